@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfenv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/win32/QorVersion.h"
+#include "platform/win32/WinCpu.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/WinFloat.h"
+#include "platform/win32/WinFolders.h"
+#include "platform/win32/WinString.h"
+#include "platform/win32/WinSync.h"
+#include "platform/win32/WinTime.h"
+
+namespace fs = std::filesystem;
+
+TEST(Utf, RussianRoundTrip) {
+  const char* text = "Ошибок нет. Проверка: ёЁ, 1/2 €";
+  const int wide = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  ASSERT_GT(wide, 0);
+  std::u16string buffer(static_cast<std::size_t>(wide), u'\0');
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, buffer.data(), wide), wide);
+  EXPECT_EQ(buffer[0], u'О');
+  EXPECT_EQ(buffer.back(), u'\0');
+  const int narrow = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), -1, nullptr, 0, nullptr, nullptr);
+  ASSERT_EQ(narrow, static_cast<int>(std::strlen(text)) + 1);
+  std::string back(static_cast<std::size_t>(narrow), '\0');
+  ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, buffer.data(), -1, back.data(), narrow, nullptr, nullptr), narrow);
+  EXPECT_STREQ(back.c_str(), text);
+  EXPECT_EQ(win32::Utf16ToUtf8(win32::Utf8ToUtf16(text)), text);
+}
+
+TEST(Utf, TooSmallBufferFailsWith122) {
+  const char* text = "Привет";
+  char16_t small[3];
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, small, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  char narrow[4];
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"Привет", -1, narrow, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST(Utf, InvalidInput) {
+  const char bad[] = {'a', static_cast<char>(0xD0), 'b', 0};
+  EXPECT_EQ(win32::Utf8ToUtf16(bad), u"a\uFFFDb");
+  char16_t out[8];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bad, -1, out, 8), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+  // A four-byte sequence becomes a surrogate pair and back.
+  EXPECT_EQ(win32::Utf16ToUtf8(win32::Utf8ToUtf16("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
+  // A truncated sequence at the very end.
+  EXPECT_EQ(win32::Utf8ToUtf16(std::string_view("x\xE2\x82", 3)), u"x\uFFFD\uFFFD");
+}
+
+TEST(Strings, CaseInsensitive) {
+  EXPECT_EQ(_stricmp("sigmork", "SIGMORK"), 0);
+  EXPECT_LT(_stricmp("abc", "abd"), 0);
+  EXPECT_GT(_stricmp("abcd", "ABC"), 0);
+  EXPECT_EQ(_wcsicmp(u"IQorDevice", u"iqordevice"), 0);
+  EXPECT_TRUE(win32::EqualsNoCase(std::string_view("Drivers"), std::string_view("DRIVERS")));
+  EXPECT_FALSE(win32::EqualsNoCase(std::string_view("Driver"), std::string_view("Drivers")));
+  char16_t buffer[4];
+  lstrcpynW(buffer, u"abcdef", 4);
+  EXPECT_EQ(std::u16string(buffer), u"abc");
+}
+
+TEST(SystemText, KnownAndUnknownNumbers) {
+  char buffer[256];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 2, 0, buffer,
+                                 sizeof buffer, nullptr);
+  ASSERT_GT(n, 2u);
+  const std::string text(buffer, n);
+  EXPECT_EQ(text, "The system cannot find the file specified.\r\n");
+  for (DWORD id : {0u, 3u, 5u, 6u, 8u, 32u, 87u, 112u, 122u, 126u, 127u, 183u, 193u, 234u, 259u, 317u, 1114u}) {
+    std::string t;
+    EXPECT_TRUE(win32::SystemErrorText(id, t)) << id;
+    EXPECT_EQ(t.substr(t.size() - 2), "\r\n") << id;
+  }
+  SetLastError(0);
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 54321, 0, buffer, sizeof buffer, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+
+  char16_t* allocated = nullptr;
+  const DWORD w = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, 5, 0,
+                                 reinterpret_cast<char16_t*>(&allocated), 0, nullptr);
+  ASSERT_NE(allocated, nullptr);
+  EXPECT_EQ(std::u16string(allocated, w), u"Access is denied.\r\n");
+  LocalFree(allocated);
+
+  SetLastError(0);
+  char tiny[5];
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 2, 0, tiny, sizeof tiny, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST(LastError, IsPerThreadAndMapsErrno) {
+  SetLastError(5);
+  std::thread([] { EXPECT_EQ(GetLastError(), 0u); SetLastError(2); }).join();
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(WinErrorFromErrno(ENOENT), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(WinErrorFromErrno(EACCES), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(WinErrorFromErrno(ENOSPC), ERROR_DISK_FULL);
+  EXPECT_EQ(WinErrorFromErrno(EEXIST), ERROR_ALREADY_EXISTS);
+}
+
+TEST(Sync, CriticalSectionIsReentrant) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EXPECT_TRUE(TryEnterCriticalSection(&cs));
+  LeaveCriticalSection(&cs);
+  LeaveCriticalSection(&cs);
+  std::atomic<bool> otherGotIt{true};
+  std::thread([&] { otherGotIt = TryEnterCriticalSection(&cs) != FALSE; }).join();
+  EXPECT_FALSE(otherGotIt);
+  LeaveCriticalSection(&cs);
+  std::thread([&] {
+    otherGotIt = TryEnterCriticalSection(&cs) != FALSE;
+    if (otherGotIt) LeaveCriticalSection(&cs);
+  }).join();
+  EXPECT_TRUE(otherGotIt);
+  DeleteCriticalSection(&cs);
+}
+
+TEST(Sync, Interlocked) {
+  volatile LONG counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10000; ++i) InterlockedIncrement(&counter);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 40000);
+  EXPECT_EQ(InterlockedDecrement(&counter), 39999);
+}
+
+TEST(Sync, AutoResetEventWakesExactlyOneOfTwo) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  std::atomic<int> woken{0};
+  auto waiter = [&] {
+    if (WaitForSingleObject(event, 1500) == WAIT_OBJECT_0) ++woken;
+  };
+  std::thread a(waiter), b(waiter);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  SetEvent(event);
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 1);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // reset by the wake
+  CloseHandle(event);
+}
+
+TEST(Sync, ManualResetEventStaysSet) {
+  Event event(true, false);
+  EXPECT_FALSE(event.Wait(10));
+  std::atomic<int> woken{0};
+  std::thread a([&] { woken += event.Wait(INFINITE); }), b([&] { woken += event.Wait(INFINITE); });
+  event.Set();
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_TRUE(event.Wait(0));
+  event.Reset();
+  EXPECT_FALSE(event.Wait(0));
+}
+
+namespace {
+void OnFpe(int) { std::_Exit(3); }
+
+// Exits 0 when the guarded operations raised no trap and the traps are on again.
+[[noreturn]] void DivideInsideGuardWithTrapsEnabled() {
+  constexpr int kTraps = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+  std::signal(SIGFPE, OnFpe);
+  feenableexcept(kTraps);
+  volatile double zero = 0.0, one = 1.0;
+  {
+    win32::FloatExceptionGuard guard;
+    volatile double inf = one / zero;
+    volatile double nan = inf - inf;
+    (void)nan;
+  }
+  std::_Exit((fegetexcept() & kTraps) == kTraps ? 0 : 4);
+}
+}  // namespace
+
+TEST(Float, GuardMasksTrapsAndRestoresThem) {
+  // In a child process, so that an escaping trap cannot take the test program down.
+  EXPECT_EXIT(DivideInsideGuardWithTrapsEnabled(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Float, ClearFpReportsAndClears) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile double zero = 0.0;
+  {
+    win32::FloatExceptionGuard guard;
+    volatile double r = 1.0 / zero;
+    (void)r;
+  }
+  std::feraiseexcept(FE_INEXACT);
+  EXPECT_NE(_clearfp() & FE_INEXACT, 0u);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+TEST(Cpu, FeatureTestsAreConsistent) {
+#if defined(__x86_64__)
+  EXPECT_TRUE(win32::CpuidAvailable());
+  EXPECT_TRUE(win32::CpuHasSSE2());
+  EXPECT_TRUE(win32::CpuHasMMX());
+#else
+  EXPECT_FALSE(win32::CpuHasSSE2());
+#endif
+  if (win32::CpuHasAVX2()) {
+    EXPECT_TRUE(win32::CpuHasSSE2());
+  }
+}
+
+class KnownFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qor-folders-" + std::to_string(getpid()));
+    fs::create_directories(root_ / "home");
+    saveHome_ = Env("HOME");
+    saveXdg_ = Env("XDG_CONFIG_HOME");
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    Restore("HOME", saveHome_);
+    Restore("XDG_CONFIG_HOME", saveXdg_);
+    fs::remove_all(root_);
+  }
+  static std::optional<std::string> Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& v) {
+    if (v) {
+      setenv(name, v->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  fs::path root_;
+  std::optional<std::string> saveHome_, saveXdg_;
+};
+
+TEST_F(KnownFolders, FollowXdgConfigHomeAndDocuments) {
+  const std::string home = (root_ / "home").string();
+  EXPECT_EQ(win32::AppDataFolder(), home + "/.config");
+  EXPECT_EQ(win32::DocumentsFolder(), home);  // no Documents folder yet
+  fs::create_directories(root_ / "home" / "Documents");
+  EXPECT_EQ(win32::DocumentsFolder(), home + "/Documents");
+
+  const std::string xdg = (root_ / "cfg").string();
+  setenv("XDG_CONFIG_HOME", (xdg + "/").c_str(), 1);
+  EXPECT_EQ(win32::AppDataFolder(), xdg);
+  fs::create_directories(xdg);
+  std::ofstream(xdg + "/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Докум\"\n";
+  EXPECT_EQ(win32::DocumentsFolder(), home + "/Докум");
+
+  const std::string deep = (root_ / "a" / "b" / "c").string();
+  EXPECT_TRUE(win32::EnsureFolder(deep));
+  EXPECT_TRUE(fs::is_directory(deep));
+}
+
+TEST(Program, PathAndVersion) {
+  EXPECT_EQ(fs::path(win32::ProgramPath()).filename(), "win32_tests");
+  EXPECT_EQ(fs::path(win32::ProgramFolder()), fs::path(win32::ProgramPath()).parent_path());
+  EXPECT_GE(QOR_VERSION_MAJOR, 1);
+  EXPECT_STRNE(QOR_VERSION_TEXT, "");
+}
+
+TEST(Time, LocalTimeAndTicks) {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  EXPECT_GE(t.wYear, 2024);
+  EXPECT_LT(t.wMilliseconds, 1000);
+  const ULONGLONG a = GetTickCount64();
+  Sleep(20);
+  EXPECT_GE(GetTickCount64() - a, 19u);
+}

@@ -1,0 +1,7 @@
+// Compiled with -m32 only: the records that cross module boundaries keep the
+// sizes and offsets of the 32-bit build. Every header with such records is
+// included here and asserts its own layout.
+#include "platform/win32/WinTypes.h"
+
+static_assert(sizeof(void*) == 4, "this check is compiled with -m32");
+static_assert(sizeof(DWORD) == 4 && sizeof(WCHAR) == 2 && sizeof(RECT) == 16 && sizeof(POINT) == 8);
