@@ -58,3 +58,18 @@ function(qor_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# qor_add_module(<name> SOURCES <files...> LIBS <targets...>)
+# A loadable component module or board driver: <name>.so in ${QOR_MODULE_DIR},
+# hidden visibility, exporting only what QOR_EXPORT marks.
+function(qor_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${QOR_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE qor_win32 ${M_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
