@@ -5,3 +5,4 @@
 
 static_assert(sizeof(void*) == 4, "this check is compiled with -m32");
 static_assert(sizeof(DWORD) == 4 && sizeof(WCHAR) == 2 && sizeof(RECT) == 16 && sizeof(POINT) == 8);
+#include "libs/display/LupexTypes.h"
