@@ -1,0 +1,63 @@
+// The control file of the simulated boards. Its path is taken from the
+// environment variable QOR_SIMBOARD_CONTROL; it is read again at every driver
+// call, so a test or a person changes a running board by rewriting it.
+//
+// Text of `key = value` lines; '#' or ';' starts a comment; keys ignore case.
+//   present   = 1 | 0            the board is plugged in (0: unplugged)
+//   trigger   = normal | never   never: no block ever becomes ready
+//   fail      = name, ...        calls that fail on demand: connect, init,
+//                                start, getdata, baselist, wait
+//   texts     = normal | empty | fail   name and library texts
+//   serial    = <number> | fail  serial number answered (0 allowed)
+//   timescale = <factor>         real time of one block = its duration x factor
+//   calllog   = <path>           append every call and block hash to that file
+//   seed      = <number>         seed of the noise
+//   channel.<n>.<field> = <v>    signal of channel n (or * for all channels);
+//                                fields: amplitude frequency phase harmonic2
+//                                harmonic3 noise dc
+// A key prefixed with a driver's name and a full stop ("QSB-1614U.present = 0")
+// applies to that driver only and wins over the plain key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boards/SimSignal.h"
+
+namespace simboard {
+
+enum class TextMode { Normal, Empty, Fail };
+
+struct ControlSettings {
+  bool present = true;
+  bool triggerNever = false;
+  std::set<std::string> failures;
+  TextMode texts = TextMode::Normal;
+  bool serialFails = false;
+  std::optional<std::uint32_t> serial;
+  double timeScale = 1.0;
+  std::string callLog;
+  std::optional<std::uint64_t> seed;
+  // Channel -1 stands for every channel; its values are applied first.
+  std::map<int, std::map<std::string, double>> signal;
+
+  bool Fails(std::string_view call) const { return failures.count(std::string(call)) != 0; }
+  // The profile's signal with the file's changes.
+  std::vector<ChannelSignal> ApplySignal(std::vector<ChannelSignal> base) const;
+};
+
+// Parses the text for the driver `driverName`; lines that cannot be used are
+// described in `warnings` (when given) and otherwise ignored.
+ControlSettings ParseControl(std::string_view text, std::string_view driverName,
+                             std::vector<std::string>* warnings = nullptr);
+
+// Reads the file named by QOR_SIMBOARD_CONTROL; no variable or no file gives
+// the defaults.
+ControlSettings LoadControl(std::string_view driverName);
+
+}  // namespace simboard
