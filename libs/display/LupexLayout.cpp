@@ -174,3 +174,83 @@ int PointerIndex(const PaneLayout& l, int x, int n) {
 }
 
 }  // namespace lupex
+
+namespace lupex {
+
+ZoomFrame ClampZoomFrame(const PaneLayout& l, int x0, int y0, int x1, int y1, bool fullHeight) {
+  if (fullHeight) {
+    y0 = l.headerHeight + 1;
+    y1 = l.headerHeight + l.plotHeight - 2;
+  }
+  ZoomFrame f{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  const int r = f.right > f.left ? std::min(f.right - f.left + 1, l.plotWidth - 3) : 2;
+  const int h = f.bottom > f.top ? std::min(f.bottom - f.top + 1, l.plotHeight - 3) : 2;
+  f.right = f.left + r - 1;
+  f.bottom = f.top + h - 1;
+  if (f.left < l.leftMargin + 1) {
+    f.left = l.leftMargin + 1;
+    f.right = l.leftMargin + r;
+  }
+  if (f.top < l.headerHeight + 1) {
+    f.top = l.headerHeight + 1;
+    f.bottom = l.headerHeight + h;
+  }
+  if (f.right > l.leftMargin + l.plotWidth - 2) {
+    f.right = l.leftMargin + l.plotWidth - 2;
+    f.left = f.right - r + 1;
+  }
+  if (f.bottom > l.headerHeight + l.plotHeight - 2) {
+    f.bottom = l.headerHeight + l.plotHeight - 2;
+    f.top = f.bottom - h + 1;
+  }
+  return f;
+}
+
+bool ZoomRanges(const PaneLayout& l, const ZoomFrame& frame, float r[6], float* second) {
+  const int left = frame.left - l.leftMargin - 1, right = frame.right - l.leftMargin - 1;
+  const int top = frame.top - l.headerHeight - 1, bottom = frame.bottom - l.headerHeight - 1;
+  const double b = l.plotHeight - 2;
+  const double w = l.plotWidth - 2;
+  if (b <= 0 || w <= 0) return false;
+  const double x0 = r[0], x1 = r[1];
+  auto narrow = [&](float* pair) {
+    const double lo = pair[0], hi = pair[1];
+    pair[0] = static_cast<float>(lo + (b - bottom) * (hi - lo) / b);
+    pair[1] = static_cast<float>(lo + (b - top) * (hi - lo) / b);
+  };
+  r[0] = static_cast<float>(x0 + left * (x1 - x0) / w);
+  r[1] = static_cast<float>(x0 + right * (x1 - x0) / w);
+  narrow(r + 2);
+  narrow(r + 4);
+  if (second) narrow(second);
+  return std::fabs(static_cast<double>(r[1]) - r[0]) >= 1e-5 && std::fabs(static_cast<double>(r[3]) - r[2]) >= 1e-5;
+}
+
+bool ZoomStep(float x0, float x1, int samples, float* step) {
+  *step = (x1 - x0) / static_cast<float>(samples);
+  return std::fabs(*step) >= 1e-6f && std::isfinite(*step);
+}
+
+ZoomSamples ZoomWindowSamples(float x0, float step, float zoomX0, float zoomX1) {
+  ZoomSamples z;
+  z.first = RoundToInt((static_cast<double>(zoomX0) - x0) / step);
+  z.last = RoundToInt((static_cast<double>(zoomX1) - x0) / step);
+  if (z.first >= z.last) {
+    z.last = z.first;
+    if (z.first < 1)
+      z.last = z.first + 1;
+    else
+      z.first = z.first - 1;
+  }
+  z.x0 = static_cast<float>(x0 + static_cast<double>(z.first) * step);
+  z.x1 = static_cast<float>(x0 + (static_cast<double>(z.last) + 1) * step);
+  return z;
+}
+
+bool HitTestPlot(const RECT& area, int digitWidth, int x, int y) {
+  if (!(area.left <= x && x < area.right && area.top <= y && y < area.bottom)) return false;
+  const long long offset = static_cast<long long>(x) - area.left - digitWidth - 3;
+  return offset >= 0 && offset <= static_cast<long long>(area.right) - area.left - digitWidth - 5;
+}
+
+}  // namespace lupex

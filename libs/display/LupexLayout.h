@@ -134,3 +134,38 @@ POINT CursorTextOrigin(const PaneLayout& l, int x, int y, Size text);
 int PointerIndex(const PaneLayout& l, int x, int n);
 
 }  // namespace lupex
+
+namespace lupex {
+
+// The zoom selection framed in the upper pane: the rectangle clamped into the
+// plot interior (pane pixels, both ends inclusive) and, when ranges are given,
+// the ranges of the part it covers.
+struct ZoomFrame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Orders, sizes and shifts the selection (x0, y0)-(x1, y1) into the plot
+// interior; fullHeight spans the whole plot height.
+ZoomFrame ClampZoomFrame(const PaneLayout& l, int x0, int y0, int x1, int y1, bool fullHeight);
+
+// Narrows ranges (six floats) and the optional second scale to the frame.
+// False when the plot is empty or the frame gives no usable ranges.
+bool ZoomRanges(const PaneLayout& l, const ZoomFrame& frame, float ranges[6], float* secondScale);
+
+// The sample window of a zoom: first and last sample and the lower pane's X
+// range, from the full ranges and the narrowed X range. False when the X step
+// per sample is below 1e-6.
+struct ZoomSamples {
+  int first = 0;
+  int last = 0;
+  float x0 = 0;
+  float x1 = 0;
+};
+bool ZoomStep(float x0, float x1, int samples, float* step);
+ZoomSamples ZoomWindowSamples(float x0, float step, float zoomX0, float zoomX1);
+
+// A mouse position over the display area is a hit when it lies in the area
+// and right of the label column.
+bool HitTestPlot(const RECT& area, int digitWidth, int x, int y);
+
+}  // namespace lupex

@@ -227,3 +227,67 @@ TEST(Cursor, PointerIndexClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lupex;
+
+TEST(Zoom, FrameClampedIntoThePlot) {
+  const PaneLayout l = ComputeLayout(400, 300, 7, kLabel, 0, false);  // interior x 46..397, y 1..286
+  struct Case {
+    int x0, y0, x1, y1;
+    ZoomFrame frame;
+  } cases[] = {
+      {100, 50, 133, 83, {100, 50, 133, 83}},
+      {133, 83, 100, 50, {100, 50, 133, 83}},     // ordered
+      {10, -20, 43, 13, {46, 1, 79, 34}},         // shifted in, size kept
+      {380, 280, 413, 313, {364, 253, 397, 286}},
+      {0, 10, 1000, 20, {46, 10, 396, 20}},       // wider than the plot: plotWidth - 3 columns
+      {100, 50, 100, 50, {100, 50, 101, 51}},     // a point gives 2 x 2
+  };
+  for (const Case& c : cases) {
+    const ZoomFrame f = ClampZoomFrame(l, c.x0, c.y0, c.x1, c.y1, false);
+    EXPECT_EQ(f.left, c.frame.left) << c.x0;
+    EXPECT_EQ(f.top, c.frame.top) << c.y0;
+    EXPECT_EQ(f.right, c.frame.right) << c.x1;
+    EXPECT_EQ(f.bottom, c.frame.bottom) << c.y1;
+  }
+  const ZoomFrame full = ClampZoomFrame(l, 100, 50, 133, 83, true);
+  EXPECT_EQ(full.top, 1);
+  EXPECT_EQ(full.bottom, 285);  // at most plotHeight - 3 rows
+}
+
+TEST(Zoom, RangesAndSampleWindow) {
+  const PaneLayout l = ComputeLayout(400, 300, 7, kLabel, 0, false);  // 352 x 286 interior
+  float r[6] = {0, 352, -143, 143, -1430, 1430};
+  ASSERT_TRUE(ZoomRanges(l, ZoomFrame{46 + 88, 1 + 43, 46 + 176, 1 + 143}, r, nullptr));
+  EXPECT_FLOAT_EQ(r[0], 88);
+  EXPECT_FLOAT_EQ(r[1], 176);
+  EXPECT_FLOAT_EQ(r[2], 0);
+  EXPECT_FLOAT_EQ(r[3], 100);
+  EXPECT_FLOAT_EQ(r[5], 1000);
+
+  float step = 0;
+  ASSERT_TRUE(ZoomStep(0, 1, 1, &step));  // one sample: step = the X range
+  const ZoomSamples one = ZoomWindowSamples(0, step, 0.4f, 0.45f);
+  EXPECT_EQ(one.first, 0);
+  EXPECT_EQ(one.last, 1);
+  EXPECT_FALSE(ZoomStep(0, 0.000001f, 10, &step));
+  const ZoomSamples narrow = ZoomWindowSamples(0, 1, 50.2f, 50.4f);  // one column: still two samples
+  EXPECT_EQ(narrow.first, 49);
+  EXPECT_EQ(narrow.last, 50);
+  EXPECT_FLOAT_EQ(narrow.x0, 49);
+  EXPECT_FLOAT_EQ(narrow.x1, 51);
+}
+
+TEST(Zoom, HitTestSkipsTheLabelColumn) {
+  const RECT area{10, 20, 410, 320};
+  struct Case {
+    int x, y;
+    bool hit;
+  } cases[] = {{10, 100, false}, {10 + 42 + 2, 100, false}, {10 + 42 + 3, 100, true}, {408, 100, true}, {409, 100, false},
+               {410, 100, false}, {100, 20, true},          {100, 319, true},         {100, 320, false}};
+  for (const Case& c : cases) EXPECT_EQ(HitTestPlot(area, 42, c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+}  // namespace

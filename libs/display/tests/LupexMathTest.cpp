@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -95,19 +98,29 @@ TEST(FormatScaleNumber, DecimalsTrimAndCut) {
   for (const Case& c : cases) EXPECT_EQ(FormatScaleNumber(c.v, c.decimals, c.digits), c.text) << c.v;
 }
 
-TEST(FormatScaleNumber, IgnoresTheProcessLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  bool switched = false;
+// Switches LC_NUMERIC to a locale with a decimal comma, built into a scratch
+// folder when the system has none installed.
+bool UseDecimalCommaLocale() {
   for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name)) {
-      switched = true;
-      break;
-    }
+    if (std::setlocale(LC_NUMERIC, name)) return true;
+  const std::string folder = ::testing::TempDir() + "lupex_locale";
+  const std::string command = "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
+                              "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(FormatScaleNumber, IgnoresTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (!UseDecimalCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 0.5);
+  EXPECT_STREQ(probe, "0,50");  // the locale is really in effect
   EXPECT_EQ(FormatScaleNumber(0.75, true, 7), "0.75");
+  EXPECT_EQ(FormatScaleNumber(-150.5, true, 7), "-150.5");
   EXPECT_EQ(lupex::FormatCursorText(1.5, -2.25), "X=1.50, Y=-2.25");
   std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
 TEST(SanitizeRanges, EqualOrNonFiniteEndsGiveMinusOneToOne) {

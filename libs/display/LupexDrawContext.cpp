@@ -1,0 +1,181 @@
+#include "libs/display/LupexDrawContext.h"
+
+#include <string>
+
+#include "libs/display/LupexGdi.h"
+#include "libs/display/LupexMath.h"
+
+namespace lupex {
+
+namespace {
+
+bool HasText(const char* text) { return text && text[0] != '\0'; }
+
+void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return;
+  const RECT rect{left, top, right, bottom};
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace
+
+LupexDrawContext::LupexDrawContext(const PaneRequest& request) { Create(request); }
+
+LupexDrawContext::~LupexDrawContext() { Release(); }
+
+void LupexDrawContext::Create(const PaneRequest& r) {
+  const LupexAppearance& a = *r.appearance;
+  const int width = r.pane.right - r.pane.left + 1;
+  const int height = r.pane.bottom - r.pane.top + 1;
+  if (a.xDivisions <= 0 || a.yDivisions <= 0 || width < kMinPaneSize || height < kMinPaneSize) return;
+  hostDC_ = r.hostDC;
+  left_ = r.pane.left;
+  top_ = r.pane.top;
+
+  memoryDC_ = CreateCompatibleDC(r.hostDC);
+  if (!memoryDC_) return;
+  SetMapMode(memoryDC_, MM_TEXT);
+  SetROP2(memoryDC_, R2_COPYPEN);
+  SetBkColor(memoryDC_, 0xFFFFFF);
+  SetBkMode(memoryDC_, TRANSPARENT);
+  SetTextColor(memoryDC_, a.textColour);
+  bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
+  if (!bitmap_) return;
+  previousBitmap_ = SelectObject(memoryDC_, bitmap_);
+  if (!previousBitmap_) return;
+  previousFont_ = SelectObject(memoryDC_, r.scaleFont);
+
+  const float* ranges = r.ranges;
+  const int digits = NumberDigits(ranges[2], ranges[3], r.digits);
+  const Size label = LabelSize(MeasureDigits(memoryDC_, r.scaleFont, digits));
+
+  FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
+
+  layout_ = ComputeLayout(width, height, digits, label, HeaderRows(r.gridFlags), r.secondScale != nullptr);
+  const PaneLayout& l = layout_;
+  if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
+
+  FillArea(memoryDC_, l.leftMargin + 1, l.headerHeight + 1, l.leftMargin + l.plotWidth - 1,
+           l.headerHeight + l.plotHeight - 1, a.plotColour);
+  DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
+  if (l.headerHeight > 2)
+    DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
+
+  if (HasText(r.texts[0])) {
+    const std::string text = r.texts[0];
+    DrawText(memoryDC_, CornerText1Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  if (HasText(r.texts[1])) {
+    const std::string text = r.texts[1];
+    DrawText(memoryDC_, CornerText2Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  if (HasText(r.texts[2]) && r.secondScale) {
+    const std::string text = r.texts[2];
+    DrawText(memoryDC_, CornerText3Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  SelectObject(memoryDC_, r.scaleFont);
+
+  if (!l.PlotUsable()) return;
+  const Divisions divisions = DivisionCounts(l, a.xDivisions, a.yDivisions, a.gridOptions);
+  if (!divisions.ok) return;
+  DrawGrid(r, divisions);
+
+  cursor_ = PlaceCursor(l, r.cursor, ranges);
+  fill_ = a.fillColour;
+  if (cursor_.kind != 0 && (fill_ >> 24) == 0) DrawPointerCursor(memoryDC_, l, cursor_);
+
+  const RECT inner = l.Interior();
+  clip_ = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
+  if (!clip_) return;
+  valid_ = true;
+
+  if (r.info && cursor_.kind != 0 && r.pointerSamples > 0) {
+    r.info->valid |= LUPEX_INFO_POINTER;
+    r.info->pointerIndex = PointerIndex(l, cursor_.x, r.pointerSamples);
+    r.info->pointerX = cursor_.xValue;
+    r.info->pointerY = cursor_.yValue;
+    r.info->pointerRaw = cursor_.sampleValue;
+  }
+}
+
+void LupexDrawContext::DrawGrid(const PaneRequest& r, Divisions divisions) {
+  const LupexAppearance& a = *r.appearance;
+  const PaneLayout& l = layout_;
+  DWORD gridFlags = r.gridFlags;
+  if (HasText(r.texts[1]) && l.headerHeight < 2) gridFlags |= kGridSkipMark;
+
+  HPEN pen = CreatePen(GridPenStyle(a.gridStyle), 1, a.gridColour);
+  if (!pen) return;
+  HGDIOBJ previousPen = SelectObject(memoryDC_, pen);
+
+  const GridPlan plan = PlanGrid(l, r.ranges, divisions, a.gridOptions, gridFlags, r.secondScale);
+  const int plotTop = l.headerHeight + 1, plotBottom = l.headerHeight + l.plotHeight - 2;
+  const int plotLeft = l.leftMargin + 1, plotRight = l.leftMargin + l.plotWidth - 2;
+  for (const GridMark& m : plan.x) {
+    if (!XMarkShown(l, m.offset)) continue;
+    if (XLineShown(l, m.offset)) {
+      MoveToEx(memoryDC_, plotLeft + m.offset, plotTop, nullptr);
+      LineTo(memoryDC_, plotLeft + m.offset, plotBottom);
+    }
+    const std::string text = FormatScaleNumber(m.value, plan.xDecimals, l.digits);
+    DrawText(memoryDC_, XLabelOrigin(l, m.offset, TextExtent(memoryDC_, text)), text);
+  }
+  for (const GridMark& m : plan.y) {
+    if (!YMarkShown(l, m.offset)) continue;
+    const int row = l.headerHeight + 2 + m.offset;
+    if (YLineShown(l, m.offset)) {
+      MoveToEx(memoryDC_, plotLeft, row, nullptr);
+      LineTo(memoryDC_, plotRight, row);
+    }
+    const std::string text = FormatScaleNumber(m.value, plan.yDecimals, l.digits);
+    const POINT at = YLabelOrigin(l, m.offset, TextExtent(memoryDC_, text));
+    DrawText(memoryDC_, at, text);
+    if (m.second) DrawText(memoryDC_, POINT{SecondLabelLeft(l), at.y},
+                           FormatScaleNumber(*m.second, plan.yDecimals, l.digits));
+  }
+  for (int x : plan.xTicks) {
+    MoveToEx(memoryDC_, x, l.headerHeight + l.plotHeight - 3, nullptr);
+    LineTo(memoryDC_, x, l.headerHeight + l.plotHeight - 8);
+  }
+  for (int y : plan.yTicks) {
+    MoveToEx(memoryDC_, plotLeft, y, nullptr);
+    LineTo(memoryDC_, l.leftMargin + 6, y);
+  }
+
+  SelectObject(memoryDC_, previousPen);
+  DeleteObject(pen);
+}
+
+void LupexDrawContext::FinishPane() {
+  if (memoryDC_) SelectClipRgn(memoryDC_, nullptr);
+  if (clip_) {
+    DeleteObject(clip_);
+    clip_ = nullptr;
+  }
+  if (valid_) {
+    if (cursor_.kind != 0 && (fill_ >> 24) != 0 && cursor_.x >= 0 && cursor_.y >= 0)
+      DrawPointerCursor(memoryDC_, layout_, cursor_);
+    BitBlt(hostDC_, left_, top_, layout_.width, layout_.height, memoryDC_, 0, 0, SRCCOPY);
+  }
+  Release();
+}
+
+void LupexDrawContext::Release() {
+  valid_ = false;
+  if (memoryDC_) SelectClipRgn(memoryDC_, nullptr);
+  if (clip_) DeleteObject(clip_);
+  clip_ = nullptr;
+  if (memoryDC_) {
+    if (previousFont_) SelectObject(memoryDC_, previousFont_);
+    if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
+  }
+  previousFont_ = previousBitmap_ = nullptr;
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+  if (memoryDC_) DeleteDC(memoryDC_);
+  memoryDC_ = nullptr;
+}
+
+}  // namespace lupex
