@@ -59,15 +59,19 @@ function(qor_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# qor_add_module(<name> SOURCES <files...> LIBS <targets...>)
-# A loadable component module or board driver: <name>.so in ${QOR_MODULE_DIR},
-# hidden visibility, exporting only what QOR_EXPORT marks.
+# qor_add_module(<name> SOURCES <files...> LIBS <targets...> [OUTPUT_DIRECTORY <dir>])
+# A loadable component module or board driver: <name>.so in ${QOR_MODULE_DIR}
+# (or OUTPUT_DIRECTORY, for test fixtures that the install step must not
+# register), hidden visibility, exporting only what QOR_EXPORT marks.
 function(qor_add_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_OUTPUT_DIRECTORY)
+    set(M_OUTPUT_DIRECTORY ${QOR_MODULE_DIR})
+  endif()
   add_library(${name} MODULE ${M_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${QOR_MODULE_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIRECTORY}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE qor_win32 ${M_LIBS})
