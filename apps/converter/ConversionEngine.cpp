@@ -1,0 +1,598 @@
+#include "apps/converter/ConversionEngine.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "apps/converter/NumberText.h"
+#include "apps/converter/SampleDecoding.h"
+#include "apps/converter/TimeFormaters.h"
+
+namespace converter {
+namespace {
+
+constexpr const char* kInputOpenText =
+    "Не удалось открыть входной файл.\n Возможно он занят другой программой,\n или ошибка в имени.";
+constexpr const char* kOutputOpenText =
+    "Не удалось открыть выходной файл.\n Возможно он занят другой программой,\n или ошибка в имени.";
+constexpr const char* kMemoryText = "Не удалось выделить память.";
+constexpr const char* kReadText = "Ошибка при чтении файла";
+constexpr const char* kWriteText = "Ошибка при записи файла";
+constexpr const char* kSameFileText =
+    "Выходной файл совпадает с входным.\n Выберите другое имя выходного файла.";
+constexpr const char* kInvalidSettingsText = "Неверные параметры конвертации.";
+constexpr const char* kUnexpectedText = "Аварийное завешение процесса конвертации";
+
+constexpr std::uint64_t kRowsPerWrite = 200;
+
+// Longest value text of the fixed form (a 16-digit integer part after a
+// carry, sign, separator and 8 decimals); the general form is shorter.
+constexpr std::size_t kMaxValueText = 26;
+// One cached value text: its length, then the text (and the divider when it fits).
+constexpr std::size_t kSlotBytes = 32;
+// Room after the held text for the fixed-size copies of the hot loop.
+constexpr std::size_t kSlack = 64;
+
+ConversionOutcome Failure(ConversionFailure failure, int systemError = 0) {
+  ConversionOutcome outcome;
+  outcome.status = ConversionStatus::Failed;
+  outcome.failure = failure;
+  switch (failure) {
+    case ConversionFailure::InvalidSettings: outcome.message = kInvalidSettingsText; break;
+    case ConversionFailure::InputOpen: outcome.message = kInputOpenText; break;
+    case ConversionFailure::OutputOpen: outcome.message = kOutputOpenText; break;
+    case ConversionFailure::SameFile: outcome.message = kSameFileText; break;
+    case ConversionFailure::Memory: outcome.message = kMemoryText; break;
+    case ConversionFailure::Read: outcome.message = kReadText; break;
+    case ConversionFailure::Write: outcome.message = kWriteText; break;
+    case ConversionFailure::Unexpected: outcome.message = kUnexpectedText; break;
+    case ConversionFailure::None: break;
+  }
+  (void)systemError;
+  return outcome;
+}
+
+// The table text held in memory until it is written.
+struct FreeDeleter {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
+
+class HeldText {
+ public:
+  explicit HeldText(std::size_t capacity) : storage_(capacity + kSlack) {}
+  // Makes room for `bytes` more (plus the slack of the fixed-size copies).
+  void Reserve(std::size_t bytes) {
+    if (storage_.size() - length_ < bytes + kSlack) storage_.resize((length_ + bytes + kSlack) * 2);
+  }
+  char* End() { return storage_.data() + length_; }
+  void Advance(std::size_t bytes) { length_ += bytes; }
+  void Append(const char* text, std::size_t bytes) {
+    std::memcpy(End(), text, bytes);
+    length_ += bytes;
+  }
+  const char* Data() const { return storage_.data(); }
+  std::size_t Length() const { return length_; }
+  void Clear() { length_ = 0; }
+
+ private:
+  std::vector<char> storage_;
+  std::size_t length_ = 0;
+};
+
+class OutputFile {
+ public:
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Creates (or replaces) the file, refusing the input file itself under any name.
+  ConversionFailure Open(const std::string& name, const struct stat& input) {
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      error_ = errno;
+      return ConversionFailure::OutputOpen;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      error_ = errno;
+      ::close(fd_);
+      fd_ = -1;
+      return ConversionFailure::OutputOpen;
+    }
+    if (st.st_dev == input.st_dev && st.st_ino == input.st_ino) {
+      ::close(fd_);  // nothing was truncated
+      fd_ = -1;
+      return ConversionFailure::SameFile;
+    }
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+      error_ = errno;
+      ::close(fd_);
+      fd_ = -1;
+      return ConversionFailure::OutputOpen;
+    }
+    return ConversionFailure::None;
+  }
+
+  bool Write(const char* data, std::size_t length) {
+    while (length > 0) {
+      const ssize_t n = ::write(fd_, data, length);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (n == 0) {
+        error_ = ENOSPC;
+        return false;
+      }
+      data += n;
+      length -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Close() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0 && errno != EINTR) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  int Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+class InputFile {
+ public:
+  ~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open(const std::string& name) {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || ::fstat(fd_, &stat_) != 0) {
+      error_ = errno;
+      return false;
+    }
+    if (S_ISDIR(stat_.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    return true;
+  }
+  // Fills the buffer as far as the file goes; -1 on a failed read.
+  long long Read(char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd_, buffer + got, size - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return -1;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(got);
+  }
+  const struct stat& Stat() const { return stat_; }
+  int Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  struct stat stat_ {};
+};
+
+bool ValidSettings(const ConversionSettings& s) {
+  if (s.wordBits != 8 && s.wordBits != 16 && s.wordBits != 32) return false;
+  if (s.channelCount < 1 || s.channelCount > kMaxChannels) return false;
+  if (s.precision < 0 || s.precision > kMaxPrecision) return false;
+  if (s.splitFiles && s.linesInFile < 1) return false;
+  return true;
+}
+
+class Conversion {
+ public:
+  Conversion(const ConversionSettings& s, const StopEvent& stop, ConvertationParameters* progress)
+      : s_(s),
+        stop_(stop),
+        progress_(progress),
+        separator_(s.pointSeparator ? '.' : ','),
+        divider_(s.columnDivider),
+        format_{s.wordBits, s.firstBit, s.alignShift, s.isSigned},
+        channels_(s.channelCount),
+        held_(0) {}
+
+  ConversionOutcome Run(const EngineTuning& tuning);
+
+ private:
+  enum class Step { Go, Stop, Fail };
+
+  ConversionOutcome Fail(ConversionFailure failure, int error) {
+    ConversionOutcome outcome = Failure(failure, error);
+    failure_ = failure;
+    return outcome;
+  }
+  std::string OutputName(std::uint64_t index) const {
+    return s_.splitFiles ? SplitFileName(s_.outputFileName, index) : s_.outputFileName;
+  }
+  std::string HeaderLine() const;
+  void PrepareTables();
+  void Publish(std::uint64_t wordsDone);
+  bool Flush() {
+    if (held_.Length() == 0) return true;
+    if (!output_.Write(held_.Data(), held_.Length())) return false;
+    held_.Clear();
+    return true;
+  }
+  std::size_t ValueText(std::uint32_t word, std::uint32_t channel, char* out) const {
+    const double volts = CodeToVoltage(DecodeWord(word, format_), s_.channelRange[channel], s_.wordBits);
+    return FormatFixed(volts, s_.precision, separator_, out);
+  }
+  template <int WordBytes, bool UseTables>
+  Step ProcessBlock(const unsigned char* data, std::uint64_t words);
+
+  const ConversionSettings& s_;
+  const StopEvent& stop_;
+  ConvertationParameters* progress_;
+  const char separator_;
+  const std::string divider_;
+  const WordFormat format_;
+  const std::uint32_t channels_;
+
+  std::unique_ptr<AbstractTimeFormater> formater_;
+  InputFile input_;
+  OutputFile output_;
+  HeldText held_;
+  std::string header_;
+  std::size_t maxRowBytes_ = 0;
+
+  // Value texts of 8- and 16-bit words by word, one table per distinct range.
+  std::vector<std::unique_ptr<unsigned char, FreeDeleter>> tables_;
+  unsigned char* channelTable_[kMaxChannels] = {};
+  bool dividerInSlot_ = false;
+
+  std::uint64_t inputSize_ = 0;
+  std::uint64_t totalWords_ = 0;
+  std::uint64_t wordsDone_ = 0;
+  std::uint64_t rows_ = 0;
+  std::uint64_t fileIndex_ = 0;
+  std::uint32_t channel_ = 0;
+  bool writeEveryWord_ = false;
+  std::chrono::steady_clock::time_point start_;
+  ConversionFailure failure_ = ConversionFailure::None;
+  int error_ = 0;
+};
+
+std::string Conversion::HeaderLine() const {
+  std::string line;
+  if (s_.writeFirstColumn) line += s_.firstColumnTitle + divider_;
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    line += "Канал ";
+    line += std::to_string(c);
+    line += ", В";
+    line += divider_;
+  }
+  line += "\r\n";
+  return line;
+}
+
+void Conversion::PrepareTables() {
+  if (s_.wordBits == 32) return;
+  dividerInSlot_ = divider_.size() <= kSlotBytes - 1 - kMaxValueText;
+  const std::size_t codes = std::size_t{1} << s_.wordBits;
+  std::vector<double> ranges;
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    std::size_t t = 0;
+    while (t < ranges.size() && std::memcmp(&ranges[t], &s_.channelRange[c], sizeof(double)) != 0) ++t;
+    if (t == ranges.size()) {
+      ranges.push_back(s_.channelRange[c]);
+      // Zeroed pages (length 0: not formatted yet) that are touched only
+      // where codes occur.
+      tables_.emplace_back(static_cast<unsigned char*>(std::calloc(codes, kSlotBytes)));
+      if (!tables_.back()) throw std::bad_alloc();
+    }
+  }
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    std::size_t t = 0;
+    while (std::memcmp(&ranges[t], &s_.channelRange[c], sizeof(double)) != 0) ++t;
+    channelTable_[c] = tables_[t].get();
+  }
+}
+
+void Conversion::Publish(std::uint64_t wordsDone) {
+  if (progress_ == nullptr) return;
+  progress_->progressPercent.store(static_cast<std::int32_t>(wordsDone * 100 / totalWords_),
+                                   std::memory_order_relaxed);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start_)
+                           .count();
+  double remaining = 0;
+  if (elapsed > 0 && wordsDone > 0) {
+    remaining = static_cast<double>(totalWords_ - wordsDone) /
+                (static_cast<double>(wordsDone) / static_cast<double>(elapsed)) * 0.001;
+  }
+  progress_->remainingSeconds.store(remaining, std::memory_order_relaxed);
+  progress_->rowsDone.store(rows_, std::memory_order_relaxed);
+  progress_->fileIndex.store(fileIndex_, std::memory_order_relaxed);
+}
+
+template <int WordBytes, bool UseTables>
+Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64_t words) {
+  const std::uint64_t step = inputSize_ <= 10485760ull ? 10000 : 100000;
+  const bool firstColumn = s_.writeFirstColumn;
+  const char* divider = divider_.data();
+  const std::size_t dividerLength = divider_.size();
+  std::uint64_t nextPublish = 0;
+  for (std::uint64_t i = 0; i < words; ++i) {
+    if (stop_.IsSet()) return Step::Stop;
+    if (i == nextPublish) {
+      Publish(wordsDone_);
+      nextPublish += step;
+    }
+    const std::uint32_t word = LoadWord(data + i * WordBytes, WordBytes);
+    if (channel_ == 0) {
+      held_.Reserve(maxRowBytes_);
+      if (firstColumn) {
+        held_.Advance(formater_->Format(rows_, held_.End()));
+        held_.Append(divider, dividerLength);
+      }
+    }
+    if constexpr (UseTables) {
+      unsigned char* slot = channelTable_[channel_] + static_cast<std::size_t>(word) * kSlotBytes;
+      if (slot[0] == 0) {
+        std::size_t length = ValueText(word, channel_, reinterpret_cast<char*>(slot + 1));
+        if (dividerInSlot_) {
+          std::memcpy(slot + 1 + length, divider, dividerLength);
+          length += dividerLength;
+        }
+        slot[0] = static_cast<unsigned char>(length);
+      }
+      std::memcpy(held_.End(), slot + 1, kSlotBytes - 1);
+      held_.Advance(slot[0]);
+      if (!dividerInSlot_) held_.Append(divider, dividerLength);
+    } else {
+      held_.Advance(ValueText(word, channel_, held_.End()));
+      held_.Append(divider, dividerLength);
+    }
+    bool newFileDue = false;
+    if (++channel_ == channels_) {
+      held_.Append("\r\n", 2);
+      ++rows_;
+      channel_ = 0;
+      writeEveryWord_ = rows_ % kRowsPerWrite == 0;
+      newFileDue = s_.splitFiles && rows_ % s_.linesInFile == 0;
+    }
+    ++wordsDone_;
+    if (wordsDone_ == totalWords_ || writeEveryWord_) {
+      if (!Flush()) {
+        failure_ = ConversionFailure::Write;
+        error_ = output_.Error();
+        return Step::Fail;
+      }
+    }
+    if (newFileDue && wordsDone_ < totalWords_) {
+      if (!Flush() || !output_.Close()) {
+        failure_ = ConversionFailure::Write;
+        error_ = output_.Error();
+        return Step::Fail;
+      }
+      ++fileIndex_;
+      const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
+      if (opened != ConversionFailure::None) {
+        failure_ = opened;
+        error_ = output_.Error();
+        return Step::Fail;
+      }
+      if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
+        failure_ = ConversionFailure::Write;
+        error_ = output_.Error();
+        return Step::Fail;
+      }
+    }
+  }
+  return Step::Go;
+}
+
+ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
+  if (!ValidSettings(s_)) return Fail(ConversionFailure::InvalidSettings, 0);
+  const int wordBytes = s_.wordBits / 8;
+
+  formater_ = MakeTimeFormater(s_.firstColumnKind, s_.samplePeriod, separator_);
+  if (!input_.Open(s_.inputFileName)) return Fail(ConversionFailure::InputOpen, input_.Error());
+  const ConversionFailure opened = output_.Open(OutputName(0), input_.Stat());
+  if (opened != ConversionFailure::None) return Fail(opened, output_.Error());
+
+  inputSize_ = static_cast<std::uint64_t>(input_.Stat().st_size);
+  totalWords_ = inputSize_ / static_cast<std::uint64_t>(wordBytes);
+
+  std::size_t bufferBytes = 0;
+  std::unique_ptr<char[]> buffer(
+      AllocateReadBuffer(tuning.readBufferBytes, tuning.minimumReadBufferBytes, bufferBytes));
+  if (!buffer) return Fail(ConversionFailure::Memory, ENOMEM);
+  bufferBytes -= bufferBytes % static_cast<std::size_t>(wordBytes);
+  if (bufferBytes == 0) return Fail(ConversionFailure::Memory, ENOMEM);
+
+  maxRowBytes_ = (s_.writeFirstColumn ? kMaxFirstColumnText + divider_.size() : 0) +
+                 channels_ * (kMaxValueText + divider_.size() + kSlotBytes) + 2;
+  held_.Reserve(maxRowBytes_ * (kRowsPerWrite + 1));
+  PrepareTables();
+
+  header_ = HeaderLine();
+  if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
+    return Fail(ConversionFailure::Write, output_.Error());
+  }
+  start_ = std::chrono::steady_clock::now();
+  if (progress_) progress_->remainingSeconds.store(0, std::memory_order_relaxed);
+
+  while (wordsDone_ < totalWords_) {
+    const long long got = input_.Read(buffer.get(), bufferBytes);
+    if (got < 0) return Fail(ConversionFailure::Read, input_.Error());
+    if (got == 0) break;
+    std::uint64_t words = static_cast<std::uint64_t>(got) / static_cast<std::uint64_t>(wordBytes);
+    if (words > totalWords_ - wordsDone_) words = totalWords_ - wordsDone_;
+    const auto* data = reinterpret_cast<const unsigned char*>(buffer.get());
+    Step step;
+    switch (wordBytes) {
+      case 1: step = ProcessBlock<1, true>(data, words); break;
+      case 2: step = ProcessBlock<2, true>(data, words); break;
+      default: step = ProcessBlock<4, false>(data, words); break;
+    }
+    if (step == Step::Stop) {
+      ConversionOutcome outcome;
+      outcome.status = ConversionStatus::Stopped;
+      return outcome;
+    }
+    if (step == Step::Fail) return Fail(failure_, error_);
+    if (static_cast<std::size_t>(got) < bufferBytes) break;  // the end of the file
+  }
+  // The input ended before its measured size: keep what was converted.
+  if (!Flush() || !output_.Close()) return Fail(ConversionFailure::Write, output_.Error());
+  return ConversionOutcome{};
+}
+
+}  // namespace
+
+std::string SplitFileName(const std::string& outputName, std::uint64_t index) {
+  const std::size_t slash = outputName.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = outputName.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) dot = outputName.size();
+  char number[24];
+  std::size_t length = FormatUnsigned(index, number);
+  std::string digits(number, length);
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+  return outputName.substr(0, dot) + "_" + digits + outputName.substr(dot);
+}
+
+char* AllocateReadBuffer(std::size_t desired, std::size_t minimum, std::size_t& obtained) {
+  std::size_t size = desired;
+  for (;;) {
+    char* p = new (std::nothrow) char[size];
+    if (p != nullptr) {
+      obtained = size;
+      return p;
+    }
+    if (size / 2 >= minimum && size / 2 > 0) {
+      size /= 2;
+    } else {
+      break;
+    }
+  }
+  char* p = minimum > 0 ? new (std::nothrow) char[minimum] : nullptr;
+  obtained = p ? minimum : 0;
+  return p;
+}
+
+ConversionOutcome Convert(const ConversionSettings& settings, const StopEvent& stop,
+                          ConvertationParameters* progress, const EngineTuning& tuning) {
+  try {
+    Conversion conversion(settings, stop, progress);
+    return conversion.Run(tuning);
+  } catch (const std::bad_alloc&) {
+    return Failure(ConversionFailure::Memory, ENOMEM);
+  } catch (...) {
+    return Failure(ConversionFailure::Unexpected);
+  }
+}
+
+void FinishedEvent::Set() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = true;
+  changed_.notify_all();
+}
+
+void FinishedEvent::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = false;
+}
+
+bool FinishedEvent::IsSet() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return set_;
+}
+
+bool FinishedEvent::Wait(unsigned milliseconds) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; });
+}
+
+ConversionWorker::~ConversionWorker() {
+  if (thread_.joinable()) {
+    stop_.Set();
+    thread_.join();
+  }
+}
+
+void ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
+  if (thread_.joinable()) {
+    // A worker of an earlier run: it ends at its next word.
+    stop_.Set();
+    thread_.join();
+  }
+  stop_.Reset();
+  finished_.Reset();
+  job_.running.store(true);
+  thread_ = std::thread([this, settings = job_.Settings(), done = std::move(done), tuning]() {
+    // A write past the process's file-size limit fails with EFBIG instead of
+    // ending the program.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    ConversionOutcome outcome = Convert(settings, stop_, &job_, tuning);
+    {
+      std::lock_guard<std::mutex> lock(outcomeMutex_);
+      outcome_ = outcome;
+    }
+    if (done) done(outcome);
+    job_.running.store(false);
+    job_.remainingSeconds.store(0);
+    job_.fileIndex.store(0);
+    job_.rowsDone.store(0);
+    finished_.Set();
+  });
+}
+
+bool ConversionWorker::Stop(unsigned milliseconds) {
+  bool ended = true;
+  if (thread_.joinable()) {
+    stop_.Set();
+    ended = finished_.Wait(milliseconds);
+    if (ended) thread_.join();
+  }
+  job_.running.store(false);
+  return ended;
+}
+
+bool ConversionWorker::Reap() {
+  if (!thread_.joinable()) return true;
+  if (!finished_.IsSet()) return false;
+  thread_.join();
+  return true;
+}
+
+ConversionOutcome ConversionWorker::Outcome() const {
+  std::lock_guard<std::mutex> lock(outcomeMutex_);
+  return outcome_;
+}
+
+}  // namespace converter
