@@ -12,11 +12,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
 #include "apps/converter/TimeFormaters.h"
+#include "platform/win32/WinError.h"
+#include "sdk/QorErrors.h"
 
 namespace converter {
 namespace {
@@ -43,10 +46,28 @@ constexpr std::size_t kSlotBytes = 32;
 // Room after the held text for the fixed-size copies of the hot loop.
 constexpr std::size_t kSlack = 64;
 
+// The SDK code of a failure, with the system error in its low 16 bits.
+std::uint32_t ErrorCode(ConversionFailure failure, int systemError) {
+  std::uint32_t code = QOR_API_UNDEFINEDERROR;
+  switch (failure) {
+    case ConversionFailure::None: return QOR_API_SUCCESS;
+    case ConversionFailure::InvalidSettings:
+    case ConversionFailure::SameFile: code = QOR_API_PARAMETER_INVALID; break;
+    case ConversionFailure::InputOpen:
+    case ConversionFailure::Read: code = QOR_API_FILE_CANTREAD; break;
+    case ConversionFailure::OutputOpen:
+    case ConversionFailure::Write: code = QOR_API_FILE_CANTWRITE; break;
+    case ConversionFailure::Memory: code = QOR_API_MEMORY_CANTALLOCATE; break;
+    case ConversionFailure::Unexpected: code = QOR_API_UNDEFINEDERROR; break;
+  }
+  return code | (systemError != 0 ? (WinErrorFromErrno(systemError) & 0xFFFFu) : 0u);
+}
+
 ConversionOutcome Failure(ConversionFailure failure, int systemError = 0) {
   ConversionOutcome outcome;
   outcome.status = ConversionStatus::Failed;
   outcome.failure = failure;
+  outcome.errorCode = ErrorCode(failure, systemError);
   switch (failure) {
     case ConversionFailure::InvalidSettings: outcome.message = kInvalidSettingsText; break;
     case ConversionFailure::InputOpen: outcome.message = kInputOpenText; break;
@@ -58,11 +79,9 @@ ConversionOutcome Failure(ConversionFailure failure, int systemError = 0) {
     case ConversionFailure::Unexpected: outcome.message = kUnexpectedText; break;
     case ConversionFailure::None: break;
   }
-  (void)systemError;
   return outcome;
 }
 
-// The table text held in memory until it is written.
 struct FreeDeleter {
   void operator()(unsigned char* p) const { std::free(p); }
 };
@@ -541,7 +560,7 @@ ConversionWorker::~ConversionWorker() {
   }
 }
 
-void ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
+bool ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
   if (thread_.joinable()) {
     // A worker of an earlier run: it ends at its next word.
     stop_.Set();
@@ -550,6 +569,23 @@ void ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done,
   stop_.Reset();
   finished_.Reset();
   job_.running.store(true);
+  try {
+    StartThread(std::move(done), tuning);
+  } catch (const std::system_error& e) {
+    ConversionOutcome outcome = Failure(ConversionFailure::Unexpected);
+    outcome.errorCode = QOR_API_THREAD_CANTCREATE | (WinErrorFromErrno(e.code().value()) & 0xFFFFu);
+    {
+      std::lock_guard<std::mutex> lock(outcomeMutex_);
+      outcome_ = outcome;
+    }
+    job_.running.store(false);
+    finished_.Set();
+    return false;
+  }
+  return true;
+}
+
+void ConversionWorker::StartThread(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
   thread_ = std::thread([this, settings = job_.Settings(), done = std::move(done), tuning]() {
     // A write past the process's file-size limit fails with EFBIG instead of
     // ending the program.
@@ -563,7 +599,13 @@ void ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done,
       std::lock_guard<std::mutex> lock(outcomeMutex_);
       outcome_ = outcome;
     }
-    if (done) done(outcome);
+    if (done) {
+      try {
+        done(outcome);
+      } catch (...) {
+        // the caller's report must not end the program
+      }
+    }
     job_.running.store(false);
     job_.remainingSeconds.store(0);
     job_.fileIndex.store(0);

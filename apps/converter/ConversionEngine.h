@@ -102,8 +102,9 @@ class ConversionWorker {
   // Stops a worker that is still recorded, resets the stop and finished
   // events, sets `running` and starts a thread on a copy of the settings.
   // `done`, when given, is called on the worker's thread with the outcome
-  // before the finished event is set.
-  void Start(std::function<void(const ConversionOutcome&)> done = {}, const EngineTuning& tuning = {});
+  // before the finished event is set. False when no thread could be created
+  // (the outcome then says so, `running` is false and the finished event set).
+  bool Start(std::function<void(const ConversionOutcome&)> done = {}, const EngineTuning& tuning = {});
 
   // Sets the stop event and waits up to `milliseconds` for the worker to
   // finish; the worker stops by itself at its next word. True when it has
@@ -121,6 +122,8 @@ class ConversionWorker {
   ConversionOutcome Outcome() const;
 
  private:
+  void StartThread(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning);
+
   ConvertationParameters& job_;
   StopEvent stop_;
   FinishedEvent finished_;

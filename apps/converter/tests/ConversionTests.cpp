@@ -16,6 +16,8 @@
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
 #include "apps/converter/TimeFormaters.h"
+#include "platform/win32/WinError.h"
+#include "sdk/QorErrors.h"
 
 namespace converter {
 namespace {
@@ -295,6 +297,7 @@ TEST_F(ConversionTest, FailedWritesEndAsFailed) {
   ConversionOutcome outcome = Convert(full, stop);
   EXPECT_EQ(outcome.status, ConversionStatus::Failed);
   EXPECT_EQ(outcome.failure, ConversionFailure::Write);
+  EXPECT_EQ(outcome.errorCode, QOR_API_FILE_CANTWRITE | ERROR_DISK_FULL);
   EXPECT_FALSE(outcome.message.empty());
 
   // A file-size limit: the write past it fails (the worker does not die of it).
@@ -312,6 +315,7 @@ TEST_F(ConversionTest, FailedWritesEndAsFailed) {
   ASSERT_TRUE(finished);
   EXPECT_EQ(worker.Outcome().status, ConversionStatus::Failed);
   EXPECT_EQ(worker.Outcome().failure, ConversionFailure::Write);
+  EXPECT_EQ(worker.Outcome().errorCode, QOR_API_FILE_CANTWRITE | ERROR_DISK_FULL);
   EXPECT_FALSE(job.running.load());
   EXPECT_EQ(fs::file_size(Path("limited.txt")), 100000u);
 }
@@ -345,6 +349,7 @@ TEST_F(ConversionTest, TheInputIsNeverTheOutput) {
     const ConversionOutcome outcome = Convert(s, stop);
     EXPECT_EQ(outcome.status, ConversionStatus::Failed) << c.output;
     EXPECT_EQ(outcome.failure, ConversionFailure::SameFile) << c.output;
+    EXPECT_EQ(outcome.errorCode, QOR_API_PARAMETER_INVALID);
     EXPECT_FALSE(outcome.message.empty());
     std::ifstream in(Path(c.input), std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), bytes) << c.output;
@@ -354,7 +359,11 @@ TEST_F(ConversionTest, TheInputIsNeverTheOutput) {
 TEST_F(ConversionTest, OpenFailuresAndInvalidSettings) {
   WriteBytes(Path("in.dat"), Words16({1, 2}));
   StopEvent stop;
-  EXPECT_EQ(Convert(Settings("missing.dat", "a.txt"), stop).failure, ConversionFailure::InputOpen);
+  const ConversionOutcome missing = Convert(Settings("missing.dat", "a.txt"), stop);
+  EXPECT_EQ(missing.failure, ConversionFailure::InputOpen);
+  EXPECT_EQ(missing.errorCode, QOR_API_FILE_CANTREAD | ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing.message,
+            "Не удалось открыть входной файл.\n Возможно он занят другой программой,\n или ошибка в имени.");
   EXPECT_FALSE(fs::exists(Path("a.txt")));
   EXPECT_EQ(Convert(Settings("in.dat", "no/such/dir/a.txt"), stop).failure, ConversionFailure::OutputOpen);
   EXPECT_EQ(Convert(Settings("in.dat", ""), stop).failure, ConversionFailure::OutputOpen);
