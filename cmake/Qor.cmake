@@ -42,9 +42,17 @@ function(qor_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;QOR_BUILD_DIR=${CMAKE_BINARY_DIR};QOR_MODULE_DIR=${QOR_MODULE_DIR};QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The environment of every discovered test. (A list given through
+  # gtest_discover_tests' PROPERTIES loses all but its first element.)
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==["
+    "QT_QPA_PLATFORM=offscreen;QOR_BUILD_DIR=${CMAKE_BINARY_DIR};QOR_MODULE_DIR=${QOR_MODULE_DIR};"
+    "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # qor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
