@@ -1,0 +1,264 @@
+// Blits between device contexts and device-independent bitmaps.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/GdiInternal.h"
+#include "platform/win32/WinError.h"
+
+using namespace qor::gdi;
+
+namespace {
+
+bool usesSource(DWORD rop) {
+  const unsigned code = (rop >> 16) & 0xFF;
+  return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+bool usesPattern(DWORD rop) {
+  const unsigned code = (rop >> 16) & 0xFF;
+  return (code >> 4) != (code & 0x0F);
+}
+
+bool isMono(const Dc& dc) { return dc.type == Dc::Type::Memory && dc.bitmap && dc.bitmap->bitsPixel == 1; }
+
+// One channel of a bit-field mask: shift and width.
+struct Channel {
+  unsigned shift = 0;
+  unsigned bits = 0;
+  std::uint32_t mask = 0;
+  std::uint32_t take(std::uint32_t v) const {
+    if (!bits) return 0;
+    std::uint32_t c = (v & mask) >> shift;
+    if (bits >= 8) return c >> (bits - 8);
+    return (c * 255u) / ((1u << bits) - 1u);
+  }
+};
+
+Channel channelOf(std::uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask) {
+    c.shift = static_cast<unsigned>(std::countr_zero(mask));
+    c.bits = static_cast<unsigned>(std::popcount(mask));
+  }
+  return c;
+}
+
+struct Dib {
+  int width = 0;
+  int height = 0;  // rows
+  bool bottomUp = true;
+  int bpp = 0;
+  std::size_t rowBytes = 0;
+  const BYTE* bits = nullptr;
+  std::array<std::uint32_t, 256> lut{};
+  bool plainRgb = true;  // 32 bits in 0x00RRGGBB order
+  Channel r, g, b;
+
+  std::uint32_t pixel(int column, int memoryRow) const {
+    const BYTE* row = bits + static_cast<std::size_t>(memoryRow) * rowBytes;
+    if (bpp == 8) return lut[row[column]];
+    std::uint32_t v;
+    std::memcpy(&v, row + static_cast<std::size_t>(column) * 4, 4);
+    if (plainRgb) return 0xFF000000u | v;
+    return 0xFF000000u | (r.take(v) << 16) | (g.take(v) << 8) | b.take(v);
+  }
+};
+
+bool parseDib(const Dc& dc, const void* bits, const BITMAPINFO* info, UINT usage, Dib& dib) {
+  if (!bits || !info) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
+  if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
+  dib.width = h.biWidth;
+  dib.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  dib.bottomUp = h.biHeight > 0;
+  dib.bpp = h.biBitCount;
+  dib.bits = static_cast<const BYTE*>(bits);
+  const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
+  if (dib.bpp == 8) {
+    if (h.biCompression != BI_RGB) return false;
+    const unsigned count = h.biClrUsed ? std::min<unsigned>(h.biClrUsed, 256u) : 256u;
+    for (unsigned i = 0; i < count; ++i) {
+      if (usage == DIB_PAL_COLORS) {
+        WORD index;
+        std::memcpy(&index, table + i * 2, 2);
+        dib.lut[i] = paletteColour(dc.palette, index);
+      } else {
+        RGBQUAD q;
+        std::memcpy(&q, table + i * 4, 4);
+        dib.lut[i] = 0xFF000000u | (std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+      }
+    }
+    for (unsigned i = count; i < 256; ++i) dib.lut[i] = 0xFF000000u;
+  } else if (dib.bpp == 32) {
+    if (h.biCompression == BI_BITFIELDS) {
+      std::uint32_t masks[3];
+      std::memcpy(masks, table, sizeof masks);
+      dib.plainRgb = masks[0] == 0xFF0000u && masks[1] == 0x00FF00u && masks[2] == 0x0000FFu;
+      dib.r = channelOf(masks[0]);
+      dib.g = channelOf(masks[1]);
+      dib.b = channelOf(masks[2]);
+    } else if (h.biCompression != BI_RGB) {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  dib.rowBytes = ((static_cast<std::size_t>(dib.width) * dib.bpp + 31) / 32) * 4;
+  return true;
+}
+
+// Writes a source pixel to the destination through the raster operation.
+inline void put(Dc& dc, int x, int y, std::uint32_t s, DWORD rop) {
+  std::uint32_t& d = dc.pixels[static_cast<qsizetype>(y) * dc.stride + x];
+  if (rop == SRCCOPY) {
+    d = s;
+    return;
+  }
+  const std::uint32_t p = usesPattern(rop) && dc.brush->style != BS_NULL ? brushPixel(dc, *dc.brush, x, y) : 0;
+  d = rop3Apply(rop, p, s, d);
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
+  Dc* dst = lookupDc(dest);
+  if (!dst) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!usesSource(rop)) {
+    fillRect(*dst, QRect(x, y, width, height), dst->brush, rop);
+    return TRUE;
+  }
+  Dc* src = lookupDc(source);
+  if (!src) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!dst->surface || !src->surface || dst->clipRects.empty()) return TRUE;
+
+  // Keep to the source picture.
+  QRect from(sourceX, sourceY, width, height);
+  from = from.intersected(QRect(0, 0, src->width, src->height));
+  if (from.isEmpty()) return TRUE;
+  const int shiftX = x - sourceX, shiftY = y - sourceY;
+  const QRect to = from.translated(shiftX, shiftY);
+
+  // Copy the source first when it overlaps the destination's picture.
+  std::vector<std::uint32_t> copy;
+  const std::uint32_t* srcPixels = src->pixels;
+  qsizetype srcStride = src->stride;
+  int originX = 0, originY = 0;
+  if (src->surface == dst->surface) {
+    copy.resize(static_cast<std::size_t>(from.width()) * from.height());
+    for (int row = 0; row < from.height(); ++row)
+      std::memcpy(copy.data() + static_cast<std::size_t>(row) * from.width(),
+                  src->pixels + static_cast<qsizetype>(from.top() + row) * src->stride + from.left(),
+                  static_cast<std::size_t>(from.width()) * 4);
+    srcPixels = copy.data();
+    srcStride = from.width();
+    originX = from.left();
+    originY = from.top();
+  }
+
+  const bool monoToColour = isMono(*src) && !isMono(*dst);
+  const bool colourToMono = !isMono(*src) && isMono(*dst);
+  const std::uint32_t one = toPixel(dst->bkColour) & 0xFFFFFFu, zero = toPixel(dst->textColour) & 0xFFFFFFu;
+  const std::uint32_t srcBk = toPixel(src->bkColour) & 0xFFFFFFu;
+  const bool plain = rop == SRCCOPY && !monoToColour && !colourToMono;
+
+  for (const QRect& clipRect : dst->clipRects) {
+    const QRect r = to.intersected(clipRect);
+    if (r.isEmpty()) continue;
+    for (int dy = r.top(); dy <= r.bottom(); ++dy) {
+      const std::uint32_t* s =
+          srcPixels + static_cast<qsizetype>(dy - shiftY - originY) * srcStride + (r.left() - shiftX - originX);
+      std::uint32_t* d = dst->pixels + static_cast<qsizetype>(dy) * dst->stride + r.left();
+      if (plain) {
+        std::memcpy(d, s, static_cast<std::size_t>(r.width()) * 4);
+        continue;
+      }
+      for (int i = 0; i < r.width(); ++i) {
+        std::uint32_t v = s[i] & 0xFFFFFFu;
+        if (monoToColour) v = v ? one : zero;
+        if (colourToMono) v = v == srcBk ? 0xFFFFFFu : 0;
+        put(*dst, r.left() + i, dy, 0xFF000000u | v, rop);
+      }
+    }
+  }
+  return TRUE;
+}
+
+int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD height, int sourceX, int sourceY,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT colourUse) {
+  Dc* dc = lookupDc(handle);
+  Dib dib;
+  if (!dc || !parseDib(*dc, bits, info, colourUse, dib) || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  lines = std::min<UINT>(lines, static_cast<UINT>(dib.height));
+  if (!dc->surface || dc->clipRects.empty()) return static_cast<int>(lines);
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const QRect target = QRect(destX, destY, w, h);
+  for (const QRect& clipRect : dc->clipRects) {
+    const QRect r = target.intersected(clipRect);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const long long j = y - destY;
+      // Bottom-up: sourceY counts rows from the bottom; top-down: from the top.
+      const long long row = dib.bottomUp ? sourceY + h - 1 - j : sourceY + j;
+      const long long memoryRow = row - startScan;
+      if (row < 0 || row >= dib.height || memoryRow < 0 || memoryRow >= lines) continue;
+      std::uint32_t* d = dc->pixels + static_cast<qsizetype>(y) * dc->stride;
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const long long column = sourceX + (x - destX);
+        if (column < 0 || column >= dib.width) continue;
+        d[x] = dib.pixel(static_cast<int>(column), static_cast<int>(memoryRow));
+      }
+    }
+  }
+  return static_cast<int>(lines);
+}
+
+int StretchDIBits(HDC handle, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
+                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT colourUse,
+                  DWORD rop) {
+  Dc* dc = lookupDc(handle);
+  Dib dib;
+  if (!dc || !parseDib(*dc, bits, info, colourUse, dib) || destWidth < 0 || destHeight < 0 || sourceWidth < 0 ||
+      sourceHeight < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (destWidth == 0 || destHeight == 0 || sourceWidth == 0 || sourceHeight == 0) return 0;
+  if (!dc->surface || dc->clipRects.empty()) return sourceHeight;
+  const QRect target(destX, destY, destWidth, destHeight);
+  std::vector<int> columns(static_cast<std::size_t>(destWidth));
+  for (int i = 0; i < destWidth; ++i)
+    columns[static_cast<std::size_t>(i)] =
+        sourceX + static_cast<int>((2LL * i + 1) * sourceWidth / (2LL * destWidth));
+  for (const QRect& clipRect : dc->clipRects) {
+    const QRect r = target.intersected(clipRect);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const long long j = y - destY;
+      const long long offset = (2 * j + 1) * sourceHeight / (2LL * destHeight);
+      const long long row = dib.bottomUp ? sourceY + sourceHeight - 1 - offset : sourceY + offset;
+      if (row < 0 || row >= dib.height) continue;
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const int column = columns[static_cast<std::size_t>(x - destX)];
+        if (column < 0 || column >= dib.width) continue;
+        put(*dc, x, y, dib.pixel(column, static_cast<int>(row)), rop);
+      }
+    }
+  }
+  return sourceHeight;
+}
