@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinResource.h"
 
 namespace fs = std::filesystem;
 
@@ -172,6 +173,114 @@ TEST_F(Modules, ModuleStillLoadedAtExitIsDetached) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_FIXTURE_MODULE " factory", "detach exit"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Resources, VersionNumbersAndStringsAreReadFromTheFile) {
+  // Read from the file, without loading the module.
+  DWORD handle = 7;
+  const DWORD size = GetFileVersionInfoSizeW(u"" QOR_FIXTURE_MODULE, &handle);
+  ASSERT_GT(size, 0u);
+  EXPECT_EQ(handle, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(u"" QOR_FIXTURE_MODULE, 0, size, block.data()));
+  void* data = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &data, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(data);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), 5);
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionLS), 1234);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionLS), 77);
+
+  struct Case {
+    const char* query;
+    const char* value;
+  };
+  const std::vector<Case> strings = {
+      {"\\StringFileInfo\\040904b0\\FileDescription", "Fixture \"module\" для тестов"},
+      {"\\StringFileInfo\\041904E3\\productname", "Qor fixtures"},
+      {"\\StringFileInfo\\040904b0\\FileVersion", "2.5.1234.77"},
+      {"\\StringFileInfo\\040904b0\\OriginalFilename", "fixture_module.so"},
+  };
+  for (const auto& c : strings) {
+    ASSERT_TRUE(VerQueryValueA(block.data(), c.query, &data, &length)) << c.query;
+    EXPECT_STREQ(static_cast<const char*>(data), c.value);
+    EXPECT_EQ(length, std::strlen(c.value) + 1);
+  }
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\FileDescription", &data, &length));
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(data)), u"Fixture \"module\" для тестов");
+  EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\Comments", &data, &length));
+}
+
+TEST(Resources, FilesWithoutVersionInformation) {
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeA("/nonexistent/module.so", nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileVersionInfoSizeA("/etc/hostname", nullptr), 0u);  // not a module
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  // A module built without a VERSION has the suite's version.
+  const DWORD size = GetFileVersionInfoSizeA(QOR_FIXTURE_NOEXPORT, nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(QOR_FIXTURE_NOEXPORT, 0, size, block.data()));
+  void* data = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &data, &length));
+  EXPECT_EQ(static_cast<const VS_FIXEDFILEINFO*>(data)->dwFileVersionMS, 0x00010000u);
+}
+
+struct SeenBitmap {
+  std::vector<BYTE> dib;
+  int calls = 0;
+};
+SeenBitmap g_seen;
+
+HBITMAP FakeBitmapLoader(const void* dib, DWORD size) {
+  ++g_seen.calls;
+  const auto* bytes = static_cast<const BYTE*>(dib);
+  g_seen.dib.assign(bytes, bytes + size);
+  return reinterpret_cast<HBITMAP>(&g_seen);
+}
+
+TEST(Resources, NamedBitmapOfTheModule) {
+  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  ASSERT_NE(module, nullptr);
+  HRSRC found = FindResourceA(module, "testbitmap", RT_BITMAP);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(SizeofResource(module, found), 40u + 8u + 64u);  // info header, two colours, 16 rows
+  const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  DWORD width = 0;
+  WORD bits = 0;
+  std::memcpy(&width, dib + 4, 4);
+  std::memcpy(&bits, dib + 14, 2);
+  EXPECT_EQ(width, 16u);
+  EXPECT_EQ(bits, 1u);
+  // Rows are stored from the bottom: the top row is the last one.
+  EXPECT_EQ(dib[48 + 15 * 4], 0x33);
+  EXPECT_EQ(dib[48 + 13 * 4], 0xCC);
+
+  // Through the drawing layer's loader, and null for a missing name.
+  SetBitmapResourceLoader(nullptr);
+  EXPECT_EQ(LoadBitmapA(module, "TESTBITMAP"), nullptr);
+  SetBitmapResourceLoader(&FakeBitmapLoader);
+  EXPECT_EQ(LoadBitmapA(module, "TESTBITMAP"), reinterpret_cast<HBITMAP>(&g_seen));
+  EXPECT_EQ(g_seen.dib, std::vector<BYTE>(dib, dib + 112));
+  EXPECT_EQ(LoadBitmapW(module, u"TestBitmap"), reinterpret_cast<HBITMAP>(&g_seen));
+  SetLastError(0);
+  EXPECT_EQ(LoadBitmapA(module, "DOTBITMAP"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(g_seen.calls, 2);
+  EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(1), RT_VERSION) != nullptr, true);
+  EXPECT_EQ(FindResourceA(module, "TESTBITMAP", MAKEINTRESOURCEA(6)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  SetBitmapResourceLoader(nullptr);
+  FreeLibrary(module);
 }
 
 }  // namespace
