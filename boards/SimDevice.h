@@ -1,0 +1,132 @@
+// The device object of a simulated board driver.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boards/SimAcquisition.h"
+#include "boards/SimBlockClock.h"
+#include "boards/SimControl.h"
+#include "boards/SimProfiles.h"
+#include "sdk/IQorDevice.h"
+
+namespace simboard {
+
+// Error codes the simulated boards answer besides the SDK's named ones.
+inline constexpr std::uint32_t kDeviceNotFound = 0x01010000u;       // unplugged, or no such board
+inline constexpr std::uint32_t kDeviceNotInitialised = 0x01020000u; // not connected, or not applied
+inline constexpr std::uint32_t kNoPciDevice = 0x01060000u;
+inline constexpr std::uint32_t kNoUsbDevice = 0x01070000u;
+inline constexpr std::uint32_t kCannotGetData = 0x01090000u;
+inline constexpr std::uint32_t kCannotInit = 0x010B0000u;
+inline constexpr std::uint32_t kCannotStart = 0x010C0000u;
+inline constexpr std::uint32_t kNotSupportedByBoard = 0x01110000u;
+inline constexpr std::uint32_t kNotStarted = 0x01150000u;
+inline constexpr std::uint32_t kGatheringStopped = 0x02040000u;    // wait cancelled
+inline constexpr std::uint32_t kWaitTimedOut = 0x09020000u | 258u;  // function failed: WAIT_TIMEOUT
+
+// The module a device lives in: its path and name texts.
+struct ModuleTexts {
+  std::string path;
+  std::string fileName;
+  std::string version;
+};
+
+// Delivers debug messages to the program's receiver from a thread of the
+// driver's own.
+class DebugPump {
+ public:
+  DebugPump() = default;
+  ~DebugPump() { Stop(); }
+  DebugPump(const DebugPump&) = delete;
+  DebugPump& operator=(const DebugPump&) = delete;
+
+  // A null receiver stops the delivery.
+  void SetReceiver(IQorDebug* receiver, std::uint32_t flags);
+  // Queued when a receiver wants that kind (QOR_DEBUG_DEBUG, _ALERT, _INFO).
+  void Post(std::uint32_t kind, std::string text);
+  // Ends the thread; undelivered messages are dropped.
+  void Stop();
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::uint32_t, std::string>> queue_;
+  IQorDebug* receiver_ = nullptr;
+  std::uint32_t flags_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+class SimDevice final : public IQorDevice {
+ public:
+  SimDevice(const BoardProfile& profile, int ordinal, const ModuleTexts& module);
+  ~SimDevice();
+  SimDevice(const SimDevice&) = delete;
+  SimDevice& operator=(const SimDevice&) = delete;
+
+  std::uint32_t Connect(QorDeviceKey* key, std::uint32_t mode) override;
+  std::uint32_t Init(QorBaseType* structure, std::uint32_t mode) override;
+  std::uint32_t Start() override;
+  std::uint32_t Stop() override;
+  std::uint32_t GetData(QorBaseType* buffer, std::uint32_t mode) override;
+  std::uint32_t Get(std::uint32_t code, QorBaseType* parameter) override;
+
+  // Ends every wait and the debug thread; called before the module unloads.
+  void Shutdown();
+
+ private:
+  // What Init applied for an acquisition.
+  struct Applied {
+    AcquisitionSetup setup;
+    std::uint32_t packetFrames = 0;  // frames of one triggered record
+    std::uint32_t packets = 1;
+    std::uint32_t frames = 0;        // frames of one block
+    bool memory = false;
+  };
+
+  ControlSettings Control() const;
+  void Log(const ControlSettings& control, const std::string& line) const;
+  std::uint32_t Finish(const ControlSettings& control, const std::string& call, std::uint32_t result) const;
+
+  std::uint32_t InitAcquisition(QorBaseType* structure, std::uint32_t mode, const ControlSettings& control);
+  std::uint32_t InitPort(QorBaseType* structure, const ControlSettings& control);
+  std::uint32_t InitDac(QorBaseType* structure, const ControlSettings& control);
+  std::uint32_t WaitBuffer(QorBaseType* parameter, const ControlSettings& control);
+  std::uint32_t AnswerText(std::uint32_t code, QorBaseType* parameter, const ControlSettings& control);
+  double NearestRate(double rate) const;
+  std::uint32_t NearestSize(std::uint32_t size) const;
+  const std::vector<std::uint32_t>& GainList() const;
+  bool Present(const ControlSettings& control) const;
+
+  const BoardProfile& profile_;
+  const int ordinal_;
+  const std::set<std::uint32_t> caps_;
+  // Texts answered by address; they live as long as the device.
+  std::string name_, path_, fileName_, version_;
+  std::u16string wideName_, widePath_, wideFileName_, wideVersion_, wideRegistryName_, wideInterface_;
+
+  mutable std::mutex mutex_;  // guards what follows
+  bool connected_ = false;
+  std::uint32_t board_ = 0;
+  std::uint32_t boardIndex_ = 0;
+  std::optional<Applied> applied_;
+  // The run in progress (or the last one): its setup, signal and records.
+  Applied run_;
+  SignalModel runModel_;
+  std::vector<std::uint64_t> packetStarts_;
+  std::uint32_t triggerFrame_ = 0;
+
+  BlockClock clock_;
+  DebugPump debug_;
+};
+
+}  // namespace simboard

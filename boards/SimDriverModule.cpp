@@ -1,0 +1,192 @@
+// The module of one simulated board driver: its StaticFactory, entry point
+// and self-registration. Built once per board model, with the model's
+// registry name in QOR_SIMBOARD_PROFILE.
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "boards/SimDevice.h"
+#include "platform/win32/QorVersion.h"
+#include "platform/win32/WinModule.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinString.h"
+#include "sdk/IQorFactory.h"
+#include "sdk/QorErrors.h"
+
+#ifndef QOR_SIMBOARD_PROFILE
+#error "QOR_SIMBOARD_PROFILE names the board model of this module"
+#endif
+
+namespace {
+
+constexpr const char16_t* kRegistryBranch = u"Ostwind LTD\\Drivers\\2.0";
+constexpr const char* kInterface = "IQorDevice";
+
+HMODULE moduleHandle = nullptr;
+
+struct Devices {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<simboard::SimDevice>> list;
+  int created = 0;
+};
+Devices& AllDevices() {
+  static Devices devices;
+  return devices;
+}
+
+simboard::ModuleTexts Texts() {
+  simboard::ModuleTexts texts;
+  texts.path = win32::ModuleFileName(moduleHandle);
+  const auto slash = texts.path.find_last_of('/');
+  texts.fileName = slash == std::string::npos ? texts.path : texts.path.substr(slash + 1);
+  texts.version = QOR_VERSION_TEXT;
+  return texts;
+}
+
+char16_t* NewText(std::u16string_view text) {
+  auto* out = new char16_t[text.size() + 1];
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+  return out;
+}
+
+class DriverFactory final : public IQorFactory {
+ public:
+  constexpr DriverFactory() = default;
+
+  std::uint32_t CreateInstance(const char* interfaceName, void** object, std::uint32_t) override {
+    try {
+      if (interfaceName == nullptr || std::strcmp(interfaceName, kInterface) != 0) {
+        return QOR_API_FACTORY_WRONGINTERFACE;
+      }
+      if (object == nullptr) {
+        return QOR_API_FACTORY_ZEROOBJECTADDRESS;
+      }
+      const simboard::BoardProfile* profile = simboard::FindProfile(QOR_SIMBOARD_PROFILE);
+      if (profile == nullptr) {
+        return QOR_API_FACTORY_CANTCREATEINSTANCE;
+      }
+      Devices& devices = AllDevices();
+      std::lock_guard lock(devices.mutex);
+      devices.list.push_back(std::make_unique<simboard::SimDevice>(*profile, devices.created++, Texts()));
+      *object = static_cast<IQorDevice*>(devices.list.back().get());
+      return QOR_API_SUCCESS;
+    } catch (...) {
+      return QOR_API_FACTORY_CANTCREATEINSTANCE;
+    }
+  }
+
+  std::uint32_t FreeInstance(void** object) override {
+    if (object == nullptr || *object == nullptr) {
+      return QOR_API_PARAMETER_ZEROADDRESS;
+    }
+    std::unique_ptr<simboard::SimDevice> doomed;
+    {
+      Devices& devices = AllDevices();
+      std::lock_guard lock(devices.mutex);
+      auto it = std::find_if(devices.list.begin(), devices.list.end(), [object](const auto& d) {
+        return static_cast<IQorDevice*>(d.get()) == static_cast<IQorDevice*>(*object);
+      });
+      if (it == devices.list.end()) {
+        return QOR_API_OBJECT_REFERENCENOTFOUND;
+      }
+      doomed = std::move(*it);
+      devices.list.erase(it);
+    }
+    doomed.reset();
+    *object = nullptr;
+    return QOR_API_SUCCESS;
+  }
+
+  std::uint32_t FreeAllInstances() override {
+    std::vector<std::unique_ptr<simboard::SimDevice>> doomed;
+    {
+      Devices& devices = AllDevices();
+      std::lock_guard lock(devices.mutex);
+      doomed.swap(devices.list);
+    }
+    for (auto& d : doomed) {
+      d->Shutdown();
+    }
+    doomed.clear();
+    return QOR_API_SUCCESS;
+  }
+
+  std::uint32_t Get(std::uint32_t, QorBaseType*) override { return QOR_API_FUNCTION_GETCODENOTDEFINED; }
+  bool OnAttach() override { return true; }
+  bool OnDetach() override {
+    FreeAllInstances();
+    return true;
+  }
+  char16_t* GetRegistryBranch() override { return NewText(kRegistryBranch); }
+  char16_t* GetLibraryName() override { return NewText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
+  char16_t* GetUIName() override { return NewText(u"IQorDevice"); }
+};
+
+std::u16string DriverKey() {
+  return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE);
+}
+
+LSTATUS SetText(HKEY key, const char16_t* name, const std::u16string& value) {
+  // Stored without a terminator, as the libraries register themselves.
+  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                        static_cast<DWORD>(value.size() * sizeof(char16_t)));
+}
+
+}  // namespace
+
+QOR_STATIC_FACTORY(DriverFactory)
+
+QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
+  try {
+    if (reason == DLL_PROCESS_ATTACH) {
+      moduleHandle = instance;
+      return StaticFactory.OnAttach() ? TRUE : FALSE;
+    }
+    if (reason == DLL_PROCESS_DETACH) {
+      return StaticFactory.OnDetach() ? TRUE : FALSE;
+    }
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+QOR_DLL_REGISTER_SERVER() {
+  try {
+    const std::string path = win32::ModuleFileName(moduleHandle);
+    if (moduleHandle == nullptr || path.empty()) {
+      return E_FAIL;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return E_FAIL;
+    }
+    const LSTATUS a = SetText(key, u"path", win32::Utf8ToUtf16(path));
+    const LSTATUS b = SetText(key, u"UIName", u"IQorDevice");
+    const LSTATUS c = SetText(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
+    RegCloseKey(key);
+    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+QOR_DLL_UNREGISTER_SERVER() {
+  try {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+      return E_FAIL;
+    }
+    const LSTATUS a = RegDeleteValueW(key, u"path");
+    const LSTATUS b = RegDeleteValueW(key, u"UIName");
+    const LSTATUS c = RegDeleteValueW(key, u"Version");
+    const LSTATUS d = RegDeleteKeyW(key, u"");
+    RegCloseKey(key);
+    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && d == ERROR_SUCCESS) ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}

@@ -1,0 +1,118 @@
+#include "boards/SimProfiles.h"
+
+#include "sdk/QorCaps.h"
+
+namespace simboard {
+
+const std::vector<BoardProfile>& Profiles() {
+  static const std::vector<BoardProfile> profiles = {
+      // A USB board that transfers continuously: 16 channels of 14 bits, a
+      // rate list, gains per channel, differential inputs, a digital port
+      // (no loopback wire) and two DACs; no hardware synchronisation.
+      {.registryName = "QSB-1614U",
+       .fullName = "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit",
+       .usb = true,
+       .init = InitKind::Dma,
+       .baseList = {0, 1},
+       .serialBase = 16140001,
+       .channels = 16,
+       .bits = 14,
+       .inputRange = 10.0,
+       .rateList = {500000.0, 250000.0, 200000.0, 100000.0, 50000.0, 25000.0, 20000.0, 10000.0, 5000.0, 2000.0,
+                    1000.0},
+       .minRate = 1000.0,
+       .maxRate = 500000.0,
+       .minBuffer = 64,
+       .maxBuffer = 1u << 20,
+       .gains = {1, 2, 4, 8, 16, 32},
+       .differential = true,
+       .ports = {{.address = 0, .bits = 8, .name = "Digital I/O"}},
+       .dacCount = 2,
+       .dacRange = 5.0,
+       .extraCaps = {QOR_CAPS_DEVICE_GAINS_PER_CHANNEL}},
+      // A PCI board with on-board memory: 4 channels of 12 bits, a divided
+      // clock, fixed block sizes, level trigger on channels 0 and 1 with
+      // prehistory, external start, multi-record.
+      {.registryName = "QSB-0412M",
+       .fullName = "QSB-0412M PCI ADC board with memory, 4 channels, 12 bit",
+       .init = InitKind::Memory,
+       .baseList = {1},
+       .serialBase = 4120001,
+       .channels = 4,
+       .syncChannels = 2,
+       .bits = 12,
+       .inputRange = 5.0,
+       .extSyncRange = 2.5,
+       .minRate = 100.0,
+       .maxRate = 1000000.0,
+       .clock = 10000000.0,
+       .sizeList = {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144},
+       .minBuffer = 1024,
+       .maxBuffer = 262144,
+       .gains = {1, 2, 5, 10, 20, 50},
+       .gains50Ohm = {1, 2, 5, 10},
+       .gains1MOhm = {1, 2, 5, 10, 20, 50},
+       .extSyncGains = {1, 10},
+       .extraCaps = {QOR_CAPS_DEVICE_SYNCHRO_INTERNAL, QOR_CAPS_DEVICE_SYNCHRO_EXTERNAL,
+                     QOR_CAPS_DEVICE_EXTERNAL_START, QOR_CAPS_DEVICE_PREHISTORY, QOR_CAPS_DEVICE_PACKET_MODE,
+                     QOR_CAPS_DEVICE_SYNCHRO_CHANNELS, QOR_CAPS_DEVICE_INPUT_RESIST_50_OHM,
+                     QOR_CAPS_DEVICE_INPUT_RESIST_1_MOHM, QOR_CAPS_DEVICE_INPUT_COUPLING_AC_DC,
+                     QOR_CAPS_DEVICE_GAINS_PER_CHANNEL}},
+      // A digital I/O and DAC board for the port tester: two 8-bit ports, each
+      // with a loopback wire, and two DACs.
+      {.registryName = "QSB-DIO8A",
+       .fullName = "QSB-DIO8A PCI digital I/O board, 2 ports, 2 DAC",
+       .baseList = {0x2A0},
+       .serialBase = 8080001,
+       .ports = {{.address = 0, .bits = 8, .name = "Port A", .loopback = true},
+                 {.address = 1, .bits = 8, .name = "Port B", .loopback = true}},
+       .dacCount = 2,
+       .dacRange = 5.0},
+      // A counter/timer board: its driver loads, but it offers no acquisition,
+      // so the acquisition programs pass it over.
+      {.registryName = "QSB-8254T",
+       .fullName = "QSB-8254T PCI counter/timer board",
+       .baseList = {1},
+       .serialBase = 82540001,
+       .extraCaps = {QOR_CAPS_DEVICE_TIMER_8254, QOR_CAPS_SOFT_INIT_TIMER}},
+  };
+  return profiles;
+}
+
+const BoardProfile* FindProfile(std::string_view name) {
+  for (const BoardProfile& p : Profiles()) {
+    if (name == p.registryName) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+std::set<std::uint32_t> Capabilities(const BoardProfile& p) {
+  std::set<std::uint32_t> caps(p.extraCaps.begin(), p.extraCaps.end());
+  caps.insert(p.usb ? QOR_CAPS_DEVICE_USB2_0 : QOR_CAPS_DEVICE_PCI);
+  if (p.init != InitKind::None) {
+    caps.insert(QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE);
+    caps.insert(p.init == InitKind::Dma ? QOR_CAPS_SOFT_INIT_DMA : QOR_CAPS_SOFT_INIT_MEMORY);
+    if (p.init == InitKind::Dma) {
+      caps.insert(QOR_CAPS_SOFT_PGATHERING_IS_AVAILABLE);
+    }
+  }
+  if (!p.rateList.empty()) caps.insert(QOR_CAPS_DEVICE_FREQUENCY_LIST);
+  if (!p.sizeList.empty()) caps.insert(QOR_CAPS_DEVICE_SIZE_LIST);
+  if (!p.gains.empty()) caps.insert(QOR_CAPS_DEVICE_GAIN_LIST);
+  if (!p.extSyncGains.empty()) caps.insert(QOR_CAPS_DEVICE_EXT_SYNC_GAIN_LIST);
+  if (p.differential) caps.insert(QOR_CAPS_DEVICE_DIFFERENTIAL_INPUT_MODE);
+  if (!p.ports.empty()) {
+    caps.insert(QOR_CAPS_DEVICE_HAS_DIGITAL_PORT);
+    caps.insert(QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE);
+    caps.insert(QOR_CAPS_SOFT_INIT_PORT);
+  }
+  if (p.dacCount > 0) {
+    caps.insert(QOR_CAPS_DEVICE_HAS_DAC_INSTALLED);
+    caps.insert(QOR_CAPS_SOFT_INIT_DAC);
+  }
+  return caps;
+}
+
+}  // namespace simboard

@@ -1,0 +1,627 @@
+// The simulated boards as the programs see them: loaded through the loader
+// from a temporary registry and steered by a temporary control file.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "boards/SimCallLog.h"
+#include "boards/SimDevice.h"
+#include "boards/tests/SimTestEnv.h"
+#include "sdk/IQorDevice.h"
+#include "sdk/QorCaps.h"
+#include "sdk/QorDllClient.h"
+#include "sdk/QorErrors.h"
+#include "sdk/QorGetCodes.h"
+
+using namespace std::chrono_literals;
+using namespace simboard;
+
+namespace {
+
+constexpr std::uint32_t kForever = 0xFFFFFFFFu;
+
+struct Selected {
+  unsigned channel;
+  std::uint32_t gain;
+  std::uint32_t control = 1;
+};
+
+void Fill(QorInitADC& init, double rate, std::uint32_t size, unsigned channelCount,
+          std::initializer_list<Selected> channels) {
+  init.frequency = rate;
+  init.bufferSize = size;
+  init.channels.SetLength(channelCount);
+  for (unsigned i = 0; i < channelCount; ++i) {
+    init.channels[i].gain = 1;
+    init.channels[i].control = 0;
+  }
+  for (const Selected& s : channels) {
+    init.channels[s.channel].gain = s.gain;
+    init.channels[s.channel].control = s.control;
+  }
+}
+
+std::vector<double> Trace(const QorBufferTypeS16& b, std::size_t count, std::size_t k, double range,
+                            std::uint32_t gain) {
+  std::vector<double> v;
+  for (std::size_t i = k; i < b.Length(); i += count) v.push_back(b[i] / 32768.0 * range / gain);
+  return v;
+}
+
+double Rms(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x * x;
+  return std::sqrt(s / v.size());
+}
+
+double CrossingFrequency(const std::vector<double>& v, double rate) {
+  long first = -1, last = -1, count = 0;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (v[i - 1] < 0 && v[i] >= 0) {
+      if (first < 0) first = static_cast<long>(i);
+      last = static_cast<long>(i);
+      ++count;
+    }
+  }
+  return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
+}
+
+const char* kCleanSignal =
+    "timescale = 0.001\n"
+    "channel.*.noise = 0\nchannel.*.harmonic2 = 0\nchannel.*.harmonic3 = 0\nchannel.*.dc = 0\n";
+
+}  // namespace
+
+class DeviceTest : public SimTestEnv {
+ protected:
+  void SetUp() override {
+    SimTestEnv::SetUp();
+    for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M, QOR_DRIVER_DIO8A, QOR_DRIVER_8254T}) {
+      RegisterDriver(path);
+    }
+    Control("timescale = 0.001\n");
+  }
+  void TearDown() override {
+    client_.FreeAll();
+    SimTestEnv::TearDown();
+  }
+  IQorDevice* Load(const char* name) {
+    IQorDevice* device = nullptr;
+    QorDllInterfaceKey key(name, reinterpret_cast<void**>(&device));
+    EXPECT_EQ(client_.GetDeviceInterface(&key), 0u) << name;
+    return device;
+  }
+  IQorDevice* Connected(const char* name, std::uint32_t board) {
+    IQorDevice* device = Load(name);
+    QorDeviceKey key(board);
+    EXPECT_EQ(device->Connect(&key, 0), 0u) << name;
+    return device;
+  }
+  static std::uint32_t Caps(IQorDevice* d, std::uint32_t code) {
+    QorU32 q(code);
+    return d->Get(QOR_GET_DEVICE_IS_CAPABLE, &q);
+  }
+
+  QorDllClient client_;
+};
+
+TEST_F(DeviceTest, CapabilitiesAndListsAnswerBeforeConnect) {
+  struct Case {
+    const char* board;
+    std::uint32_t cap;
+    bool present;
+  };
+  const Case cases[] = {
+      {"QSB-1614U", QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE, true},
+      {"QSB-1614U", QOR_CAPS_SOFT_PGATHERING_IS_AVAILABLE, true},
+      {"QSB-1614U", QOR_CAPS_SOFT_INIT_DMA, true},
+      {"QSB-1614U", QOR_CAPS_SOFT_INIT_MEMORY, false},
+      {"QSB-1614U", QOR_CAPS_DEVICE_USB2_0, true},
+      {"QSB-1614U", QOR_CAPS_DEVICE_SYNCHRO_INTERNAL, false},
+      {"QSB-1614U", QOR_CAPS_DEVICE_FREQUENCY_LIST, true},
+      {"QSB-1614U", QOR_CAPS_SOFT_INIT_DAC, true},
+      {"QSB-0412M", QOR_CAPS_SOFT_INIT_MEMORY, true},
+      {"QSB-0412M", QOR_CAPS_SOFT_INIT_DMA, false},
+      {"QSB-0412M", QOR_CAPS_SOFT_PGATHERING_IS_AVAILABLE, false},
+      {"QSB-0412M", QOR_CAPS_DEVICE_PREHISTORY, true},
+      {"QSB-0412M", QOR_CAPS_DEVICE_SIZE_LIST, true},
+      {"QSB-0412M", QOR_CAPS_DEVICE_PCI, true},
+      {"QSB-DIO8A", QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, true},
+      {"QSB-DIO8A", QOR_CAPS_SOFT_INIT_PORT, true},
+      {"QSB-DIO8A", QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, true},
+      {"QSB-DIO8A", QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE, false},
+      // The workstation's probe: gathering, and one of the two init records.
+      {"QSB-8254T", QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE, false},
+      {"QSB-8254T", QOR_CAPS_SOFT_INIT_MEMORY, false},
+      {"QSB-8254T", QOR_CAPS_SOFT_INIT_DMA, false},
+      {"QSB-8254T", QOR_CAPS_DEVICE_TIMER_8254, true},
+  };
+  for (const Case& c : cases) {
+    IQorDevice* d = Load(c.board);
+    EXPECT_EQ(Caps(d, c.cap) == 0, c.present) << c.board << " " << c.cap;
+  }
+  IQorDevice* d = Load("QSB-1614U");
+  QorBufferTypeU32 bases(32);
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
+  EXPECT_EQ(bases.Length(), 2u);
+  QorBufferTypeDouble rates(32);
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_FREQUENCY_LIST, &rates), 0u);
+  EXPECT_EQ(rates[0], 500000.0);
+  QorU32 bits;
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_DATA_BITS, &bits), 0u);
+  EXPECT_EQ(bits.data, 14u);
+  QorS8P name;
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_NAME, &name), 0u);
+  EXPECT_STREQ(name.data, "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit");
+}
+
+TEST_F(DeviceTest, RecordsOfTheWrongSizeOrTypeAreRefused) {
+  IQorDevice* d = Connected("QSB-1614U", 0);
+  QorU32 u32;
+  QorU32 longU32;
+  longU32.size = 16;
+  QorDouble dbl;
+  QorS8P s8;
+  QorU16P u16;
+  struct Case {
+    std::uint32_t code;
+    QorBaseType* record;
+    std::uint32_t result;
+  };
+  const Case cases[] = {
+      {QOR_GET_DEVICE_CHANNEL_COUNT, &u32, 0},
+      {QOR_GET_DEVICE_CHANNEL_COUNT, &longU32, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_DEVICE_CHANNEL_COUNT, &dbl, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_DEVICE_CHANNEL_COUNT, nullptr, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_DEVICE_NAME, &s8, 0},
+      {QOR_GET_DEVICE_NAME, &u16, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_DEVICE_NAME_UTF16, &u16, 0},
+      {QOR_GET_DEVICE_NAME_UTF16, &s8, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_DEVICE_IS_CAPABLE, &dbl, QOR_API_PARAMETER_INVALID},
+      {QOR_GET_WAIT_BUFFER_READY, &longU32, QOR_API_PARAMETER_INVALID},
+      {0x30099, &u32, QOR_API_FUNCTION_GETCODENOTDEFINED},
+      {QOR_GET_GATHERING_DATA_SIZE, &u32, QOR_API_FUNCTION_GETCODENOTDEFINED},  // no on-board memory
+      {QOR_GET_DEVICE_SIZE_LIST, &u32, QOR_API_FUNCTION_GETCODENOTDEFINED},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(d->Get(c.code, c.record), c.result) << std::hex << c.code;
+  }
+
+  QorInitDMA dma;
+  Fill(dma, 1000, 1024, 16, {{0, 1}});
+  dma.size += 8;
+  EXPECT_EQ(d->Init(&dma, 0), QOR_API_PARAMETER_INVALID);
+  QorInitMemory memory;
+  Fill(memory, 1000, 1024, 4, {{0, 1}});
+  EXPECT_EQ(d->Init(&memory, 0), kNotSupportedByBoard);
+  QorDeviceKey key(0);
+  key.size = 20;
+  EXPECT_EQ(d->Connect(&key, 0), QOR_API_PARAMETER_INVALID);
+  QorBufferTypeU32 wrongBuffer(1024);
+  EXPECT_EQ(d->GetData(&wrongBuffer, 0), QOR_API_PARAMETER_INVALID);
+}
+
+TEST_F(DeviceTest, InitCorrectsTheRecordInTrialModeAndAppliesInApplyMode) {
+  IQorDevice* d = Connected("QSB-1614U", 1);
+  struct DmaCase {
+    double rate;
+    std::uint32_t size, gain;
+    double rateOut;
+    std::uint32_t sizeOut, gainOut;
+  };
+  for (const DmaCase& c : {DmaCase{300000, 10, 3, 250000, 64, 2}, DmaCase{210000, 4096, 1, 200000, 4096, 1},
+                           DmaCase{1, 1u << 21, 100, 1000, 1u << 20, 32}, DmaCase{1e9, 1000, 8, 500000, 1000, 8}}) {
+    QorInitDMA dma;
+    Fill(dma, c.rate, c.size, 16, {{5, c.gain}});
+    ASSERT_EQ(d->Init(&dma, 0), 0u);
+    EXPECT_EQ(dma.frequency, c.rateOut) << c.rate;
+    EXPECT_EQ(dma.bufferSize, c.sizeOut) << c.size;
+    EXPECT_EQ(dma.channels[5].gain, c.gainOut) << c.gain;
+  }
+  // A trial applies nothing.
+  EXPECT_EQ(d->Start(), kDeviceNotInitialised);
+  QorInitDMA none;
+  Fill(none, 1000, 1024, 16, {});
+  EXPECT_EQ(d->Init(&none, 1), QOR_API_PARAMETER_INVALID);  // no channel selected
+  QorInitDMA dma;
+  Fill(dma, 1000, 1024, 16, {{0, 1}});
+  EXPECT_EQ(d->Init(&dma, 1), 0u);
+  EXPECT_EQ(d->Start(), 0u);
+  EXPECT_EQ(d->Stop(), 0u);
+
+  IQorDevice* m = Connected("QSB-0412M", 1);
+  struct MemoryCase {
+    double rate;
+    std::uint32_t size, prehistory, blocks;
+    double rateOut;
+    std::uint32_t sizeOut, prehistoryOut, blocksOut;
+  };
+  for (const MemoryCase& c : {MemoryCase{300000, 5000, 20, 1, 1e7 / 33, 4096, 15, 1},
+                              MemoryCase{150, 1024, 3, 0, 1e7 / 66667, 1024, 3, 1},
+                              MemoryCase{2e6, 131072, 0, 5, 1e6, 131072, 0, 2}}) {
+    QorInitMemory mem;
+    Fill(mem, c.rate, c.size, 4, {{0, 1}});
+    mem.prehistory = c.prehistory;
+    mem.blockCount = c.blocks;
+    ASSERT_EQ(m->Init(&mem, 0), 0u);
+    EXPECT_DOUBLE_EQ(mem.frequency, c.rateOut) << c.rate;
+    EXPECT_EQ(mem.bufferSize, c.sizeOut);
+    EXPECT_EQ(mem.prehistory, c.prehistoryOut);
+    EXPECT_EQ(mem.blockCount, c.blocksOut);
+  }
+}
+
+TEST_F(DeviceTest, BlockOfEachAdcBoardHasItsFramesChannelOrderAndSignal) {
+  struct Channel {
+    unsigned channel;
+    std::uint32_t gain;
+    double amplitude, frequency;
+  };
+  struct Case {
+    const char* board;
+    std::uint32_t base;
+    bool memory;
+    unsigned channelCount;
+    double rate, range;
+    std::uint32_t size;
+    std::vector<Channel> channels;
+  };
+  const Case cases[] = {
+      {"QSB-1614U", 1, false, 16, 50000, 10.0, 8192, {{1, 1, 3.0, 1000}, {4, 2, 1.5, 2500}, {12, 8, 0.5, 625}}},
+      {"QSB-0412M", 1, true, 4, 100000, 5.0, 16384, {{0, 1, 2.0, 500}, {3, 5, 0.4, 1250}}},
+  };
+  for (const Case& c : cases) {
+    std::string control = kCleanSignal;
+    for (const Channel& ch : c.channels) {
+      control += "channel." + std::to_string(ch.channel) + ".amplitude = " + std::to_string(ch.amplitude) + "\n";
+      control += "channel." + std::to_string(ch.channel) + ".frequency = " + std::to_string(ch.frequency) + "\n";
+    }
+    Control(control);
+    IQorDevice* d = Connected(c.board, c.base);
+    QorInitDMA dma;
+    QorInitMemory mem;
+    QorInitADC& init = c.memory ? static_cast<QorInitADC&>(mem) : dma;
+    Fill(init, c.rate, c.size, c.channelCount, {});
+    for (const Channel& ch : c.channels) {
+      init.channels[ch.channel].gain = ch.gain;
+      init.channels[ch.channel].control = 1;
+    }
+    ASSERT_EQ(d->Init(&init, 1), 0u) << c.board;
+    ASSERT_EQ(init.frequency, c.rate);
+    ASSERT_EQ(d->Start(), 0u);
+    QorU32 wait(kForever);
+    ASSERT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), 0u);
+    EXPECT_EQ(d->Stop(), 0u);
+    QorBufferTypeS16 samples(c.size * 16);
+    ASSERT_EQ(d->GetData(&samples, 0), 0u);
+    ASSERT_EQ(samples.Length(), c.size * c.channels.size()) << c.board;
+    for (std::size_t k = 0; k < c.channels.size(); ++k) {
+      const Channel& ch = c.channels[k];
+      const auto v = Trace(samples, c.channels.size(), k, c.range, ch.gain);
+      EXPECT_NEAR(Rms(v), ch.amplitude / std::sqrt(2.0), ch.amplitude * 0.01) << c.board << " channel " << ch.channel;
+      EXPECT_NEAR(CrossingFrequency(v, c.rate), ch.frequency, ch.frequency * 0.005)
+          << c.board << " channel " << ch.channel;
+    }
+  }
+}
+
+TEST_F(DeviceTest, MemoryBoardTriggersOnALevelWithPrehistory) {
+  Control(std::string(kCleanSignal) + "channel.1.amplitude = 2\nchannel.1.frequency = 400\n");
+  IQorDevice* d = Connected("QSB-0412M", 1);
+  const double lsb = 5.0 / 2048;
+  for (const bool falling : {false, true}) {
+    QorInitMemory mem;
+    Fill(mem, 100000, 4096, 4, {{0, 1}, {1, 1, 3}});  // channel 1 acquired and the source
+    mem.startType = 8;
+    mem.threshold = falling ? -0.5 : 0.5;
+    mem.synchroFlags = falling ? 2 : 0;
+    mem.prehistory = 4;
+    mem.blockCount = 2;
+    ASSERT_EQ(d->Init(&mem, 1), 0u);
+    ASSERT_EQ(d->Start(), 0u);
+    QorU32 wait(kForever);
+    ASSERT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), 0u);
+    QorBufferTypeS16 samples(2 * 4096 * 2);
+    ASSERT_EQ(d->GetData(&samples, 0), 0u);
+    ASSERT_EQ(samples.Length(), 2u * 4096 * 2);
+    QorU32 trigger;
+    ASSERT_EQ(d->Get(QOR_GET_GATHERING_DATA_SIZE, &trigger), 0u);
+    EXPECT_EQ(trigger.data, 1024u);  // 4 sixteenths of the record
+    const auto v = Trace(samples, 2, 1, 5.0, 1);
+    for (std::size_t record = 0; record < 2; ++record) {
+      const double before = v[record * 4096 + 1023], at = v[record * 4096 + 1024];
+      if (falling) {
+        EXPECT_GT(before, -0.5 - lsb);
+        EXPECT_LE(at, -0.5 + lsb);
+        EXPECT_GT(before, at);
+      } else {
+        EXPECT_LT(before, 0.5 + lsb);
+        EXPECT_GE(at, 0.5 - lsb);
+        EXPECT_LT(before, at);
+      }
+    }
+  }
+}
+
+TEST_F(DeviceTest, PendingWaitEndsWithin100msOfStopCancelOrUnplug) {
+  enum class How { Stop, Cancel, Unplug };
+  struct Case {
+    const char* board;
+    std::uint32_t base;
+    How how;
+    std::uint32_t result;
+  };
+  const Case cases[] = {
+      {"QSB-1614U", 0, How::Stop, QOR_API_DEVICE_ADCSTOPPEDBYPROGRAM},
+      {"QSB-1614U", 0, How::Cancel, kGatheringStopped},
+      {"QSB-1614U", 0, How::Unplug, kDeviceNotFound},
+      {"QSB-0412M", 1, How::Stop, QOR_API_DEVICE_ADCSTOPPEDBYPROGRAM},
+      {"QSB-0412M", 1, How::Cancel, kGatheringStopped},
+  };
+  for (const Case& c : cases) {
+    Control("trigger = never\n");
+    IQorDevice* d = Connected(c.board, c.base);
+    QorInitDMA dma;
+    QorInitMemory mem;
+    QorInitADC& init = std::string(c.board) == "QSB-0412M" ? static_cast<QorInitADC&>(mem) : dma;
+    Fill(init, 10000, 1024, std::string(c.board) == "QSB-0412M" ? 4 : 16, {{0, 1}});
+    ASSERT_EQ(d->Init(&init, 1), 0u);
+    ASSERT_EQ(d->Start(), 0u);
+    auto waiter = std::async(std::launch::async, [d] {
+      QorU32 wait(kForever);
+      return d->Get(QOR_GET_WAIT_BUFFER_READY, &wait);
+    });
+    EXPECT_EQ(waiter.wait_for(150ms), std::future_status::timeout) << "the block never comes";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (c.how == How::Stop) d->Stop();
+    if (c.how == How::Cancel) d->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr);
+    if (c.how == How::Unplug) Control("trigger = never\npresent = 0\n");
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms) << c.board;
+    EXPECT_EQ(waiter.get(), c.result) << c.board;
+    d->Stop();
+  }
+}
+
+TEST_F(DeviceTest, StopAndWaitWhenIdle) {
+  IQorDevice* d = Load("QSB-1614U");
+  EXPECT_EQ(d->Stop(), 0u);
+  EXPECT_EQ(d->Stop(), 0u);
+  QorU32 wait(kForever);
+  EXPECT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), kNotStarted);
+  QorBufferTypeS16 samples(16);
+  EXPECT_EQ(d->GetData(&samples, 0), kDeviceNotInitialised);
+  EXPECT_EQ(d->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr), 0u);
+}
+
+TEST_F(DeviceTest, ContinuousBoardDeliversBlockAfterBlockAndLogsEachCall) {
+  const std::string log = dir_ + "/calls.log";
+  Control("timescale = 0.001\ncalllog = " + log + "\n");
+  IQorDevice* d = Connected("QSB-1614U", 0);
+  QorInitDMA dma;
+  Fill(dma, 20000, 2048, 16, {{0, 1}, {15, 4}});
+  dma.dmaMode = 1;
+  ASSERT_EQ(d->Init(&dma, 1), 0u);
+  ASSERT_EQ(d->Start(), 0u);
+  std::vector<std::string> hashes;
+  for (int block = 0; block < 3; ++block) {
+    QorU32 wait(10000);
+    ASSERT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), 0u);
+    QorBufferTypeS16 samples(4096);
+    ASSERT_EQ(d->GetData(&samples, 0), 0u);
+    hashes.push_back(HashText(HashSamples(samples.data, samples.Length())));
+  }
+  d->Stop();
+  EXPECT_NE(hashes[0], hashes[1]);
+  EXPECT_NE(hashes[1], hashes[2]);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int block = 0; block < 3; ++block) {
+    // Lines start with the driver's name and the device's number.
+    const std::string line = " GetData() block=" + std::to_string(block) +
+                             " frames=2048 channels=0,15 hash=" + hashes[block] + " -> 0x00000000";
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.rfind("QSB-1614U#", 0), 0u);
+  EXPECT_NE(text.find(" Connect(0) -> 0x00000000"), std::string::npos);
+  EXPECT_NE(text.find(" Stop() -> 0x00000000"), std::string::npos);
+}
+
+TEST_F(DeviceTest, GetDataRefusesABufferThatIsTooSmall) {
+  IQorDevice* d = Connected("QSB-1614U", 0);
+  QorInitDMA dma;
+  Fill(dma, 100000, 1024, 16, {{2, 1}, {3, 1}});
+  ASSERT_EQ(d->Init(&dma, 1), 0u);
+  ASSERT_EQ(d->Start(), 0u);
+  QorU32 wait(kForever);
+  ASSERT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), 0u);
+  QorBufferTypeS16 small(2047);
+  small.SetLength(5);
+  small[0] = 77;
+  EXPECT_EQ(d->GetData(&small, 0), QOR_API_BUFFER_TOOSMALL);
+  EXPECT_EQ(small.Length(), 5u);
+  EXPECT_EQ(small[0], 77);
+  QorBufferTypeS16 exact(2048);
+  EXPECT_EQ(d->GetData(&exact, 0), 0u);
+  EXPECT_EQ(exact.Length(), 2048u);
+}
+
+TEST_F(DeviceTest, UnplugAndReplug) {
+  IQorDevice* usb = Connected("QSB-1614U", 0);
+  IQorDevice* pci = Connected("QSB-0412M", 1);
+  EXPECT_EQ(usb->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), 0u);
+  EXPECT_EQ(pci->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), QOR_API_FUNCTION_GETCODENOTDEFINED);
+
+  Control("present = 0\n");
+  EXPECT_NE(usb->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), 0u);
+  QorBufferTypeU32 bases(32);
+  EXPECT_EQ(usb->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
+  EXPECT_EQ(bases.Length(), 0u);
+  QorDeviceKey key(0);
+  EXPECT_EQ(usb->Connect(&key, 0), kDeviceNotFound);
+
+  Control("QSB-0412M.present = 0\n");  // another driver's board
+  EXPECT_EQ(usb->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), 0u);
+
+  Control("present = 1\n");
+  EXPECT_EQ(usb->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), 0u);
+  EXPECT_EQ(usb->Connect(&key, 0), 0u);
+}
+
+TEST_F(DeviceTest, FailuresAndTextsOnDemand) {
+  IQorDevice* d = Connected("QSB-1614U", 1);
+  QorU32 serial;
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial), 0u);
+  EXPECT_EQ(serial.data, 16140002u);  // the second board
+
+  QorInitDMA dma;
+  Fill(dma, 1000, 64, 16, {{0, 1}});
+  QorDeviceKey key(1);
+  QorBufferTypeU32 bases(32);
+  QorS8P name;
+  struct Case {
+    const char* control;
+    std::function<std::uint32_t()> call;
+    std::uint32_t result;
+  };
+  const Case cases[] = {
+      {"fail = connect", [&] { return d->Connect(&key, 0); }, kDeviceNotFound},
+      {"fail = init", [&] { return d->Init(&dma, 0); }, kCannotInit},
+      {"fail = baselist", [&] { return d->Get(QOR_GET_DEVICE_BASE_LIST, &bases); }, kNoUsbDevice},
+      {"fail = start", [&] { return d->Init(&dma, 1) | d->Start(); }, kCannotStart},
+      {"fail = getdata", [&] {
+         d->Init(&dma, 1);
+         d->Start();
+         QorU32 wait(kForever);
+         d->Get(QOR_GET_WAIT_BUFFER_READY, &wait);
+         QorBufferTypeS16 samples(64);
+         return d->GetData(&samples, 0);
+       }, kCannotGetData},
+      {"serial = fail", [&] { return d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial); }, kCannotGetData},
+      {"texts = fail", [&] { return d->Get(QOR_GET_DEVICE_NAME, &name); }, kCannotGetData},
+  };
+  for (const Case& c : cases) {
+    Control(std::string("timescale = 0\n") + c.control + "\n");
+    EXPECT_EQ(c.call(), c.result) << c.control;
+    Control("timescale = 0\n");
+    EXPECT_EQ(d->Connect(&key, 0), 0u);
+  }
+  Control("serial = 0\ntexts = empty\n");
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial), 0u);
+  EXPECT_EQ(serial.data, 0u);
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_NAME, &name), 0u);
+  EXPECT_STREQ(name.data, "");
+  QorU16P file;
+  ASSERT_EQ(d->Get(QOR_GET_LIBRARY_FILE_NAME_UTF16, &file), 0u);
+  EXPECT_EQ(file.data[0], 0);
+}
+
+TEST_F(DeviceTest, PortsWithAndWithoutLoopbackAndDacs) {
+  IQorDevice* d = Connected("QSB-DIO8A", 0x2A0);
+  QorBoardPortInfo info;
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_PORT_INFO, &info), 0u);
+  ASSERT_EQ(info.ports.Length(), 2u);
+  EXPECT_STREQ(info.ports[0].name, "Port A");
+  EXPECT_EQ(info.ports[1].address, 1u);
+  QorDouble range;
+  EXPECT_EQ(d->Get(QOR_GET_DEVICE_OUTPUT_RANGE, &range), 0u);
+
+  auto port = [](IQorDevice* dev, std::uint32_t op, std::uint32_t address, std::uint32_t value, std::uint32_t* read) {
+    QorInitPort p;
+    p.operation = op;
+    p.address = address;
+    p.value = value;
+    const std::uint32_t r = dev->Init(&p, 1);
+    if (read) *read = p.value;
+    return r;
+  };
+  std::uint32_t read = 0;
+  EXPECT_EQ(port(d, 1, 0, 0xA5, nullptr), 0u);
+  EXPECT_EQ(port(d, 0, 0, 0, &read), 0u);
+  EXPECT_EQ(read, 0xA5u);
+  EXPECT_EQ(port(d, 0, 1, 0, &read), 0u);
+  EXPECT_EQ(read, 0u);  // the other port keeps its own latch
+  EXPECT_EQ(port(d, 1, 1, 0x1FF, nullptr), 0u);
+  EXPECT_EQ(port(d, 0, 1, 0, &read), 0u);
+  EXPECT_EQ(read, 0xFFu);  // 8 lines
+  EXPECT_EQ(port(d, 1, 5, 1, nullptr), QOR_API_PARAMETER_INVALID);
+  EXPECT_EQ(port(d, 2, 0, 1, nullptr), QOR_API_PARAMETER_INVALID);
+  // A second device object on the same board sees the same lines.
+  IQorDevice* other = Connected("QSB-DIO8A", 0x2A0);
+  EXPECT_EQ(port(other, 0, 0, 0, &read), 0u);
+  EXPECT_EQ(read, 0xA5u);
+
+  auto dac = [](IQorDevice* dev, std::uint32_t id, double value) {
+    QorInitDAC p;
+    p.id = id;
+    p.value = value;
+    return dev->Init(&p, 1);
+  };
+  EXPECT_EQ(dac(d, 0, -5000.0), 0u);
+  EXPECT_EQ(dac(d, 1, 4997.56), 0u);
+  EXPECT_EQ(dac(d, 2, 0.0), QOR_API_PARAMETER_INVALID);
+  EXPECT_EQ(dac(d, 0, std::nan("")), QOR_API_PARAMETER_INVALID);
+
+  IQorDevice* adc = Connected("QSB-1614U", 0);
+  EXPECT_EQ(port(adc, 1, 0, 0x0F, nullptr), 0u);
+  EXPECT_EQ(port(adc, 0, 0, 0, &read), 0u);
+  EXPECT_EQ(read, 0xFFu);  // no wire: the pull-ups
+  IQorDevice* memory = Connected("QSB-0412M", 1);
+  EXPECT_EQ(port(memory, 0, 0, 0, &read), kNotSupportedByBoard);
+  EXPECT_EQ(dac(memory, 0, 1.0), kNotSupportedByBoard);
+}
+
+namespace {
+class Receiver final : public IQorDebug {
+ public:
+  std::uint32_t OnMessage(std::uint8_t flags, const char* text) override {
+    std::lock_guard lock(mutex);
+    messages.emplace_back(flags, text);
+    threads.push_back(std::this_thread::get_id());
+    changed.notify_all();
+    return 0;
+  }
+  std::uint32_t OnPlotData(const void*, std::uint32_t) override { return 0; }
+  bool WaitFor(std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 2s, [&] { return messages.size() >= count; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<std::uint8_t, std::string>> messages;
+  std::vector<std::thread::id> threads;
+};
+}  // namespace
+
+TEST_F(DeviceTest, DebugReceiverIsCalledFromTheDriversOwnThread) {
+  IQorDevice* d = Load("QSB-1614U");
+  Receiver receiver;
+  QorIDebug registration;
+  registration.receiver = &receiver;
+  registration.flags = QOR_DEBUG_INFO;
+  ASSERT_EQ(d->Get(QOR_GET_SET_DEBUG_RECEIVER, &registration), 0u);
+  QorDeviceKey key(0);
+  ASSERT_EQ(d->Connect(&key, 0), 0u);
+  ASSERT_TRUE(receiver.WaitFor(2));
+  QorInitDMA dma;
+  Fill(dma, 1000, 64, 16, {{0, 1}});
+  ASSERT_EQ(d->Init(&dma, 1), 0u);  // a debug message: not wanted
+  registration.flags = QOR_DEBUG_INFO | QOR_DEBUG_DEBUG;
+  ASSERT_EQ(d->Get(QOR_GET_SET_DEBUG_RECEIVER, &registration), 0u);
+  ASSERT_EQ(d->Start(), 0u);
+  ASSERT_TRUE(receiver.WaitFor(4));
+  d->Stop();
+  client_.FreeAll();  // the driver stops calling before it goes
+  std::lock_guard lock(receiver.mutex);
+  EXPECT_EQ(receiver.messages[0].first, QOR_DEBUG_INFO);
+  EXPECT_NE(receiver.messages[1].second.find("connected to board 0"), std::string::npos);
+  EXPECT_EQ(receiver.messages[3].first, QOR_DEBUG_DEBUG);
+  EXPECT_NE(receiver.messages[3].second.find("started"), std::string::npos);
+  for (const auto& id : receiver.threads) {
+    EXPECT_NE(id, std::this_thread::get_id());
+  }
+}
