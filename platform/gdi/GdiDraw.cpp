@@ -130,6 +130,36 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
     }
     return;
   }
+  if (simple) {
+    // Narrow the steps further to those whose minor coordinate lies within the
+    // bounds (the offset grows with i), then step a pointer without checks.
+    const long long kLo = sm > 0 ? mlo - m0 : m0 - mhi, kHi = sm > 0 ? mhi - m0 : m0 - mlo;
+    if (kHi < 0 || kLo > off + (iEnd - iStart)) return;
+    // Smallest i with offset >= kLo, largest with offset <= kHi.
+    const long long first = kLo <= 0 ? 0 : (2 * kLo * dM - dM + 1 + 2 * dm - 1) / (2 * dm);
+    const long long last = (2 * kHi * dM + dM) / (2 * dm);
+    const long long a = std::max(iStart, first), b = std::min(iEnd, last);
+    if (a > b) return;
+    num = 2 * a * dm + dM - 1;
+    off = num / twoM;
+    err = num % twoM;
+    const long long M = M0 + sM * a, m = m0 + sm * off;
+    const long long x = xMajor ? M : m, y = xMajor ? m : M;
+    std::uint32_t* p = dc.pixels + y * dc.stride + x;
+    const qsizetype majorStep = xMajor ? sM : sM * dc.stride;
+    const qsizetype minorStep = xMajor ? sm * dc.stride : sm;
+    const long long stepErr = 2 * dm;
+    for (long long i = a; i <= b; ++i) {
+      *p = colour;
+      p += majorStep;
+      err += stepErr;
+      if (err >= twoM) {
+        err -= twoM;
+        p += minorStep;
+      }
+    }
+    return;
+  }
 
   const std::uint32_t bk = toPixel(dc.bkColour);
   const bool opaqueGaps = dc.bkMode == OPAQUE;
@@ -137,9 +167,7 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
     const long long M = M0 + sM * i, m = m0 + sm * off;
     if (m >= mlo && m <= mhi) {
       const int x = static_cast<int>(xMajor ? M : m), y = static_cast<int>(xMajor ? m : M);
-      if (simple) {
-        dc.pixels[static_cast<qsizetype>(y) * dc.stride + x] = colour;
-      } else if (dc.inClip(x, y)) {
+      if (dc.inClip(x, y)) {
         if (!dash || dash->on[(startStep + i) % dash->period])
           plot(dc, x, y, colour);
         else if (opaqueGaps)

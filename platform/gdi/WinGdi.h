@@ -404,7 +404,8 @@ QOR_PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC 
 // DIBs of 8 bits per pixel (colour table of RGBQUADs, or palette indices into the
 // palette selected in `dc` with DIB_PAL_COLORS) and 32 bits per pixel (BI_RGB, or
 // BI_BITFIELDS with three masks after the header). For a bottom-up DIB, sourceY
-// counts rows from the bottom. Results: the number of scan lines, 0 on failure.
+// counts rows from the bottom. Negative sizes (mirroring) are refused. Results:
+// the number of scan lines, 0 on failure.
 QOR_PLATFORM_API int SetDIBitsToDevice(HDC dc, int destX, int destY, DWORD width, DWORD height, int sourceX,
                                        int sourceY, UINT startScan, UINT lines, const void* bits,
                                        const BITMAPINFO* info, UINT colourUse);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,35 @@ TEST(GdiLines, LinesExcludeTheirEndPoint) {
   EXPECT_EQ(c.marked().size(), 21u);
   EXPECT_EQ(c.at(1, 8), kWhite);
   EXPECT_EQ(c.at(2, 8), 0u);
+}
+
+TEST(GdiLines, FastPathMatchesThePixelByPixelPath) {
+  // A copy pen takes the direct path; an XOR pen on black gives the same pixels
+  // through the general one. Ends far outside the picture and the clip included.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> coord(-60, 100), far(-100000, 100000);
+  Canvas copy(40, 30), general(40, 30);
+  HRGN clip = CreateRectRgn(5, 3, 33, 27);
+  for (HRGN region : {HRGN(nullptr), clip}) {
+    for (int i = 0; i < 400; ++i) {
+      const bool distant = i % 10 == 0;
+      const int x0 = coord(rng), y0 = coord(rng);
+      const int x1 = distant ? far(rng) : coord(rng), y1 = distant ? far(rng) : coord(rng);
+      copy.clear(0);
+      general.clear(0);
+      for (Canvas* c : {&copy, &general}) {
+        SelectClipRgn(c->dc, region);
+        SetROP2(c->dc, c == &copy ? R2_COPYPEN : R2_XORPEN);
+        Pen pen(c->dc, PS_SOLID, 1, kRed);
+        MoveToEx(c->dc, x0, y0, nullptr);
+        LineTo(c->dc, x1, y1);
+        SelectClipRgn(c->dc, nullptr);
+      }
+      ASSERT_EQ(QorDCImage(copy.dc), QorDCImage(general.dc))
+          << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ")";
+    }
+  }
+  DeleteObject(clip);
 }
 
 // Run lengths (on, off, on, ...) along a horizontal line.
@@ -602,6 +632,49 @@ TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
   EXPECT_EQ(info.bmWidth, 8);
   DeleteObject(mono);
   DeleteDC(fresh);
+}
+
+TEST(GdiObjects, BitmapResourcesOfModules) {
+  const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x1000);
+  const HINSTANCE other = reinterpret_cast<HINSTANCE>(0x2000);
+  const BYTE ones[2 * 2] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const BYTE zeros[2 * 2] = {};
+  EXPECT_EQ(LoadBitmapA(module, "DOTBITMAP"), nullptr);
+  ASSERT_TRUE(QorAddBitmapResource(module, "DOTBITMAP", 16, 2, ones));
+  ASSERT_TRUE(QorAddBitmapResource(nullptr, "DOTBITMAP", 16, 2, zeros));  // of every module
+  struct Case {
+    HINSTANCE module;
+    const char* name;
+    COLORREF pixel;
+  } cases[] = {{module, "DOTBITMAP", kWhite}, {module, "dotbitmap", kWhite}, {other, "DOTBITMAP", 0}};
+  Canvas c(16, 2);
+  for (const Case& k : cases) {
+    HBITMAP b = LoadBitmapA(k.module, k.name);
+    ASSERT_NE(b, nullptr) << k.name;
+    BITMAP info;
+    GetObjectA(b, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    EXPECT_EQ(info.bmWidth, 16);
+    HDC mono = CreateCompatibleDC(c.dc);
+    HGDIOBJ old = SelectObject(mono, b);
+    SetBkColor(c.dc, kWhite);
+    SetTextColor(c.dc, 0);
+    BitBlt(c.dc, 0, 0, 16, 2, mono, 0, 0, SRCCOPY);
+    EXPECT_EQ(c.at(15, 1), k.pixel);
+    SelectObject(mono, old);
+    DeleteDC(mono);
+    EXPECT_TRUE(DeleteObject(b));
+  }
+  EXPECT_EQ(LoadBitmapA(module, "OTHER"), nullptr);
+}
+
+TEST(GdiText, WithoutAnApplicationTextFails) {
+  if (QCoreApplication::instance()) GTEST_SKIP() << "an application object exists already";
+  HDC dc = GetDC(nullptr);
+  SIZE s;
+  EXPECT_FALSE(GetTextExtentPoint32A(dc, "0", 1, &s));
+  EXPECT_FALSE(TextOutA(dc, 0, 0, "0", 1));
+  ReleaseDC(nullptr, dc);
 }
 
 TEST(GdiDevice, CapsPalettesAndRasterOperations) {
