@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -297,18 +296,6 @@ BOOL Query(LPCVOID block, std::basic_string_view<Char> sub, LPVOID* buffer, UINT
   return FALSE;
 }
 
-std::atomic<BitmapResourceLoader> g_bitmapLoader{nullptr};
-
-HBITMAP LoadBitmapResource(HINSTANCE module, HRSRC resource) {
-  if (resource == nullptr) return nullptr;
-  const BitmapResourceLoader loader = g_bitmapLoader.load();
-  if (loader == nullptr) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
-  }
-  return loader(LockResource(LoadResource(module, resource)), SizeofResource(module, resource));
-}
-
 }  // namespace
 
 namespace win32::detail {
@@ -396,13 +383,4 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
   return Query<char16_t>(block, subBlock == nullptr ? std::u16string_view() : std::u16string_view(subBlock), buffer,
                          length);
-}
-
-void SetBitmapResourceLoader(BitmapResourceLoader loader) { g_bitmapLoader.store(loader); }
-
-HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
-  return LoadBitmapResource(module, FindResourceA(module, name, RT_BITMAP));
-}
-HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
-  return LoadBitmapResource(module, FindResourceW(module, name, RT_BITMAPW));
 }

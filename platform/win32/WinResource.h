@@ -5,7 +5,9 @@
 // "qor_rsrc", records laid out below). They are read from the file, so a
 // module's version can be read without loading it, as with a version resource.
 // A bitmap resource holds the .bmp file without its 14-byte file header (the
-// info header, the colour table and the rows), as bitmap resources do.
+// info header, the colour table and the rows from the bottom up), as bitmap
+// resources do: FindResource(module, name, RT_BITMAP) finds it, and the
+// drawing layer (platform/gdi) makes bitmaps of it.
 #pragma once
 
 #include <cstddef>
@@ -76,15 +78,6 @@ QOR_PLATFORM_API BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size,
 QOR_PLATFORM_API BOOL GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD size, LPVOID data);
 QOR_PLATFORM_API BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
 QOR_PLATFORM_API BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length);
-
-// Loads a bitmap resource of the module as a bitmap of the drawing layer.
-// Null when the module has no bitmap of that name (1814), or when no drawing
-// layer is linked (120). The drawing layer installs its maker of bitmaps from
-// resource data with SetBitmapResourceLoader.
-using BitmapResourceLoader = HBITMAP (*)(const void* dib, DWORD size);
-QOR_PLATFORM_API void SetBitmapResourceLoader(BitmapResourceLoader loader);
-QOR_PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
-QOR_PLATFORM_API HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
 // ---------------------------------------------------------------------------
 // Records of the "qor_rsrc" section, written by the code that qor_add_module

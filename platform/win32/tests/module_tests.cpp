@@ -235,19 +235,6 @@ TEST(Resources, FilesWithoutVersionInformation) {
   EXPECT_EQ(static_cast<const VS_FIXEDFILEINFO*>(data)->dwFileVersionMS, 0x00010000u);
 }
 
-struct SeenBitmap {
-  std::vector<BYTE> dib;
-  int calls = 0;
-};
-SeenBitmap g_seen;
-
-HBITMAP FakeBitmapLoader(const void* dib, DWORD size) {
-  ++g_seen.calls;
-  const auto* bytes = static_cast<const BYTE*>(dib);
-  g_seen.dib.assign(bytes, bytes + size);
-  return reinterpret_cast<HBITMAP>(&g_seen);
-}
-
 TEST(Resources, NamedBitmapOfTheModule) {
   HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
@@ -265,21 +252,14 @@ TEST(Resources, NamedBitmapOfTheModule) {
   EXPECT_EQ(dib[48 + 15 * 4], 0x33);
   EXPECT_EQ(dib[48 + 13 * 4], 0xCC);
 
-  // Through the drawing layer's loader, and null for a missing name.
-  SetBitmapResourceLoader(nullptr);
-  EXPECT_EQ(LoadBitmapA(module, "TESTBITMAP"), nullptr);
-  SetBitmapResourceLoader(&FakeBitmapLoader);
-  EXPECT_EQ(LoadBitmapA(module, "TESTBITMAP"), reinterpret_cast<HBITMAP>(&g_seen));
-  EXPECT_EQ(g_seen.dib, std::vector<BYTE>(dib, dib + 112));
-  EXPECT_EQ(LoadBitmapW(module, u"TestBitmap"), reinterpret_cast<HBITMAP>(&g_seen));
+  // Found by its name in any case, in both forms; null for a missing name.
+  EXPECT_EQ(FindResourceW(module, u"TestBitmap", RT_BITMAPW), found);
   SetLastError(0);
-  EXPECT_EQ(LoadBitmapA(module, "DOTBITMAP"), nullptr);
+  EXPECT_EQ(FindResourceA(module, "DOTBITMAP", RT_BITMAP), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-  EXPECT_EQ(g_seen.calls, 2);
   EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(1), RT_VERSION) != nullptr, true);
   EXPECT_EQ(FindResourceA(module, "TESTBITMAP", MAKEINTRESOURCEA(6)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
-  SetBitmapResourceLoader(nullptr);
   FreeLibrary(module);
 }
 
