@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,8 +42,10 @@ constexpr std::uint64_t kRowsPerWrite = 200;
 // Longest value text of the fixed form (a 16-digit integer part after a
 // carry, sign, separator and 8 decimals); the general form is shorter.
 constexpr std::size_t kMaxValueText = 26;
-// One cached value text: its length, then the text (and the divider when it fits).
-constexpr std::size_t kSlotBytes = 32;
+// Cached value texts: slots of 8, 16 or 32 bytes holding the text (and the
+// divider when it fits) with the length in the slot's last byte. Small slots
+// keep the table of a 16-bit word in the processor's cache.
+constexpr std::size_t kSlotBytes = 32;  // the largest slot and the divider's padding
 // Room after the held text for the fixed-size copies of the hot loop.
 constexpr std::size_t kSlack = 64;
 
@@ -94,6 +97,11 @@ class HeldText {
     if (storage_.size() - length_ < bytes + kSlack) storage_.resize((length_ + bytes + kSlack) * 2);
   }
   char* End() { return storage_.data() + length_; }
+  void SetEnd(const char* end) { length_ = static_cast<std::size_t>(end - storage_.data()); }
+  // The last end at which `bytes` more (and the slack) still fit.
+  const char* RoomEnd(std::size_t bytes) const {
+    return storage_.data() + storage_.size() - std::min(storage_.size(), bytes + kSlack);
+  }
   void Advance(std::size_t bytes) { length_ += bytes; }
   void Append(const char* text, std::size_t bytes) {
     std::memcpy(End(), text, bytes);
@@ -106,6 +114,37 @@ class HeldText {
  private:
   std::vector<char> storage_;
   std::size_t length_ = 0;
+};
+
+// The divider with room after it for fixed-size copies.
+std::string PaddedDivider(const std::string& divider) {
+  std::string padded = divider;
+  padded.append(kSlotBytes, '\0');
+  return padded;
+}
+
+// The decimal text of the frame number, counted up in place.
+class DecimalCounter {
+ public:
+  DecimalCounter() { std::memset(digits_, '0', sizeof digits_); }
+  void Increment() {
+    int i = length_ - 1;
+    while (i >= 0 && digits_[i] == '9') digits_[i--] = '0';
+    if (i >= 0) {
+      ++digits_[i];
+    } else {
+      std::memmove(digits_ + 1, digits_, static_cast<std::size_t>(length_));
+      digits_[0] = '1';
+      ++length_;
+    }
+  }
+  // Copies a fixed 24 bytes; Length() of them are the number.
+  void CopyTo(char* out) const { std::memcpy(out, digits_, sizeof digits_); }
+  std::size_t Length() const { return static_cast<std::size_t>(length_); }
+
+ private:
+  char digits_[24];
+  int length_ = 1;
 };
 
 class OutputFile {
@@ -234,7 +273,8 @@ class Conversion {
         stop_(stop),
         progress_(progress),
         separator_(s.pointSeparator ? '.' : ','),
-        divider_(s.columnDivider),
+        divider_(PaddedDivider(s.columnDivider)),
+        dividerLength_(s.columnDivider.size()),
         format_{s.wordBits, s.firstBit, s.alignShift, s.isSigned},
         channels_(s.channelCount),
         held_(0) {}
@@ -265,14 +305,25 @@ class Conversion {
     const double volts = CodeToVoltage(DecodeWord(word, format_), s_.channelRange[channel], s_.wordBits);
     return FormatFixed(volts, s_.precision, separator_, out);
   }
-  template <int WordBytes, bool UseTables>
+  template <std::size_t SlotBytes>
+  unsigned FillSlot(unsigned char* slot, std::uint32_t word, std::uint32_t channel) const {
+    std::size_t length = ValueText(word, channel, reinterpret_cast<char*>(slot));
+    if (dividerInSlot_) {
+      std::memcpy(slot + length, divider_.data(), dividerLength_);
+      length += dividerLength_;
+    }
+    slot[SlotBytes - 1] = static_cast<unsigned char>(length);
+    return static_cast<unsigned>(length);
+  }
+  template <int WordBytes, std::size_t SlotBytes>  // SlotBytes 0: no cached texts
   Step ProcessBlock(const unsigned char* data, std::uint64_t words);
 
   const ConversionSettings& s_;
   const StopEvent& stop_;
   ConvertationParameters* progress_;
   const char separator_;
-  const std::string divider_;
+  const std::string divider_;  // followed by zero padding of kSlotBytes
+  const std::size_t dividerLength_;
   const WordFormat format_;
   const std::uint32_t channels_;
 
@@ -287,6 +338,7 @@ class Conversion {
   std::vector<std::unique_ptr<unsigned char, FreeDeleter>> tables_;
   unsigned char* channelTable_[kMaxChannels] = {};
   bool dividerInSlot_ = false;
+  std::size_t slotBytes_ = 0;
 
   std::uint64_t inputSize_ = 0;
   std::uint64_t totalWords_ = 0;
@@ -294,7 +346,10 @@ class Conversion {
   std::uint64_t rows_ = 0;
   std::uint64_t fileIndex_ = 0;
   std::uint32_t channel_ = 0;
-  bool writeEveryWord_ = false;
+  std::uint64_t rowsInPiece_ = 0;
+  std::uint64_t rowsInFile_ = 0;
+  bool counting_ = false;  // the first column counts frames
+  DecimalCounter rowNumber_;
   std::chrono::steady_clock::time_point start_;
   ConversionFailure failure_ = ConversionFailure::None;
   int error_ = 0;
@@ -302,12 +357,13 @@ class Conversion {
 
 std::string Conversion::HeaderLine() const {
   std::string line;
-  if (s_.writeFirstColumn) line += s_.firstColumnTitle + divider_;
+  const std::string& divider = s_.columnDivider;
+  if (s_.writeFirstColumn) line += s_.firstColumnTitle + divider;
   for (std::uint32_t c = 0; c < channels_; ++c) {
     line += "Канал ";
     line += std::to_string(c);
     line += ", В";
-    line += divider_;
+    line += divider;
   }
   line += "\r\n";
   return line;
@@ -315,7 +371,27 @@ std::string Conversion::HeaderLine() const {
 
 void Conversion::PrepareTables() {
   if (s_.wordBits == 32) return;
-  dividerInSlot_ = divider_.size() <= kSlotBytes - 1 - kMaxValueText;
+  // The longest text of a channel is at one of its extreme codes.
+  const std::int64_t full = FullScaleCode(s_.wordBits);
+  std::size_t longest = 4;  // "-INF"
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    for (const std::int64_t code : {-full - 1, full + 1}) {
+      char text[kMaxNumberText];
+      const double volts = CodeToVoltage(code, s_.channelRange[c], s_.wordBits);
+      longest = std::max(longest, FormatFixed(volts, s_.precision, separator_, text));
+    }
+  }
+  if (longest + dividerLength_ <= 7) {
+    slotBytes_ = 8, dividerInSlot_ = true;
+  } else if (longest <= 7) {
+    slotBytes_ = 8, dividerInSlot_ = false;
+  } else if (longest + dividerLength_ <= 15) {
+    slotBytes_ = 16, dividerInSlot_ = true;
+  } else if (longest <= 15) {
+    slotBytes_ = 16, dividerInSlot_ = false;
+  } else {
+    slotBytes_ = 32, dividerInSlot_ = longest + dividerLength_ <= 31;
+  }
   const std::size_t codes = std::size_t{1} << s_.wordBits;
   std::vector<double> ranges;
   for (std::uint32_t c = 0; c < channels_; ++c) {
@@ -323,15 +399,10 @@ void Conversion::PrepareTables() {
     while (t < ranges.size() && std::memcmp(&ranges[t], &s_.channelRange[c], sizeof(double)) != 0) ++t;
     if (t == ranges.size()) {
       ranges.push_back(s_.channelRange[c]);
-      // Zeroed pages (length 0: not formatted yet) that are touched only
-      // where codes occur.
-      tables_.emplace_back(static_cast<unsigned char*>(std::calloc(codes, kSlotBytes)));
+      // Zeroed (length 0: not formatted yet), touched only where codes occur.
+      tables_.emplace_back(static_cast<unsigned char*>(std::calloc(codes, slotBytes_)));
       if (!tables_.back()) throw std::bad_alloc();
     }
-  }
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    std::size_t t = 0;
-    while (std::memcmp(&ranges[t], &s_.channelRange[c], sizeof(double)) != 0) ++t;
     channelTable_[c] = tables_[t].get();
   }
 }
@@ -353,80 +424,134 @@ void Conversion::Publish(std::uint64_t wordsDone) {
   progress_->fileIndex.store(fileIndex_, std::memory_order_relaxed);
 }
 
-template <int WordBytes, bool UseTables>
+template <int WordBytes, std::size_t SlotBytes>
 Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64_t words) {
   const std::uint64_t step = inputSize_ <= 10485760ull ? 10000 : 100000;
   const bool firstColumn = s_.writeFirstColumn;
+  const bool counting = counting_;
+  const bool dividerInSlot = dividerInSlot_;
+  const bool split = s_.splitFiles;
+  const std::uint64_t linesInFile = s_.linesInFile;
+  const std::uint64_t total = totalWords_;
+  const std::uint32_t channels = channels_;
   const char* divider = divider_.data();
-  const std::size_t dividerLength = divider_.size();
+  const std::size_t dividerLength = dividerLength_;
+  const std::size_t maxRow = maxRowBytes_;
+  unsigned char* tables[kMaxChannels];
+  std::memcpy(tables, channelTable_, sizeof tables);
+
+  // The loop keeps its state in locals (text written through char pointers
+  // could alias any member); the members are brought up to date around every
+  // call out of the loop.
+  std::uint32_t channel = channel_;
+  std::uint64_t rows = rows_;
+  std::uint64_t done = wordsDone_;
+  std::uint64_t rowsInPiece = rowsInPiece_;
+  std::uint64_t rowsInFile = rowsInFile_;
+  char* out = held_.End();
+  const char* roomEnd = held_.RoomEnd(maxRow);
+  const auto save = [&] {
+    channel_ = channel;
+    rows_ = rows;
+    wordsDone_ = done;
+    rowsInPiece_ = rowsInPiece;
+    rowsInFile_ = rowsInFile;
+    held_.SetEnd(out);
+  };
+  const auto load = [&] {
+    out = held_.End();
+    roomEnd = held_.RoomEnd(maxRow);
+  };
+  const auto fail = [&](ConversionFailure failure) {
+    failure_ = failure;
+    error_ = output_.Error();
+    return Step::Fail;
+  };
+
   std::uint64_t nextPublish = 0;
   for (std::uint64_t i = 0; i < words; ++i) {
-    if (stop_.IsSet()) return Step::Stop;
+    if (stop_.IsSet()) {
+      save();
+      return Step::Stop;
+    }
     if (i == nextPublish) {
-      Publish(wordsDone_);
+      save();
+      Publish(done);
       nextPublish += step;
     }
     const std::uint32_t word = LoadWord(data + i * WordBytes, WordBytes);
-    if (channel_ == 0) {
-      held_.Reserve(maxRowBytes_);
+    if (channel == 0) {
+      if (out > roomEnd) {
+        save();
+        held_.Reserve(maxRow);
+        load();
+      }
       if (firstColumn) {
-        held_.Advance(formater_->Format(rows_, held_.End()));
-        held_.Append(divider, dividerLength);
-      }
-    }
-    if constexpr (UseTables) {
-      unsigned char* slot = channelTable_[channel_] + static_cast<std::size_t>(word) * kSlotBytes;
-      if (slot[0] == 0) {
-        std::size_t length = ValueText(word, channel_, reinterpret_cast<char*>(slot + 1));
-        if (dividerInSlot_) {
-          std::memcpy(slot + 1 + length, divider, dividerLength);
-          length += dividerLength;
+        if (counting) {
+          rowNumber_.CopyTo(out);
+          out += rowNumber_.Length();
+        } else {
+          out += formater_->Format(rows, out);
         }
-        slot[0] = static_cast<unsigned char>(length);
+        std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
+        out += dividerLength;
       }
-      std::memcpy(held_.End(), slot + 1, kSlotBytes - 1);
-      held_.Advance(slot[0]);
-      if (!dividerInSlot_) held_.Append(divider, dividerLength);
+    }
+    if constexpr (SlotBytes != 0) {
+      unsigned char* slot = tables[channel] + static_cast<std::size_t>(word) * SlotBytes;
+      unsigned length = slot[SlotBytes - 1];
+      if (length == 0) length = FillSlot<SlotBytes>(slot, word, channel);
+      std::memcpy(out, slot, SlotBytes);
+      out += length;
     } else {
-      held_.Advance(ValueText(word, channel_, held_.End()));
-      held_.Append(divider, dividerLength);
+      out += ValueText(word, channel, out);
     }
+    if (SlotBytes == 0 || !dividerInSlot) {
+      if (dividerLength == 1) {
+        *out = divider[0];
+      } else {
+        std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
+      }
+      out += dividerLength;
+    }
+    bool pieceDone = false;
     bool newFileDue = false;
-    if (++channel_ == channels_) {
-      held_.Append("\r\n", 2);
-      ++rows_;
-      channel_ = 0;
-      writeEveryWord_ = rows_ % kRowsPerWrite == 0;
-      newFileDue = s_.splitFiles && rows_ % s_.linesInFile == 0;
+    if (++channel == channels) {
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+      ++rows;
+      channel = 0;
+      if (++rowsInPiece == kRowsPerWrite) {
+        rowsInPiece = 0;
+        pieceDone = true;
+      }
+      if (split && ++rowsInFile == linesInFile) {
+        rowsInFile = 0;
+        newFileDue = true;
+      }
+      if (counting) rowNumber_.Increment();
     }
-    ++wordsDone_;
-    if (wordsDone_ == totalWords_ || writeEveryWord_) {
-      if (!Flush()) {
-        failure_ = ConversionFailure::Write;
-        error_ = output_.Error();
-        return Step::Fail;
+    ++done;
+    // The held text goes out in pieces of whole rows: every 200 rows, at the
+    // last word and before a new file.
+    newFileDue = newFileDue && done < total;
+    if (pieceDone || done == total || newFileDue) {
+      save();
+      if (!Flush()) return fail(ConversionFailure::Write);
+      if (newFileDue) {
+        if (!output_.Close()) return fail(ConversionFailure::Write);
+        ++fileIndex_;
+        const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
+        if (opened != ConversionFailure::None) return fail(opened);
+        if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
+          return fail(ConversionFailure::Write);
+        }
       }
-    }
-    if (newFileDue && wordsDone_ < totalWords_) {
-      if (!Flush() || !output_.Close()) {
-        failure_ = ConversionFailure::Write;
-        error_ = output_.Error();
-        return Step::Fail;
-      }
-      ++fileIndex_;
-      const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
-      if (opened != ConversionFailure::None) {
-        failure_ = opened;
-        error_ = output_.Error();
-        return Step::Fail;
-      }
-      if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
-        failure_ = ConversionFailure::Write;
-        error_ = output_.Error();
-        return Step::Fail;
-      }
+      load();
     }
   }
+  save();
   return Step::Go;
 }
 
@@ -449,8 +574,9 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
   bufferBytes -= bufferBytes % static_cast<std::size_t>(wordBytes);
   if (bufferBytes == 0) return Fail(ConversionFailure::Memory, ENOMEM);
 
-  maxRowBytes_ = (s_.writeFirstColumn ? kMaxFirstColumnText + divider_.size() : 0) +
-                 channels_ * (kMaxValueText + divider_.size() + kSlotBytes) + 2;
+  maxRowBytes_ = (s_.writeFirstColumn ? kMaxFirstColumnText + dividerLength_ + kSlotBytes : 0) +
+                 channels_ * (kMaxValueText + dividerLength_ + kSlotBytes) + 2;
+  counting_ = s_.writeFirstColumn && (s_.firstColumnKind == kFirstColumnCounts || s_.firstColumnKind > kFirstColumnTimeOfDay);
   held_.Reserve(maxRowBytes_ * (kRowsPerWrite + 1));
   PrepareTables();
 
@@ -469,10 +595,14 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
     if (words > totalWords_ - wordsDone_) words = totalWords_ - wordsDone_;
     const auto* data = reinterpret_cast<const unsigned char*>(buffer.get());
     Step step;
-    switch (wordBytes) {
-      case 1: step = ProcessBlock<1, true>(data, words); break;
-      case 2: step = ProcessBlock<2, true>(data, words); break;
-      default: step = ProcessBlock<4, false>(data, words); break;
+    switch (wordBytes * 100 + static_cast<int>(slotBytes_)) {
+      case 108: step = ProcessBlock<1, 8>(data, words); break;
+      case 116: step = ProcessBlock<1, 16>(data, words); break;
+      case 132: step = ProcessBlock<1, 32>(data, words); break;
+      case 208: step = ProcessBlock<2, 8>(data, words); break;
+      case 216: step = ProcessBlock<2, 16>(data, words); break;
+      case 232: step = ProcessBlock<2, 32>(data, words); break;
+      default: step = ProcessBlock<4, 0>(data, words); break;
     }
     if (step == Step::Stop) {
       ConversionOutcome outcome;

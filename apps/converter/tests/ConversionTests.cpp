@@ -129,6 +129,7 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
     const char* divider;
     int precision;
     std::size_t blockBytes;
+    double range = 10.0;
   };
   const Layout layouts[] = {
       {16, true, 0, 16, 1, 0, true, true, false, ";", 3, 10485760},
@@ -138,6 +139,9 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
       {8, true, 2, 6, 5, 3, false, true, true, " | long divider | ", 2, 3},
       {32, true, 0, 32, 3, 4, true, true, false, ";", 6, 12},
       {32, false, 8, 24, 1, 0, true, true, true, ",", 8, 10485760},
+      {16, false, 0, 16, 2, 0, true, true, false, "::::::::", 8, 4096},
+      {16, true, 0, 16, 2, 0, true, true, false, ";", 8, 4096, 1e9},
+      {16, true, 0, 16, 1, 0, true, true, false, ";", 2, 4096, 1e300 * 1e300},
   };
   std::mt19937 random(14);
   for (const auto& l : layouts) {
@@ -160,7 +164,7 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
     s.firstBit = l.firstBit;
     s.alignShift = l.bits - l.dataBits;
     s.channelCount = l.channels;
-    for (std::uint32_t c = 0; c < l.channels; ++c) s.channelRange[c] = c % 2 ? 2.5 : 10.0;
+    for (std::uint32_t c = 0; c < l.channels; ++c) s.channelRange[c] = c % 2 ? l.range / 4 : l.range;
     s.firstColumnKind = l.firstColumnKind;
     s.samplePeriod = 1.0 / 3000;
     s.writeFirstColumn = l.firstColumn;
@@ -255,7 +259,7 @@ TEST_F(ConversionTest, StopKeepsWhatWasWritten) {
   EXPECT_EQ(job.rowsDone.load(), 0u);
 
   // What is on disk is the start of the full table, written in pieces of 200
-  // rows (the row after such a piece goes out value by value).
+  // whole rows.
   const std::string written = ReadText(Path("big.txt"));
   const std::string full = Expected(job.Settings(), bytes);
   ASSERT_LT(written.size(), full.size());
@@ -263,6 +267,7 @@ TEST_F(ConversionTest, StopKeepsWhatWasWritten) {
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = written.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_GE(lines, 1u + 200);
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
   EXPECT_EQ((lines - 1) % 200, 0u);
 }
 
