@@ -10,6 +10,17 @@
 
 namespace lupex {
 
+namespace {
+AppearanceFontMaker fontMaker = MakeAppearanceFont;
+}  // namespace
+
+HFONT MakeAppearanceFont(int height, const char* face) {
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     PROOF_QUALITY, FIXED_PITCH | FF_MODERN, face);
+}
+
+void SetAppearanceFontMaker(AppearanceFontMaker maker) { fontMaker = maker ? maker : MakeAppearanceFont; }
+
 LupexEView::LupexEView(const LupexAppearance* appearance, HBITMAP dotBitmap) : dotBitmap_(dotBitmap) {
   InitializeCriticalSection(&lock_);
   if (dotBitmap_) frameBrush_ = CreatePatternBrush(dotBitmap_);
@@ -48,8 +59,7 @@ void LupexEView::ApplyAppearance(const LupexAppearance& appearance) {
     if (previousMode) SetMapMode(dc, previousMode);
   }
   const int points = appearance.fontSize & 0xFF;
-  font_ = CreateFontA(-(points * pixelsPerInch / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FIXED_PITCH | FF_MODERN, appearance.faceName);
+  font_ = fontMaker(-(points * pixelsPerInch / 72), appearance.faceName);
   if (font_ && dc) digitSize_ = MeasureDigits(dc, font_, state_.Digits());
   if (dc) ReleaseDC(appearance.window, dc);
   if (font_) state_.ForgetHostFonts();

@@ -9,6 +9,12 @@
 
 namespace lupex {
 
+// Makes the appearance font: height in pixels (negative: character height),
+// face or null. Replaceable so that tests can make font creation fail.
+using AppearanceFontMaker = HFONT (*)(int height, const char* face);
+HFONT MakeAppearanceFont(int height, const char* face);
+void SetAppearanceFontMaker(AppearanceFontMaker maker);  // null: the normal one
+
 class LupexEView final : public ILUPEXE {
  public:
   // appearance: the initial appearance or null for the defaults; dotBitmap:

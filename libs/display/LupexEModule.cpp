@@ -1,0 +1,53 @@
+// The LupexE component library: its factory, exported as StaticFactory, the
+// "DOTBITMAP" resource and the entry points of the shared component scheme.
+#include <cstdint>
+
+#include "libs/component/ComponentModule.h"
+#include "libs/display/LupexEView.h"
+#include "platform/gdi/WinGdi.h"
+
+namespace {
+
+// The checkerboard bitmap of the zoom frame, loaded at attach (null when the
+// resource could not be had: the objects then use the gray stock brush).
+HBITMAP g_dotBitmap = nullptr;
+
+// Registers the module's "DOTBITMAP" resource with the device-context layer.
+void AddDotBitmapResource(HINSTANCE instance) {
+  BYTE bits[qor::component::kDotBitmapSize * 2];
+  for (int y = 0; y < qor::component::kDotBitmapSize; ++y) {
+    bits[2 * y] = static_cast<BYTE>(qor::component::kDotBitmapRows[y] >> 8);
+    bits[2 * y + 1] = static_cast<BYTE>(qor::component::kDotBitmapRows[y] & 0xFF);
+  }
+  QorAddBitmapResource(instance, qor::component::kDotBitmapName, qor::component::kDotBitmapSize,
+                       qor::component::kDotBitmapSize, bits);
+}
+
+class LupexEFactory final : public IComponentFactory {
+ public:
+  constexpr LupexEFactory() = default;
+
+  void* CreateInstance(const char* name, std::uintptr_t parameter) override {
+    if (!qor::component::NameMatches(name, {"ILUPEXE"})) return nullptr;
+    return qor::component::CreateObject<ILUPEXE, lupex::LupexEView>(
+        reinterpret_cast<const LupexAppearance*>(parameter), g_dotBitmap);
+  }
+  bool OnAttach(HINSTANCE instance) override {
+    AddDotBitmapResource(instance);
+    g_dotBitmap = LoadBitmapA(instance, qor::component::kDotBitmapName);
+    return true;
+  }
+  bool OnDetach() override {
+    if (g_dotBitmap) DeleteObject(g_dotBitmap);
+    g_dotBitmap = nullptr;
+    return true;
+  }
+  const char* GetRegistryBranch() override { return "Ostwind LTD\\Base library\\1.0"; }
+  const char* GetLibraryName() override { return "LUPEXE"; }
+  const char* GetUIName() override { return "ILUPEXE"; }
+};
+
+}  // namespace
+
+QOR_STATIC_FACTORY(LupexEFactory)
+QOR_COMPONENT_ENTRY_POINTS

@@ -1,0 +1,142 @@
+// The LupexE module as a host sees it: loaded by path, its StaticFactory and
+// objects called by slot order, its registration in a scratch registry store.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "libs/component/IComponentFactory.h"
+#include "libs/display/LupexTypes.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/win32/WinModule.h"
+#include "platform/win32/WinRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LupexEModule : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "lupexe_module_test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void SetUp() override {
+    char pattern[] = "/tmp/qor-lupexe-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    store_ = pattern;
+    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
+    module_ = LoadLibraryA(QOR_LUPEXE_MODULE);
+    ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
+    factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
+    ASSERT_NE(factory_, nullptr);
+  }
+  void TearDown() override {
+    if (module_ != nullptr) FreeLibrary(module_);
+    std::error_code ec;
+    fs::remove_all(store_, ec);
+  }
+  ILUPEXE* Create(const LupexAppearance* appearance = nullptr) {
+    return static_cast<ILUPEXE*>(factory_->CreateInstance("ILUPEXE", reinterpret_cast<std::uintptr_t>(appearance)));
+  }
+
+  std::string store_;
+  HMODULE module_ = nullptr;
+  IComponentFactory* factory_ = nullptr;
+};
+
+TEST_F(LupexEModule, FactoryNamesAndInterfaceMatch) {
+  EXPECT_STREQ(factory_->GetRegistryBranch(), "Ostwind LTD\\Base library\\1.0");
+  EXPECT_STREQ(factory_->GetLibraryName(), "LUPEXE");
+  EXPECT_STREQ(factory_->GetUIName(), "ILUPEXE");
+  const struct {
+    const char* name;
+    bool created;
+  } cases[] = {{"ILUPEXE", true}, {"ilupexe", true},  {"ILUPEX", false},   {"ILUPEXE1", false},
+               {"ILUPEXE ", false}, {"", false},      {nullptr, false},    {"ISIGMORK", false}};
+  ILUPEXE* previous = nullptr;
+  for (const auto& c : cases) {
+    auto* object = static_cast<ILUPEXE*>(factory_->CreateInstance(c.name, 0));
+    EXPECT_EQ(object != nullptr, c.created) << (c.name ? c.name : "null");
+    if (!object) continue;
+    EXPECT_NE(object, previous);
+    previous = object;
+    EXPECT_EQ(object->AddRef(), 2) << "created with a count of 1";
+    EXPECT_EQ(object->Release(), 1);
+    EXPECT_EQ(object->Release(), 0);
+  }
+}
+
+TEST_F(LupexEModule, CreationAppearanceAndTheCheckerboardFrame) {
+  // An appearance without X divisions, handed over at creation, draws nothing.
+  LupexAppearance none = {0, 0, 8, 0, 0xC0C0C0, 0x808080, 0xC0C0C0, 0, 0, 0, nullptr, 6, 7, nullptr};
+  ILUPEXE* bare = Create(&none);
+  ASSERT_NE(bare, nullptr);
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  HDC dc = QorCreateImageDC(&image);
+  const RECT area{0, 0, 399, 299};
+  const float ranges[6] = {0, 1, -1, 1, -1, 1};
+  EXPECT_FALSE(bare->BeginDraw(dc, &area, ranges, 100, nullptr, 0));
+  bare->EndDraw();
+  EXPECT_EQ(bare->Release(), 0);
+
+  // The zoom frame uses the library's 2 x 2 checkerboard: black and white.
+  ILUPEXE* view = Create();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->OnMouseButton(nullptr, 0, 0, 2));
+  LupexDrawInfo info{};
+  ASSERT_TRUE(view->BeginDraw(dc, &area, ranges, 100, &info, 0));
+  view->EndDraw();
+  LupexZoomInfo zoom{};
+  ASSERT_EQ(view->SetParameter(LUPEX_PARAM_GET_ZOOM_INFO, &zoom), 1u);
+  EXPECT_LT(zoom.zoomFirst, zoom.zoomLast);
+  // The default 32 x 32 selection at (0, 0) is shifted into the plot's
+  // top-left corner and framed in white and black runs (the gray stock brush
+  // would leave no white there).
+  int white = 0, changes = 0;
+  for (int y = 1; y < 40; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const bool isWhite = image.pixel(x, y) == qRgb(255, 255, 255);
+      white += isWhite;
+      changes += isWhite && image.pixel(x + 1, y) == qRgb(0, 0, 0);
+    }
+  }
+  EXPECT_GT(white, 40);
+  EXPECT_GT(changes, 5);
+  EXPECT_EQ(view->Release(), 0);
+  DeleteDC(dc);
+}
+
+TEST_F(LupexEModule, RegistrationWritesAndRemovesTheKey) {
+  auto reg = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module_, "DllRegisterServer"));
+  auto unreg = reinterpret_cast<DllUnregisterServerProc>(GetProcAddress(module_, "DllUnregisterServer"));
+  ASSERT_NE(reg, nullptr);
+  ASSERT_NE(unreg, nullptr);
+  ASSERT_NE(GetProcAddress(module_, "DllMain"), nullptr);
+  ASSERT_EQ(reg(), S_OK);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostwind LTD\\Base library\\1.0\\LUPEXE", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  std::string text;
+  DWORD type = 0;
+  ASSERT_EQ(win32::RegQueryString(key, "UIName", text, &type), ERROR_SUCCESS);
+  EXPECT_EQ(text, "ILUPEXE");
+  ASSERT_EQ(win32::RegQueryString(key, "path", text, &type), ERROR_SUCCESS);
+  EXPECT_EQ(fs::path(text), fs::canonical(QOR_LUPEXE_MODULE));
+  RegCloseKey(key);
+  EXPECT_EQ(unreg(), S_OK);
+  EXPECT_EQ(unreg(), E_FAIL);
+}
+
+}  // namespace
+
+// Fontconfig keeps a cache for the life of the process; it is not ours to free.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
