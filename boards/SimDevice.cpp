@@ -1,6 +1,7 @@
 #include "boards/SimDevice.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,14 @@
 
 namespace simboard {
 namespace {
+
+// Numbers in the log and the messages are written without regard to the
+// process locale.
+std::string Num(double v) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
 
 std::string Hex(std::uint32_t v) {
   char text[16];
@@ -139,6 +148,7 @@ SimDevice::SimDevice(const BoardProfile& profile, int ordinal, const ModuleTexts
   widePath_ = win32::Utf8ToUtf16(path_);
   wideFileName_ = win32::Utf8ToUtf16(fileName_);
   wideVersion_ = win32::Utf8ToUtf16(version_);
+  registryName_ = profile.registryName;
   wideRegistryName_ = win32::Utf8ToUtf16(profile.registryName);
   wideInterface_ = u"IQorDevice";
 }
@@ -330,7 +340,7 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
       setup.pretrigger = static_cast<std::uint32_t>(std::uint64_t{mem->prehistory} * init->bufferSize / 16);
     }
   }
-  call += " rate=" + std::to_string(init->frequency) + " size=" + std::to_string(init->bufferSize) + " channels=" +
+  call += " rate=" + Num(init->frequency) + " size=" + std::to_string(init->bufferSize) + " channels=" +
           std::to_string(setup.channels.size());
   if (setup.channels.empty()) {
     return Finish(control, call, QOR_API_PARAMETER_INVALID);
@@ -347,7 +357,7 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
     applied_ = applied;
   }
   debug_.Post(QOR_DEBUG_DEBUG, std::string(profile_.registryName) + ": init applied, rate " +
-                                   std::to_string(init->frequency) + " Hz, block " + std::to_string(applied.frames));
+                                   Num(init->frequency) + " Hz, block " + std::to_string(applied.frames));
   return Finish(control, call, 0);
 }
 
@@ -397,7 +407,7 @@ std::uint32_t SimDevice::InitDac(QorBaseType* structure, const ControlSettings& 
   if (op == nullptr) {
     return Finish(control, "Init(QorInitDAC)", error);
   }
-  const std::string call = "Init(QorInitDAC, id=" + std::to_string(op->id) + " value=" + std::to_string(op->value) + ")";
+  const std::string call = "Init(QorInitDAC, id=" + std::to_string(op->id) + " value=" + Num(op->value) + ")";
   if (profile_.dacCount == 0) {
     return Finish(control, call, kNotSupportedByBoard);
   }
@@ -541,12 +551,12 @@ std::uint32_t SimDevice::AnswerText(std::uint32_t code, QorBaseType* parameter, 
   const std::string* narrow = nullptr;
   const std::u16string* wide = nullptr;
   static const std::string interfaceName = "IQorDevice";
-  const std::string registryName = profile_.registryName;
   switch (code) {
     case QOR_GET_DEVICE_NAME: narrow = &name_; break;
     case QOR_GET_DEVICE_NAME_UTF16: wide = &wideName_; break;
     case QOR_GET_LIBRARY_INTERFACE_NAME: narrow = &interfaceName; break;
     case QOR_GET_LIBRARY_INTERFACE_NAME_UTF16: wide = &wideInterface_; break;
+    case QOR_GET_LIBRARY_NAME: narrow = &registryName_; break;
     case QOR_GET_LIBRARY_NAME_UTF16: wide = &wideRegistryName_; break;
     case QOR_GET_LIBRARY_PATH:
       narrow = &path_;

@@ -111,7 +111,7 @@ class SimDevice final : public IQorDevice {
   const int ordinal_;
   const std::set<std::uint32_t> caps_;
   // Texts answered by address; they live as long as the device.
-  std::string name_, path_, fileName_, version_;
+  std::string name_, path_, fileName_, version_, registryName_;
   std::u16string wideName_, widePath_, wideFileName_, wideVersion_, wideRegistryName_, wideInterface_;
 
   mutable std::mutex mutex_;  // guards what follows

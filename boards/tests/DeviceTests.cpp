@@ -11,6 +11,8 @@
 #include "boards/SimCallLog.h"
 #include "boards/SimDevice.h"
 #include "boards/tests/SimTestEnv.h"
+#include "platform/win32/QorVersion.h"
+#include "platform/win32/WinString.h"
 #include "sdk/IQorDevice.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorDllClient.h"
@@ -157,6 +159,41 @@ TEST_F(DeviceTest, CapabilitiesAndListsAnswerBeforeConnect) {
   QorS8P name;
   EXPECT_EQ(d->Get(QOR_GET_DEVICE_NAME, &name), 0u);
   EXPECT_STREQ(name.data, "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit");
+}
+
+TEST_F(DeviceTest, TextsBelongToTheDriverAndStayValid) {
+  IQorDevice* d = Load("QSB-1614U");
+  const std::string file = std::filesystem::path(QOR_DRIVER_1614U).filename().string();
+  struct Case {
+    std::uint32_t code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {QOR_GET_LIBRARY_NAME, "QSB-1614U"},          {QOR_GET_LIBRARY_NAME_UTF16, "QSB-1614U"},
+      {QOR_GET_LIBRARY_INTERFACE_NAME, "IQorDevice"}, {QOR_GET_LIBRARY_FILE_NAME, file},
+      {QOR_GET_LIBRARY_FILE_NAME_UTF16, file},      {QOR_GET_CORE_LIBRARY_FILE_NAME_UTF16, file},
+      {QOR_GET_LIBRARY_PATH, QOR_DRIVER_1614U},     {QOR_GET_LIBRARY_VERSION_TEXT, QOR_VERSION_TEXT},
+      {QOR_GET_CORE_LIBRARY_VERSION_TEXT_UTF16, QOR_VERSION_TEXT},
+  };
+  std::vector<std::pair<const void*, std::string>> answers;
+  for (const Case& c : cases) {
+    if (c.code % 2 == 1) {
+      QorS8P text;
+      ASSERT_EQ(d->Get(c.code, &text), 0u) << std::hex << c.code;
+      answers.emplace_back(text.data, c.text);
+    } else {
+      QorU16P text;
+      ASSERT_EQ(d->Get(c.code, &text), 0u) << std::hex << c.code;
+      answers.emplace_back(text.data, c.text);
+    }
+  }
+  // Read after all the queries: every text is still the driver's own.
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const std::string got = cases[i].code % 2 == 1
+                                ? std::string(static_cast<const char*>(answers[i].first))
+                                : win32::Utf16ToUtf8(static_cast<const char16_t*>(answers[i].first));
+    EXPECT_EQ(got, answers[i].second) << std::hex << cases[i].code;
+  }
 }
 
 TEST_F(DeviceTest, RecordsOfTheWrongSizeOrTypeAreRefused) {

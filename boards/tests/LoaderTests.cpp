@@ -87,6 +87,14 @@ TEST_F(LoaderTest, FactoryErrorIsPassedBackAndTheModuleStays) {
   EXPECT_NE(object, nullptr);
   ASSERT_EQ(client.Entries().size(), 1u);
   EXPECT_EQ(client.Entries()[0]->module, module);
+
+  // A named interface on a first request: loaded, and asked for that name.
+  QorDllClient fresh;
+  void* named = nullptr;
+  QorDllInterfaceKey again("Wavegen", &named);
+  EXPECT_EQ(fresh.GetLibraryInterface(&again, "IKPX"), 0u);
+  EXPECT_EQ(named, object);
+  EXPECT_EQ(fresh.Entries().size(), 1u);
 }
 
 TEST_F(LoaderTest, AlgorithmModuleUnderKpx) {
