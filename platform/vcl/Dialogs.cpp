@@ -1,0 +1,334 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/VclPrivate.h"
+#include "platform/win32/WinString.h"
+
+using namespace vcl::detail;
+
+TDialogService& TDialogService::Instance() {
+  static TDialogService service;
+  return service;
+}
+
+TDialogService::TDialogService() = default;
+
+bool TDialogService::Scripted() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (scripted_) return *scripted_;
+  }
+  if (const char* u = std::getenv("QOR_UNATTENDED"); u && *u) return std::string(u) != "0";
+  if (const char* p = std::getenv("QT_QPA_PLATFORM"); p) {
+    std::string s(p);
+    return s.rfind("offscreen", 0) == 0 || s.rfind("minimal", 0) == 0;
+  }
+  return false;
+}
+
+void TDialogService::SetScripted(bool scripted) {
+  std::lock_guard lock(mutex_);
+  scripted_ = scripted;
+}
+
+void TDialogService::PushAnswer(const TDialogAnswer& answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(answer);
+}
+
+void TDialogService::SetAnswerHandler(std::function<std::optional<TDialogAnswer>(const TDialogRecord&)> handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void TDialogService::SetModalHandler(std::function<void(TForm*)> handler) {
+  std::lock_guard lock(mutex_);
+  modalHandler_ = std::move(handler);
+}
+
+std::vector<TDialogRecord> TDialogService::Records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+std::optional<TDialogRecord> TDialogService::LastRecord() const {
+  std::lock_guard lock(mutex_);
+  if (records_.empty()) return std::nullopt;
+  return records_.back();
+}
+
+void TDialogService::ClearRecords() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
+}
+
+void TDialogService::Reset() {
+  std::lock_guard lock(mutex_);
+  answers_.clear();
+  handler_ = nullptr;
+  modalHandler_ = nullptr;
+  records_.clear();
+  scripted_.reset();
+}
+
+TDialogAnswer TDialogService::Run(TDialogRecord record, HWND, const TDialogAnswer& defaultAnswer,
+                                  const std::function<TDialogAnswer()>& showInteractive) {
+  TDialogAnswer answer = defaultAnswer;
+  if (Scripted()) {
+    std::function<std::optional<TDialogAnswer>(const TDialogRecord&)> handler;
+    bool queued = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+        queued = true;
+      } else {
+        handler = handler_;
+      }
+    }
+    if (!queued && handler) {
+      if (auto a = handler(record)) answer = *a;
+    }
+  } else if (IsMainThread()) {
+    answer = showInteractive();
+  } else if (QCoreApplication::instance()) {
+    // Widgets live on the main thread: the calling thread waits for the answer there.
+    QMetaObject::invokeMethod(qApp, [&] { answer = showInteractive(); }, Qt::BlockingQueuedConnection);
+  }
+  record.Result = answer.Result;
+  if (!answer.FileName.empty()) record.FileName = answer.FileName;
+  std::lock_guard lock(mutex_);
+  records_.push_back(record);
+  return answer;
+}
+
+void TDialogService::ModalShown(TForm* form) {
+  std::function<void(TForm*)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = modalHandler_;
+  }
+  if (handler) handler(form);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+std::vector<int> ButtonsOf(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
+QMessageBox::StandardButton QtButton(int id) {
+  switch (id) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    default: return QMessageBox::No;
+  }
+}
+
+QWidget* OwnerWidget(HWND owner) {
+  if (TWinControl* c = TWinControl::FindControl(owner)) return c->Widget() ? c->Widget()->window() : nullptr;
+  return QApplication::activeWindow();
+}
+}  // namespace
+
+int DefaultMessageBoxResult(UINT type) {
+  std::vector<int> buttons = ButtonsOf(type);
+  std::size_t def = (type >> 8) & 0xF;
+  return def < buttons.size() ? buttons[def] : buttons.front();
+}
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  EnsureApplication();
+  TDialogRecord rec;
+  rec.Kind = "MessageBox";
+  rec.Text = text ? text : "";
+  rec.Caption = caption ? caption : "Error";
+  rec.Flags = type;
+  TDialogAnswer def{DefaultMessageBoxResult(type)};
+  TDialogAnswer a = TDialogService::Instance().Run(rec, owner, def, [&] {
+    QMessageBox box(OwnerWidget(owner));
+    box.setWindowTitle(Q(rec.Caption));
+    box.setText(Q(rec.Text));
+    switch (type & 0xF0) {
+      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    std::vector<int> ids = ButtonsOf(type);
+    QMessageBox::StandardButtons buttons;
+    for (int id : ids) buttons |= QtButton(id);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(QtButton(DefaultMessageBoxResult(type)));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (int id : ids)
+      if (clicked && box.button(QtButton(id)) == clicked) return TDialogAnswer{id};
+    // Closed without a button: Cancel where there is one, else the only button.
+    for (int id : ids)
+      if (id == IDCANCEL) return TDialogAnswer{IDCANCEL};
+    return TDialogAnswer{ids.size() == 1 ? ids.front() : IDCANCEL};
+  });
+  return a.Result;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  std::string t = text ? win32::Utf16ToUtf8(win32::WideString(text)) : std::string();
+  if (!caption) return MessageBox(owner, t.c_str(), nullptr, type);
+  std::string c = win32::Utf16ToUtf8(win32::WideString(caption));
+  return MessageBox(owner, t.c_str(), c.c_str(), type);
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+  UINT flags = MB_OK;
+  if (buttons.Contains(mbYes) && buttons.Contains(mbNo))
+    flags = buttons.Contains(mbCancel) ? MB_YESNOCANCEL : MB_YESNO;
+  else if (buttons.Contains(mbAbort) || buttons.Contains(mbIgnore))
+    flags = MB_ABORTRETRYIGNORE;
+  else if (buttons.Contains(mbRetry))
+    flags = MB_RETRYCANCEL;
+  else if (buttons.Contains(mbOK) && buttons.Contains(mbCancel))
+    flags = MB_OKCANCEL;
+  std::string caption;
+  switch (type) {
+    case mtWarning: flags |= MB_ICONWARNING; caption = "Warning"; break;
+    case mtError: flags |= MB_ICONERROR; caption = "Error"; break;
+    case mtInformation: flags |= MB_ICONINFORMATION; caption = "Information"; break;
+    case mtConfirmation: flags |= MB_ICONQUESTION; caption = "Confirm"; break;
+    default: caption = Application ? Application->Title() : std::string(); break;
+  }
+  TForm* f = Screen ? Screen->ActiveForm() : nullptr;
+  return MessageBox(f ? f->Handle() : nullptr, text.c_str(), caption.c_str(), flags);
+}
+
+void ShowMessage(const std::string& text) {
+  TForm* f = Screen ? Screen->ActiveForm() : nullptr;
+  std::string caption = Application ? Application->Title() : std::string();
+  MessageBox(f ? f->Handle() : nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// "Text (*.txt)|*.txt|All|*.*" -> "Text (*.txt) (*.txt);;All (*.*)" for Qt.
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << parts[i] + " (" + patterns + ")";
+  }
+  return out;
+}
+}  // namespace
+
+bool TOpenDialog::Execute() { return Run(false); }
+bool TSaveDialog::Execute() { return Run(true); }
+
+bool TOpenDialog::Run(bool save) {
+  EnsureApplication();
+  TDialogRecord rec;
+  rec.Kind = save ? "SaveDialog" : "OpenDialog";
+  rec.Text = title_;
+  rec.Caption = title_.empty() ? (save ? "Save As" : "Open") : title_;
+  TDialogAnswer def{0};
+  TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, def, [&] {
+    QStringList filters = QtFilters(filter_);
+    QFileDialog dlg(QApplication::activeWindow(), Q(rec.Caption));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile
+                         : options_.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!save && options_.Contains(ofAllowMultiSelect)) dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (!filters.isEmpty()) {
+      dlg.setNameFilters(filters);
+      int idx = filterIndex_ - 1;
+      if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
+    }
+    if (!initialDir_.empty()) dlg.setDirectory(Q(initialDir_));
+    if (!fileName_.empty()) dlg.selectFile(Q(fileName_));
+    if (!defaultExt_.empty()) dlg.setDefaultSuffix(Q(defaultExt_));
+    if (save && !options_.Contains(ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    TDialogAnswer r{0};
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+      r.Result = 1;
+      r.FileName = S(dlg.selectedFiles().front());
+      int idx = filters.indexOf(dlg.selectedNameFilter());
+      if (idx >= 0) filterIndex_ = idx + 1;
+    }
+    return r;
+  });
+  if (!a.Result) return false;
+  std::string name = a.FileName.empty() ? fileName_ : a.FileName;
+  if (name.empty()) return false;
+  if (save && !defaultExt_.empty() && std::filesystem::path(name).extension().empty()) {
+    std::string ext = defaultExt_.front() == '.' ? defaultExt_.substr(1) : defaultExt_;
+    name += "." + ext;
+  }
+  fileName_ = name;
+  return true;
+}
+
+bool TFontDialog::Execute() {
+  EnsureApplication();
+  TDialogRecord rec;
+  rec.Kind = "FontDialog";
+  rec.Caption = "Font";
+  TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, TDialogAnswer{0}, [&] {
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, font_.ToQFont(), QApplication::activeWindow());
+    TDialogAnswer r{ok ? 1 : 0};
+    if (ok) {
+      r.FontName = S(f.family());
+      r.FontSize = f.pointSize();
+    }
+    return r;
+  });
+  if (!a.Result) return false;
+  if (!a.FontName.empty()) font_.SetName(a.FontName);
+  if (a.FontSize > 0) font_.SetSize(a.FontSize);
+  return true;
+}
+
+bool TColorDialog::Execute() {
+  EnsureApplication();
+  TDialogRecord rec;
+  rec.Kind = "ColorDialog";
+  rec.Caption = "Color";
+  TDialogAnswer def{0};
+  def.Color = color_;
+  TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, def, [&] {
+    QColor c = QColorDialog::getColor(ToQColor(color_), QApplication::activeWindow());
+    TDialogAnswer r{c.isValid() ? 1 : 0};
+    if (c.isValid()) r.Color = FromQColor(c);
+    return r;
+  });
+  if (!a.Result) return false;
+  color_ = a.Color;
+  return true;
+}

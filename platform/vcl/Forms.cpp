@@ -1,0 +1,559 @@
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/VclPrivate.h"
+
+using namespace vcl::detail;
+
+TApplication* Application = new TApplication;
+TScreen* Screen = new TScreen;
+
+namespace {
+std::vector<TForm*>& AllForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+void ShowHintOnBars(TWinControl* parent, const std::string& hint) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (auto* bar = dynamic_cast<TStatusBar*>(c)) {
+      if (bar->AutoHint()) bar->ShowHintText(hint);
+    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+      ShowHintOnBars(wc, hint);
+    }
+  }
+}
+}  // namespace
+
+namespace vcl::detail {
+void HintChanged(TControl* control, const std::string& longHint) {
+  if (!Application || !Application->ShowHint()) return;
+  if (longHint == Application->Hint()) return;
+  Application->SetHint(longHint);
+  if (Application->OnHint) return;
+  if (TForm* f = control ? control->GetParentForm() : nullptr) ShowHintOnBars(f, longHint);
+}
+}  // namespace vcl::detail
+
+// ---------------------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  auto* top = new QWidget(nullptr, Qt::Window);
+  client_ = new QWidget(top);
+  client_->setAutoFillBackground(true);
+  top->resize(400, 300);
+  Attach(top);
+  WatchClient(client_);
+  SetColor(clBtnFace);
+  LayoutClient();
+  AllForms().push_back(this);
+}
+
+TForm::~TForm() {
+  auto& forms = AllForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+  if (modalLoop_) modalLoop_->quit();
+  canvas_.Bind(nullptr);
+  DestroyComponents();
+}
+
+QWidget* TForm::ClientWidget() const { return client_; }
+
+int TForm::MenuHeight() const {
+  if (!menu_ || !menu_->MenuBar() || menu_->MenuBar()->parentWidget() != Widget()) return 0;
+  return menu_->MenuBar()->sizeHint().height();
+}
+
+void TForm::LayoutClient() {
+  QWidget* w = Widget();
+  if (!w || !client_) return;
+  int mh = MenuHeight();
+  if (mh) menu_->MenuBar()->setGeometry(0, 0, w->width(), mh);
+  client_->setGeometry(0, mh, w->width(), std::max(0, w->height() - mh));
+}
+
+bool TForm::FixedSize() const {
+  return borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  QWidget* w = Widget();
+  if (!w) return;
+  w->move(left, top);
+  width = std::max(width, constraints_.MinWidth);
+  height = std::max(height, constraints_.MinHeight);
+  if (constraints_.MaxWidth > 0) width = std::min(width, constraints_.MaxWidth);
+  if (constraints_.MaxHeight > 0) height = std::min(height, constraints_.MaxHeight);
+  if (FixedSize())
+    w->setFixedSize(std::max(0, width), std::max(0, height));
+  else
+    w->resize(std::max(0, width), std::max(0, height));
+  LayoutClient();
+}
+
+int TForm::ClientWidth() const { return Width(); }
+int TForm::ClientHeight() const { return std::max(0, Height() - MenuHeight()); }
+void TForm::SetClientWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+void TForm::SetClientHeight(int v) { SetBounds(Left(), Top(), Width(), v + MenuHeight()); }
+
+void TForm::ApplyText(const std::string& text) {
+  if (Widget()) Widget()->setWindowTitle(Q(text));
+}
+
+std::string TForm::GetText() const { return Widget() ? S(Widget()->windowTitle()) : std::string(); }
+
+void TForm::ApplyColor() {
+  TControl::ApplyColor();
+  if (!client_) return;
+  QPalette pal = client_->palette();
+  pal.setColor(QPalette::Window, ToQColor(Color()));
+  client_->setPalette(pal);
+  client_->setAutoFillBackground(true);
+}
+
+void TForm::ApplyWindowFlags() {
+  QWidget* w = Widget();
+  if (!w) return;
+  bool wasVisible = w->isVisible();
+  Qt::WindowFlags f = Qt::Window;
+  switch (borderStyle_) {
+    case bsNone: f |= Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    default:
+      f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (borderIcons_.Contains(biSystemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (borderIcons_.Contains(biMinimize)) f |= Qt::WindowMinimizeButtonHint;
+      if (borderIcons_.Contains(biMaximize) && borderStyle_ == bsSizeable) f |= Qt::WindowMaximizeButtonHint;
+      break;
+  }
+  if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  w->setWindowFlags(f);
+  if (FixedSize()) {
+    w->setFixedSize(w->size());
+  } else {
+    w->setMinimumSize(constraints_.MinWidth, constraints_.MinHeight);
+    w->setMaximumSize(constraints_.MaxWidth > 0 ? constraints_.MaxWidth : QWIDGETSIZE_MAX,
+                      constraints_.MaxHeight > 0 ? constraints_.MaxHeight : QWIDGETSIZE_MAX);
+  }
+  if (wasVisible) w->show();
+}
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+  borderStyle_ = style;
+  ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  borderIcons_ = icons;
+  ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  formStyle_ = style;
+  ApplyWindowFlags();
+}
+
+void TForm::SetConstraints(const TSizeConstraints& c) {
+  constraints_ = c;
+  ApplyWindowFlags();
+  SetBounds(Left(), Top(), Width(), Height());
+}
+
+TWindowState TForm::WindowState() const {
+  QWidget* w = Widget();
+  if (!w) return wsNormal;
+  if (w->isMinimized()) return wsMinimized;
+  if (w->isMaximized()) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  QWidget* w = Widget();
+  if (!w) return;
+  switch (state) {
+    case wsMinimized: w->setWindowState(Qt::WindowMinimized); break;
+    case wsMaximized: w->setWindowState(Qt::WindowMaximized); break;
+    default: w->setWindowState(Qt::WindowNoState); break;
+  }
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu_ && menu_->MenuBar()) {
+    menu_->MenuBar()->hide();
+    menu_->MenuBar()->setParent(nullptr);
+  }
+  menu_ = menu;
+  if (menu_ && menu_->MenuBar()) {
+    menu_->MenuBar()->setParent(Widget());
+    menu_->MenuBar()->show();
+  }
+  LayoutClient();
+}
+
+TWinControl* TForm::ActiveControl() const {
+  QWidget* f = QApplication::focusWidget();
+  if (!f || !Widget() || f->window() != Widget()) return nullptr;
+  for (TControl* c = TControl::FromWidget(f); c; c = c->Parent())
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) return wc == this ? nullptr : wc;
+  return nullptr;
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+  if (control) control->SetFocus();
+}
+
+bool TForm::Active() const { return Widget() && QApplication::activeWindow() == Widget(); }
+
+void TForm::PlaceOnFirstShow() {
+  if (placed_) return;
+  placed_ = true;
+  QWidget* w = Widget();
+  QRect area;
+  switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter:
+      if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+      break;
+    case poMainFormCenter:
+      if (Application->MainForm() && Application->MainForm() != this && Application->MainForm()->Widget())
+        area = Application->MainForm()->Widget()->frameGeometry();
+      else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+      break;
+    case poOwnerFormCenter:
+      if (auto* of = dynamic_cast<TForm*>(Owner()); of && of->Widget())
+        area = of->Widget()->frameGeometry();
+      else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+      break;
+    default: return;
+  }
+  if (area.isValid()) w->move(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
+}
+
+void TForm::SetVisible(bool visible) {
+  QWidget* w = Widget();
+  if (!w) return;
+  if (visible) {
+    PlaceOnFirstShow();
+    LayoutClient();
+    w->show();
+    w->raise();
+    w->activateWindow();
+  } else {
+    w->hide();
+  }
+  TControl::SetVisible(visible);
+}
+
+void TForm::BringToFront() {
+  if (QWidget* w = Widget()) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+bool TForm::CloseQuery() {
+  bool can = true;
+  Fire(OnCloseQuery, this, can);
+  return can;
+}
+
+void TForm::Close() {
+  if (modalLoop_) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  Fire(OnClose, this, action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    Hide();
+    return;
+  }
+  switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+  }
+}
+
+void TForm::SetModalResult(TModalResult result) {
+  modalResult_ = result;
+  if (modalLoop_ && result != mrNone) modalLoop_->quit();
+}
+
+TModalResult TForm::ShowModal() {
+  if (modalLoop_) throw Exception("Cannot make a visible window modal");
+  QWidget* w = Widget();
+  modalResult_ = mrNone;
+  w->setWindowModality(Qt::ApplicationModal);
+  SetVisible(true);
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  HWND self = Handle();
+  QTimer::singleShot(0, &loop, [self] {
+    if (auto* f = dynamic_cast<TForm*>(TWinControl::FindControl(self)))
+      if (f->Modal()) TDialogService::Instance().ModalShown(f);
+  });
+  for (;;) {
+    if (modalResult_ == mrNone && !(Application && Application->Terminated())) loop.exec();
+    if (!TWinControl::FindControl(self)) return mrCancel;  // freed while modal
+    if (Application && Application->Terminated() && modalResult_ == mrNone) modalResult_ = mrCancel;
+    if (modalResult_ == mrNone) continue;
+    if (CloseQuery()) {
+      TCloseAction action = caHide;
+      Fire(OnClose, this, action);
+      if (action != caNone) {
+        if (action == caFree) Release();
+        break;
+      }
+    }
+    if (Application && Application->Terminated()) break;
+    modalResult_ = mrNone;
+  }
+  modalLoop_ = nullptr;
+  TModalResult result = modalResult_;
+  w->hide();
+  TControl::SetVisible(false);
+  w->setWindowModality(Qt::NonModal);
+  return result;
+}
+
+void TForm::Release() {
+  HWND self = Handle();
+  QTimer::singleShot(0, qApp, [self] {
+    if (TWinControl* c = TWinControl::FindControl(self)) delete c;
+  });
+}
+
+bool TForm::SaveToPng(const std::string& path) {
+  QWidget* w = Widget();
+  if (!w) return false;
+  LayoutClient();
+  w->ensurePolished();
+  QPixmap pm = w->grab();
+  if (pm.isNull()) return false;
+  // Write beside the target and rename, so a failed write leaves no half file.
+  std::string tmp = path + ".part";
+  if (!pm.save(Q(tmp), "PNG")) {
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+bool TForm::HandleEvent(QObject* watched, QEvent* event) {
+  QWidget* w = Widget();
+  if (watched == w) {
+    switch (event->type()) {
+      case QEvent::Close:
+        event->ignore();
+        Close();
+        return true;
+      case QEvent::WindowActivate:
+        Fire(OnActivate, this);
+        break;
+      case QEvent::WindowDeactivate:
+        Fire(OnDeactivate, this);
+        break;
+      case QEvent::Show:
+        Fire(OnShow, this);
+        break;
+      case QEvent::Hide:
+        if (!static_cast<QHideEvent*>(event)->spontaneous()) Fire(OnHide, this);
+        break;
+      case QEvent::Resize:
+        LayoutClient();
+        Fire(OnResize, this);
+        return false;
+      default:
+        break;
+    }
+    return TWinControl::HandleEvent(watched, event);
+  }
+  if (watched == client_) {
+    switch (event->type()) {
+      case QEvent::Paint: {
+        if (!OnPaint) return false;
+        QSize sz = client_->size();
+        if (!paintImage_ || paintImage_->size() != sz) {
+          canvas_.Bind(nullptr);
+          paintImage_ = std::make_unique<QImage>(sz.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        }
+        paintImage_->fill(ToQColor(Color()));
+        canvas_.Bind(paintImage_.get());
+        Fire(OnPaint, this);
+        canvas_.Bind(nullptr);
+        canvas_.Bind(paintImage_.get());
+        QPainter p(client_);
+        p.drawImage(0, 0, *paintImage_);
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Enter:
+      case QEvent::Leave:
+        return TControl::HandleEvent(w, event);
+      default:
+        return TWinControl::HandleEvent(watched, event);
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() { EnsureApplication(); }
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  if (QCoreApplication::instance()) QCoreApplication::setApplicationName(Q(title));
+}
+
+void TApplication::Run() {
+  Initialize();
+  if (mainForm_ && showMainForm_ && !terminated_) mainForm_->Show();
+  if (!terminated_ && mainForm_) QApplication::exec();
+  terminated_ = true;
+  DestroyComponents();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TApplication::ProcessMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  Initialize();
+  QElapsedTimer clock;
+  clock.start();
+  QTimer tick;  // wakes the loop for conditions set by other threads without an event
+  tick.start(5);
+  while (!condition()) {
+    if (timeoutMs != INFINITE && clock.elapsed() >= static_cast<qint64>(timeoutMs)) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  TForm* active = Screen->ActiveForm();
+  if (!active) active = mainForm_;
+  std::string cap = caption.empty() ? title_ : caption;
+  return ::MessageBox(active ? active->Handle() : nullptr, text.c_str(), cap.c_str(), flags);
+}
+
+void TApplication::SetHint(const std::string& hint) {
+  hint_ = hint;
+  Fire(OnHint, this);
+}
+
+std::string TApplication::ExeName() const {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+void TApplication::Minimize() {
+  for (TForm* f : AllForms())
+    if (f->Visible()) f->SetWindowState(wsMinimized);
+}
+
+void TApplication::Restore() {
+  for (TForm* f : AllForms())
+    if (f->Visible()) f->SetWindowState(wsNormal);
+}
+
+void TApplication::BringToFront() {
+  if (mainForm_) mainForm_->BringToFront();
+}
+
+void TApplication::HandleException(TObject* sender) {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      if (OnException)
+        OnException(sender, e);
+      else
+        ShowException(e);
+    } catch (...) {
+      Exception e("Unknown exception");
+      if (OnException)
+        OnException(sender, e);
+      else
+        ShowException(e);
+    }
+  } catch (...) {
+    // The handler itself failed: nothing is left to report it.
+  }
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  std::string text = e.what();
+  if (!text.empty() && text.back() != '.') text += '.';
+  MessageBox(text, title_, MB_OK | MB_ICONSTOP);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::FormCount() const { return static_cast<int>(AllForms().size()); }
+TForm* TScreen::Forms(int index) const { return AllForms().at(static_cast<std::size_t>(index)); }
+
+TForm* TScreen::ActiveForm() const {
+  if (!IsMainThread()) return nullptr;
+  QWidget* w = QApplication::activeWindow();
+  return w ? dynamic_cast<TForm*>(TControl::FromWidget(w)) : nullptr;
+}
+
+TWinControl* TScreen::ActiveControl() const {
+  TForm* f = ActiveForm();
+  return f ? f->ActiveControl() : nullptr;
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  EnsureApplication();
+  if (cursor == cursor_) return;
+  if (cursor_ != crDefault) QApplication::restoreOverrideCursor();
+  cursor_ = cursor;
+  if (cursor_ != crDefault) QApplication::setOverrideCursor(QCursor(ToQtCursor(cursor_)));
+}

@@ -1,0 +1,54 @@
+// Internals shared by the sources of the forms layer (not for programs).
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/WinUser.h"
+
+namespace vcl::detail {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+Qt::CursorShape ToQtCursor(TCursor c);
+
+// Creates the Qt application of the forms layer when there is none.
+void EnsureApplication();
+bool IsMainThread();
+
+// Forwards the events of a widget to its control.
+class Bridge : public QObject {
+ public:
+  Bridge(TControl* control, QObject* watched);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TControl* control_;
+};
+
+// Window handles.
+HWND RegisterWindow(TWinControl* control);
+void UnregisterWindow(HWND handle);
+// Ends the timers of a window that goes away.
+void KillWindowTimers(HWND handle);
+
+// Input through the hooks and the key handlers; true swallows the event.
+bool DispatchInput(QObject* receiver, QEvent* event);
+// Hands a message to a window procedure (main thread).
+LRESULT DeliverMessage(TWinControl* control, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs the get-message hooks on a message; false when a hook changed it to WM_NULL.
+bool RunGetMessageHooks(MSG& msg);
+
+// Tells the application and the status bars of a form about a hint.
+void HintChanged(TControl* control, const std::string& longHint);
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+
+}  // namespace vcl::detail

@@ -1,0 +1,722 @@
+#include "platform/vcl/WinUser.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/VclPrivate.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/WinTime.h"
+
+using namespace vcl::detail;
+
+namespace {
+
+// The Qt application of the forms layer: every input event passes the hooks first.
+class QorApplication : public QApplication {
+ public:
+  QorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (DispatchInput(receiver, event)) return true;
+    return QApplication::notify(receiver, event);
+  }
+};
+
+constexpr QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x3A1);
+
+struct PostedMessage : QEvent {
+  explicit PostedMessage(const MSG& m) : QEvent(kPostedMessage), msg(m) {}
+  MSG msg;
+};
+
+// Lives on the main thread: delivers posted messages and owns the window timers.
+class Pump : public QObject {
+ public:
+  void customEvent(QEvent* event) override {
+    if (event->type() != kPostedMessage) return;
+    MSG msg = static_cast<PostedMessage*>(event)->msg;
+    if (!RunGetMessageHooks(msg) || msg.message == WM_NULL) return;
+    if (TWinControl* c = TWinControl::FindControl(msg.hwnd)) DeliverMessage(c, msg.message, msg.wParam, msg.lParam);
+  }
+};
+
+std::atomic<Pump*> gPump{nullptr};
+
+std::mutex gWindowsMutex;
+std::unordered_map<HWND, TWinControl*> gWindows;
+std::uintptr_t gNextHandle = 0x10000;
+
+}  // namespace
+
+namespace vcl::detail {
+
+void EnsureApplication() {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char arg0[] = "qor";
+    static char* argv[] = {arg0, nullptr};
+    auto* app = new QorApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+  }
+  if (!gPump.load()) {
+    auto* pump = new Pump;
+    pump->moveToThread(QCoreApplication::instance()->thread());
+    gPump.store(pump);
+  }
+}
+
+bool IsMainThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+HWND RegisterWindow(TWinControl* control) {
+  std::lock_guard lock(gWindowsMutex);
+  gNextHandle += 4;
+  auto h = reinterpret_cast<HWND>(gNextHandle);
+  gWindows[h] = control;
+  return h;
+}
+
+void UnregisterWindow(HWND handle) {
+  std::lock_guard lock(gWindowsMutex);
+  gWindows.erase(handle);
+}
+
+}  // namespace vcl::detail
+
+TWinControl* TWinControl::FindControl(HWND handle) {
+  std::lock_guard lock(gWindowsMutex);
+  auto it = gWindows.find(handle);
+  return it == gWindows.end() ? nullptr : it->second;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  std::lock_guard lock(gWindowsMutex);
+  return gWindows.count(hwnd) ? TRUE : FALSE;
+}
+
+namespace {
+
+HWND HwndOf(const QWidget* w) {
+  for (TControl* c = TControl::FromWidget(w); c; c = c->Parent())
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) return wc->Handle();
+  return nullptr;
+}
+
+TWinControl* WinControlOf(const QWidget* w) {
+  for (TControl* c = TControl::FromWidget(w); c; c = c->Parent())
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) return wc;
+  return nullptr;
+}
+
+// ----- hooks ------------------------------------------------------------------------------------
+
+struct HookEntry {
+  int type;
+  HOOKPROC proc;
+  HHOOK handle;
+};
+std::vector<HookEntry> gHooks;  // newest first; main thread only
+std::uintptr_t gNextHook = 0x100;
+
+struct Chain {
+  std::vector<HOOKPROC> procs;
+  std::size_t index = 0;
+};
+thread_local std::vector<Chain*> tChains;
+
+LRESULT CallAt(Chain& chain, std::size_t i, int code, WPARAM w, LPARAM l) {
+  if (i >= chain.procs.size()) return 0;
+  std::size_t saved = chain.index;
+  chain.index = i;
+  LRESULT r = 0;
+  try {
+    r = chain.procs[i](code, w, l);
+  } catch (...) {
+    HandleEscapedException(nullptr);
+  }
+  chain.index = saved;
+  return r;
+}
+
+LRESULT RunChain(int type, int code, WPARAM w, LPARAM l) {
+  Chain chain;
+  for (const auto& h : gHooks)
+    if (h.type == type) chain.procs.push_back(h.proc);
+  if (chain.procs.empty()) return 0;
+  tChains.push_back(&chain);
+  LRESULT r = CallAt(chain, 0, code, w, l);
+  tChains.pop_back();
+  return r;
+}
+
+std::set<int> gKeysDown;
+
+DWORD KeyFlags(const QKeyEvent* ke, bool release) {
+  DWORD flags = 1u | ((ke->nativeScanCode() & 0xFFu) << 16);
+  if (ke->isAutoRepeat() || release) flags |= 1u << 30;
+  if (release) flags |= 1u << 31;
+  if (ke->modifiers() & Qt::AltModifier) flags |= 1u << 29;
+  return flags;
+}
+
+POINT CursorPoint() {
+  QPoint p = QCursor::pos();
+  return POINT{p.x(), p.y()};
+}
+
+WPARAM MouseKeys(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+  WPARAM k = 0;
+  if (b & Qt::LeftButton) k |= MK_LBUTTON;
+  if (b & Qt::RightButton) k |= MK_RBUTTON;
+  if (b & Qt::MiddleButton) k |= MK_MBUTTON;
+  if (m & Qt::ShiftModifier) k |= MK_SHIFT;
+  if (m & Qt::ControlModifier) k |= MK_CONTROL;
+  return k;
+}
+
+bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
+  WORD vk = VirtualKeyFromQtKey(ke->key(), static_cast<unsigned>(ke->modifiers().toInt()));
+  DWORD flags = KeyFlags(ke, release);
+  if (vk) {
+    if (release)
+      gKeysDown.erase(vk);
+    else
+      gKeysDown.insert(vk);
+    if (RunChain(WH_KEYBOARD, HC_ACTION, vk, static_cast<LPARAM>(flags)) != 0) return true;
+    MSG msg{HwndOf(w), release ? WM_KEYUP : WM_KEYDOWN, vk, static_cast<LPARAM>(flags), GetTickCount(), CursorPoint()};
+    if (!RunGetMessageHooks(msg)) return true;
+  }
+  TWinControl* ctl = WinControlOf(w);
+  if (!ctl) return false;
+  TForm* form = ctl->GetParentForm();
+  TShiftState shift = ShiftFromQt(ke->modifiers(), QApplication::mouseButtons());
+  bool preview = form && form->KeyPreview() && form != ctl;
+  if (vk) {
+    WORD key = vk;
+    if (preview) {
+      Fire(release ? form->OnKeyUp : form->OnKeyDown, form, key, shift);
+      if (key == 0) return true;
+    }
+    Fire(release ? ctl->OnKeyUp : ctl->OnKeyDown, ctl, key, shift);
+    if (key == 0) return true;
+  }
+  if (release) return false;
+  QString text = ke->text();
+  WCHAR ch = text.isEmpty() ? 0 : static_cast<WCHAR>(text.at(0).unicode());
+  if (!ch) {
+    switch (vk) {
+      case VK_RETURN: ch = 13; break;
+      case VK_ESCAPE: ch = 27; break;
+      case VK_BACK: ch = 8; break;
+      default: break;
+    }
+  }
+  if (ch) {
+    if (preview) {
+      Fire(form->OnKeyPress, form, ch);
+      if (ch == 0) return true;
+    }
+    Fire(ctl->OnKeyPress, ctl, ch);
+    if (ch == 0) return true;
+  }
+  return false;
+}
+
+UINT MouseMessage(QEvent::Type t, Qt::MouseButton b) {
+  int base = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+  switch (t) {
+    case QEvent::MouseButtonPress: return static_cast<UINT>(base);
+    case QEvent::MouseButtonRelease: return static_cast<UINT>(base + 1);
+    case QEvent::MouseButtonDblClick: return static_cast<UINT>(base + 2);
+    default: return WM_MOUSEMOVE;
+  }
+}
+
+bool HandleMouse(QWidget* w, QMouseEvent* me) {
+  UINT m = MouseMessage(me->type(), me->button());
+  HWND hwnd = HwndOf(w);
+  QPoint g = me->globalPosition().toPoint();
+  MOUSEHOOKSTRUCT mh{POINT{g.x(), g.y()}, hwnd, HTCLIENT, 0};
+  if (RunChain(WH_MOUSE, HC_ACTION, m, reinterpret_cast<LPARAM>(&mh)) != 0) return true;
+  QPoint local = g;
+  if (TWinControl* c = TWinControl::FindControl(hwnd))
+    if (c->Widget()) local = c->Widget()->mapFromGlobal(g);
+  MSG msg{hwnd, m, MouseKeys(me->buttons(), me->modifiers()), MAKELPARAM(local.x(), local.y()), GetTickCount(),
+          POINT{g.x(), g.y()}};
+  return !RunGetMessageHooks(msg);
+}
+
+bool HandleWheel(QWidget* w, QWheelEvent* we) {
+  HWND hwnd = HwndOf(w);
+  QPoint g = we->globalPosition().toPoint();
+  int delta = we->angleDelta().y();
+  MOUSEHOOKSTRUCTEX mh{};
+  mh.pt = POINT{g.x(), g.y()};
+  mh.hwnd = hwnd;
+  mh.wHitTestCode = HTCLIENT;
+  mh.mouseData = static_cast<DWORD>(static_cast<WORD>(delta)) << 16;
+  if (RunChain(WH_MOUSE, HC_ACTION, WM_MOUSEWHEEL, reinterpret_cast<LPARAM>(&mh)) != 0) return true;
+  MSG msg{hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeys(we->buttons(), we->modifiers())), delta),
+          MAKELPARAM(g.x(), g.y()), GetTickCount(), POINT{g.x(), g.y()}};
+  return !RunGetMessageHooks(msg);
+}
+
+}  // namespace
+
+namespace vcl::detail {
+
+bool RunGetMessageHooks(MSG& msg) {
+  RunChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
+  return msg.message != WM_NULL;
+}
+
+bool DispatchInput(QObject* receiver, QEvent* event) {
+  if (!receiver->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(receiver);
+  switch (event->type()) {
+    case QEvent::KeyPress: return HandleKey(w, static_cast<QKeyEvent*>(event), false);
+    case QEvent::KeyRelease: return HandleKey(w, static_cast<QKeyEvent*>(event), true);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: return HandleMouse(w, static_cast<QMouseEvent*>(event));
+    case QEvent::Wheel: return HandleWheel(w, static_cast<QWheelEvent*>(event));
+    default: return false;
+  }
+}
+
+LRESULT DeliverMessage(TWinControl* control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  CWPSTRUCT cwp{lParam, wParam, msg, control->Handle()};
+  RunChain(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp));
+  TMessage m{msg, wParam, lParam, 0};
+  TWndMethod proc = control->WindowProc;
+  try {
+    if (proc)
+      proc(m);
+    else
+      control->WndProc(m);
+  } catch (...) {
+    HandleEscapedException(control);
+  }
+  return m.Result;
+}
+
+}  // namespace vcl::detail
+
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId) {
+  if (!proc || (idHook != WH_KEYBOARD && idHook != WH_MOUSE && idHook != WH_GETMESSAGE && idHook != WH_CALLWNDPROC)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  EnsureApplication();
+  if (!IsMainThread() || (threadId != 0 && threadId != GetCurrentThreadId())) {
+    // Only the main thread runs windows here, so only its hooks can see anything.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  gNextHook += 4;
+  auto h = reinterpret_cast<HHOOK>(gNextHook);
+  gHooks.insert(gHooks.begin(), HookEntry{idHook, proc, h});
+  return h;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  for (auto it = gHooks.begin(); it != gHooks.end(); ++it) {
+    if (it->handle == hook) {
+      gHooks.erase(it);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_HOOK_HANDLE);
+  return FALSE;
+}
+
+LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
+  if (tChains.empty()) return 0;
+  Chain& chain = *tChains.back();
+  return CallAt(chain, chain.index + 1, code, wParam, lParam);
+}
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+// ----- posted and sent messages ---------------------------------------------------------------
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Pump* pump = gPump.load();
+  if (!pump || !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  QCoreApplication::postEvent(pump, new PostedMessage(m));
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Pump* pump = gPump.load();
+  if (!pump) return 0;
+  if (IsMainThread()) {
+    TWinControl* c = TWinControl::FindControl(hwnd);
+    if (!c) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    return DeliverMessage(c, msg, wParam, lParam);
+  }
+  LRESULT result = 0;
+  QMetaObject::invokeMethod(
+      pump,
+      [&] {
+        if (TWinControl* c = TWinControl::FindControl(hwnd)) result = DeliverMessage(c, msg, wParam, lParam);
+      },
+      Qt::BlockingQueuedConnection);
+  return result;
+}
+
+// ----- window timers --------------------------------------------------------------------------
+
+namespace {
+struct TimerEntry {
+  TIMERPROC proc = nullptr;
+  QTimer* timer = nullptr;
+};
+std::map<std::pair<HWND, UINT_PTR>, TimerEntry> gTimers;  // main thread only
+UINT_PTR gNextTimerId = 0x7000;
+
+void DropTimer(QTimer* t) {
+  t->stop();
+  t->disconnect();
+  t->deleteLater();
+}
+
+void FireTimer(HWND hwnd, UINT_PTR id) {
+  auto it = gTimers.find({hwnd, id});
+  if (it == gTimers.end()) return;
+  TIMERPROC proc = it->second.proc;
+  if (proc) {
+    try {
+      proc(hwnd, WM_TIMER, id, GetTickCount());
+    } catch (...) {
+      HandleEscapedException(nullptr);
+    }
+    return;
+  }
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c) return;
+  MSG msg{hwnd, WM_TIMER, id, 0, GetTickCount(), CursorPoint()};
+  if (!RunGetMessageHooks(msg)) return;
+  DeliverMessage(c, WM_TIMER, id, 0);
+}
+}  // namespace
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  EnsureApplication();
+  if (!IsMainThread()) {
+    UINT_PTR r = 0;
+    QMetaObject::invokeMethod(gPump.load(), [&] { r = SetTimer(hwnd, id, elapse, proc); },
+                              Qt::BlockingQueuedConnection);
+    return r;
+  }
+  if (hwnd && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!hwnd) {
+    if (!proc) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    if (id == 0 || !gTimers.count({nullptr, id})) id = ++gNextTimerId;
+  }
+  if (elapse < 10) elapse = 10;
+  auto& entry = gTimers[{hwnd, id}];
+  entry.proc = proc;
+  if (!entry.timer) {
+    entry.timer = new QTimer(gPump.load());
+    QObject::connect(entry.timer, &QTimer::timeout, [hwnd, id] { FireTimer(hwnd, id); });
+  }
+  entry.timer->start(static_cast<int>(elapse));
+  return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  if (!IsMainThread()) {
+    BOOL r = FALSE;
+    if (gPump.load())
+      QMetaObject::invokeMethod(gPump.load(), [&] { r = KillTimer(hwnd, id); }, Qt::BlockingQueuedConnection);
+    return r;
+  }
+  auto it = gTimers.find({hwnd, id});
+  if (it == gTimers.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DropTimer(it->second.timer);
+  gTimers.erase(it);
+  return TRUE;
+}
+
+namespace vcl::detail {
+void KillWindowTimers(HWND handle) {
+  for (auto it = gTimers.begin(); it != gTimers.end();) {
+    if (it->first.first == handle) {
+      DropTimer(it->second.timer);
+      it = gTimers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+}  // namespace vcl::detail
+
+// ----- keys -----------------------------------------------------------------------------------
+
+WORD VirtualKeyFromQtKey(int key, unsigned mods) {
+  bool keypad = (mods & Qt::KeypadModifier) != 0;
+  if (keypad) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>(VK_NUMPAD0 + (key - Qt::Key_0));
+    switch (key) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return VK_DECIMAL;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      case Qt::Key_Enter: return VK_RETURN;
+      default: break;
+    }
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return VK_OEM_COMMA;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    // Shifted digits of a US layout reach Qt as their symbols.
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    default: return 0;
+  }
+}
+
+SHORT GetKeyState(int vk) {
+  bool down = false;
+  if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+    Qt::MouseButtons b = QApplication::mouseButtons();
+    down = (vk == VK_LBUTTON && (b & Qt::LeftButton)) || (vk == VK_RBUTTON && (b & Qt::RightButton)) ||
+           (vk == VK_MBUTTON && (b & Qt::MiddleButton));
+  } else if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+    Qt::KeyboardModifiers m = QApplication::queryKeyboardModifiers();
+    down = (vk == VK_SHIFT && (m & Qt::ShiftModifier)) || (vk == VK_CONTROL && (m & Qt::ControlModifier)) ||
+           (vk == VK_MENU && (m & Qt::AltModifier));
+    down = down || gKeysDown.count(vk);
+  } else {
+    down = gKeysDown.count(vk) != 0;
+  }
+  return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+// ----- screen, cursor, windows ----------------------------------------------------------------
+
+int GetSystemMetrics(int index) {
+  EnsureApplication();
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+  QRect avail = s ? s->availableGeometry() : g;
+  switch (index) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    case SM_CXVIRTUALSCREEN: return s ? s->virtualGeometry().width() : g.width();
+    case SM_CYVIRTUALSCREEN: return s ? s->virtualGeometry().height() : g.height();
+    case SM_CXFULLSCREEN: return avail.width();
+    case SM_CYFULLSCREEN: return avail.height() - 23;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CYMENU: return 20;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+  }
+}
+
+BOOL SetCursorPos(int x, int y) {
+  EnsureApplication();
+  QCursor::setPos(x, y);
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  EnsureApplication();
+  *point = CursorPoint();
+  return TRUE;
+}
+
+HWND GetActiveWindow() {
+  if (!IsMainThread()) return nullptr;
+  QWidget* w = QApplication::activeWindow();
+  return w ? HwndOf(w) : nullptr;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND GetFocus() {
+  if (!IsMainThread()) return nullptr;
+  QWidget* w = QApplication::focusWidget();
+  return w ? HwndOf(w) : nullptr;
+}
+
+HWND WindowFromPoint(POINT point) {
+  if (!IsMainThread()) return nullptr;
+  QWidget* w = QApplication::widgetAt(point.x, point.y);
+  return w ? HwndOf(w) : nullptr;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = c->ClientRect();
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !rect || !c->Widget()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QWidget* w = c->Widget();
+  QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !c->Widget()) return FALSE;
+  if (rect)
+    c->Widget()->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else
+    c->Widget()->update();
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !c->Widget()) return FALSE;
+  c->Widget()->repaint();
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !point) return FALSE;
+  *point = c->ScreenToClient(*point);
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !point) return FALSE;
+  *point = c->ClientToScreen(*point);
+  return TRUE;
+}
+
+BOOL MessageBeep(UINT) {
+  if (IsMainThread()) QApplication::beep();
+  return TRUE;
+}
