@@ -95,12 +95,12 @@ int LupexEView::SplitRow(const RECT& area, bool evenWhenOff) const {
 bool LupexEView::DrawZoomFrame(const ZoomFrame& f) {
   HDC dc = panes_[0] ? panes_[0]->MemoryDC() : nullptr;
   if (!dc || !frameBrush_) return false;
-  const COLORREF background = SetBkColor(dc, 0xFFFFFF);
-  const COLORREF text = SetTextColor(dc, 0x000000);
+  // The checkerboard paints its 0-bits in the text colour and its 1-bits in
+  // the background colour.
+  SetBkColor(dc, 0xFFFFFF);
+  SetTextColor(dc, 0x000000);
   const RECT rect{f.left, f.top, f.right + 1, f.bottom + 1};
   FrameRect(dc, &rect, frameBrush_);
-  SetBkColor(dc, background);
-  SetTextColor(dc, text);
   return true;
 }
 
