@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "libs/component/ComponentModule.h"
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinResource.h"
+
+namespace fs = std::filesystem;
 
 using qor::component::CreateObject;
 using qor::component::NameMatches;
@@ -77,4 +85,146 @@ TEST(Component, DotBitmapIsACheckerboardOfTwoPixelSquares) {
 TEST(Component, ModuleWithoutStaticFactoryDoesNotLoad) {
   EXPECT_EQ(LoadLibraryA(QOR_FIXTURE_NOFACTORY), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+}
+
+namespace {
+
+class IFixture {
+ public:
+  virtual std::int32_t AddRef() = 0;
+  virtual std::int32_t Release() = 0;
+  virtual std::uintptr_t Parameter() = 0;
+
+ protected:
+  ~IFixture() = default;
+};
+
+// The fixture module, loaded with a scratch registry store.
+class ComponentFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qor-component-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    store_ = pattern;
+    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
+    module_ = LoadLibraryA(QOR_FIXTURE_COMPONENT);
+    ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
+    factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
+    ASSERT_NE(factory_, nullptr);
+  }
+  void TearDown() override {
+    if (module_ != nullptr) FreeLibrary(module_);
+    std::error_code ec;
+    fs::remove_all(store_, ec);
+  }
+  bool KeyExists(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+  std::string store_;
+  HMODULE module_ = nullptr;
+  IComponentFactory* factory_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComponentFixture, AttachRunsOnceAndObjectsAreDistinct) {
+  HMODULE again = LoadLibraryA(QOR_FIXTURE_COMPONENT);
+  ASSERT_EQ(again, module_);
+  FreeLibrary(again);
+  auto attached = reinterpret_cast<int (*)()>(GetProcAddress(module_, "FixtureAttachCount"));
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached(), 1);
+
+  const struct {
+    const char* name;
+    bool created;
+  } cases[] = {{"IFIXTURE", true}, {"ifixture1", true}, {"IFIXTURE2", false}, {"IFIXTUR", false},
+               {"", false},        {nullptr, false}};
+  for (const auto& c : cases) {
+    auto* a = static_cast<IFixture*>(factory_->CreateInstance(c.name, 0x1234));
+    EXPECT_EQ(a != nullptr, c.created) << (c.name ? c.name : "null");
+    if (a == nullptr) continue;
+    auto* b = static_cast<IFixture*>(factory_->CreateInstance(c.name, 7));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->Parameter(), 0x1234u);
+    EXPECT_EQ(b->Parameter(), 7u);
+    EXPECT_EQ(a->AddRef(), 2);
+    EXPECT_EQ(a->Release(), 1);
+    EXPECT_EQ(a->Release(), 0);
+    EXPECT_EQ(b->Release(), 0);
+  }
+}
+
+TEST_F(ComponentFixture, RegistrationUnderTheFactoryBranch) {
+  auto reg = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module_, "DllRegisterServer"));
+  auto unreg = reinterpret_cast<DllUnregisterServerProc>(GetProcAddress(module_, "DllUnregisterServer"));
+  ASSERT_NE(reg, nullptr);
+  ASSERT_NE(unreg, nullptr);
+  const char* key = "SOFTWARE\\Ostwind LTD\\Base library\\1.0\\FIXTURE";
+
+  EXPECT_EQ(unreg(), E_FAIL) << "not registered yet";
+  ASSERT_EQ(reg(), S_OK);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k), ERROR_SUCCESS);
+  std::string text;
+  DWORD type = 0;
+  ASSERT_EQ(win32::RegQueryString(k, "UIName", text, &type), ERROR_SUCCESS);
+  EXPECT_EQ(text, "IFIXTURE, IFIXTURE1");
+  ASSERT_EQ(win32::RegQueryString(k, "path", text, &type), ERROR_SUCCESS);
+  EXPECT_TRUE(fs::equivalent(text, QOR_FIXTURE_COMPONENT));
+  RegCloseKey(k);
+
+  // A value that is already gone makes the removal report failure, though
+  // the rest is removed.
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueA(k, "UIName"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(unreg(), E_FAIL);
+  EXPECT_FALSE(KeyExists(key));
+  EXPECT_TRUE(KeyExists("SOFTWARE\\Ostwind LTD\\Base library\\1.0"));
+
+  ASSERT_EQ(reg(), S_OK);
+  EXPECT_EQ(unreg(), S_OK);
+  EXPECT_FALSE(KeyExists(key));
+  EXPECT_EQ(unreg(), E_FAIL);
+}
+
+TEST_F(ComponentFixture, ModuleCarriesTheDotBitmap) {
+  HRSRC res = FindResourceA(module_, "dotbitmap", RT_BITMAP);
+  ASSERT_NE(res, nullptr);
+  const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module_, res)));
+  ASSERT_NE(dib, nullptr);
+  ASSERT_GE(SizeofResource(module_, res), 40u + 8u + 16u * 4u);
+  const auto u32 = [dib](int at) {
+    std::uint32_t v;
+    std::memcpy(&v, dib + at, sizeof v);
+    return v;
+  };
+  const auto u16 = [dib](int at) {
+    std::uint16_t v;
+    std::memcpy(&v, dib + at, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(u32(4), 16u);   // width
+  EXPECT_EQ(u32(8), 16u);   // height, rows from the bottom
+  EXPECT_EQ(u16(14), 1u);   // bits per pixel
+  EXPECT_EQ(u32(40), 0x000000u) << "colour 0 black";
+  EXPECT_EQ(u32(44), 0xFFFFFFu) << "colour 1 white";
+  for (int y = 0; y < 16; ++y) {
+    const BYTE* row = dib + 48 + (15 - y) * 4;
+    EXPECT_EQ((row[0] << 8) | row[1], qor::component::kDotBitmapRows[y]) << "row " << y;
+  }
+}
+
+TEST(Component, ModuleWithoutDotBitmapStillLoads) {
+  HMODULE m = LoadLibraryA(QOR_FIXTURE_NOBITMAP);
+  ASSERT_NE(m, nullptr) << win32::LastModuleLoadError();
+  EXPECT_EQ(FindResourceA(m, "DOTBITMAP", RT_BITMAP), nullptr);
+  EXPECT_EQ(qor::component::LoadDotBitmap(m), nullptr);
+  EXPECT_TRUE(FreeLibrary(m));
 }
