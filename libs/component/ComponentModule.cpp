@@ -6,7 +6,6 @@
 
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
-#include "platform/win32/WinResource.h"
 
 namespace qor::component {
 
@@ -106,14 +105,6 @@ HRESULT UnregisterModule() noexcept {
     return pathDeleted && nameDeleted && keyDeleted ? S_OK : E_FAIL;
   } catch (...) {
     return E_FAIL;
-  }
-}
-
-HBITMAP LoadDotBitmap(HINSTANCE instance) noexcept {
-  try {
-    return LoadBitmapA(instance, kDotBitmapName);
-  } catch (...) {
-    return nullptr;
   }
 }
 

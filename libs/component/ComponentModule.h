@@ -55,12 +55,9 @@ HRESULT UnregisterModule() noexcept;
 // The bitmap resource of the display libraries: 16 x 16 pixels, one bit per
 // pixel (0 black, 1 white), rows from the top, most significant bit leftmost:
 // a checkerboard of 2 x 2 squares used as the pattern of the zoom frame.
-// A display module carries it with
-//   qor_add_module(... BITMAPS DOTBITMAP ${PROJECT_SOURCE_DIR}/libs/component/DotBitmap.bmp)
-// and loads it at attach with LoadDotBitmap (null when it is missing, which
-// is no error); the module deletes it at detach.
+// A display module makes it a resource of its own for the drawing layer and
+// loads it at attach (a missing bitmap is no error); it deletes it at detach.
 inline constexpr const char kDotBitmapName[] = "DOTBITMAP";
-HBITMAP LoadDotBitmap(HINSTANCE instance) noexcept;
 inline constexpr int kDotBitmapSize = 16;
 inline constexpr std::uint16_t kDotBitmapRows[kDotBitmapSize] = {
     0x3333, 0x3333, 0xCCCC, 0xCCCC, 0x3333, 0x3333, 0xCCCC, 0xCCCC,

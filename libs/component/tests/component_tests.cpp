@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -9,7 +8,6 @@
 #include "libs/component/ComponentModule.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
-#include "platform/win32/WinResource.h"
 
 namespace fs = std::filesystem;
 
@@ -192,39 +190,4 @@ TEST_F(ComponentFixture, RegistrationUnderTheFactoryBranch) {
   EXPECT_EQ(unreg(), S_OK);
   EXPECT_FALSE(KeyExists(key));
   EXPECT_EQ(unreg(), E_FAIL);
-}
-
-TEST_F(ComponentFixture, ModuleCarriesTheDotBitmap) {
-  HRSRC res = FindResourceA(module_, "dotbitmap", RT_BITMAP);
-  ASSERT_NE(res, nullptr);
-  const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module_, res)));
-  ASSERT_NE(dib, nullptr);
-  ASSERT_GE(SizeofResource(module_, res), 40u + 8u + 16u * 4u);
-  const auto u32 = [dib](int at) {
-    std::uint32_t v;
-    std::memcpy(&v, dib + at, sizeof v);
-    return v;
-  };
-  const auto u16 = [dib](int at) {
-    std::uint16_t v;
-    std::memcpy(&v, dib + at, sizeof v);
-    return v;
-  };
-  EXPECT_EQ(u32(4), 16u);   // width
-  EXPECT_EQ(u32(8), 16u);   // height, rows from the bottom
-  EXPECT_EQ(u16(14), 1u);   // bits per pixel
-  EXPECT_EQ(u32(40), 0x000000u) << "colour 0 black";
-  EXPECT_EQ(u32(44), 0xFFFFFFu) << "colour 1 white";
-  for (int y = 0; y < 16; ++y) {
-    const BYTE* row = dib + 48 + (15 - y) * 4;
-    EXPECT_EQ((row[0] << 8) | row[1], qor::component::kDotBitmapRows[y]) << "row " << y;
-  }
-}
-
-TEST(Component, ModuleWithoutDotBitmapStillLoads) {
-  HMODULE m = LoadLibraryA(QOR_FIXTURE_NOBITMAP);
-  ASSERT_NE(m, nullptr) << win32::LastModuleLoadError();
-  EXPECT_EQ(FindResourceA(m, "DOTBITMAP", RT_BITMAP), nullptr);
-  EXPECT_EQ(qor::component::LoadDotBitmap(m), nullptr);
-  EXPECT_TRUE(FreeLibrary(m));
 }

@@ -1,13 +1,12 @@
-// A component module in the shape of a display library: its factory keeps
-// the "DOTBITMAP" bitmap from attach (when the module has one) and creates
-// counted objects under the names "IFIXTURE" and "IFIXTURE1".
+// A component module in the shape of a display library: its factory creates
+// counted objects under the names "IFIXTURE" and "IFIXTURE1", passing them the
+// creation parameter.
 #include <cstdint>
 
 #include "libs/component/ComponentModule.h"
 
 namespace {
 
-HBITMAP g_dotBitmap = nullptr;
 int g_attached = 0;
 
 class IFixture {
@@ -44,14 +43,13 @@ class FixtureFactory final : public IComponentFactory {
     if (!qor::component::NameMatches(name, {"IFIXTURE", "IFIXTURE1"})) return nullptr;
     return qor::component::CreateObject<IFixture, Fixture>(parameter);
   }
-  bool OnAttach(HINSTANCE instance) override {
+  bool OnAttach(HINSTANCE) override {
     ++g_attached;
-    g_dotBitmap = qor::component::LoadDotBitmap(instance);
     return true;
   }
   bool OnDetach() override { return true; }
   const char* GetRegistryBranch() override { return "Ostwind LTD\\Base library\\1.0"; }
-  const char* GetLibraryName() override { return FIXTURE_NAME; }
+  const char* GetLibraryName() override { return "FIXTURE"; }
   const char* GetUIName() override { return "IFIXTURE, IFIXTURE1"; }
 };
 
