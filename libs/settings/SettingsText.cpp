@@ -1,0 +1,240 @@
+#include "libs/settings/SettingsText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace qor::settings {
+
+std::string_view TrimIni(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsIniSpace(text[begin])) ++begin;
+  while (end > begin && IsIniSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string FormatInt(std::int32_t value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string FormatDouble(double value) {
+  // The general form with 16 significant digits gives the digits, the
+  // dropped trailing zeros and the "e+16" exponent form of "%.16g".
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
+  return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+// Splits an optional sign off the trimmed text; from_chars takes no "+".
+std::string_view Unsigned(std::string_view text, bool& negative) {
+  negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseInt(std::string_view text) {
+  text = TrimIni(text);
+  bool negative = false;
+  const std::string_view digits = Unsigned(text, negative);
+  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return std::nullopt;
+  std::uint64_t magnitude = 0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) return std::nullopt;
+  if (negative) {
+    if (magnitude > 0x80000000ull) return std::nullopt;
+    return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+  }
+  if (magnitude > 0x7FFFFFFFull) return std::nullopt;
+  return static_cast<std::int32_t>(magnitude);
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+  text = TrimIni(text);
+  bool negative = false;
+  const std::string_view number = Unsigned(text, negative);
+  // Digits or a point must come first: no "inf", "nan", no second sign.
+  if (number.empty() || !((number[0] >= '0' && number[0] <= '9') || number[0] == '.')) return std::nullopt;
+  double value = 0;
+  const auto result =
+      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+  text = TrimIni(text);
+  if (text == "1" || text == "true") return true;
+  if (text == "0" || text == "false") return false;
+  return std::nullopt;
+}
+
+bool ParseIni(std::string_view text, Tree& out) {
+  Tree local;
+  Tree* section = nullptr;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = TrimIni(text.substr(position, end - position));
+    position = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      if (section != nullptr && section->empty()) local.pop_back();
+      const std::size_t close = line.find(']');
+      if (close == std::string_view::npos) return false;
+      const std::string name(TrimIni(line.substr(1, close - 1)));
+      if (local.find(name) != local.not_found()) return false;
+      section = &local.push_back(Tree::value_type(name, Tree()))->second;
+      continue;
+    }
+    Tree& container = section != nullptr ? *section : local;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) return false;
+    const std::string key(TrimIni(line.substr(0, equals)));
+    if (container.find(key) != container.not_found()) return false;
+    container.push_back(Tree::value_type(key, Tree(std::string(TrimIni(line.substr(equals + 1))))));
+  }
+  if (section != nullptr && section->empty()) local.pop_back();
+  out.swap(local);
+  return true;
+}
+
+namespace {
+
+bool HasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
+bool HasOuterSpace(std::string_view text) {
+  return !text.empty() && (IsIniSpace(text.front()) || IsIniSpace(text.back()));
+}
+
+bool KeyReadsBack(std::string_view name) {
+  return !name.empty() && !HasLineBreakOrNul(name) && !HasOuterSpace(name) && name.find('=') == name.npos &&
+         name[0] != '[' && name[0] != ';' && name[0] != '#';
+}
+
+bool SectionReadsBack(std::string_view name) {
+  return !HasLineBreakOrNul(name) && !HasOuterSpace(name) && name.find(']') == name.npos;
+}
+
+bool AppendKey(std::string& out, const std::string& name, const Tree& key) {
+  const std::string& value = key.data();
+  if (!KeyReadsBack(name) || HasLineBreakOrNul(value)) return false;
+  out.append(name).append(1, '=').append(value).append("\r\n");
+  return true;
+}
+
+}  // namespace
+
+bool RenderIni(const Tree& tree, std::string& out) {
+  out.clear();
+  if (!tree.data().empty()) return false;
+  for (const auto& [name, child] : tree) {
+    if (child.empty() && !AppendKey(out, name, child)) return false;
+  }
+  for (const auto& [name, section] : tree) {
+    if (section.empty()) continue;
+    if (!section.data().empty() || !SectionReadsBack(name)) return false;
+    out.append(1, '[').append(name).append("]\r\n");
+    for (const auto& [keyName, key] : section) {
+      if (!key.empty() || !AppendKey(out, keyName, key)) return false;
+    }
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool WriteFileReplacing(const char* path, std::string_view data) {
+  namespace fs = std::filesystem;
+  if (path == nullptr || *path == '\0') return false;
+  std::error_code ec;
+  fs::path target(path);
+  // Replace the file a link points to, not the link.
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (ec) return false;
+    target = resolved;
+  }
+  const std::string base = target.filename().string();
+  if (base.empty() || base == "." || base == "..") return false;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+  static std::atomic<unsigned> counter{0};
+  std::random_device seed;
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+                     std::to_string(seed() & 0xFFFFFF) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = true;
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = false;
+    }
+  }
+  struct stat old {};
+  if (ok && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace qor::settings
