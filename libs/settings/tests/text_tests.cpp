@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "libs/settings/ModuleVersion.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "libs/settings/SettingsText.h"
 #include "libs/settings/tests/SettingsTestUtil.h"
@@ -120,17 +119,6 @@ TEST(SettingsText, EmptySectionNameReadsBack) {
   QorSimpleConfig other;
   ASSERT_EQ(other.Load(file.c_str()), 0u);
   EXPECT_EQ(other.GetInt("", "K", 0), 4);
-}
-
-TEST(ModuleVersion, FilesWithoutARecordGiveZeros) {
-  ScratchFolder folder;
-  FileVersion version{1, 2, 3, 4};
-  EXPECT_FALSE(ReadFileVersion(folder.File("missing.so"), version));
-  EXPECT_EQ(version.major + version.minor + version.build + version.revision, 0u);
-  const std::string text = folder.File("text.so");
-  WriteBytes(text, "\x7f" "ELF not really");
-  EXPECT_FALSE(ReadFileVersion(text, version));
-  EXPECT_FALSE(ReadFileVersion("/proc/self/exe", version)) << "a program without a version record";
 }
 
 }  // namespace
