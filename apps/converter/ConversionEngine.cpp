@@ -4,13 +4,20 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -109,7 +116,14 @@ class HeldText {
   }
   const char* Data() const { return storage_.data(); }
   std::size_t Length() const { return length_; }
+  std::size_t Capacity() const { return storage_.size(); }
   void Clear() { length_ = 0; }
+  // Gives the text away and goes on, empty, in `replacement`.
+  std::vector<char> Take(std::vector<char> replacement) {
+    storage_.swap(replacement);
+    length_ = 0;
+    return replacement;
+  }
 
  private:
   std::vector<char> storage_;
@@ -199,6 +213,38 @@ class OutputFile {
     return true;
   }
 
+  // Writes the texts one after another.
+  bool WriteAll(std::vector<iovec>& parts) {
+    std::size_t next = 0;
+    while (next < parts.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
+      const ssize_t n = ::writev(fd_, parts.data() + next, count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (n == 0) {
+        error_ = ENOSPC;
+        return false;
+      }
+      std::size_t left = static_cast<std::size_t>(n);
+      while (left > 0) {
+        iovec& part = parts[next];
+        if (left >= part.iov_len) {
+          left -= part.iov_len;
+          ++next;
+        } else {
+          part.iov_base = static_cast<char*>(part.iov_base) + left;
+          part.iov_len -= left;
+          left = 0;
+        }
+      }
+      while (next < parts.size() && parts[next].iov_len == 0) ++next;
+    }
+    return true;
+  }
+
   bool Close() {
     if (fd_ < 0) return true;
     const int rc = ::close(fd_);
@@ -215,6 +261,111 @@ class OutputFile {
  private:
   int fd_ = -1;
   int error_ = 0;
+};
+
+// Writes the pieces of text the conversion hands over on a thread of its own,
+// so that formatting and the system's copying of the text overlap. A piece
+// that was handed over counts as written: it is written before the
+// conversion ends, also when it is stopped.
+class PieceWriter {
+ public:
+  explicit PieceWriter(OutputFile& file) : file_(file), thread_([this] { Loop(); }) {}
+  ~PieceWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  // Hands the held text over; false when an earlier write has failed.
+  bool Submit(HeldText& held) {
+    if (held.Length() == 0) return !Failed();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || failed_; });
+    if (failed_) return false;
+    std::vector<char> replacement;
+    if (!spare_.empty()) {
+      replacement = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    if (replacement.size() < held.Capacity()) replacement.resize(held.Capacity());
+    const std::size_t length = held.Length();
+    Piece piece{held.Take(std::move(replacement)), length};
+    lock.lock();
+    queue_.push_back(std::move(piece));
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+
+  // Waits until every piece handed over is written; false when one failed.
+  bool Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kMaxQueued = 64;
+  struct Piece {
+    std::vector<char> text;
+    std::size_t length;
+  };
+
+  bool Failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+  }
+
+  void Loop() {
+    // A write past the process's file-size limit fails with EFBIG instead of
+    // ending the program.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::vector<Piece> batch;
+    std::vector<iovec> parts;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      for (auto& piece : queue_) batch.push_back(std::move(piece));
+      queue_.clear();
+      busy_ = true;
+      const bool skip = failed_;
+      lock.unlock();
+      changed_.notify_all();
+      bool written = true;
+      if (!skip) {
+        parts.clear();
+        for (auto& piece : batch) parts.push_back(iovec{piece.text.data(), piece.length});
+        written = file_.WriteAll(parts);
+      }
+      lock.lock();
+      for (auto& piece : batch) spare_.push_back(std::move(piece.text));
+      batch.clear();
+      if (!written) failed_ = true;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  OutputFile& file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Piece> queue_;
+  std::vector<std::vector<char>> spare_;
+  bool busy_ = false;
+  bool failed_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // last: starts when everything else is ready
 };
 
 class InputFile {
@@ -295,23 +446,22 @@ class Conversion {
   std::string HeaderLine() const;
   void PrepareTables();
   void Publish(std::uint64_t wordsDone);
-  bool Flush() {
-    if (held_.Length() == 0) return true;
-    if (!output_.Write(held_.Data(), held_.Length())) return false;
-    held_.Clear();
-    return true;
-  }
+  // Hands the held text to the writer.
+  bool Flush() { return writer_->Submit(held_); }
   std::size_t ValueText(std::uint32_t word, std::uint32_t channel, char* out) const {
     const double volts = CodeToVoltage(DecodeWord(word, format_), s_.channelRange[channel], s_.wordBits);
     return FormatFixed(volts, s_.precision, separator_, out);
   }
   template <std::size_t SlotBytes>
   unsigned FillSlot(unsigned char* slot, std::uint32_t word, std::uint32_t channel) const {
-    std::size_t length = ValueText(word, channel, reinterpret_cast<char*>(slot));
+    // The formatter may write past its text: format aside, then copy.
+    char text[kMaxNumberText + kSlotBytes];
+    std::size_t length = ValueText(word, channel, text);
     if (dividerInSlot_) {
-      std::memcpy(slot + length, divider_.data(), dividerLength_);
+      std::memcpy(text + length, divider_.data(), dividerLength_);
       length += dividerLength_;
     }
+    std::memcpy(slot, text, length);
     slot[SlotBytes - 1] = static_cast<unsigned char>(length);
     return static_cast<unsigned>(length);
   }
@@ -331,6 +481,7 @@ class Conversion {
   InputFile input_;
   OutputFile output_;
   HeldText held_;
+  std::optional<PieceWriter> writer_;  // after the file it writes
   std::string header_;
   std::size_t maxRowBytes_ = 0;
 
@@ -540,7 +691,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
       save();
       if (!Flush()) return fail(ConversionFailure::Write);
       if (newFileDue) {
-        if (!output_.Close()) return fail(ConversionFailure::Write);
+        if (!writer_->Drain() || !output_.Close()) return fail(ConversionFailure::Write);
         ++fileIndex_;
         const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
         if (opened != ConversionFailure::None) return fail(opened);
@@ -584,12 +735,16 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
   if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
     return Fail(ConversionFailure::Write, output_.Error());
   }
+  writer_.emplace(output_);
   start_ = std::chrono::steady_clock::now();
   if (progress_) progress_->remainingSeconds.store(0, std::memory_order_relaxed);
 
   while (wordsDone_ < totalWords_) {
     const long long got = input_.Read(buffer.get(), bufferBytes);
-    if (got < 0) return Fail(ConversionFailure::Read, input_.Error());
+    if (got < 0) {
+      writer_->Drain();
+      return Fail(ConversionFailure::Read, input_.Error());
+    }
     if (got == 0) break;
     std::uint64_t words = static_cast<std::uint64_t>(got) / static_cast<std::uint64_t>(wordBytes);
     if (words > totalWords_ - wordsDone_) words = totalWords_ - wordsDone_;
@@ -604,16 +759,19 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
       case 232: step = ProcessBlock<2, 32>(data, words); break;
       default: step = ProcessBlock<4, 0>(data, words); break;
     }
-    if (step == Step::Stop) {
+    if (step != Step::Go) {
+      // What was handed to the writer is written also after a stop or a failure.
+      const bool written = writer_->Drain();
+      if (step == Step::Fail) return Fail(failure_, error_);
+      if (!written) return Fail(ConversionFailure::Write, output_.Error());
       ConversionOutcome outcome;
       outcome.status = ConversionStatus::Stopped;
       return outcome;
     }
-    if (step == Step::Fail) return Fail(failure_, error_);
     if (static_cast<std::size_t>(got) < bufferBytes) break;  // the end of the file
   }
   // The input ended before its measured size: keep what was converted.
-  if (!Flush() || !output_.Close()) return Fail(ConversionFailure::Write, output_.Error());
+  if (!Flush() || !writer_->Drain() || !output_.Close()) return Fail(ConversionFailure::Write, output_.Error());
   return ConversionOutcome{};
 }
 

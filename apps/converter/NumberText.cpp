@@ -81,25 +81,6 @@ std::size_t WriteZero(int precision, char separator, char* out) {
   return 2 + static_cast<std::size_t>(precision);
 }
 
-// Writes R / 10^P with exactly P decimals.
-std::size_t WriteScaled(bool negative, std::uint64_t scaled, int precision, char separator, char* out) {
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  const char* first = WriteDigitsBackwards(scaled, precision + 1, end);
-  const std::size_t total = static_cast<std::size_t>(end - first);
-  const std::size_t integerDigits = total - static_cast<std::size_t>(precision);
-  char* p = out;
-  if (negative) *p++ = '-';
-  std::memcpy(p, first, integerDigits);
-  p += integerDigits;
-  if (precision > 0) {
-    *p++ = separator;
-    std::memcpy(p, first + integerDigits, static_cast<std::size_t>(precision));
-    p += precision;
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
 // The decimal expansion of a positive finite value cut to 18 significant
 // digits, ties to even: value = 0.d1d2...d18 * 10^exponent.
 struct Expansion {
@@ -233,7 +214,38 @@ std::size_t FormatFixedReference(double value, int precision, char separator, ch
   return static_cast<std::size_t>(p - out);
 }
 
-std::size_t FormatFixed(double value, int precision, char separator, char* out) {
+namespace {
+
+// R / 10^P with exactly P decimals; R < 10^16.
+template <int P>
+inline std::size_t WriteScaledP(bool negative, std::uint64_t scaled, char separator, char* out) {
+  constexpr std::uint64_t kScale = kPow10[P];
+  const std::uint64_t integer = scaled / kScale;
+  std::uint64_t fraction = scaled % kScale;
+  char* p = out;
+  *p = '-';
+  p += negative ? 1 : 0;
+  char buffer[48];
+  char* end = buffer + 24;
+  const char* first = WriteDigitsBackwards(integer, 1, end);
+  std::memcpy(p, first, 16);  // at most 16 digits; the rest is overwritten or ignored
+  p += end - first;
+  if constexpr (P > 0) {
+    *p++ = separator;
+    char* f = p + P;
+    for (int i = 0; i < P / 2; ++i) {
+      f -= 2;
+      std::memcpy(f, kDigitPairs + (fraction % 100) * 2, 2);
+      fraction /= 100;
+    }
+    if constexpr (P % 2 == 1) *--f = static_cast<char>('0' + fraction);
+    p += P;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+template <int P>
+std::size_t FormatFixedP(double value, char separator, char* out) {
   // Exact integer arithmetic: |value| = m * 2^-s, so |value| * 10^P has the
   // integer part q = (m * 10^P) >> s and the fraction r / 2^s. Rounding first
   // to 18 significant digits moves the half-up decision only for fractions
@@ -246,18 +258,18 @@ std::size_t FormatFixed(double value, int precision, char separator, char* out) 
   if (biased == 0x7FF) return WriteSpecial(value, out);
   int shift;  // s
   if (biased == 0) {
-    if (mantissa == 0) return WriteZero(precision, separator, out);
+    if (mantissa == 0) return WriteZero(P, separator, out);
     shift = 1074;
   } else {
     mantissa |= 1ull << 52;
     shift = 1075 - biased;
   }
-  if (shift >= 128) return WriteZero(precision, separator, out);  // below 1e-22: rounds to zero
+  if (shift >= 128) return WriteZero(P, separator, out);  // below 1e-22: rounds to zero
   // Values whose scaled form may reach 15 digits (or more) take the reference.
-  if (shift <= 0 || std::fabs(value) * static_cast<double>(kPow10[precision]) >= 1e14) {
-    return FormatFixedReference(value, precision, separator, out);
+  if (shift <= 0 || std::fabs(value) * static_cast<double>(kPow10[P]) >= 1e14) {
+    return FormatFixedReference(value, P, separator, out);
   }
-  const u128 scaled = static_cast<u128>(mantissa) * kPow10[precision];
+  const u128 scaled = static_cast<u128>(mantissa) * kPow10[P];
   const std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
   const u128 remainder = scaled & ((static_cast<u128>(1) << shift) - 1);
   const u128 half = static_cast<u128>(1) << (shift - 1);
@@ -271,7 +283,7 @@ std::size_t FormatFixed(double value, int precision, char separator, char* out) 
     } else {
       // q has nd digits: the 18-digit grid step is g = 10^(nd - 18) units,
       // and the rounded fraction reaches one half when deficit <= g / 2.
-      if (shift >= 77) return FormatFixedReference(value, precision, separator, out);
+      if (shift >= 77) return FormatFixedReference(value, P, separator, out);
       int nd = 0;
       while (nd < 19 && q >= kPow10[nd]) ++nd;
       const int k = 18 - nd;
@@ -279,8 +291,24 @@ std::size_t FormatFixed(double value, int precision, char separator, char* out) 
     }
   }
   const std::uint64_t result = q + (up ? 1 : 0);
-  if (result == 0) return WriteZero(precision, separator, out);
-  return WriteScaled(negative, result, precision, separator, out);
+  if (result == 0) return WriteZero(P, separator, out);
+  return WriteScaledP<P>(negative, result, separator, out);
+}
+
+}  // namespace
+
+std::size_t FormatFixed(double value, int precision, char separator, char* out) {
+  switch (precision) {
+    case 0: return FormatFixedP<0>(value, separator, out);
+    case 1: return FormatFixedP<1>(value, separator, out);
+    case 2: return FormatFixedP<2>(value, separator, out);
+    case 3: return FormatFixedP<3>(value, separator, out);
+    case 4: return FormatFixedP<4>(value, separator, out);
+    case 5: return FormatFixedP<5>(value, separator, out);
+    case 6: return FormatFixedP<6>(value, separator, out);
+    case 7: return FormatFixedP<7>(value, separator, out);
+    default: return FormatFixedP<8>(value, separator, out);
+  }
 }
 
 std::string FixedText(double value, int precision, char separator) {

@@ -17,8 +17,9 @@ constexpr std::size_t kMaxNumberText = 32;
 
 constexpr int kMaxPrecision = 8;
 
-// Fixed form with `precision` decimals (0 to 8). Writes at most kMaxNumberText
-// bytes to out (no terminator) and returns the length.
+// Fixed form with `precision` decimals (0 to 8). Returns the length of the
+// text; out must hold kMaxNumberText bytes, which may be written beyond the
+// text (no terminator).
 std::size_t FormatFixed(double value, int precision, char separator, char* out);
 
 // The same, following the rule digit by digit; slower, used where the fast
