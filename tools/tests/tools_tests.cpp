@@ -204,4 +204,20 @@ TEST_F(Tools, InstallRegistersEveryModuleAndWritesTheMissingKeys) {
   EXPECT_EQ(Shell(Quote(std::string(source) + "/scripts/install") + " " + Quote(build)).status, 1);
 }
 
+// The real step on this build: every module built registers itself.
+TEST_F(Tools, InstallRegistersEveryBuiltModule) {
+  const char* source = std::getenv("QOR_SOURCE_DIR");
+  const char* build = std::getenv("QOR_BUILD_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(build, nullptr);
+  const Result r = Shell(Quote(std::string(source) + "/scripts/install") + " " + Quote(build));
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(std::string(build) + "/modules", ec)) {
+    if (entry.path().extension() != ".so") continue;
+    EXPECT_NE(r.output.find(entry.path().string() + ": DllRegisterServer succeeded"), std::string::npos)
+        << entry.path() << "\n" << r.output;
+  }
+}
+
 }  // namespace
