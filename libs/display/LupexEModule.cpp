@@ -1,5 +1,6 @@
-// The LupexE component library: its factory, exported as StaticFactory, the
-// "DOTBITMAP" resource and the entry points of the shared component scheme.
+// The LupexE component library: its factory, exported as StaticFactory, and
+// the entry points of the shared component scheme. The "DOTBITMAP" bitmap is
+// a resource of the module file (DOTBITMAP.bmp).
 #include <cstdint>
 
 #include "libs/component/ComponentModule.h"
@@ -12,17 +13,6 @@ namespace {
 // resource could not be had: the objects then use the gray stock brush).
 HBITMAP g_dotBitmap = nullptr;
 
-// Registers the module's "DOTBITMAP" resource with the device-context layer.
-void AddDotBitmapResource(HINSTANCE instance) {
-  BYTE bits[qor::component::kDotBitmapSize * 2];
-  for (int y = 0; y < qor::component::kDotBitmapSize; ++y) {
-    bits[2 * y] = static_cast<BYTE>(qor::component::kDotBitmapRows[y] >> 8);
-    bits[2 * y + 1] = static_cast<BYTE>(qor::component::kDotBitmapRows[y] & 0xFF);
-  }
-  QorAddBitmapResource(instance, qor::component::kDotBitmapName, qor::component::kDotBitmapSize,
-                       qor::component::kDotBitmapSize, bits);
-}
-
 class LupexEFactory final : public IComponentFactory {
  public:
   constexpr LupexEFactory() = default;
@@ -33,7 +23,6 @@ class LupexEFactory final : public IComponentFactory {
         reinterpret_cast<const LupexAppearance*>(parameter), g_dotBitmap);
   }
   bool OnAttach(HINSTANCE instance) override {
-    AddDotBitmapResource(instance);
     g_dotBitmap = LoadBitmapA(instance, qor::component::kDotBitmapName);
     return true;
   }

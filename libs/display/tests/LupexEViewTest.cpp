@@ -462,6 +462,23 @@ TEST_F(LupexEViewTest, ParametersThroughTheObject) {
   DeleteObject(font);
 }
 
+TEST_F(LupexEViewTest, WithoutTheCheckerboardTheZoomFrameIsGray) {
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.plotColour = 0x000000;
+  View view(&a);  // no "DOTBITMAP"
+  EXPECT_TRUE(view->OnMouseButton(nullptr, 0, 0, 2));
+  Canvas canvas(400, 300);
+  const RECT area{0, 0, 399, 299};
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, kUnitRanges, 100, nullptr, 0));
+  view->EndDraw();
+  const PaneLayout l = ExpectedLayout(400, 90, kUnitRanges, 0, false);  // the upper pane: 30 % of the height
+  // The default 32 x 32 selection lies in the plot's top-left corner: 34 pixels a side.
+  EXPECT_EQ(canvas.At(l.leftMargin + 1, l.headerHeight + 10), 0x808080u);
+  EXPECT_EQ(canvas.At(l.leftMargin + 34, l.headerHeight + 10), 0x808080u);
+  EXPECT_EQ(canvas.At(l.leftMargin + 10, l.headerHeight + 34), 0x808080u);
+  EXPECT_EQ(canvas.At(l.leftMargin + 10, l.headerHeight + 10), a.plotColour);
+}
+
 // A typical picture of the workstation: headers, a zoom pane, a second scale,
 // corner texts and the pointer cursor. Saved for a look.
 TEST_F(LupexEViewTest, TwoPanePicture) {
