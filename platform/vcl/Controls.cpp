@@ -1,6 +1,8 @@
 #include "platform/vcl/Controls.h"
 
 #include <QCursor>
+#include <QImage>
+#include <QPainter>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -487,8 +489,34 @@ void TWinControl::Realign() {
   }
 }
 
+QImage* TWinControl::WindowSurface() {
+  QWidget* client = ClientWidget();
+  if (!client) return nullptr;
+  QSize size = client->size().expandedTo(QSize(1, 1));
+  if (!surface_ || surface_->size() != size) {
+    auto next = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    next->fill(ToQColor(Color()));
+    if (surface_) {
+      QPainter p(next.get());
+      p.drawImage(0, 0, *surface_);
+    }
+    surface_ = std::move(next);
+  }
+  return surface_.get();
+}
+
+void TWinControl::WindowSurfaceReleased() {
+  surfaceShown_ = true;
+  if (QWidget* client = ClientWidget()) client->update();
+}
+
 bool TWinControl::HandleEvent(QObject* watched, QEvent* event) {
   QWidget* client = ClientWidget();
+  if (watched == client && event->type() == QEvent::Paint && surfaceShown_ && surface_) {
+    QPainter p(client);
+    p.drawImage(0, 0, *surface_);
+    return true;
+  }
   if (watched == client && event->type() == QEvent::Resize) {
     int w = client->width(), h = client->height();
     if (lastClientW_ >= 0)

@@ -11,6 +11,7 @@
 #include "platform/vcl/VclTypes.h"
 
 class QEvent;
+class QImage;
 class QObject;
 class QWidget;
 class TWinControl;
@@ -240,6 +241,10 @@ class QOR_PLATFORM_API TWinControl : public TControl {
   virtual QWidget* ClientWidget() const;
   // Lays out the aligned and anchored children.
   void Realign();
+  // The picture that device contexts of the window (GetDC) draw on; shown over the client
+  // area once a context is released.
+  QImage* WindowSurface();
+  void WindowSurfaceReleased();
   bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
@@ -260,6 +265,8 @@ class QOR_PLATFORM_API TWinControl : public TControl {
   bool tabStop_ = true;
   int lastClientW_ = -1;
   int lastClientH_ = -1;
+  std::unique_ptr<QImage> surface_;
+  bool surfaceShown_ = false;
 };
 
 // A control with an inner widget holding its children (panels, group boxes, tab sheets).

@@ -68,6 +68,7 @@ void TPanel::ApplyText(const std::string& text) {
 
 bool TPanel::HandleEvent(QObject* watched, QEvent* event) {
   if (watched == Widget() && event->type() == QEvent::Paint) {
+    if (TWinControl::HandleEvent(watched, event)) return true;  // drawn through a window context
     QWidget* w = Widget();
     QPainter p(w);
     QRect r = w->rect();
@@ -292,11 +293,12 @@ bool TPaintBox::HandleEvent(QObject* watched, QEvent* event) {
       *image_ = QImage(sz, QImage::Format_RGB32);
     }
     image_->fill(ToQColor(Parent() ? Parent()->Color() : Color()));
-    canvas_.Bind(image_.get());
+    HWND window = Parent() ? Parent()->Handle() : nullptr;
+    canvas_.Bind(image_.get(), window);
     Fire(OnPaint, this);
     // Painting done: the canvas keeps its surface so drawing between paints shows next time.
     canvas_.Bind(nullptr);
-    canvas_.Bind(image_.get());
+    canvas_.Bind(image_.get(), window);
     QPainter p(w);
     p.drawImage(0, 0, *image_);
     return true;

@@ -409,10 +409,10 @@ bool TForm::HandleEvent(QObject* watched, QEvent* event) {
           paintImage_ = std::make_unique<QImage>(sz.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         }
         paintImage_->fill(ToQColor(Color()));
-        canvas_.Bind(paintImage_.get());
+        canvas_.Bind(paintImage_.get(), Handle());
         Fire(OnPaint, this);
         canvas_.Bind(nullptr);
-        canvas_.Bind(paintImage_.get());
+        canvas_.Bind(paintImage_.get(), Handle());
         QPainter p(client_);
         p.drawImage(0, 0, *paintImage_);
         return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/vcl/VclTypes.h"
 
 class QFont;
@@ -15,8 +16,6 @@ enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = Set<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = BYTE;
-constexpr TFontCharset DEFAULT_CHARSET = 1;
-constexpr TFontCharset RUSSIAN_CHARSET = 204;
 
 // A font description; a control that owns it is told of every change.
 class QOR_PLATFORM_API TFont {
@@ -117,13 +116,16 @@ class QOR_PLATFORM_API TCanvas {
   int Width() const;
   int Height() const;
 
-  // Binds the canvas to an image (null: no surface). The image must outlive the binding.
-  void Bind(QImage* image);
+  // Binds the canvas to an image (null: no surface), drawn for a window. The image must
+  // outlive the binding; binding anew ends the device context given out before.
+  void Bind(QImage* image, HWND window = nullptr);
   QImage* Image() const { return image_; }
 
  private:
   void ReleaseDc();
+  HFONT MakeFont() const;
   QImage* image_ = nullptr;
+  HWND window_ = nullptr;
   HDC dc_ = nullptr;
   POINT penPos_{0, 0};
   TPen pen_;

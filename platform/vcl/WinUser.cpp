@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/GdiQt.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinError.h"
@@ -69,6 +70,8 @@ std::uintptr_t gNextHandle = 0x10000;
 
 namespace vcl::detail {
 
+void InstallProviders();
+
 void EnsureApplication() {
   if (!QCoreApplication::instance()) {
     static int argc = 1;
@@ -81,6 +84,7 @@ void EnsureApplication() {
     auto* pump = new Pump;
     pump->moveToThread(QCoreApplication::instance()->thread());
     gPump.store(pump);
+    InstallProviders();
   }
 }
 
@@ -598,38 +602,6 @@ SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 // ----- screen, cursor, windows ----------------------------------------------------------------
 
-int GetSystemMetrics(int index) {
-  EnsureApplication();
-  QScreen* s = QGuiApplication::primaryScreen();
-  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
-  QRect avail = s ? s->availableGeometry() : g;
-  switch (index) {
-    case SM_CXSCREEN: return g.width();
-    case SM_CYSCREEN: return g.height();
-    case SM_CXVIRTUALSCREEN: return s ? s->virtualGeometry().width() : g.width();
-    case SM_CYVIRTUALSCREEN: return s ? s->virtualGeometry().height() : g.height();
-    case SM_CXFULLSCREEN: return avail.width();
-    case SM_CYFULLSCREEN: return avail.height() - 23;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 23;
-    case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
-    case SM_CYMENU: return 20;
-    case SM_CXICON:
-    case SM_CYICON: return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
-  }
-}
-
 BOOL SetCursorPos(int x, int y) {
   EnsureApplication();
   QCursor::setPos(x, y);
@@ -661,16 +633,6 @@ HWND WindowFromPoint(POINT point) {
   if (!IsMainThread()) return nullptr;
   QWidget* w = QApplication::widgetAt(point.x, point.y);
   return w ? HwndOf(w) : nullptr;
-}
-
-BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  TWinControl* c = TWinControl::FindControl(hwnd);
-  if (!c || !rect) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  *rect = c->ClientRect();
-  return TRUE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
@@ -720,3 +682,83 @@ BOOL MessageBeep(UINT) {
   if (IsMainThread()) QApplication::beep();
   return TRUE;
 }
+
+// ----- what the GDI layer asks of windows -----------------------------------------------------
+
+namespace {
+LONG WindowStyle(HWND hwnd) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c) return 0;
+  LONG style = WS_CLIPSIBLINGS;
+  if (c->Visible()) style |= WS_VISIBLE;
+  if (!c->Enabled()) style |= WS_DISABLED;
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    switch (f->BorderStyle()) {
+      case bsNone: style |= WS_POPUP; break;
+      case bsSizeable:
+      case bsSizeToolWin: style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME; break;
+      default: style |= WS_CAPTION | WS_SYSMENU; break;
+    }
+    if (f->WindowState() == wsMaximized) style |= WS_MAXIMIZE;
+    if (f->WindowState() == wsMinimized) style |= WS_MINIMIZE;
+  } else {
+    style |= WS_CHILD;
+    if (c->TabStop()) style |= WS_TABSTOP;
+  }
+  return style;
+}
+
+HWND WindowParent(HWND hwnd) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c) return nullptr;
+  for (TWinControl* p = c->Parent(); p; p = p->Parent()) return p->Handle();
+  return nullptr;
+}
+
+BOOL WindowClientRect(HWND hwnd, RECT* rect) {
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  if (!c || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = c->ClientRect();
+  return TRUE;
+}
+
+HDC WindowGetDC(HWND hwnd) {
+  if (!IsMainThread()) return nullptr;
+  TWinControl* c = TWinControl::FindControl(hwnd);
+  QImage* surface = c ? c->WindowSurface() : nullptr;
+  return surface ? QorCreateImageDC(surface, hwnd) : nullptr;
+}
+
+int WindowReleaseDC(HWND hwnd, HDC dc) {
+  if (!dc) return 0;
+  DeleteDC(dc);
+  if (TWinControl* c = TWinControl::FindControl(hwnd)) c->WindowSurfaceReleased();
+  return 1;
+}
+}  // namespace
+
+namespace vcl::detail {
+void InstallProviders() {
+  static const QorWindowMetricsProvider metrics{WindowStyle, WindowParent, WindowClientRect};
+  QorSetWindowMetricsProvider(&metrics);
+  static const QorWindowDCProvider dcs{WindowGetDC, WindowReleaseDC};
+  QorSetWindowDCProvider(&dcs);
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+  QRect avail = s ? s->availableGeometry() : g;
+  QRect virt = s ? s->virtualGeometry() : g;
+  const std::pair<int, int> values[] = {
+      {SM_CXSCREEN, g.width()},          {SM_CYSCREEN, g.height()},           {SM_CXVIRTUALSCREEN, virt.width()},
+      {SM_CYVIRTUALSCREEN, virt.height()}, {SM_CXFULLSCREEN, avail.width()},  {SM_CYFULLSCREEN, avail.height() - 23},
+      {SM_CXVSCROLL, 17},                {SM_CYHSCROLL, 17},                  {SM_CYCAPTION, 23},
+      {SM_CXBORDER, 1},                  {SM_CYBORDER, 1},                    {SM_CXDLGFRAME, 3},
+      {SM_CYDLGFRAME, 3},                {SM_CXFRAME, 4},                     {SM_CYFRAME, 4},
+      {SM_CXEDGE, 2},                    {SM_CYEDGE, 2},                      {SM_CYMENU, 20},
+      {SM_CXICON, 32},                   {SM_CYICON, 32},                     {SM_CXSMICON, 16},
+      {SM_CYSMICON, 16}};
+  for (auto [index, value] : values) QorSetSystemMetric(index, value);
+}
+}  // namespace vcl::detail

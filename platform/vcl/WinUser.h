@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gdi/WinWindow.h"
 #include "platform/vcl/VclTypes.h"
 
 // Messages.
@@ -214,29 +215,21 @@ QOR_PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT
 QOR_PLATFORM_API BOOL MessageBeep(UINT type);
 
 // Screen and system metrics.
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYHSCROLL = 3;
-constexpr int SM_CYCAPTION = 4;
-constexpr int SM_CXBORDER = 5;
-constexpr int SM_CYBORDER = 6;
-constexpr int SM_CXDLGFRAME = 7;
-constexpr int SM_CYDLGFRAME = 8;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int SM_CYMENU = 15;
 constexpr int SM_CXFULLSCREEN = 16;
 constexpr int SM_CYFULLSCREEN = 17;
-constexpr int SM_CXFRAME = 32;
-constexpr int SM_CYFRAME = 33;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 constexpr int SM_CXVIRTUALSCREEN = 78;
 constexpr int SM_CYVIRTUALSCREEN = 79;
-QOR_PLATFORM_API int GetSystemMetrics(int index);
+// GetSystemMetrics and GetClientRect come from the GDI layer (WinWindow.h); the forms layer
+// fills in the screen and the windows.
 
 QOR_PLATFORM_API BOOL SetCursorPos(int x, int y);
 QOR_PLATFORM_API BOOL GetCursorPos(POINT* point);
@@ -246,7 +239,6 @@ QOR_PLATFORM_API HWND GetForegroundWindow();
 QOR_PLATFORM_API HWND GetFocus();
 // The innermost window under a screen point, or null.
 QOR_PLATFORM_API HWND WindowFromPoint(POINT point);
-QOR_PLATFORM_API BOOL GetClientRect(HWND hwnd, RECT* rect);
 QOR_PLATFORM_API BOOL GetWindowRect(HWND hwnd, RECT* rect);
 QOR_PLATFORM_API BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 QOR_PLATFORM_API BOOL UpdateWindow(HWND hwnd);

@@ -591,24 +591,66 @@ TEST(Strings, TextAndCommaTextRoundTrip) {
 
 // ----- painting and pictures ---------------------------------------------------------------------
 
-TEST_F(VclTest, PaintBoxPaintDrawsIntoTheWidget) {
+TEST_F(VclTest, PaintBoxPaintDrawsThroughDeviceContextIntoTheWidget) {
   auto* box = Add<TPaintBox>();
   box->SetBounds(0, 0, 40, 30);
-  box->OnPaint = [box](TObject*) {
-    TCanvas* c = box->Canvas();
-    c->Pen()->Color = clRed;
-    c->MoveTo(2, 5);
-    c->LineTo(12, 5);
+  int paints = 0;
+  box->OnPaint = [&, box](TObject*) {
+    ++paints;
+    HDC dc = box->Canvas()->Handle();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(WindowFromDC(dc), form->Handle());
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, red);
+    MoveToEx(dc, 2, 5, nullptr);
+    LineTo(dc, 12, 5);
+    SelectObject(dc, old);
+    DeleteObject(red);
+    TCanvas* c = box->Canvas();  // the canvas's own calls draw on the same context
     c->Brush()->Color = clBlue;
     c->FillRect(RECT{20, 10, 30, 20});
+    c->Pen()->Color = clLime;
+    c->MoveTo(2, 25);
+    c->LineTo(6, 25);
   };
   form->Show();
   QImage shot = box->Widget()->grab().toImage();
+  EXPECT_GE(paints, 1);
   EXPECT_EQ(shot.pixelColor(2, 5), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(11, 5), QColor(Qt::red));
   EXPECT_NE(shot.pixelColor(12, 5), QColor(Qt::red)) << "a line leaves out its end point";
   EXPECT_EQ(shot.pixelColor(29, 19), QColor(Qt::blue));
   EXPECT_NE(shot.pixelColor(30, 20), QColor(Qt::blue)) << "a rectangle leaves out its right and bottom edges";
+  EXPECT_EQ(shot.pixelColor(5, 25), QColor(Qt::green));
+  EXPECT_NE(shot.pixelColor(6, 25), QColor(Qt::green));
+}
+
+TEST_F(VclTest, WindowsAnswerTheDrawingLayersQuestions) {
+  auto* panel = Add<TPanel>();
+  panel->SetBounds(5, 5, 120, 80);
+  auto* edit = Add<TEdit>(panel);
+  edit->SetBounds(40, 40, 60, 20);
+  form->Show();
+  EXPECT_EQ(GetParent(edit->Handle()), panel->Handle());
+  EXPECT_EQ(GetParent(form->Handle()), nullptr);
+  EXPECT_TRUE(GetWindowLongA(edit->Handle(), GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(GetWindowLongA(form->Handle(), GWL_STYLE) & WS_CAPTION);
+  RECT r{};
+  ASSERT_TRUE(GetClientRect(panel->Handle(), &r));
+  EXPECT_EQ(r.right, 120);
+  EXPECT_EQ(r.bottom, 80);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), QApplication::primaryScreen()->geometry().width());
+
+  // A window's own context draws over its client area once released.
+  HDC dc = GetDC(panel->Handle());
+  ASSERT_NE(dc, nullptr);
+  RECT fill{0, 0, 10, 10};
+  HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &fill, b);
+  DeleteObject(b);
+  EXPECT_EQ(ReleaseDC(panel->Handle(), dc), 1);
+  QImage shot = panel->Widget()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::blue));
 }
 
 TEST_F(VclTest, SampleFormIsSavedAsPng) {
