@@ -68,6 +68,23 @@ const std::vector<BoardProfile>& Profiles() {
                  {.address = 1, .bits = 8, .name = "Port B", .loopback = true}},
        .dacCount = 2,
        .dacRange = 5.0},
+      // A DAC board: two outputs, no digital port.
+      {.registryName = "QSB-DAC2",
+       .fullName = "QSB-DAC2 PCI DAC board, 2 outputs",
+       .baseList = {0x300},
+       .serialBase = 20020001,
+       .dacCount = 2,
+       .dacRange = 5.0},
+      // The digital I/O board with a damaged loopback wire: line 3 of port A
+      // always reads 1.
+      {.registryName = "QSB-DIO8F",
+       .fullName = "QSB-DIO8F PCI digital I/O board, 2 ports, 2 DAC",
+       .baseList = {0x2A0},
+       .serialBase = 8080101,
+       .ports = {{.address = 0, .bits = 8, .name = "Port A", .loopback = true, .stuckMask = 0x08, .stuckValue = 0x08},
+                 {.address = 1, .bits = 8, .name = "Port B", .loopback = true}},
+       .dacCount = 2,
+       .dacRange = 5.0},
       // A counter/timer board: its driver loads, but it offers no acquisition,
       // so the acquisition programs pass it over.
       {.registryName = "QSB-8254T",

@@ -82,7 +82,8 @@ class DeviceTest : public SimTestEnv {
  protected:
   void SetUp() override {
     SimTestEnv::SetUp();
-    for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M, QOR_DRIVER_DIO8A, QOR_DRIVER_8254T}) {
+    for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M, QOR_DRIVER_DIO8A, QOR_DRIVER_8254T,
+                             QOR_DRIVER_DAC2, QOR_DRIVER_DIO8F}) {
       RegisterDriver(path);
     }
     Control("timescale = 0.001\n");
@@ -136,6 +137,11 @@ TEST_F(DeviceTest, CapabilitiesAndListsAnswerBeforeConnect) {
       {"QSB-DIO8A", QOR_CAPS_SOFT_INIT_PORT, true},
       {"QSB-DIO8A", QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, true},
       {"QSB-DIO8A", QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE, false},
+      {"QSB-DAC2", QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, true},
+      {"QSB-DAC2", QOR_CAPS_SOFT_INIT_DAC, true},
+      {"QSB-DAC2", QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, false},
+      {"QSB-DAC2", QOR_CAPS_SOFT_INIT_PORT, false},
+      {"QSB-DIO8F", QOR_CAPS_SOFT_INIT_PORT, true},
       // The workstation's probe: gathering, and one of the two init records.
       {"QSB-8254T", QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE, false},
       {"QSB-8254T", QOR_CAPS_SOFT_INIT_MEMORY, false},
@@ -602,6 +608,18 @@ TEST_F(DeviceTest, PortsWithAndWithoutLoopbackAndDacs) {
   EXPECT_EQ(dac(d, 1, 4997.56), 0u);
   EXPECT_EQ(dac(d, 2, 0.0), QOR_API_PARAMETER_INVALID);
   EXPECT_EQ(dac(d, 0, std::nan("")), QOR_API_PARAMETER_INVALID);
+
+  // A stuck line of a damaged wire reads its fixed level.
+  IQorDevice* damaged = Connected("QSB-DIO8F", 0x2A0);
+  EXPECT_EQ(port(damaged, 1, 0, 0xF0, nullptr), 0u);
+  EXPECT_EQ(port(damaged, 0, 0, 0, &read), 0u);
+  EXPECT_EQ(read, 0xF8u);
+  EXPECT_EQ(port(damaged, 1, 1, 0xF0, nullptr), 0u);
+  EXPECT_EQ(port(damaged, 0, 1, 0, &read), 0u);
+  EXPECT_EQ(read, 0xF0u);
+  IQorDevice* dacOnly = Connected("QSB-DAC2", 0x300);
+  EXPECT_EQ(port(dacOnly, 1, 0, 1, nullptr), simboard::kNotSupportedByBoard);
+  EXPECT_EQ(dac(dacOnly, 1, 1000.0), 0u);
 
   IQorDevice* adc = Connected("QSB-1614U", 0);
   EXPECT_EQ(port(adc, 1, 0, 0x0F, nullptr), 0u);

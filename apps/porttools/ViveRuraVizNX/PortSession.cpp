@@ -1,0 +1,202 @@
+#include "apps/porttools/ViveRuraVizNX/PortSession.h"
+
+#include "sdk/QorBuffers.h"
+#include "sdk/QorCaps.h"
+#include "sdk/QorGetCodes.h"
+#include "sdk/QorStructures.h"
+
+namespace porttester {
+
+std::vector<std::string> InstalledDrivers::List() {
+  std::vector<std::string> names;
+  if (QorDllClient::GetList(&names, QOR_LIST_DRIVERS) != 0) names.clear();
+  return names;
+}
+
+IQorDevice* InstalledDrivers::Load(const std::string& name) {
+  void* object = nullptr;
+  QorDllInterfaceKey key(name.c_str(), &object);
+  if (client_.GetDeviceInterface(&key) != 0) return nullptr;
+  return static_cast<IQorDevice*>(object);
+}
+
+void InstalledDrivers::FreeAll() { client_.FreeAll(); }
+
+namespace {
+
+bool Capable(IQorDevice& device, std::uint32_t code) {
+  QorU32 query(code);
+  return device.Get(QOR_GET_DEVICE_IS_CAPABLE, &query) == 0;
+}
+
+// The elements of a list a driver filled, never more than the array holds,
+// whatever length the driver left in it.
+template <class Buffer>
+std::uint32_t Filled(const Buffer& buffer) {
+  if (buffer.data == nullptr) return 0;
+  return buffer.length < buffer.capacity ? buffer.length : buffer.capacity;
+}
+
+}  // namespace
+
+Capabilities TestCapabilities(IQorDevice& device) {
+  const bool digitalPort = Capable(device, QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE);
+  const bool dacInstalled = Capable(device, QOR_CAPS_DEVICE_HAS_DAC_INSTALLED);
+  const bool initPort = Capable(device, QOR_CAPS_SOFT_INIT_PORT);
+  const bool initDac = Capable(device, QOR_CAPS_SOFT_INIT_DAC);
+  return {digitalPort && initPort, dacInstalled && initDac};
+}
+
+PortSession::PortSession(std::unique_ptr<DriverAccess> drivers) : access_(std::move(drivers)) {}
+
+PortSession::~PortSession() {
+  device_ = nullptr;
+  access_->FreeAll();
+}
+
+const std::vector<std::string>& PortSession::ListDrivers() {
+  drivers_.clear();
+  for (const std::string& name : access_->List()) {
+    IQorDevice* device = access_->Load(name);
+    if (device == nullptr) continue;
+    const Capabilities caps = TestCapabilities(*device);
+    if (caps.port || caps.dac) drivers_.push_back(name);
+  }
+  access_->FreeAll();
+  device_ = nullptr;
+  return drivers_;
+}
+
+ProbeOutcome PortSession::Probe(int index) {
+  ProbeOutcome outcome;
+  // A port found on another driver, or on this one before it was unloaded,
+  // is no port of the driver probed now.
+  portAddress_.reset();
+  if (drivers_.empty()) {
+    outcome.status = ProbeStatus::NoDrivers;
+    return outcome;
+  }
+  driverIndex_ = index < 0 ? 0 : index;
+  device_ = driverIndex_ < static_cast<int>(drivers_.size()) ? access_->Load(drivers_[driverIndex_]) : nullptr;
+  if (device_ == nullptr) {
+    outcome.status = ProbeStatus::LoadFailed;
+  } else {
+    outcome.status = [&] {
+      QorBufferTypeU32 bases(32);
+      bases.Clear();
+      if (device_->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0) return ProbeStatus::BaseListFailed;
+      const std::uint32_t count = Filled(bases);
+      if (count == 0) return ProbeStatus::BaseListEmpty;
+      baseList_.assign(bases.data, bases.data + count);
+      outcome.baseList = baseList_;
+      baseAddress_ = baseList_[0];
+
+      QorBoardPortInfo ports;
+      ports.auxPorts.Clear();
+      ports.ports.Clear();
+      outcome.caps = TestCapabilities(*device_);
+      if (!outcome.caps->port) return ProbeStatus::Ok;
+      if (device_->Get(QOR_GET_DEVICE_PORT_INFO, &ports) != 0) return ProbeStatus::PortInfoFailed;
+      if (Filled(ports.ports) == 0) return ProbeStatus::PortListEmpty;
+      portAddress_ = ports.ports[0].address;
+      return ProbeStatus::Ok;
+    }();
+  }
+  access_->FreeAll();
+  device_ = nullptr;
+  return outcome;
+}
+
+void PortSession::ChooseBase(int index) {
+  if (index >= 0 && index < static_cast<int>(baseList_.size())) baseAddress_ = baseList_[index];
+}
+
+ConnectStatus PortSession::Connect() {
+  device_ = driverIndex_ >= 0 && driverIndex_ < static_cast<int>(drivers_.size())
+                ? access_->Load(drivers_[driverIndex_])
+                : nullptr;
+  if (device_ == nullptr) {
+    access_->FreeAll();
+    return ConnectStatus::LoadFailed;
+  }
+  QorDeviceKey key(baseAddress_);
+  if (device_->Connect(&key, 0) != 0) {
+    device_ = nullptr;
+    access_->FreeAll();
+    return ConnectStatus::ConnectFailed;
+  }
+  return ConnectStatus::Ok;
+}
+
+void PortSession::Disconnect() {
+  if (device_ != nullptr) device_->Stop();
+  device_ = nullptr;
+  access_->FreeAll();
+}
+
+bool PortSession::WritePort(std::uint8_t value) {
+  if (device_ == nullptr || !portAddress_) return false;
+  QorInitPort op;
+  op.operation = 1;
+  op.address = *portAddress_;
+  op.value = value;
+  return device_->Init(&op, 1) == 0;
+}
+
+std::optional<std::uint8_t> PortSession::ReadPort() {
+  if (device_ == nullptr || !portAddress_) return std::nullopt;
+  QorInitPort op;
+  op.operation = 0;
+  op.address = *portAddress_;
+  op.value = 0;
+  if (device_->Init(&op, 1) != 0) return std::nullopt;
+  return static_cast<std::uint8_t>(op.value & 0xFFu);
+}
+
+bool PortSession::SetDac(std::uint32_t id, double millivolts) {
+  if (device_ == nullptr) return false;
+  QorInitDAC op;
+  op.id = id;
+  op.value = millivolts;
+  return device_->Init(&op, 1) == 0;
+}
+
+LoopbackOutcome PortSession::Loopback() {
+  if (device_ != nullptr) return RunLoopback();
+  LoopbackOutcome outcome;
+  outcome.connect = Connect();
+  if (*outcome.connect != ConnectStatus::Ok) return outcome;
+  const std::optional<ConnectStatus> connect = outcome.connect;
+  outcome = RunLoopback();
+  outcome.connect = connect;
+  device_ = nullptr;
+  access_->FreeAll();
+  return outcome;
+}
+
+LoopbackOutcome PortSession::RunLoopback() {
+  LoopbackOutcome outcome;
+  if (device_ == nullptr || !portAddress_) return outcome;
+  for (int v = 0; v < 256; ++v) {
+    const auto value = static_cast<std::uint8_t>(v);
+    outcome.written = value;
+    if (!WritePort(value)) {
+      outcome.status = LoopbackStatus::WriteFailed;
+      return outcome;
+    }
+    const std::optional<std::uint8_t> read = ReadPort();
+    if (!read) {
+      outcome.status = LoopbackStatus::ReadFailed;
+      return outcome;
+    }
+    if (*read != value) {
+      outcome.read = *read;
+      outcome.status = LoopbackStatus::Mismatch;
+      return outcome;
+    }
+  }
+  outcome.status = LoopbackStatus::Passed;
+  return outcome;
+}
+
+}  // namespace porttester

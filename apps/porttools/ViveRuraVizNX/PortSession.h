@@ -1,0 +1,146 @@
+// What the port and DAC tester does with the drivers, without its window:
+// the driver list and its capability test, probing a driver, connecting to a
+// board, port writes and reads, the DAC outputs and the loopback test.
+//
+// A driver object goes when its library is unloaded, so the session keeps no
+// pointer into a driver beyond that point: of the port list it keeps only the
+// address of the first port, copied while the driver is loaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/IQorDevice.h"
+#include "sdk/QorDllClient.h"
+
+namespace porttester {
+
+// How the session reaches the drivers: the installed names, a device object
+// of a named driver, and unloading them all.
+class DriverAccess {
+ public:
+  virtual ~DriverAccess() = default;
+  // The installed driver names; a failure gives an empty list.
+  virtual std::vector<std::string> List() = 0;
+  // Loads the driver and creates a device object; null on any failure.
+  virtual IQorDevice* Load(const std::string& name) = 0;
+  // Unloads every driver; their device objects are gone afterwards.
+  virtual void FreeAll() = 0;
+};
+
+// The drivers registered on this machine, through the SDK loader.
+class InstalledDrivers final : public DriverAccess {
+ public:
+  std::vector<std::string> List() override;
+  IQorDevice* Load(const std::string& name) override;
+  void FreeAll() override;
+
+ private:
+  QorDllClient client_;
+};
+
+// What a driver's board offers this tool.
+struct Capabilities {
+  bool port = false;  // digital port and QorInitPort
+  bool dac = false;   // DAC and QorInitDAC
+};
+// Asks the device for the four capabilities, in the order port, DAC, port
+// init, DAC init.
+Capabilities TestCapabilities(IQorDevice& device);
+
+enum class ProbeStatus {
+  Ok,
+  NoDrivers,       // the driver list is empty
+  LoadFailed,
+  BaseListFailed,
+  BaseListEmpty,
+  PortInfoFailed,
+  PortListEmpty,
+};
+
+struct ProbeOutcome {
+  ProbeStatus status = ProbeStatus::Ok;
+  // Filled from BaseListFailed on: the base addresses (shown in the base list)
+  // and, past the base list, the capabilities.
+  std::vector<std::uint32_t> baseList;
+  std::optional<Capabilities> caps;
+};
+
+enum class ConnectStatus { Ok, LoadFailed, ConnectFailed };
+
+enum class LoopbackStatus {
+  NotRun,         // no device could be had (see connect), or the board has no port
+  Passed,
+  WriteFailed,
+  ReadFailed,
+  Mismatch,
+};
+
+struct LoopbackOutcome {
+  LoopbackStatus status = LoopbackStatus::NotRun;
+  std::optional<ConnectStatus> connect;  // when the test had to connect first
+  std::uint8_t written = 0;              // the value that failed
+  std::uint8_t read = 0;                 // what came back (Mismatch)
+};
+
+class PortSession {
+ public:
+  explicit PortSession(std::unique_ptr<DriverAccess> drivers);
+  ~PortSession();
+  PortSession(const PortSession&) = delete;
+  PortSession& operator=(const PortSession&) = delete;
+
+  // Loads every installed driver once and keeps the names of those whose
+  // board has a usable port or DAC; unloads them all afterwards.
+  const std::vector<std::string>& ListDrivers();
+  const std::vector<std::string>& Drivers() const { return drivers_; }
+
+  // Probes the driver at `index` (a negative index counts as 0): base list,
+  // capabilities and ports; unloads it afterwards, also after a failure.
+  ProbeOutcome Probe(int index);
+  // Chooses an entry of the last base list.
+  void ChooseBase(int index);
+
+  int DriverIndex() const { return driverIndex_; }
+  std::uint32_t BaseAddress() const { return baseAddress_; }
+  // The address of the port that is written and read, when the board has one.
+  std::optional<std::uint32_t> PortAddress() const { return portAddress_; }
+  bool HasDevice() const { return device_ != nullptr; }
+
+  // Loads the chosen driver and connects to the chosen board. On failure the
+  // driver is unloaded again and no device is kept.
+  ConnectStatus Connect();
+  // Stops the device, forgets it and unloads the drivers.
+  void Disconnect();
+
+  // Writes a value to the port; false without a device or port, or when the
+  // device refuses.
+  bool WritePort(std::uint8_t value);
+  // Reads the port (its low byte); nothing without a device or port, or when
+  // the device refuses.
+  std::optional<std::uint8_t> ReadPort();
+  // Sets a DAC output to the millivolt figure of a track-bar position; false
+  // without a device or when the device refuses.
+  bool SetDac(std::uint32_t id, double millivolts);
+
+  // Writes the 256 byte values to the port and reads each back. Uses the
+  // connected device when there is one; otherwise connects for the test and
+  // unloads the driver afterwards.
+  LoopbackOutcome Loopback();
+
+ private:
+  LoopbackOutcome RunLoopback();
+
+  std::unique_ptr<DriverAccess> access_;
+  std::vector<std::string> drivers_;
+  IQorDevice* device_ = nullptr;
+  int driverIndex_ = 0;
+  std::uint32_t baseAddress_ = 0;
+  std::vector<std::uint32_t> baseList_;
+  std::optional<std::uint32_t> portAddress_;
+};
+
+}  // namespace porttester

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/porttools/ViveRuraVizNX/PortSession.h"
+#include "platform/win32/WinModule.h"
+#include "sdk/QorBuffers.h"
+#include "sdk/QorCaps.h"
+#include "sdk/QorGetCodes.h"
+
+using namespace porttester;
+
+namespace {
+
+// A driver's device whose answers a test sets, recording every call.
+class FakeDevice final : public IQorDevice {
+ public:
+  std::set<std::uint32_t> caps{QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, QOR_CAPS_SOFT_INIT_PORT,
+                               QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, QOR_CAPS_SOFT_INIT_DAC};
+  std::uint32_t baseListResult = 0;
+  std::vector<std::uint32_t> bases{0x2A0};
+  std::uint32_t baseLength = 0xFFFFFFFFu;  // a length the driver leaves regardless of what it wrote
+  std::uint32_t portInfoResult = 0;
+  std::vector<std::uint32_t> ports{4};
+  std::uint32_t portLength = 0xFFFFFFFFu;
+  std::uint32_t connectResult = 0;
+  std::uint32_t stuckMask = 0;   // port lines that read 1
+  int failWriteAt = -1;          // the value whose write fails
+  int failReadAt = -1;
+  std::uint32_t latch = 0;
+  std::vector<std::string>* log = nullptr;
+
+  void Record(const std::string& line) {
+    if (log) log->push_back(line);
+  }
+  std::uint32_t Connect(QorDeviceKey* key, std::uint32_t mode) override {
+    Record("Connect " + std::to_string(key->value));
+    return connectResult;
+  }
+  std::uint32_t Init(QorBaseType* s, std::uint32_t mode) override {
+    if (s->type == QorInitPort::kType) {
+      auto* op = static_cast<QorInitPort*>(s);
+      Record("Port " + std::to_string(op->operation) + " " + std::to_string(op->address) + " " +
+             std::to_string(op->value));
+      if (op->operation == 1) {
+        if (static_cast<int>(op->value) == failWriteAt) return 0x010B0000u;
+        latch = op->value;
+      } else {
+        if (static_cast<int>(latch) == failReadAt) return 0x010B0000u;
+        op->value = 0xABCD00u | latch | stuckMask;  // bits above the port's byte are not the port's
+      }
+      return 0;
+    }
+    if (s->type == QorInitDAC::kType) {
+      auto* op = static_cast<QorInitDAC*>(s);
+      Record("DAC " + std::to_string(op->id) + " " + std::to_string(op->value));
+      return 0;
+    }
+    return QOR_API_PARAMETER_INVALID;
+  }
+  std::uint32_t Start() override { return 0; }
+  std::uint32_t Stop() override {
+    Record("Stop");
+    return 0;
+  }
+  std::uint32_t GetData(QorBaseType*, std::uint32_t) override { return QOR_API_PARAMETER_INVALID; }
+  std::uint32_t Get(std::uint32_t code, QorBaseType* p) override {
+    if (code == QOR_GET_DEVICE_IS_CAPABLE) {
+      const std::uint32_t cap = static_cast<QorU32*>(p)->data;
+      Record("Caps " + std::to_string(cap));
+      return caps.count(cap) ? 0 : 0x01110000u;
+    }
+    if (code == QOR_GET_DEVICE_BASE_LIST) {
+      Record("BaseList");
+      auto* list = static_cast<QorBufferTypeU32*>(p);
+      for (std::uint32_t b : bases) list->PushBack(b);
+      if (baseLength != 0xFFFFFFFFu) list->length = baseLength;
+      return baseListResult;
+    }
+    if (code == QOR_GET_DEVICE_PORT_INFO) {
+      Record("PortInfo");
+      auto* info = static_cast<QorBoardPortInfo*>(p);
+      for (std::uint32_t a : ports) {
+        QorPortInfo entry;
+        entry.address = a;
+        entry.name = nullptr;  // a driver that names no port
+        info->ports.PushBack(entry);
+      }
+      if (portLength != 0xFFFFFFFFu) info->ports.length = portLength;
+      return portInfoResult;
+    }
+    return QOR_API_FUNCTION_GETCODENOTDEFINED;
+  }
+};
+
+// Drivers by name; each Load hands out a new device object made from the
+// driver's template, as the loader does, and FreeAll destroys them.
+class FakeDrivers final : public DriverAccess {
+ public:
+  std::vector<std::string> names;
+  std::map<std::string, FakeDevice> templates;  // a name without one fails to load
+  std::vector<std::unique_ptr<FakeDevice>> live;
+  std::vector<std::string> log;
+  int loads = 0;
+
+  std::vector<std::string> List() override { return names; }
+  IQorDevice* Load(const std::string& name) override {
+    log.push_back("Load " + name);
+    auto it = templates.find(name);
+    if (it == templates.end()) return nullptr;
+    ++loads;
+    live.push_back(std::make_unique<FakeDevice>(it->second));
+    live.back()->log = &log;
+    return live.back().get();
+  }
+  void FreeAll() override {
+    log.push_back("FreeAll");
+    live.clear();
+  }
+  FakeDevice* Last() { return live.empty() ? nullptr : live.back().get(); }
+};
+
+struct Fixture {
+  FakeDrivers* drivers;
+  std::unique_ptr<PortSession> session;
+};
+
+Fixture Make(std::vector<std::string> names, std::map<std::string, FakeDevice> templates) {
+  auto access = std::make_unique<FakeDrivers>();
+  access->names = std::move(names);
+  access->templates = std::move(templates);
+  FakeDrivers* raw = access.get();
+  return {raw, std::make_unique<PortSession>(std::move(access))};
+}
+
+}  // namespace
+
+TEST(PortSession, CapabilityTestNeedsBothCodesOfAFeature) {
+  struct Case {
+    std::set<std::uint32_t> caps;
+    bool port, dac;
+  };
+  const std::uint32_t P = QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, PI = QOR_CAPS_SOFT_INIT_PORT,
+                      D = QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, DI = QOR_CAPS_SOFT_INIT_DAC;
+  const Case cases[] = {
+      {{P, PI, D, DI}, true, true}, {{P, PI}, true, false}, {{D, DI}, false, true}, {{P, D}, false, false},
+      {{PI, DI}, false, false},     {{}, false, false},     {{P, PI, D}, true, false},
+  };
+  for (const Case& c : cases) {
+    FakeDevice device;
+    device.caps = c.caps;
+    std::vector<std::string> log;
+    device.log = &log;
+    const Capabilities caps = TestCapabilities(device);
+    EXPECT_EQ(caps.port, c.port);
+    EXPECT_EQ(caps.dac, c.dac);
+    EXPECT_EQ(log, (std::vector<std::string>{"Caps 515", "Caps 37", "Caps 524", "Caps 523"}));
+  }
+}
+
+TEST(PortSession, ListKeepsOnlyLoadableDriversWithAPortOrDac) {
+  FakeDevice both, dacOnly, portOnly, neither;
+  dacOnly.caps = {QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, QOR_CAPS_SOFT_INIT_DAC};
+  portOnly.caps = {QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, QOR_CAPS_SOFT_INIT_PORT};
+  neither.caps = {QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE};
+  auto f = Make({"A", "Broken", "B", "C", "D"}, {{"A", neither}, {"B", dacOnly}, {"C", both}, {"D", portOnly}});
+  EXPECT_EQ(f.session->ListDrivers(), (std::vector<std::string>{"B", "C", "D"}));
+  EXPECT_EQ(f.drivers->log.back(), "FreeAll");
+  EXPECT_TRUE(f.drivers->live.empty());
+  EXPECT_FALSE(f.session->HasDevice());
+}
+
+TEST(PortSession, ProbeReportsEachFailureAndAlwaysUnloads) {
+  struct Case {
+    const char* what;
+    void (*setup)(FakeDevice&);
+    ProbeStatus status;
+    bool capsKnown;
+    bool port;
+  };
+  const Case cases[] = {
+      {"good", [](FakeDevice&) {}, ProbeStatus::Ok, true, true},
+      {"base list fails", [](FakeDevice& d) { d.baseListResult = 0x01060000u; }, ProbeStatus::BaseListFailed, false,
+       false},
+      {"base list empty", [](FakeDevice& d) { d.bases.clear(); }, ProbeStatus::BaseListEmpty, false, false},
+      {"port info fails", [](FakeDevice& d) { d.portInfoResult = 0x01110000u; }, ProbeStatus::PortInfoFailed, true,
+       false},
+      {"port list empty", [](FakeDevice& d) { d.ports.clear(); }, ProbeStatus::PortListEmpty, true, false},
+      {"DAC only", [](FakeDevice& d) { d.caps = {QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, QOR_CAPS_SOFT_INIT_DAC}; },
+       ProbeStatus::Ok, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDevice device;
+    c.setup(device);
+    auto f = Make({"X"}, {{"X", device}});
+    ASSERT_EQ(f.session->ListDrivers().size(), 1u);
+    f.drivers->log.clear();
+    const ProbeOutcome outcome = f.session->Probe(-1);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.caps.has_value(), c.capsKnown);
+    EXPECT_EQ(f.session->PortAddress().has_value(), c.port);
+    EXPECT_EQ(f.session->DriverIndex(), 0);
+    EXPECT_EQ(f.drivers->log.back(), "FreeAll");
+    EXPECT_FALSE(f.session->HasDevice());
+    // The port list is asked for only when the port is usable.
+    const bool askedPorts = std::count(f.drivers->log.begin(), f.drivers->log.end(), "PortInfo") == 1;
+    EXPECT_EQ(askedPorts, c.capsKnown && outcome.caps->port);
+  }
+  auto none = Make({}, {});
+  EXPECT_EQ(none.session->Probe(0).status, ProbeStatus::NoDrivers);
+  auto unloadable = Make({"X"}, {{"X", FakeDevice{}}});
+  unloadable.session->ListDrivers();
+  unloadable.drivers->templates.clear();
+  EXPECT_EQ(unloadable.session->Probe(0).status, ProbeStatus::LoadFailed);
+}
+
+TEST(PortSession, ListsLongerThanTheirArrayAreCutToIt) {
+  FakeDevice device;
+  device.bases = {0x100, 0x200};
+  device.baseLength = 1000;
+  device.portLength = 5000;
+  auto f = Make({"X"}, {{"X", device}});
+  f.session->ListDrivers();
+  const ProbeOutcome outcome = f.session->Probe(0);
+  EXPECT_EQ(outcome.status, ProbeStatus::Ok);
+  EXPECT_EQ(outcome.baseList.size(), 32u);
+  EXPECT_EQ(outcome.baseList[1], 0x200u);
+  EXPECT_EQ(f.session->PortAddress(), 4u);
+}
+
+TEST(PortSession, AFailedProbeForgetsThePortOfTheDriverBefore) {
+  FakeDevice good, noBases;
+  good.ports = {7};
+  noBases.bases.clear();
+  auto f = Make({"A", "B"}, {{"A", good}, {"B", noBases}});
+  f.session->ListDrivers();
+  ASSERT_EQ(f.session->Probe(0).status, ProbeStatus::Ok);
+  EXPECT_EQ(f.session->PortAddress(), 7u);
+  EXPECT_EQ(f.session->Probe(1).status, ProbeStatus::BaseListEmpty);
+  EXPECT_FALSE(f.session->PortAddress().has_value());
+  EXPECT_EQ(f.session->DriverIndex(), 1);
+  // Base entries outside the last list are ignored.
+  f.session->Probe(0);
+  f.session->ChooseBase(5);
+  EXPECT_EQ(f.session->BaseAddress(), 0x2A0u);
+}
+
+TEST(PortSession, ConnectFailuresLeaveNoDriverLoaded) {
+  FakeDevice refuses;
+  refuses.connectResult = 0x01010000u;
+  auto f = Make({"A"}, {{"A", refuses}});
+  f.session->ListDrivers();
+  f.session->Probe(0);
+  EXPECT_EQ(f.session->Connect(), ConnectStatus::ConnectFailed);
+  EXPECT_FALSE(f.session->HasDevice());
+  EXPECT_TRUE(f.drivers->live.empty());
+  EXPECT_FALSE(f.session->WritePort(1));
+  f.drivers->templates.clear();
+  EXPECT_EQ(f.session->Connect(), ConnectStatus::LoadFailed);
+  EXPECT_TRUE(f.drivers->live.empty());
+}
+
+TEST(PortSession, PortAndDacCallsCarryTheirValues) {
+  auto f = Make({"A"}, {{"A", FakeDevice{}}});
+  f.session->ListDrivers();
+  f.session->Probe(0);
+  ASSERT_EQ(f.session->Connect(), ConnectStatus::Ok);
+  f.drivers->log.clear();
+  EXPECT_TRUE(f.session->WritePort(0x5A));
+  EXPECT_EQ(f.session->ReadPort(), 0x5A);  // the low byte only
+  EXPECT_TRUE(f.session->SetDac(1, -5000.0));
+  f.session->Disconnect();
+  EXPECT_EQ(f.drivers->log, (std::vector<std::string>{"Port 1 4 90", "Port 0 4 0", "DAC 1 -5000.000000", "Stop",
+                                                      "FreeAll"}));
+  EXPECT_FALSE(f.session->ReadPort().has_value());
+}
+
+TEST(PortSession, LoopbackReportsTheFirstFailure) {
+  struct Case {
+    const char* what;
+    void (*setup)(FakeDevice&);
+    LoopbackStatus status;
+    int written, read;
+  };
+  const Case cases[] = {
+      {"good wire", [](FakeDevice&) {}, LoopbackStatus::Passed, 255, 0},
+      {"stuck line", [](FakeDevice& d) { d.stuckMask = 0x10; }, LoopbackStatus::Mismatch, 0, 0x10},
+      {"write fails", [](FakeDevice& d) { d.failWriteAt = 77; }, LoopbackStatus::WriteFailed, 77, 0},
+      {"read fails", [](FakeDevice& d) { d.failReadAt = 200; }, LoopbackStatus::ReadFailed, 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDevice device;
+    c.setup(device);
+    auto f = Make({"A"}, {{"A", device}});
+    f.session->ListDrivers();
+    f.session->Probe(0);
+    const LoopbackOutcome outcome = f.session->Loopback();
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.written, c.written);
+    EXPECT_EQ(outcome.read, c.read);
+  }
+}
+
+TEST(PortSession, LoopbackUsesTheConnectedDeviceOrItsOwnForTheTest) {
+  auto f = Make({"A"}, {{"A", FakeDevice{}}});
+  f.session->ListDrivers();
+  f.session->Probe(0);
+  f.drivers->loads = 0;
+  // Not connected: one device for the test, unloaded afterwards.
+  EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
+  EXPECT_EQ(f.drivers->loads, 1);
+  EXPECT_TRUE(f.drivers->live.empty());
+  EXPECT_FALSE(f.session->HasDevice());
+  // Connected: the same device, which stays.
+  ASSERT_EQ(f.session->Connect(), ConnectStatus::Ok);
+  FakeDevice* device = f.drivers->Last();
+  EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
+  EXPECT_EQ(f.drivers->loads, 2);
+  ASSERT_EQ(f.drivers->live.size(), 1u);
+  EXPECT_EQ(device->latch, 255u);  // the port keeps the last value written
+  EXPECT_TRUE(f.session->HasDevice());
+  // A board that refuses the connection: the reason, no test.
+  f.session->Disconnect();
+  f.drivers->templates["A"].connectResult = 0x01010000u;
+  const LoopbackOutcome refused = f.session->Loopback();
+  EXPECT_EQ(refused.status, LoopbackStatus::NotRun);
+  EXPECT_EQ(refused.connect, ConnectStatus::ConnectFailed);
+}
+
+// The simulated boards, registered in a store of the test's own.
+class SimulatedBoards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/porttester-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ::setenv("QOR_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+    ::setenv("QOR_SIMBOARD_CONTROL", (dir_ + "/control.txt").c_str(), 1);
+    for (const char* path : {QOR_DRIVER_8254T, QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A, QOR_DRIVER_DIO8F}) {
+      HMODULE m = LoadLibraryA(path);
+      ASSERT_NE(m, nullptr) << path;
+      auto reg = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(m, "DllRegisterServer"));
+      ASSERT_NE(reg, nullptr);
+      ASSERT_EQ(reg(), S_OK);
+      FreeLibrary(m);
+    }
+  }
+  void TearDown() override {
+    ::unsetenv("QOR_SIMBOARD_CONTROL");
+    ::unsetenv("QOR_REGISTRY_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_;
+};
+
+TEST_F(SimulatedBoards, ProbeAndLoopbackOnEachBoard) {
+  PortSession session(std::make_unique<InstalledDrivers>());
+  ASSERT_EQ(session.ListDrivers(), (std::vector<std::string>{"QSB-DAC2", "QSB-DIO8A", "QSB-DIO8F"}));
+
+  ProbeOutcome dac = session.Probe(0);
+  EXPECT_EQ(dac.status, ProbeStatus::Ok);
+  EXPECT_EQ(dac.baseList, std::vector<std::uint32_t>{0x300});
+  ASSERT_TRUE(dac.caps);
+  EXPECT_FALSE(dac.caps->port);
+  EXPECT_TRUE(dac.caps->dac);
+  EXPECT_EQ(session.Loopback().status, LoopbackStatus::NotRun);
+
+  ProbeOutcome good = session.Probe(1);
+  EXPECT_EQ(good.status, ProbeStatus::Ok);
+  EXPECT_TRUE(good.caps->port && good.caps->dac);
+  EXPECT_EQ(session.PortAddress(), 0u);
+  EXPECT_EQ(session.BaseAddress(), 0x2A0u);
+  EXPECT_EQ(session.Loopback().status, LoopbackStatus::Passed);
+  ASSERT_EQ(session.Connect(), ConnectStatus::Ok);
+  EXPECT_TRUE(session.WritePort(0xC3));
+  EXPECT_EQ(session.ReadPort(), 0xC3);
+  EXPECT_TRUE(session.SetDac(0, 0.0));
+  session.Disconnect();
+
+  session.Probe(2);
+  const LoopbackOutcome stuck = session.Loopback();
+  EXPECT_EQ(stuck.status, LoopbackStatus::Mismatch);
+  EXPECT_EQ(stuck.written, 0);
+  EXPECT_EQ(stuck.read, 0x08);
+}
