@@ -61,21 +61,30 @@ void Library(benchmark::State& state, const sigmork::Kernels* kernels) {
   p->Release();
 }
 
-// Keeps each run's time per iteration by benchmark name.
+// Keeps each benchmark's time per iteration: the median when it is run with
+// repetitions, otherwise its last run.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Iteration) {
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      } else if (r.aggregate_name == "median") {
+        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double Time(const std::string& name) const {
+    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
     const auto it = times_.find(name);
     return it == times_.end() ? 0.0 : it->second;
   }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
 };
 
 std::string Name(const char* base, int n) {
