@@ -205,8 +205,10 @@ bool WriteFileReplacing(const char* path, std::string_view data) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
-                     std::to_string(seed() & 0xFFFFFF) + ".tmp");
+    // The start of the name is enough to tell whose it is; the whole name of
+    // a long file would make the temporary name too long for the folder.
+    temp = folder / ("." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." +
+                     std::to_string(counter++) + "." + std::to_string(seed() & 0xFFFFFF) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }

@@ -57,7 +57,9 @@ TEST_F(InfoFileTest, MissingDescriptionLoadsTheLoadingDefaults) {
   EXPECT_EQ(info.gain[5], 7) << "channels beyond the device's keep what they held";
 }
 
-TEST_F(InfoFileTest, RoundTripWith32ChannelsAndLongTexts) {
+TEST_F(InfoFileTest, RoundTripWith32ChannelsAndLongNames) {
+  // A data file name as long as the folder allows, with ".txt" appended.
+  file = folder.File(std::string(247, 'r') + ".dat.txt");
   QorInfoFile info;
   const std::string longPath = "/data/" + std::string(490, 'p') + "/rec.dat";  // 503 characters
   snprintf(info.application, sizeof info.application, "%s", "Vandrel");
