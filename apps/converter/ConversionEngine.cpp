@@ -11,12 +11,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <memory>
 #include <new>
@@ -461,6 +463,7 @@ class Conversion {
       std::memcpy(text + length, divider_.data(), dividerLength_);
       length += dividerLength_;
     }
+    if (length >= SlotBytes) throw std::logic_error("value text longer than its slot");
     std::memcpy(slot, text, length);
     slot[SlotBytes - 1] = static_cast<unsigned char>(length);
     return static_cast<unsigned>(length);
@@ -522,13 +525,16 @@ std::string Conversion::HeaderLine() const {
 
 void Conversion::PrepareTables() {
   if (s_.wordBits == 32) return;
-  // The longest text of a channel is at one of its extreme codes.
+  // The fixed form grows with the magnitude, so the longest text of a channel
+  // is at one of its extreme codes; beyond 15 integer digits (general form)
+  // any length up to the largest may occur.
   const std::int64_t full = FullScaleCode(s_.wordBits);
   std::size_t longest = 4;  // "-INF"
   for (std::uint32_t c = 0; c < channels_; ++c) {
     for (const std::int64_t code : {-full - 1, full + 1}) {
       char text[kMaxNumberText];
       const double volts = CodeToVoltage(code, s_.channelRange[c], s_.wordBits);
+      if (std::isfinite(volts) && std::fabs(volts) >= 1e15) longest = kMaxValueText;
       longest = std::max(longest, FormatFixed(volts, s_.precision, separator_, text));
     }
   }
