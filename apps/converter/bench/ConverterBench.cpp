@@ -69,6 +69,9 @@ void BM_Engine(benchmark::State& state) {
   const ConversionSettings s = BenchSettings();
   StopEvent stop;
   for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(s.outputFileName);  // every run writes a new file, as the baselines do
+    state.ResumeTiming();
     const ConversionOutcome outcome = Convert(s, stop);
     if (outcome.status != ConversionStatus::Finished) state.SkipWithError(outcome.message.c_str());
   }
@@ -80,6 +83,9 @@ void BM_SnprintfLoop(benchmark::State& state) {
   const std::string output = (WorkDir() / "snprintf.txt").string();
   std::vector<char> block(10485760);
   for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(output);
+    state.ResumeTiming();
     FILE* in = std::fopen(Input().c_str(), "rb");
     FILE* out = std::fopen(output.c_str(), "wb");
     std::fputs("Frame;Channel 0;Channel 1;Channel 2;Channel 3;\r\n", out);

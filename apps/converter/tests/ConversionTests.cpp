@@ -114,6 +114,16 @@ TEST_F(ConversionTest, OneChannelTableByteForByte) {
             "2;-10,000;\r\n");
 }
 
+TEST_F(ConversionTest, IncompleteLastFrameHasNoLineEnd) {
+  WriteBytes(Path("data.dat"), Words16({16384, 0, 32767}));
+  auto s = Settings("data.dat", "data.txt");
+  s.channelCount = 2;
+  s.writeHeader = false;
+  StopEvent stop;
+  ExpectFinished(Convert(s, stop));
+  EXPECT_EQ(ReadText(Path("data.txt")), "0;5,000;0,000;\r\n1;10,000;");
+}
+
 // Every layout against the table written out word by word: word sizes,
 // signedness, channel counts that leave an incomplete last frame, dividers
 // that fit beside a value or not, every first-column kind, and read blocks
