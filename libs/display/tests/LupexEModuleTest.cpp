@@ -72,6 +72,23 @@ TEST_F(LupexEModule, FactoryNamesAndInterfaceMatch) {
   }
 }
 
+// A host calls the object by slot number: 0 AddRef, 1 Release, 3 SetParameter, 8 EndDraw.
+TEST_F(LupexEModule, SlotsInOrder) {
+  ILUPEXE* view = Create();
+  ASSERT_NE(view, nullptr);
+  void** table = *reinterpret_cast<void***>(view);
+  using Count = LONG (*)(ILUPEXE*);
+  using Parameter = DWORD (*)(ILUPEXE*, DWORD, void*);
+  using Finish = int (*)(ILUPEXE*);
+  EXPECT_EQ(reinterpret_cast<Count>(table[0])(view), 2);
+  int percent = 0;
+  EXPECT_EQ(reinterpret_cast<Parameter>(table[3])(view, LUPEX_PARAM_GET_ZOOM_PERCENT, &percent), 1u);
+  EXPECT_EQ(percent, 30);
+  EXPECT_EQ(reinterpret_cast<Finish>(table[8])(view), 0);
+  EXPECT_EQ(reinterpret_cast<Count>(table[1])(view), 1);
+  EXPECT_EQ(reinterpret_cast<Count>(table[1])(view), 0);
+}
+
 TEST_F(LupexEModule, CreationAppearanceAndTheCheckerboardFrame) {
   // An appearance without X divisions, handed over at creation, draws nothing.
   LupexAppearance none = {0, 0, 8, 0, 0xC0C0C0, 0x808080, 0xC0C0C0, 0, 0, 0, nullptr, 6, 7, nullptr};

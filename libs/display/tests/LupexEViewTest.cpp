@@ -527,6 +527,26 @@ TEST_F(LupexEViewTest, TwoPanePicture) {
   EXPECT_LT(zoom.zoomFirst, zoom.zoomLast);
   EXPECT_GT(zoom.zoomRanges[1], zoom.zoomRanges[0]);
 
+  // With the pointer in the lower pane the info carries the zoom window and
+  // an absolute sample index.
+  EXPECT_TRUE(view->OnMouseMove(&area, 0, MAKELONG(400, 480)));
+  LupexDrawInfo lower{};
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 2000, &lower, 0));
+  EXPECT_EQ(lower.valid, LUPEX_INFO_POINTER | LUPEX_INFO_ZOOM | LUPEX_INFO_MEMORY_DC);
+  EXPECT_NE(lower.memoryDC, nullptr);
+  EXPECT_EQ(lower.zoomFirst, zoom.zoomFirst);
+  EXPECT_EQ(lower.zoomLast, zoom.zoomLast);
+  EXPECT_GE(lower.pointerIndex, lower.zoomFirst);
+  EXPECT_LE(lower.pointerIndex, lower.zoomLast);
+  EXPECT_FLOAT_EQ(lower.zoomRanges[0], zoom.zoomRanges[0]);
+  EXPECT_GT(lower.pointerX, lower.zoomRanges[0]);
+  EXPECT_LT(lower.pointerX, lower.zoomRanges[1]);
+  view->EndDraw();
+  // Back in the upper pane for the picture.
+  EXPECT_TRUE(view->OnMouseMove(&area, 0, MAKELONG(380, 200)));
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 2000, nullptr, 0));
+  view->EndDraw();
+
   const char* dir = std::getenv("QOR_BUILD_DIR");
   const std::string path = std::string(dir ? dir : ".") + "/lupexe_two_panes.png";
   EXPECT_TRUE(canvas.image.save(QString::fromStdString(path)));
