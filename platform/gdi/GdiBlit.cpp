@@ -136,7 +136,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     return FALSE;
   }
   if (!usesSource(rop)) {
-    fillRect(*dst, QRect(x, y, width, height), dst->brush, rop);
+    fillRect(*dst, edgeRect(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height),
+             dst->brush, rop);
     return TRUE;
   }
   Dc* src = lookupDc(source);
@@ -147,11 +148,15 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   if (!dst->surface || !src->surface || dst->clipRects.empty()) return TRUE;
 
   // Keep to the source picture.
-  QRect from(sourceX, sourceY, width, height);
+  QRect from = edgeRect(sourceX, sourceY, static_cast<long long>(sourceX) + width,
+                        static_cast<long long>(sourceY) + height);
   from = from.intersected(QRect(0, 0, src->width, src->height));
   if (from.isEmpty()) return TRUE;
-  const int shiftX = x - sourceX, shiftY = y - sourceY;
-  const QRect to = from.translated(shiftX, shiftY);
+  const long long shiftXL = static_cast<long long>(x) - sourceX, shiftYL = static_cast<long long>(y) - sourceY;
+  const QRect to = edgeRect(from.left() + shiftXL, from.top() + shiftYL, from.left() + shiftXL + from.width(),
+                            from.top() + shiftYL + from.height());
+  if (to.isEmpty() || to.width() != from.width() || to.height() != from.height()) return TRUE;
+  const int shiftX = static_cast<int>(shiftXL), shiftY = static_cast<int>(shiftYL);
 
   // Copy the source first when it overlaps the destination's picture.
   std::vector<std::uint32_t> copy;
@@ -209,18 +214,18 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
   lines = std::min<UINT>(lines, static_cast<UINT>(dib.height));
   if (!dc->surface || dc->clipRects.empty()) return static_cast<int>(lines);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  const QRect target = QRect(destX, destY, w, h);
+  const QRect target = edgeRect(destX, destY, static_cast<long long>(destX) + w, static_cast<long long>(destY) + h);
   for (const QRect& clipRect : dc->clipRects) {
     const QRect r = target.intersected(clipRect);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const long long j = y - destY;
+      const long long j = static_cast<long long>(y) - destY;
       // Bottom-up: sourceY counts rows from the bottom; top-down: from the top.
-      const long long row = dib.bottomUp ? sourceY + h - 1 - j : sourceY + j;
+      const long long row = dib.bottomUp ? static_cast<long long>(sourceY) + h - 1 - j : sourceY + j;
       const long long memoryRow = row - startScan;
       if (row < 0 || row >= dib.height || memoryRow < 0 || memoryRow >= lines) continue;
       std::uint32_t* d = dc->pixels + static_cast<qsizetype>(y) * dc->stride;
       for (int x = r.left(); x <= r.right(); ++x) {
-        const long long column = sourceX + (x - destX);
+        const long long column = static_cast<long long>(sourceX) + (static_cast<long long>(x) - destX);
         if (column < 0 || column >= dib.width) continue;
         d[x] = dib.pixel(static_cast<int>(column), static_cast<int>(memoryRow));
       }
@@ -241,22 +246,28 @@ int StretchDIBits(HDC handle, int destX, int destY, int destWidth, int destHeigh
   }
   if (destWidth == 0 || destHeight == 0 || sourceWidth == 0 || sourceHeight == 0) return 0;
   if (!dc->surface || dc->clipRects.empty()) return sourceHeight;
-  const QRect target(destX, destY, destWidth, destHeight);
-  std::vector<int> columns(static_cast<std::size_t>(destWidth));
-  for (int i = 0; i < destWidth; ++i)
-    columns[static_cast<std::size_t>(i)] =
-        sourceX + static_cast<int>((2LL * i + 1) * sourceWidth / (2LL * destWidth));
+  const QRect target =
+      edgeRect(destX, destY, static_cast<long long>(destX) + destWidth, static_cast<long long>(destY) + destHeight);
+  // Source column of each destination column that can show (nearest pixel centre).
+  const long long firstColumn = std::max(0LL, -static_cast<long long>(destX));
+  const long long lastColumn = std::min<long long>(destWidth, static_cast<long long>(dc->width) - destX);
+  if (lastColumn <= firstColumn) return sourceHeight;
+  std::vector<long long> columns(static_cast<std::size_t>(lastColumn - firstColumn));
+  for (long long i = firstColumn; i < lastColumn; ++i)
+    columns[static_cast<std::size_t>(i - firstColumn)] =
+        static_cast<long long>(sourceX) + (2 * i + 1) * sourceWidth / (2LL * destWidth);
   for (const QRect& clipRect : dc->clipRects) {
     const QRect r = target.intersected(clipRect);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const long long j = y - destY;
+      const long long j = static_cast<long long>(y) - destY;
       const long long offset = (2 * j + 1) * sourceHeight / (2LL * destHeight);
-      const long long row = dib.bottomUp ? sourceY + sourceHeight - 1 - offset : sourceY + offset;
+      const long long row =
+          dib.bottomUp ? static_cast<long long>(sourceY) + sourceHeight - 1 - offset : sourceY + offset;
       if (row < 0 || row >= dib.height) continue;
       for (int x = r.left(); x <= r.right(); ++x) {
-        const int column = columns[static_cast<std::size_t>(x - destX)];
+        const long long column = columns[static_cast<std::size_t>(static_cast<long long>(x) - destX - firstColumn)];
         if (column < 0 || column >= dib.width) continue;
-        put(*dc, x, y, dib.pixel(column, static_cast<int>(row)), rop);
+        put(*dc, x, y, dib.pixel(static_cast<int>(column), static_cast<int>(row)), rop);
       }
     }
   }

@@ -111,9 +111,11 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
 
   // The minor offset of step i is i*dm/dM rounded, halves towards the start.
   const long long twoM = 2 * dM;
-  long long num = 2 * iStart * dm + dM - 1;
-  long long off = num / twoM;
-  long long err = num % twoM;
+  // Products of coordinates far apart overflow 64 bits: wide arithmetic here only.
+  using Wide = __int128;
+  Wide num = Wide(2) * iStart * dm + dM - 1;
+  long long off = static_cast<long long>(num / twoM);
+  long long err = static_cast<long long>(num % twoM);
 
   const bool simple = !dash && dc.rop2 == R2_COPYPEN && dc.clipRects.size() == 1;
   if (simple && dm == 0) {  // horizontal or vertical, unclipped within the bounds
@@ -136,13 +138,15 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
     const long long kLo = sm > 0 ? mlo - m0 : m0 - mhi, kHi = sm > 0 ? mhi - m0 : m0 - mlo;
     if (kHi < 0 || kLo > off + (iEnd - iStart)) return;
     // Smallest i with offset >= kLo, largest with offset <= kHi.
-    const long long first = kLo <= 0 ? 0 : (2 * kLo * dM - dM + 1 + 2 * dm - 1) / (2 * dm);
-    const long long last = (2 * kHi * dM + dM) / (2 * dm);
+    const Wide firstW = kLo <= 0 ? 0 : (Wide(2) * kLo * dM - dM + 1 + 2 * dm - 1) / (2 * dm);
+    const Wide lastW = (Wide(2) * kHi * dM + dM) / (2 * dm);
+    const long long first = static_cast<long long>(std::min<Wide>(firstW, n));
+    const long long last = static_cast<long long>(std::min<Wide>(lastW, n));
     const long long a = std::max(iStart, first), b = std::min(iEnd, last);
     if (a > b) return;
-    num = 2 * a * dm + dM - 1;
-    off = num / twoM;
-    err = num % twoM;
+    num = Wide(2) * a * dm + dM - 1;
+    off = static_cast<long long>(num / twoM);
+    err = static_cast<long long>(num % twoM);
     const long long M = M0 + sM * a, m = m0 + sm * off;
     const long long x = xMajor ? M : m, y = xMajor ? m : M;
     std::uint32_t* p = dc.pixels + y * dc.stride + x;
@@ -308,7 +312,7 @@ namespace {
 QRect gdiRect(int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
-  return QRect(left, top, right - left, bottom - top);
+  return edgeRect(left, top, right, bottom);
 }
 }  // namespace
 
@@ -411,8 +415,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   Dc* dc = lookupDc(handle);
   Brush* b = lookup<Brush>(brush);
   if (!dc || !rect || !b) return 0;
-  if (rect->right > rect->left && rect->bottom > rect->top)
-    fillRect(*dc, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), b, PATCOPY);
+  fillRect(*dc, edgeRect(rect->left, rect->top, rect->right, rect->bottom), b, PATCOPY);
   return 1;
 }
 
@@ -420,8 +423,9 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
   Dc* dc = lookupDc(handle);
   Brush* b = lookup<Brush>(brush);
   if (!dc || !rect || !b) return 0;
-  const int l = rect->left, t = rect->top, r = rect->right, bt = rect->bottom;
-  if (r <= l || bt <= t) return 1;
+  const QRect f = edgeRect(rect->left, rect->top, rect->right, rect->bottom);
+  if (f.isEmpty()) return 1;
+  const int l = f.left(), t = f.top(), r = f.left() + f.width(), bt = f.top() + f.height();
   fillRect(*dc, QRect(l, t, r - l, 1), b, PATCOPY);
   if (bt - t > 1) fillRect(*dc, QRect(l, bt - 1, r - l, 1), b, PATCOPY);
   if (bt - t > 2) {
@@ -452,14 +456,10 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (width < 0) {
-    x += width;
-    width = -width;
-  }
-  if (height < 0) {
-    y += height;
-    height = -height;
-  }
-  fillRect(*dc, QRect(x, y, width, height), dc->brush, rop);
+  long long left = x, top = y, right = static_cast<long long>(x) + width,
+            bottom = static_cast<long long>(y) + height;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  fillRect(*dc, edgeRect(left, top, right, bottom), dc->brush, rop);
   return TRUE;
 }

@@ -125,6 +125,20 @@ struct Dc : Object {
   bool inClip(int x, int y) const;
 };
 
+// A rectangle from GDI edges (right and bottom excluded). Coordinates are kept to
+// a range in which sizes and offsets cannot overflow; surfaces are far smaller.
+inline QRect edgeRect(long long left, long long top, long long right, long long bottom) {
+  constexpr long long limit = 1LL << 24;
+  auto keep = [](long long v) { return v < -limit ? -limit : (v > limit ? limit : v); };
+  left = keep(left);
+  top = keep(top);
+  right = keep(right);
+  bottom = keep(bottom);
+  if (right <= left || bottom <= top) return QRect();
+  return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+               static_cast<int>(bottom - top));
+}
+
 // Object table.
 template <class T>
 T* lookup(const void* handle);

@@ -814,7 +814,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   auto* r = new Region;
-  if (right > left && bottom > top) r->region = QRegion(left, top, right - left, bottom - top);
+  const QRect rect = edgeRect(left, top, right, bottom);
+  if (!rect.isEmpty()) r->region = QRegion(rect);
   registerObject(r);
   return reinterpret_cast<HRGN>(static_cast<Object*>(r));
 }

@@ -177,27 +177,31 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     x = dc->position.x;
     y = dc->position.y;
   }
-  int left = x;
+  long long leftL = x;
   switch (dc->textAlign & TA_CENTER) {
-    case TA_RIGHT: left = x - width; break;
-    case TA_CENTER: left = x - width / 2; break;
+    case TA_RIGHT: leftL -= width; break;
+    case TA_CENTER: leftL -= width / 2; break;
     default: break;
   }
-  int top = y;
+  long long topL = y;
   switch (dc->textAlign & TA_BASELINE) {
-    case TA_BOTTOM: top = y - height; break;
-    case TA_BASELINE: top = y - m.ascent(); break;
+    case TA_BOTTOM: topL -= height; break;
+    case TA_BASELINE: topL -= m.ascent(); break;
     default: break;
   }
+  // Far outside any surface: nothing to draw (and no coordinate to overflow).
+  constexpr long long far = 1LL << 24;
+  const bool visible = leftL > -far && leftL < far && topL > -far && topL < far;
+  const int left = visible ? static_cast<int>(leftL) : 0, top = visible ? static_cast<int>(topL) : 0;
   if (dc->textAlign & TA_UPDATECP) {
     // The position moves past the text in the direction of the alignment.
     switch (dc->textAlign & TA_CENTER) {
-      case TA_RIGHT: dc->position.x = x - width; break;
+      case TA_RIGHT: dc->position.x = static_cast<LONG>(std::max<long long>(INT32_MIN, static_cast<long long>(x) - width)); break;
       case TA_CENTER: break;
-      default: dc->position.x = x + width; break;
+      default: dc->position.x = static_cast<LONG>(std::min<long long>(INT32_MAX, static_cast<long long>(x) + width)); break;
     }
   }
-  if (!dc->surface || dc->clipRects.empty() || s.isEmpty()) return TRUE;
+  if (!visible || !dc->surface || dc->clipRects.empty() || s.isEmpty()) return TRUE;
 
   if (dc->bkMode == OPAQUE) {
     Brush background;

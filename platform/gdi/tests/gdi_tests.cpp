@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -597,6 +598,65 @@ TEST(GdiText, OpaqueAndTransparentTextWithAlignment) {
   for (const POINT& p : c.marked()) EXPECT_NE(c.at(p.x, p.y), kBlue);
   SelectObject(c.dc, old);
   DeleteObject(font);
+}
+
+TEST(GdiClip, ExtremeCoordinatesAreSafe) {
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  Canvas source(4, 4);
+  source.clear(kRed);
+  const DWORD dibPixels[1] = {0x0000FF};
+  BITMAPINFO dib{};
+  dib.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    POINT probe;  // a pixel the call must have drawn
+  } cases[] = {
+      {"diagonal line",
+       [](HDC dc) {
+         MoveToEx(dc, lo + 1, lo + 1, nullptr);
+         LineTo(dc, hi, hi);
+       },
+       {10, 10}},
+      {"steep line", [](HDC dc) {
+         MoveToEx(dc, 7, lo, nullptr);
+         LineTo(dc, 7, hi);
+       }, {7, 12}},
+      {"fill",
+       [](HDC dc) {
+         RECT r{lo, lo, hi, hi};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       },
+       {0, 0}},
+      {"frame",
+       [](HDC dc) {
+         RECT r{lo, 3, hi, hi};
+         FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       },
+       {5, 3}},
+      {"pattern blit", [](HDC dc) { PatBlt(dc, hi, hi, lo, lo, BLACKNESS); }, {1, 1}},
+      {"rectangle", [](HDC dc) { Rectangle(dc, lo, 2, hi, hi); }, {4, 2}},
+      {"blit", [&source](HDC dc) { BitBlt(dc, 1, 1, hi, hi, source.dc, 0, 0, SRCCOPY); }, {2, 2}},
+      {"far blit", [&source](HDC dc) { BitBlt(dc, lo, lo, hi, hi, source.dc, lo, lo, SRCCOPY); }, {-1, -1}},
+      {"stretched DIB",
+       [&](HDC dc) { StretchDIBits(dc, -5, -5, hi, hi, 0, 0, 1, 1, dibPixels, &dib, DIB_RGB_COLORS, SRCCOPY); },
+       {19, 19}},
+      {"DIB", [&](HDC dc) { SetDIBitsToDevice(dc, lo, hi, 1, 1, 0, 0, 0, 1, dibPixels, &dib, DIB_RGB_COLORS); },
+       {-1, -1}},
+  };
+  Canvas c(20, 20);
+  HRGN huge = CreateRectRgn(lo, lo, hi, hi);
+  for (const Case& k : cases) {
+    c.clear();
+    SelectClipRgn(c.dc, huge);
+    k.draw(c.dc);
+    SelectClipRgn(c.dc, nullptr);
+    if (k.probe.x >= 0)
+      EXPECT_NE(c.at(k.probe.x, k.probe.y), kWhite) << k.name;
+    else
+      EXPECT_TRUE(c.marked().empty()) << k.name;
+  }
+  DeleteObject(huge);
 }
 
 TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
