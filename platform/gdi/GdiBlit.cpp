@@ -58,9 +58,22 @@ struct Dib {
   bool plainRgb = true;  // 32 bits in 0x00RRGGBB order
   Channel r, g, b;
 
-  std::uint32_t pixel(int column, int memoryRow) const {
+  unsigned index(int column, int memoryRow) const {
     const BYTE* row = bits + static_cast<std::size_t>(memoryRow) * rowBytes;
-    if (bpp == 8) return lut[row[column]];
+    switch (bpp) {
+      case 1: return (row[column >> 3] >> (7 - (column & 7))) & 1u;
+      case 4: return (row[column >> 1] >> ((column & 1) ? 0 : 4)) & 0xFu;
+      default: return row[column];
+    }
+  }
+
+  std::uint32_t pixel(int column, int memoryRow) const {
+    if (bpp <= 8) return lut[index(column, memoryRow)];
+    const BYTE* row = bits + static_cast<std::size_t>(memoryRow) * rowBytes;
+    if (bpp == 24) {
+      const BYTE* p = row + static_cast<std::size_t>(column) * 3;
+      return 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    }
     std::uint32_t v;
     std::memcpy(&v, row + static_cast<std::size_t>(column) * 4, 4);
     if (plainRgb) return 0xFF000000u | v;
@@ -68,7 +81,8 @@ struct Dib {
   }
 };
 
-bool parseDib(const Dc& dc, const void* bits, const BITMAPINFO* info, UINT usage, Dib& dib) {
+// Reads the header and colour table; `palette` resolves DIB_PAL_COLORS.
+bool parseDib(const Palette* palette, const void* bits, const BITMAPINFO* info, UINT usage, Dib& dib) {
   if (!bits || !info) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
@@ -79,14 +93,15 @@ bool parseDib(const Dc& dc, const void* bits, const BITMAPINFO* info, UINT usage
   dib.bpp = h.biBitCount;
   dib.bits = static_cast<const BYTE*>(bits);
   const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
-  if (dib.bpp == 8) {
+  if (dib.bpp == 1 || dib.bpp == 4 || dib.bpp == 8) {
     if (h.biCompression != BI_RGB) return false;
-    const unsigned count = h.biClrUsed ? std::min<unsigned>(h.biClrUsed, 256u) : 256u;
+    const unsigned full = 1u << dib.bpp;
+    const unsigned count = h.biClrUsed ? std::min<unsigned>(h.biClrUsed, full) : full;
     for (unsigned i = 0; i < count; ++i) {
       if (usage == DIB_PAL_COLORS) {
         WORD index;
         std::memcpy(&index, table + i * 2, 2);
-        dib.lut[i] = paletteColour(dc.palette, index);
+        dib.lut[i] = paletteColour(palette, index);
       } else {
         RGBQUAD q;
         std::memcpy(&q, table + i * 4, 4);
@@ -105,7 +120,7 @@ bool parseDib(const Dc& dc, const void* bits, const BITMAPINFO* info, UINT usage
     } else if (h.biCompression != BI_RGB) {
       return false;
     }
-  } else {
+  } else if (dib.bpp != 24 || h.biCompression != BI_RGB) {
     return false;
   }
   dib.rowBytes = ((static_cast<std::size_t>(dib.width) * dib.bpp + 31) / 32) * 4;
@@ -124,6 +139,50 @@ inline void put(Dc& dc, int x, int y, std::uint32_t s, DWORD rop) {
 }
 
 }  // namespace
+
+namespace qor::gdi {
+
+HBITMAP bitmapFromPackedDib(const void* data, std::size_t size) {
+  if (!data || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 ||
+      h.biHeight > 65535 || h.biHeight < -65535)
+    return nullptr;
+  std::size_t table = 0;
+  if (h.biBitCount <= 8) {
+    const std::size_t full = std::size_t(1) << h.biBitCount;
+    table = (h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, full) : full) * 4;
+  } else if (h.biCompression == BI_BITFIELDS) {
+    table = 12;
+  }
+  Dib dib;
+  const std::size_t offset = h.biSize + table;
+  if (offset > size) return nullptr;
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  if (!parseDib(nullptr, bytes + offset, static_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS, dib)) return nullptr;
+  if (dib.rowBytes * static_cast<std::size_t>(dib.height) > size - offset) return nullptr;
+  // A two-colour picture becomes a monochrome bitmap (1 where the colour is light).
+  const bool mono = dib.bpp == 1;
+  HBITMAP handle = CreateBitmap(dib.width, dib.height, 1, mono ? 1 : 32, nullptr);
+  Bitmap* bitmap = lookup<Bitmap>(handle);
+  if (!bitmap) return nullptr;
+  for (int y = 0; y < dib.height; ++y) {
+    const int memoryRow = dib.bottomUp ? dib.height - 1 - y : y;
+    auto* row = reinterpret_cast<std::uint32_t*>(bitmap->image.scanLine(y));
+    for (int x = 0; x < dib.width; ++x) {
+      std::uint32_t v = dib.pixel(x, memoryRow);
+      if (mono) {
+        const unsigned luma = ((v >> 16) & 0xFF) * 3 + ((v >> 8) & 0xFF) * 6 + (v & 0xFF);
+        v = luma >= 128 * 10 ? 0xFFFFFFFFu : 0xFF000000u;
+      }
+      row[x] = v;
+    }
+  }
+  return handle;
+}
+
+}  // namespace qor::gdi
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
   Dc* dst = lookupDc(dest);
@@ -207,7 +266,7 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT colourUse) {
   Dc* dc = lookupDc(handle);
   Dib dib;
-  if (!dc || !parseDib(*dc, bits, info, colourUse, dib) || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+  if (!dc || !parseDib(dc ? dc->palette : nullptr, bits, info, colourUse, dib) || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -239,7 +298,7 @@ int StretchDIBits(HDC handle, int destX, int destY, int destWidth, int destHeigh
                   DWORD rop) {
   Dc* dc = lookupDc(handle);
   Dib dib;
-  if (!dc || !parseDib(*dc, bits, info, colourUse, dib) || destWidth < 0 || destHeight < 0 || sourceWidth < 0 ||
+  if (!dc || !parseDib(dc ? dc->palette : nullptr, bits, info, colourUse, dib) || destWidth < 0 || destHeight < 0 || sourceWidth < 0 ||
       sourceHeight < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -168,5 +168,8 @@ bool hasApplication();
 const QFont& qtFont(Font& font);
 std::uint32_t paletteColour(const Palette* palette, unsigned index);
 std::array<PALETTEENTRY, 20> staticColours();
+// A bitmap of a packed DIB (header, colour table, rows) as bitmap resources hold
+// it: monochrome for 1 bit per pixel, colour otherwise. Null for malformed data.
+HBITMAP bitmapFromPackedDib(const void* data, std::size_t size);
 
 }  // namespace qor::gdi

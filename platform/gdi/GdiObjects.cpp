@@ -161,19 +161,6 @@ Bitmap* newBitmap(int width, int height, int bits) {
   return b;
 }
 
-struct BitmapResource {
-  HINSTANCE module;
-  std::string name;
-  int width;
-  int height;
-  std::vector<BYTE> bits;
-};
-std::mutex g_resourceMutex;
-std::vector<BitmapResource>& resources() {
-  static auto* r = new std::vector<BitmapResource>;
-  return *r;
-}
-
 void fillMonoBits(QImage& image, const BYTE* bits) {
   const int rowBytes = ((image.width() + 15) / 16) * 2;
   for (int y = 0; y < image.height(); ++y) {
@@ -715,97 +702,13 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   return reinterpret_cast<HBITMAP>(static_cast<Object*>(b));
 }
 
-BOOL QorAddBitmapResource(HINSTANCE module, LPCSTR name, int width, int height, const void* bits) {
-  if (!name || !*name || width <= 0 || height <= 0 || !bits) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::size_t size = static_cast<std::size_t>((width + 15) / 16) * 2 * static_cast<std::size_t>(height);
-  BitmapResource r{module, name, width, height,
-                   std::vector<BYTE>(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + size)};
-  std::lock_guard lock(g_resourceMutex);
-  auto& list = resources();
-  for (auto& existing : list) {
-    if (existing.module == module && _stricmp(existing.name.c_str(), name) == 0) {
-      existing = std::move(r);
-      return TRUE;
-    }
-  }
-  list.push_back(std::move(r));
-  return TRUE;
-}
-
-namespace {
-// A monochrome bitmap resource built into the module file (qor_add_module
-// BITMAPS): the .bmp data without its file header. Null when there is none.
-HBITMAP bitmapFromModuleFile(HINSTANCE module, LPCSTR name) {
-  HRSRC resource = FindResourceA(module, name, RT_BITMAP);
-  if (!resource) return nullptr;
-  const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
-  const std::size_t size = SizeofResource(module, resource);
-  BITMAPINFOHEADER h{};
-  if (!data || size < sizeof h) return nullptr;
-  std::memcpy(&h, data, sizeof h);
-  const long height = h.biHeight < 0 ? -static_cast<long>(h.biHeight) : h.biHeight;
-  const std::size_t colours = h.biClrUsed != 0 ? h.biClrUsed : 2;
-  if (h.biSize < sizeof h || h.biBitCount != 1 || h.biCompression != 0 || h.biWidth <= 0 || height <= 0 ||
-      h.biWidth > 32767 || height > 32767 || colours > 2) {
-    return nullptr;
-  }
-  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) + 31) / 32) * 4;
-  const std::size_t bitsAt = h.biSize + colours * sizeof(RGBQUAD);
-  if (size < bitsAt || (size - bitsAt) / stride < static_cast<std::size_t>(height)) return nullptr;
-  bool white[2] = {false, true};
-  for (std::size_t i = 0; i < colours; ++i) {
-    RGBQUAD q{};
-    std::memcpy(&q, data + h.biSize + i * sizeof q, sizeof q);
-    white[i] = q.rgbRed + q.rgbGreen + q.rgbBlue >= 3 * 128;
-  }
-  // To the layout of CreateBitmap: rows from the top, padded to 16 bits, 1 = white.
-  const std::size_t rowBytes = ((static_cast<std::size_t>(h.biWidth) + 15) / 16) * 2;
-  std::vector<BYTE> bits(rowBytes * static_cast<std::size_t>(height), 0);
-  for (long y = 0; y < height; ++y) {
-    const BYTE* src = data + bitsAt + stride * static_cast<std::size_t>(h.biHeight > 0 ? height - 1 - y : y);
-    BYTE* dst = bits.data() + rowBytes * static_cast<std::size_t>(y);
-    for (long x = 0; x < h.biWidth; ++x) {
-      const int index = (src[x >> 3] >> (7 - (x & 7))) & 1;
-      if (white[index]) dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-    }
-  }
-  return CreateBitmap(h.biWidth, static_cast<int>(height), 1, 1, bits.data());
-}
-}  // namespace
-
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
-  // Numeric resource identifiers are not used by the suite.
-  if (!name || reinterpret_cast<std::uintptr_t>(name) < 0x10000) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  BitmapResource found{};
-  bool have = false;
-  // The module's registered bitmaps, then those built into its file, then
-  // those registered for every module.
-  for (int pass = 0; pass < 2 && !have; ++pass) {
-    if (pass == 1) {
-      if (HBITMAP fromFile = bitmapFromModuleFile(module, name)) return fromFile;
-    }
-    std::lock_guard lock(g_resourceMutex);
-    {
-      for (const auto& r : resources()) {
-        if ((pass == 0 ? r.module == module : r.module == nullptr) && _stricmp(r.name.c_str(), name) == 0) {
-          found = r;
-          have = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!have) {
-    SetLastError(1814);  // the resource name cannot be found
-    return nullptr;
-  }
-  return CreateBitmap(found.width, found.height, 1, 1, found.bits.data());
+  HRSRC resource = FindResourceA(module, name, RT_BITMAP);
+  if (!resource) return nullptr;  // FindResource set the error
+  const void* data = LockResource(LoadResource(module, resource));
+  const HBITMAP bitmap = bitmapFromPackedDib(data, SizeofResource(module, resource));
+  if (!bitmap) SetLastError(ERROR_INVALID_DATA);
+  return bitmap;
 }
 
 // ---- Regions ----

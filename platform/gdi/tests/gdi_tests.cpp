@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinWindow.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/WinModule.h"
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -694,38 +697,62 @@ TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
   DeleteDC(fresh);
 }
 
-TEST(GdiObjects, BitmapResourcesOfModules) {
-  const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x1000);
-  const HINSTANCE other = reinterpret_cast<HINSTANCE>(0x2000);
-  const BYTE ones[2 * 2] = {0xFF, 0xFF, 0xFF, 0xFF};
-  const BYTE zeros[2 * 2] = {};
+TEST(GdiObjects, MonochromeBitmapFromAModuleResource) {
+  // The fixture module of the loader tests carries the 2 x 2 checkerboard.
+  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  ASSERT_NE(module, nullptr);
+  HBITMAP bitmap = LoadBitmapA(module, "TESTBITMAP");
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info;
+  ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(info.bmWidth, 16);
+  EXPECT_EQ(info.bmHeight, 16);
+  // Its rows from the top repeat 0x3333, 0x3333, 0xCCCC, 0xCCCC.
+  Canvas c(16, 16);
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  SetTextColor(c.dc, 0);
+  SetBkColor(c.dc, kWhite);
+  RECT all{0, 0, 16, 16};
+  FillRect(c.dc, &all, brush);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(c.at(x, y), (((y % 4) < 2) == ((x % 4) >= 2)) ? kWhite : 0u) << x << "," << y;
+  DeleteObject(brush);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  SetLastError(0);
   EXPECT_EQ(LoadBitmapA(module, "DOTBITMAP"), nullptr);
-  ASSERT_TRUE(QorAddBitmapResource(module, "DOTBITMAP", 16, 2, ones));
-  ASSERT_TRUE(QorAddBitmapResource(nullptr, "DOTBITMAP", 16, 2, zeros));  // of every module
+  EXPECT_NE(GetLastError(), 0u);
+  FreeLibrary(module);
+}
+
+TEST(GdiObjects, MalformedBitmapDataIsRefused) {
+  // A 2 x 2 picture of 24 bits per pixel: header and two rows of 8 bytes.
+  std::vector<BYTE> good(40 + 16, 0);
+  const BITMAPINFOHEADER h{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::memcpy(good.data(), &h, sizeof h);
+  good[40] = 0xFF;  // bottom-left pixel blue
+  HBITMAP ok = qor::gdi::bitmapFromPackedDib(good.data(), good.size());
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(QorBitmapImage(ok).pixel(0, 1), 0xFF0000FFu);
+  DeleteObject(ok);
   struct Case {
-    HINSTANCE module;
     const char* name;
-    COLORREF pixel;
-  } cases[] = {{module, "DOTBITMAP", kWhite}, {module, "dotbitmap", kWhite}, {other, "DOTBITMAP", 0}};
-  Canvas c(16, 2);
+    std::function<void(std::vector<BYTE>&)> spoil;
+  } cases[] = {
+      {"rows cut short", [](std::vector<BYTE>& d) { d.resize(d.size() - 1); }},
+      {"header cut short", [](std::vector<BYTE>& d) { d.resize(30); }},
+      {"header size beyond the data", [](std::vector<BYTE>& d) { d[0] = 200; }},
+      {"no width", [](std::vector<BYTE>& d) { d[4] = 0; }},
+      {"huge height", [](std::vector<BYTE>& d) { d[8] = 0; d[9] = 0; d[10] = 0; d[11] = 0x40; }},
+      {"unknown depth", [](std::vector<BYTE>& d) { d[14] = 7; }},
+      {"compressed", [](std::vector<BYTE>& d) { d[16] = 1; }},
+  };
   for (const Case& k : cases) {
-    HBITMAP b = LoadBitmapA(k.module, k.name);
-    ASSERT_NE(b, nullptr) << k.name;
-    BITMAP info;
-    GetObjectA(b, sizeof info, &info);
-    EXPECT_EQ(info.bmBitsPixel, 1);
-    EXPECT_EQ(info.bmWidth, 16);
-    HDC mono = CreateCompatibleDC(c.dc);
-    HGDIOBJ old = SelectObject(mono, b);
-    SetBkColor(c.dc, kWhite);
-    SetTextColor(c.dc, 0);
-    BitBlt(c.dc, 0, 0, 16, 2, mono, 0, 0, SRCCOPY);
-    EXPECT_EQ(c.at(15, 1), k.pixel);
-    SelectObject(mono, old);
-    DeleteDC(mono);
-    EXPECT_TRUE(DeleteObject(b));
+    std::vector<BYTE> data = good;
+    k.spoil(data);
+    EXPECT_EQ(qor::gdi::bitmapFromPackedDib(data.data(), data.size()), nullptr) << k.name;
   }
-  EXPECT_EQ(LoadBitmapA(module, "OTHER"), nullptr);
 }
 
 TEST(GdiText, WithoutAnApplicationTextFails) {
