@@ -161,6 +161,19 @@ Bitmap* newBitmap(int width, int height, int bits) {
   return b;
 }
 
+struct BitmapResource {
+  HINSTANCE module;
+  std::string name;
+  int width;
+  int height;
+  std::vector<BYTE> bits;
+};
+std::mutex g_resourceMutex;
+std::vector<BitmapResource>& resources() {
+  static auto* r = new std::vector<BitmapResource>;
+  return *r;
+}
+
 void fillMonoBits(QImage& image, const BYTE* bits) {
   const int rowBytes = ((image.width() + 15) / 16) * 2;
   for (int y = 0; y < image.height(); ++y) {
@@ -702,13 +715,59 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   return reinterpret_cast<HBITMAP>(static_cast<Object*>(b));
 }
 
+BOOL QorAddBitmapResource(HINSTANCE module, LPCSTR name, int width, int height, const void* bits) {
+  if (!name || !*name || width <= 0 || height <= 0 || width > 65535 || height > 65535 || !bits) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::size_t size = static_cast<std::size_t>((width + 15) / 16) * 2 * static_cast<std::size_t>(height);
+  BitmapResource r{module, name, width, height,
+                   std::vector<BYTE>(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + size)};
+  std::lock_guard lock(g_resourceMutex);
+  auto& list = resources();
+  for (auto& existing : list) {
+    if (existing.module == module && _stricmp(existing.name.c_str(), name) == 0) {
+      existing = std::move(r);
+      return TRUE;
+    }
+  }
+  list.push_back(std::move(r));
+  return TRUE;
+}
+
+namespace {
+HBITMAP registeredBitmap(HINSTANCE module, LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return nullptr;
+  BitmapResource found{};
+  {
+    std::lock_guard lock(g_resourceMutex);
+    auto it = std::find_if(resources().begin(), resources().end(), [&](const BitmapResource& r) {
+      return r.module == module && _stricmp(r.name.c_str(), name) == 0;
+    });
+    if (it == resources().end()) return nullptr;
+    found = *it;
+  }
+  return CreateBitmap(found.width, found.height, 1, 1, found.bits.data());
+}
+}  // namespace
+
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
-  HRSRC resource = FindResourceA(module, name, RT_BITMAP);
-  if (!resource) return nullptr;  // FindResource set the error
-  const void* data = LockResource(LoadResource(module, resource));
-  const HBITMAP bitmap = bitmapFromPackedDib(data, SizeofResource(module, resource));
-  if (!bitmap) SetLastError(ERROR_INVALID_DATA);
-  return bitmap;
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Registered for the module, built into the module file, registered for every module.
+  if (HBITMAP b = registeredBitmap(module, name)) return b;
+  if (HRSRC resource = FindResourceA(module, name, RT_BITMAP)) {
+    const void* data = LockResource(LoadResource(module, resource));
+    const HBITMAP bitmap = bitmapFromPackedDib(data, SizeofResource(module, resource));
+    if (!bitmap) SetLastError(ERROR_INVALID_DATA);
+    return bitmap;
+  }
+  const DWORD error = GetLastError();
+  if (HBITMAP b = registeredBitmap(nullptr, name)) return b;
+  SetLastError(error);
+  return nullptr;
 }
 
 // ---- Regions ----

@@ -354,11 +354,15 @@ QOR_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // 1 bit per pixel (rows padded to 16 bits, most significant bit first, 1 = white)
 // or 32 bits per pixel (0x00RRGGBB). `bits` may be null (black).
 QOR_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// A bitmap of the module's bitmap resource (FindResource with RT_BITMAP): a
-// monochrome bitmap for a two-colour picture (1 where the colour is light), a
-// colour bitmap otherwise. Null when the module has no such resource or its data
-// is malformed. Each call makes a new bitmap.
+// A bitmap of a module's bitmap resource: one registered for the module with
+// QorAddBitmapResource, else one built into the module file (FindResource with
+// RT_BITMAP; a two-colour picture gives a monochrome bitmap, 1 where the colour is
+// light), else one registered for every module. Null when there is none (the
+// error of FindResource) or its data is malformed. Each call makes a new bitmap.
 QOR_PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+// Registers a monochrome bitmap resource of a module (null: of every module), in
+// the layout of CreateBitmap with 1 bit per pixel. The name compares without case.
+QOR_PLATFORM_API BOOL QorAddBitmapResource(HINSTANCE module, LPCSTR name, int width, int height, const void* bits);
 
 // ---- Fonts and text ----
 

@@ -726,6 +726,29 @@ TEST(GdiObjects, MonochromeBitmapFromAModuleResource) {
   FreeLibrary(module);
 }
 
+TEST(GdiObjects, RegisteredBitmapResources) {
+  const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x1000);
+  const HINSTANCE other = reinterpret_cast<HINSTANCE>(0x2000);
+  const BYTE ones[2 * 2] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const BYTE zeros[2 * 2] = {};
+  EXPECT_EQ(LoadBitmapA(module, "DOTBITMAP"), nullptr);
+  ASSERT_TRUE(QorAddBitmapResource(module, "DOTBITMAP", 16, 2, ones));
+  ASSERT_TRUE(QorAddBitmapResource(nullptr, "DOTBITMAP", 16, 2, zeros));  // of every module
+  struct Case {
+    HINSTANCE module;
+    const char* name;
+    COLORREF pixel;
+  } cases[] = {{module, "DOTBITMAP", kWhite}, {module, "dotbitmap", kWhite}, {other, "DOTBITMAP", 0}};
+  Canvas c(16, 2);
+  for (const Case& k : cases) {
+    HBITMAP b = LoadBitmapA(k.module, k.name);
+    ASSERT_NE(b, nullptr) << k.name;
+    EXPECT_EQ(QorBitmapImage(b).pixel(15, 1) & 0xFFFFFF, k.pixel == kWhite ? 0xFFFFFFu : 0u);
+    EXPECT_TRUE(DeleteObject(b));
+  }
+  EXPECT_EQ(LoadBitmapA(module, "OTHER"), nullptr);
+}
+
 TEST(GdiObjects, MalformedBitmapDataIsRefused) {
   // A 2 x 2 picture of 24 bits per pixel: header and two rows of 8 bytes.
   std::vector<BYTE> good(40 + 16, 0);
