@@ -177,3 +177,292 @@ class QOR_PLATFORM_API TStatusBar : public TWinControl {
   bool sizeGrip_ = true;
   std::string simpleText_;
 };
+
+class QTabWidget;
+class QTreeWidget;
+class TImageList;
+class TPageControl;
+class TPopupMenu;
+class TMenuItem;
+
+// One page of a page control (give it its page control with SetPageControl).
+class QOR_PLATFORM_API TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+  TPageControl* PageControl() const { return pageControl_; }
+  void SetPageControl(TPageControl* pc);
+  bool TabVisible() const { return tabVisible_; }
+  void SetTabVisible(bool v);
+  int PageIndex() const;
+  int TabIndex() const { return PageIndex(); }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int i);
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+
+ protected:
+  void ApplyText(const std::string& text) override;
+
+ private:
+  friend class TPageControl;
+  TPageControl* pageControl_ = nullptr;
+  bool tabVisible_ = true;
+  int imageIndex_ = -1;
+};
+
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+// Pages with tabs. Setting the active page from code does not run OnChange; a tab chosen by the
+// user runs OnChanging (which may refuse) and then OnChange.
+class QOR_PLATFORM_API TPageControl : public TWinControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+  TTabSheet* ActivePage() const;
+  void SetActivePage(TTabSheet* page);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int index);
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool m) { multiLine_ = m; }
+  bool HotTrack() const { return hotTrack_; }
+  void SetHotTrack(bool h) { hotTrack_ = h; }
+  // Chooses a tab as the user does (OnChanging, then OnChange).
+  void SelectTab(int index);
+  TNotifyEvent OnChange;
+  TTabChangingEvent OnChanging;
+  QTabWidget* Tabs() const { return tabs_; }
+
+ private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* page);
+  void RemovePage(TTabSheet* page);
+  void RebuildTabs();
+  QTabWidget* tabs_;
+  std::vector<TTabSheet*> pages_;
+  TImageList* images_ = nullptr;
+  bool multiLine_ = false;
+  bool hotTrack_ = false;
+  int shownIndex_ = -1;
+  bool internal_ = false;
+};
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+class TToolBar;
+
+// A button of a tool bar. Check buttons stay down; grouped check buttons next to each other
+// exclude each other. A click by the user changes Down and runs OnClick; setting Down from code
+// runs nothing.
+class QOR_PLATFORM_API TToolButton : public TControl {
+ public:
+  explicit TToolButton(TComponent* AOwner);
+  void SetParent(TWinControl* parent) override;
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle s);
+  bool Down() const { return down_; }
+  void SetDown(bool d);
+  bool Grouped() const { return grouped_; }
+  void SetGrouped(bool g) { grouped_ = g; }
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool a) { allowAllUp_ = a; }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int i);
+  TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
+  void SetDropdownMenu(TPopupMenu* m) { dropdownMenu_ = m; }
+  int Index() const;
+  void Click() override;
+
+ protected:
+  void ApplyText(const std::string& text) override;
+  bool ClicksFromMouse() const override { return false; }
+
+ private:
+  friend class TToolBar;
+  void ShowState();
+  TToolBar* Bar() const;
+  QWidget* button_;
+  TToolButtonStyle style_ = tbsButton;
+  bool down_ = false, grouped_ = false, allowAllUp_ = false;
+  int imageIndex_ = -1;
+  TPopupMenu* dropdownMenu_ = nullptr;
+};
+
+// A row of tool buttons, laid out left to right in the order they were added.
+class QOR_PLATFORM_API TToolBar : public TWinControl {
+ public:
+  explicit TToolBar(TComponent* AOwner);
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
+  int ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int w);
+  int ButtonHeight() const { return buttonHeight_; }
+  void SetButtonHeight(int h);
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool s);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool f) { flat_ = f; }
+  int ButtonCount() const;
+  TToolButton* Buttons(int index) const;
+  // Places the buttons again (after adding, hiding or resizing them).
+  void Arrange();
+
+ private:
+  TImageList* images_ = nullptr;
+  int buttonWidth_ = 23, buttonHeight_ = 22;
+  bool showCaptions_ = false, flat_ = true;
+};
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TCustomDrawStateValue { cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot };
+using TCustomDrawState = Set<TCustomDrawStateValue>;
+class TListView;
+class TListItems;
+
+class QOR_PLATFORM_API TListColumn {
+ public:
+  std::string Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  int Width() const { return width_; }
+  void SetWidth(int w);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a);
+
+ private:
+  friend class TListColumns;
+  friend class TListView;
+  TListView* view_ = nullptr;
+  int index_ = 0;
+  std::string caption_;
+  int width_ = 50;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+class QOR_PLATFORM_API TListColumns {
+ public:
+  int Count() const { return static_cast<int>(columns_.size()); }
+  TListColumn* Items(int i) const { return columns_.at(static_cast<std::size_t>(i)).get(); }
+  TListColumn* operator[](int i) const { return Items(i); }
+  TListColumn* Add();
+  void Clear();
+
+ private:
+  friend class TListView;
+  TListView* view_ = nullptr;
+  std::vector<std::unique_ptr<TListColumn>> columns_;
+};
+
+class QOR_PLATFORM_API TListItem {
+ public:
+  std::string Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  TStrings* SubItems() { return &subItems_; }
+  void* Data() const { return data_; }
+  void SetData(void* d) { data_ = d; }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int i);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool c);
+  bool Selected() const;
+  void SetSelected(bool s);
+  int Index() const;
+  TListView* ListView() const { return view_; }
+  void MakeVisible(bool partialOk = false);
+
+ private:
+  friend class TListItems;
+  friend class TListView;
+  void Update();
+  TListView* view_ = nullptr;
+  std::string caption_;
+  vcl::detail::BoundStrings subItems_;
+  void* data_ = nullptr;
+  int imageIndex_ = -1;
+  bool checked_ = false;
+};
+
+class QOR_PLATFORM_API TListItems {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  TListItem* Item(int i) const { return items_.at(static_cast<std::size_t>(i)).get(); }
+  TListItem* operator[](int i) const { return Item(i); }
+  TListItem* Add();
+  TListItem* Insert(int index);
+  void Delete(int index);
+  void Clear();
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+  int IndexOf(const TListItem* item) const;
+
+ private:
+  friend class TListView;
+  friend class TListItem;
+  TListView* view_ = nullptr;
+  std::vector<std::unique_ptr<TListItem>> items_;
+  int updating_ = 0;
+};
+
+using TLVCustomDrawItemEvent =
+    std::function<void(TListView* Sender, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)>;
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+
+// A list view in report style (columns; each row an item with its sub-items). Rows can be custom
+// drawn: OnCustomDrawItem may set Canvas's font and brush colours for the row and leave
+// DefaultDraw on, or draw the row itself on Canvas and turn DefaultDraw off.
+class QOR_PLATFORM_API TListView : public TWinControl {
+ public:
+  explicit TListView(TComponent* AOwner);
+  ~TListView() override;
+  TListColumns* Columns() { return &columns_; }
+  TListItems* Items() { return &items_; }
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyle s) { viewStyle_ = s; }
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool r) { rowSelect_ = r; }
+  bool GridLines() const { return gridLines_; }
+  void SetGridLines(bool g);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool r) { readOnly_ = r; }
+  bool Checkboxes() const { return checkboxes_; }
+  void SetCheckboxes(bool c);
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool m);
+  bool ShowColumnHeaders() const { return showHeaders_; }
+  void SetShowColumnHeaders(bool s);
+  TImageList* SmallImages() const { return smallImages_; }
+  void SetSmallImages(TImageList* il) { smallImages_ = il; }
+  TListItem* Selected() const;
+  void SetSelected(TListItem* item);
+  int ItemIndex() const;
+  void SetItemIndex(int i);
+  int SelCount() const;
+  TListItem* ItemFocused() const { return Selected(); }
+  TCanvas* Canvas() { return &canvas_; }
+  TLVCustomDrawItemEvent OnCustomDrawItem;
+  TLVSelectItemEvent OnSelectItem;
+  TNotifyEvent OnChange;
+  QTreeWidget* Tree() const { return tree_; }
+  // Paints one row as the view does (used by the row delegate and tests).
+  void PaintRow(QImage& image, int row, TCustomDrawState state);
+
+ private:
+  friend class TListItem;
+  friend class TListItems;
+  friend class TListColumn;
+  friend class TListColumns;
+  void RebuildColumns();
+  void RebuildItems();
+  void SyncItem(int row);
+  QTreeWidget* tree_;
+  TListColumns columns_;
+  TListItems items_;
+  TViewStyle viewStyle_ = vsReport;
+  bool rowSelect_ = true, gridLines_ = false, readOnly_ = true, checkboxes_ = false, multiSelect_ = false;
+  bool showHeaders_ = true;
+  bool loading_ = false;
+  TImageList* smallImages_ = nullptr;
+  TCanvas canvas_;
+};

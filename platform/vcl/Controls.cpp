@@ -172,6 +172,12 @@ void TControl::SetParent(TWinControl* parent) {
   }
 }
 
+void TControl::LinkToParent(TWinControl* parent) {
+  if (parent_) parent_->RemoveControl(this);
+  parent_ = parent;
+  if (parent_) parent_->InsertControl(this);
+}
+
 int TControl::Left() const { return widget_ ? widget_->x() : 0; }
 int TControl::Top() const { return widget_ ? widget_->y() : 0; }
 int TControl::Width() const { return widget_ ? widget_->width() : 0; }

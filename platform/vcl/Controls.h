@@ -80,6 +80,9 @@ class QOR_PLATFORM_API TControl : public TComponent {
 
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* parent);
+  // Makes the control a child of a container whose own widget holds the control's widget
+  // already (pages of a page control): the parent is set, the widget stays where it is.
+  void LinkToParent(TWinControl* parent);
 
   int Left() const;
   int Top() const;

@@ -411,7 +411,7 @@ namespace {
 // Hands the drawing of owner-drawn items to the combo box's OnDrawItem.
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
-  explicit OwnerDrawDelegate(TComboBox* box) : box_(box) {}
+  OwnerDrawDelegate(TComboBox* box, QObject* parent) : QStyledItemDelegate(parent), box_(box) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!box_->OnDrawItem) {
       QStyledItemDelegate::paint(painter, option, index);
@@ -516,8 +516,10 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
   combo_->setEditable(editable);
   if (editable) combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setCurrentIndex(cur);
-  if (style == csOwnerDrawFixed || style == csOwnerDrawVariable)
-    combo_->setItemDelegate(new OwnerDrawDelegate(this));
+  if ((style == csOwnerDrawFixed || style == csOwnerDrawVariable) && !ownerDraw_) {
+    ownerDraw_ = true;
+    combo_->setItemDelegate(new OwnerDrawDelegate(this, combo_));
+  }
 }
 
 int TComboBox::DropDownCount() const { return combo_->maxVisibleItems(); }

@@ -280,6 +280,7 @@ class QOR_PLATFORM_API TComboBox : public TWinControl {
   int itemHeight_ = 16;
   bool sorted_ = false;
   bool loading_ = false;
+  bool ownerDraw_ = false;
   TCanvas canvas_;
 };
 
