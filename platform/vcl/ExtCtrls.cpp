@@ -226,7 +226,10 @@ bool TRadioGroup::HandleEvent(QObject* watched, QEvent* event) {
   return TWinControl::HandleEvent(watched, event);
 }
 
-void TRadioGroup::ApplyText(const std::string& text) { impl_->box->setTitle(Q(text)); }
+void TRadioGroup::ApplyText(const std::string& text) {
+  text_ = text;
+  impl_->box->setTitle(Q(text));
+}
 
 void TRadioGroup::ApplyFont() {
   TControl::ApplyFont();

@@ -309,7 +309,10 @@ void TButton::SetDefault(bool d) {
   button_->setDefault(d);
 }
 
-void TButton::ApplyText(const std::string& text) { button_->setText(Q(text)); }
+void TButton::ApplyText(const std::string& text) {
+  text_ = text;
+  button_->setText(Q(text));
+}
 void TButton::ApplyFont() { TControl::ApplyFont(); }
 
 void TButton::ApplyColor() {
@@ -348,7 +351,10 @@ void TCheckBox::SetState(TCheckBoxState s) {
 
 bool TCheckBox::AllowGrayed() const { return box_->isTristate(); }
 void TCheckBox::SetAllowGrayed(bool a) { box_->setTristate(a); }
-void TCheckBox::ApplyText(const std::string& text) { box_->setText(Q(text)); }
+void TCheckBox::ApplyText(const std::string& text) {
+  text_ = text;
+  box_->setText(Q(text));
+}
 void TCheckBox::ApplyFont() { TControl::ApplyFont(); }
 
 // ----- TRadioButton ---------------------------------------------------------------------------
@@ -392,7 +398,10 @@ void TRadioButton::UncheckSiblings() {
   }
 }
 
-void TRadioButton::ApplyText(const std::string& text) { radio_->setText(Q(text)); }
+void TRadioButton::ApplyText(const std::string& text) {
+  text_ = text;
+  radio_->setText(Q(text));
+}
 void TRadioButton::ApplyFont() { TControl::ApplyFont(); }
 
 // ----- TGroupBox ------------------------------------------------------------------------------
@@ -402,7 +411,10 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner), box_(new QGroupB
   Attach(box_);
 }
 
-void TGroupBox::ApplyText(const std::string& text) { box_->setTitle(Q(text)); }
+void TGroupBox::ApplyText(const std::string& text) {
+  text_ = text;
+  box_->setTitle(Q(text));
+}
 void TGroupBox::ApplyFont() { TControl::ApplyFont(); }
 
 // ----- TComboBox ------------------------------------------------------------------------------

@@ -246,6 +246,17 @@ TEST_F(VclTest, SpeedButtonGroupsByClick) {
   EXPECT_TRUE(y->Down()) << "without AllowAllUp one button stays down";
 }
 
+TEST_F(VclTest, CaptionsReadBackAsSet) {
+  std::vector<TControl*> controls = {Add<TButton>(), Add<TBitBtn>(), Add<TCheckBox>(), Add<TRadioButton>(),
+                                     Add<TGroupBox>(), Add<TRadioGroup>(), Add<TLabel>(), Add<TSpeedButton>()};
+  for (TControl* c : controls) {
+    c->SetCaption("Старт");
+    EXPECT_EQ(c->Caption(), "Старт") << typeid(*c).name();
+    c->SetCaption("Стоп");
+    EXPECT_EQ(c->Caption(), "Стоп") << typeid(*c).name();
+  }
+}
+
 // ----- messages, timers, hooks ------------------------------------------------------------------
 
 TEST_F(VclTest, MessagePostedFromWorkerReachesHandlerOnMainThread) {
