@@ -1,0 +1,302 @@
+#include "apps/porttools/ViveRuraVizNX/MainWindow.h"
+
+#include <cstdio>
+
+#include "apps/porttools/ViveRuraVizNX/PortValues.h"
+#include "platform/vcl/Dialogs.h"
+
+using porttester::ConnectStatus;
+using porttester::LoopbackStatus;
+using porttester::ProbeStatus;
+
+namespace {
+
+template <class T>
+T* Make(TForm* owner, TWinControl* parent, int left, int top, int width, int height, const std::string& caption = {}) {
+  auto* control = new T(owner);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  if (!caption.empty()) control->SetCaption(caption);
+  return control;
+}
+
+TLabel* MakeLabel(TForm* owner, TWinControl* parent, int left, int top, const std::string& caption) {
+  auto* label = new TLabel(owner);
+  label->SetParent(parent);
+  label->SetLeft(left);
+  label->SetTop(top);
+  label->SetCaption(caption);
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* AOwner)
+    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<porttester::InstalledDrivers>())) {
+  SetName("Form1");
+  SetCaption("Проверка цифрового порта & ЦАПа(ов)");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+  SetPosition(poScreenCenter);
+  SetClientWidth(600);
+  SetClientHeight(318);
+
+  GroupBoxBoard = Make<TGroupBox>(this, this, 8, 6, 584, 58, "Настройки платы");
+  LabelDriver = MakeLabel(this, GroupBoxBoard, 12, 28, "Имя драйвера");
+  uiDriverName = Make<TComboBox>(this, GroupBoxBoard, 104, 24, 190, 24);
+  uiDriverName->SetStyle(csDropDownList);
+  LabelBase = MakeLabel(this, GroupBoxBoard, 310, 28, "Базовый адрес");
+  uiBase = Make<TComboBox>(this, GroupBoxBoard, 408, 24, 80, 24);
+  uiBase->SetStyle(csDropDownList);
+  bStart = Make<TButton>(this, GroupBoxBoard, 498, 22, 76, 27, "Старт");
+
+  TextError = MakeLabel(this, this, 12, 70, "");
+  TextError->Font()->SetColor(clRed);
+
+  GroupBoxPort = Make<TGroupBox>(this, this, 8, 92, 316, 218, "Проверка цифрового порта");
+  LabelOut = MakeLabel(this, GroupBoxPort, 12, 30, "Порт вывода");
+  Edit_Out_Hex = Make<TEdit>(this, GroupBoxPort, 104, 26, 40, 24);
+  Edit_Out_Bin = Make<TEdit>(this, GroupBoxPort, 152, 26, 90, 24);
+  LabelIn = MakeLabel(this, GroupBoxPort, 12, 62, "Порт ввода");
+  Edit_In_Hex = Make<TEdit>(this, GroupBoxPort, 104, 58, 40, 24);
+  Edit_In_Hex->SetReadOnly(true);
+  Edit_In_Bin = Make<TEdit>(this, GroupBoxPort, 152, 58, 90, 24);
+  Edit_In_Bin->SetReadOnly(true);
+  GroupBoxBits = Make<TGroupBox>(this, GroupBoxPort, 12, 92, 292, 72, "Управление выходного порта по битам");
+  TSpeedButton** buttons[8] = {&b7, &b6, &b5, &b4, &b3, &b2, &b1, &b0};
+  for (int i = 0; i < 8; ++i) {
+    const int bit = 7 - i;
+    TSpeedButton* b = Make<TSpeedButton>(this, GroupBoxBits, 12 + i * 34, 28, 30, 30, std::to_string(bit));
+    b->SetName("b" + std::to_string(bit));
+    b->SetTag(bit);
+    // Each button is a group of its own that may be up: eight independent toggles.
+    b->SetGroupIndex(bit + 1);
+    b->SetAllowAllUp(true);
+    b->OnClick = [this](TObject* s) { BitButtonClick(s); };
+    *buttons[i] = b;
+  }
+  BitBtn1 = Make<TBitBtn>(this, GroupBoxPort, 12, 178, 90, 28, "Тест");
+
+  GroupBoxDAC = Make<TGroupBox>(this, this, 332, 92, 260, 218, "Проверка ЦАПа(ов)");
+  LabelDac0 = MakeLabel(this, GroupBoxDAC, 12, 38, "OUT0:");
+  TrackBar1 = Make<TTrackBar>(this, GroupBoxDAC, 54, 30, 120, 32);
+  LabelOUT0 = Make<TLabel>(this, GroupBoxDAC, 176, 38, 54, 18);
+  LabelUnit0 = MakeLabel(this, GroupBoxDAC, 234, 38, "mV");
+  LabelDac1 = MakeLabel(this, GroupBoxDAC, 12, 98, "OUT1:");
+  TrackBar2 = Make<TTrackBar>(this, GroupBoxDAC, 54, 90, 120, 32);
+  LabelOUT1 = Make<TLabel>(this, GroupBoxDAC, 176, 98, 54, 18);
+  LabelUnit1 = MakeLabel(this, GroupBoxDAC, 234, 98, "mV");
+  for (TLabel* value : {LabelOUT0, LabelOUT1}) {
+    value->SetAutoSize(false);
+    value->SetAlignment(taRightJustify);
+  }
+  // The middle of the range is 0 mV.
+  const int middle = 2048;
+  for (TTrackBar* bar : {TrackBar1, TrackBar2}) {
+    bar->SetMin(0);
+    bar->SetMax(portvalues::kDacPositionMax);
+    bar->SetFrequency(256);
+    bar->SetPageSize(256);
+    bar->SetPosition(middle);
+  }
+  LabelOUT0->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
+  LabelOUT1->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
+
+  Timer = new TTimer(this);
+  Timer->SetEnabled(false);
+  Timer->SetInterval(1000);
+
+  uiDriverName->OnChange = [this](TObject* s) { uiDriverNameChange(s); };
+  uiBase->OnChange = [this](TObject* s) { uiBaseChange(s); };
+  bStart->OnClick = [this](TObject* s) { bStartClick(s); };
+  Timer->SetOnTimer([this](TObject* s) { TimerTimer(s); });
+  Edit_Out_Hex->OnKeyPress = [this](TObject* s, WCHAR& k) { Edit_Out_HexKeyPress(s, k); };
+  Edit_Out_Bin->OnKeyPress = [this](TObject* s, WCHAR& k) { Edit_Out_BinKeyPress(s, k); };
+  TrackBar1->OnChange = [this](TObject* s) { TrackBarChange(s); };
+  TrackBar2->OnChange = [this](TObject* s) { TrackBarChange(s); };
+  BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+
+  FormCreate(this);
+}
+
+TForm1::~TForm1() {
+  // The timer reads the port through the driver, which goes with the session.
+  Timer->SetEnabled(false);
+}
+
+TSpeedButton* TForm1::BitButton(int bit) const {
+  TSpeedButton* const buttons[8] = {b0, b1, b2, b3, b4, b5, b6, b7};
+  return buttons[bit];
+}
+
+void TForm1::Warning(const std::string& text) { MessageBox(Handle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING); }
+
+void TForm1::FormCreate(TObject*) {
+  Timer->SetEnabled(false);
+  Timer->SetInterval(1000);
+  uiDriverName->Items()->Clear();
+  for (const std::string& name : session->ListDrivers()) uiDriverName->Items()->Add(name);
+  uiDriverName->SetItemIndex(0);
+  ProbeDriver();
+}
+
+void TForm1::uiDriverNameChange(TObject*) { ProbeDriver(); }
+
+void TForm1::ProbeDriver() {
+  const porttester::ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
+  switch (outcome.status) {
+    case ProbeStatus::NoDrivers:
+      Warning("Активных устройств не обнаружено");
+      Application->Terminate();
+      return;
+    case ProbeStatus::LoadFailed:
+      Warning("Ошибка - не удалось загрузить драйвер.");
+      return;
+    case ProbeStatus::BaseListFailed:
+      Warning("Ошибка - не удалось получить список базовых адресов.");
+      return;
+    case ProbeStatus::BaseListEmpty:
+      Warning("Ошибка - список базовых адресов пуст.");
+      return;
+    default:
+      break;
+  }
+  uiBase->Items()->Clear();
+  for (std::uint32_t address : outcome.baseList) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(address));
+    uiBase->Items()->Add(text);
+  }
+  uiBase->SetItemIndex(0);
+  if (outcome.caps) {
+    GroupBoxPort->SetEnabled(outcome.caps->port);
+    GroupBoxPort->SetVisible(outcome.caps->port);
+    GroupBoxDAC->SetEnabled(outcome.caps->dac);
+    GroupBoxDAC->SetVisible(outcome.caps->dac);
+  }
+  if (outcome.status == ProbeStatus::PortInfoFailed) {
+    Warning("Ошибка - не удалось получить список портов.");
+  } else if (outcome.status == ProbeStatus::PortListEmpty) {
+    Warning("Ошибка - список портов пуст.");
+  }
+}
+
+void TForm1::uiBaseChange(TObject*) { session->ChooseBase(uiBase->ItemIndex()); }
+
+void TForm1::ShowConnectError(ConnectStatus status) {
+  if (status == ConnectStatus::LoadFailed) {
+    TextError->SetCaption("Ошибка - не удалось загрузить драйвер.");
+  } else if (status == ConnectStatus::ConnectFailed) {
+    TextError->SetCaption("Ошибка - не удалось подключиться к устройству");
+  }
+}
+
+void TForm1::bStartClick(TObject*) {
+  TextError->SetCaption("");
+  if (!connected) {
+    // Connect first: a board that cannot be reached leaves the tool stopped.
+    const ConnectStatus status = session->Connect();
+    if (status != ConnectStatus::Ok) {
+      ShowConnectError(status);
+      return;
+    }
+    connected = true;
+    uiBase->SetEnabled(false);
+    uiDriverName->SetEnabled(false);
+    outValue = 0;
+    for (int bit = 0; bit < 8; ++bit) BitButton(bit)->SetDown(false);
+    WritePort();
+    inValue = 0;
+    Timer->SetEnabled(true);
+    bStart->SetCaption("Стоп");
+    SetDacOutputs();
+  } else {
+    connected = false;
+    session->Disconnect();
+    Timer->SetEnabled(false);
+    uiBase->SetEnabled(true);
+    uiDriverName->SetEnabled(true);
+    bStart->SetCaption("Старт");
+    Edit_Out_Hex->SetText("");
+    Edit_Out_Bin->SetText("");
+    Edit_In_Hex->SetText("");
+    Edit_In_Bin->SetText("");
+  }
+}
+
+void TForm1::WritePort() {
+  if (!session->WritePort(outValue)) return;
+  Edit_Out_Hex->SetText(portvalues::HexText(outValue));
+  Edit_Out_Bin->SetText(portvalues::BitText(outValue));
+}
+
+void TForm1::TimerTimer(TObject*) {
+  const std::optional<std::uint8_t> value = session->ReadPort();
+  if (!value) return;
+  inValue = *value;
+  Edit_In_Hex->SetText(portvalues::HexText(inValue));
+  Edit_In_Bin->SetText(portvalues::BitText(inValue));
+}
+
+void TForm1::BitButtonClick(TObject* Sender) {
+  auto* button = static_cast<TSpeedButton*>(Sender);
+  const auto mask = static_cast<std::uint8_t>(1u << button->Tag());
+  if (button->Down()) {
+    outValue |= mask;
+  } else {
+    outValue ^= mask;
+  }
+  WritePort();
+}
+
+void TForm1::TakeTypedValue(std::uint8_t value) {
+  outValue = value;
+  for (int bit = 0; bit < 8; ++bit) BitButton(bit)->SetDown((value >> bit) & 1u);
+  WritePort();
+}
+
+void TForm1::Edit_Out_HexKeyPress(TObject*, WCHAR& Key) {
+  if (Key != 13) return;
+  TakeTypedValue(portvalues::ParseHexEntry(Edit_Out_Hex->Text()));
+}
+
+void TForm1::Edit_Out_BinKeyPress(TObject*, WCHAR& Key) {
+  if (Key != 13) return;
+  TakeTypedValue(portvalues::ParseBitEntry(Edit_Out_Bin->Text()));
+}
+
+void TForm1::TrackBarChange(TObject*) { SetDacOutputs(); }
+
+void TForm1::SetDacOutputs() {
+  if (!session->HasDevice()) return;
+  const double out0 = portvalues::DacMillivolts(TrackBar1->Position());
+  if (!session->SetDac(0, out0)) return;
+  LabelOUT0->SetCaption(portvalues::MillivoltText(out0));
+  const double out1 = portvalues::DacMillivolts(TrackBar2->Position());
+  if (!session->SetDac(1, out1)) return;
+  LabelOUT1->SetCaption(portvalues::MillivoltText(out1));
+}
+
+void TForm1::BitBtn1Click(TObject*) {
+  const porttester::LoopbackOutcome outcome = session->Loopback();
+  if (outcome.connect) ShowConnectError(*outcome.connect);
+  switch (outcome.status) {
+    case LoopbackStatus::NotRun:
+      return;
+    case LoopbackStatus::Passed:
+      MessageBox(Handle(), "Ошибок нет", "OK", MB_OK);
+      return;
+    case LoopbackStatus::WriteFailed:
+      MessageBox(Handle(), "Ошибка при записи в порт", "NULL", MB_OK);
+      return;
+    case LoopbackStatus::ReadFailed:
+      MessageBox(Handle(), "Ошибка при чтении из порта", "NULL", MB_OK);
+      return;
+    case LoopbackStatus::Mismatch: {
+      const std::string text = "Ошибка сравнения. Вход : " + portvalues::BitText(outcome.written) +
+                               " Выход : " + portvalues::BitText(outcome.read);
+      MessageBox(Handle(), text.c_str(), "NULL", MB_OK);
+      return;
+    }
+  }
+}
