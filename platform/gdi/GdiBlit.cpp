@@ -130,7 +130,7 @@ bool parseDib(const Palette* palette, const void* bits, const BITMAPINFO* info, 
 // Writes a source pixel to the destination through the raster operation.
 inline void put(Dc& dc, int x, int y, std::uint32_t s, DWORD rop) {
   std::uint32_t& d = dc.pixels[static_cast<qsizetype>(y) * dc.stride + x];
-  if (rop == SRCCOPY) {
+  if (((rop >> 16) & 0xFF) == 0xCC) {  // source copy
     d = s;
     return;
   }
@@ -238,7 +238,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   const bool colourToMono = !isMono(*src) && isMono(*dst);
   const std::uint32_t one = toPixel(dst->bkColour) & 0xFFFFFFu, zero = toPixel(dst->textColour) & 0xFFFFFFu;
   const std::uint32_t srcBk = toPixel(src->bkColour) & 0xFFFFFFu;
-  const bool plain = rop == SRCCOPY && !monoToColour && !colourToMono;
+  const bool plain = ((rop >> 16) & 0xFF) == 0xCC && !monoToColour && !colourToMono;
 
   for (const QRect& clipRect : dst->clipRects) {
     const QRect r = to.intersected(clipRect);

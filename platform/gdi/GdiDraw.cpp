@@ -285,7 +285,7 @@ void fillRect(Dc& dc, QRect rect, const Brush* brush, DWORD rop) {
   if (!dc.surface || rect.isEmpty()) return;
   const bool usesPattern = (((rop >> 16) & 0xFF) >> 4) != (((rop >> 16) & 0xFF) & 0x0F);
   if (usesPattern && (!brush || brush->style == BS_NULL)) return;
-  const bool solidCopy = rop == PATCOPY && brush->style == BS_SOLID;
+  const bool solidCopy = ((rop >> 16) & 0xFF) == 0xF0 && brush->style == BS_SOLID;  // pattern copy
   const std::uint32_t solid = brush && brush->style == BS_SOLID ? toPixel(brush->colour) : 0;
   for (const QRect& clipRect : dc.clipRects) {
     const QRect r = rect.intersected(clipRect);
