@@ -527,14 +527,14 @@ void Conversion::PrepareTables() {
   if (s_.wordBits == 32) return;
   // The fixed form grows with the magnitude, so the longest text of a channel
   // is at one of its extreme codes; beyond 15 integer digits (general form)
-  // any length up to the largest may occur.
+  // or past the largest double any length up to the largest may occur.
   const std::int64_t full = FullScaleCode(s_.wordBits);
   std::size_t longest = 4;  // "-INF"
   for (std::uint32_t c = 0; c < channels_; ++c) {
     for (const std::int64_t code : {-full - 1, full + 1}) {
       char text[kMaxNumberText];
       const double volts = CodeToVoltage(code, s_.channelRange[c], s_.wordBits);
-      if (std::isfinite(volts) && std::fabs(volts) >= 1e15) longest = kMaxValueText;
+      if (!(std::fabs(volts) < 1e15)) longest = kMaxValueText;
       longest = std::max(longest, FormatFixed(volts, s_.precision, separator_, text));
     }
   }

@@ -153,6 +153,7 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
       {16, true, 0, 16, 2, 0, true, true, false, ";", 8, 4096, 1e9},
       {16, true, 0, 16, 1, 0, true, true, false, ";", 2, 4096, 1e300 * 1e300},
       {16, false, 0, 16, 2, 1, true, true, false, ";", 3, 4096, 3.3e16},
+      {16, false, 0, 16, 2, 1, true, true, false, "", 0, 4096, -6.5e303},  // extremes overflow
   };
   std::mt19937 random(14);
   for (const auto& l : layouts) {
