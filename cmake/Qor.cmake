@@ -50,7 +50,8 @@ function(qor_add_test name)
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==["
     "QT_QPA_PLATFORM=offscreen;QOR_BUILD_DIR=${CMAKE_BINARY_DIR};QOR_MODULE_DIR=${QOR_MODULE_DIR};"
-    "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])\n"
+    "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

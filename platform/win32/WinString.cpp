@@ -179,7 +179,9 @@ int lstrlenW(LPCWSTR text) {
 
 int lstrlenA(LPCSTR text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
 
-LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size) {
+namespace {
+template <typename Char>
+Char* CopyTerminated(Char* destination, const Char* source, int size) {
   if (destination == nullptr || size <= 0) return destination;
   int i = 0;
   if (source != nullptr) {
@@ -188,16 +190,11 @@ LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size) {
   destination[i] = 0;
   return destination;
 }
+}  // namespace
 
-LPSTR lstrcpynA(LPSTR destination, LPCSTR source, int size) {
-  if (destination == nullptr || size <= 0) return destination;
-  int i = 0;
-  if (source != nullptr) {
-    for (; i < size - 1 && source[i] != 0; ++i) destination[i] = source[i];
-  }
-  destination[i] = 0;
-  return destination;
-}
+LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size) { return CopyTerminated(destination, source, size); }
+
+LPSTR lstrcpynA(LPSTR destination, LPCSTR source, int size) { return CopyTerminated(destination, source, size); }
 
 int _stricmp(const char* a, const char* b) { return _strnicmp(a, b, static_cast<std::size_t>(-1)); }
 
