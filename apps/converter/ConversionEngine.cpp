@@ -566,17 +566,12 @@ void Conversion::PrepareTables() {
 
 void Conversion::Publish(std::uint64_t wordsDone) {
   if (progress_ == nullptr) return;
-  progress_->progressPercent.store(static_cast<std::int32_t>(wordsDone * 100 / totalWords_),
-                                   std::memory_order_relaxed);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start_)
                            .count();
-  double remaining = 0;
-  if (elapsed > 0 && wordsDone > 0) {
-    remaining = static_cast<double>(totalWords_ - wordsDone) /
-                (static_cast<double>(wordsDone) / static_cast<double>(elapsed)) * 0.001;
-  }
-  progress_->remainingSeconds.store(remaining, std::memory_order_relaxed);
+  progress_->progressPercent.store(ProgressPercent(wordsDone, totalWords_), std::memory_order_relaxed);
+  progress_->remainingSeconds.store(RemainingSeconds(wordsDone, totalWords_, static_cast<std::uint64_t>(elapsed)),
+                                    std::memory_order_relaxed);
   progress_->rowsDone.store(rows_, std::memory_order_relaxed);
   progress_->fileIndex.store(fileIndex_, std::memory_order_relaxed);
 }
@@ -782,6 +777,18 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
 }
 
 }  // namespace
+
+std::int32_t ProgressPercent(std::uint64_t wordsDone, std::uint64_t totalWords) {
+  if (totalWords == 0) return 0;
+  // Words done times 100 fits 64 bits for any file; the quotient is at most 100.
+  return static_cast<std::int32_t>(wordsDone * 100 / totalWords);
+}
+
+double RemainingSeconds(std::uint64_t wordsDone, std::uint64_t totalWords, std::uint64_t elapsedMs) {
+  if (elapsedMs == 0 || wordsDone == 0 || wordsDone > totalWords) return 0;
+  return static_cast<double>(totalWords - wordsDone) /
+         (static_cast<double>(wordsDone) / static_cast<double>(elapsedMs)) * 0.001;
+}
 
 std::string SplitFileName(const std::string& outputName, std::uint64_t index) {
   const std::size_t slash = outputName.rfind('/');

@@ -76,6 +76,12 @@ struct EngineTuning {
   std::size_t minimumReadBufferBytes = 10485760;
 };
 
+// Progress as published: words done * 100 / words in the file, and the
+// estimated seconds still needed after `elapsedMs` (0 before the first tick
+// and before the first word).
+std::int32_t ProgressPercent(std::uint64_t wordsDone, std::uint64_t totalWords);
+double RemainingSeconds(std::uint64_t wordsDone, std::uint64_t totalWords, std::uint64_t elapsedMs);
+
 // Name of output file `index` of a split conversion: the folder and base name
 // of `outputName`, "_", the index with at least six digits, the extension.
 std::string SplitFileName(const std::string& outputName, std::uint64_t index);

@@ -228,6 +228,26 @@ TEST_F(ConversionTest, SplitFilesEachWithItsHeader) {
   EXPECT_FALSE(fs::exists(Path("rec_converted.txt")));
 }
 
+TEST(Progress, PercentAndRemainingTimeOfLargeFiles) {
+  const struct {
+    std::uint64_t done, total, elapsedMs;
+    std::int32_t percent;
+    double remaining;
+  } cases[] = {
+      {0, 1000, 0, 0, 0},
+      {500, 1000, 0, 50, 0},           // no tick yet
+      {500, 1000, 2000, 50, 2.0},      // 0.25 words per ms: 500 words in 2 s
+      {50000000, 100000000, 1000, 50, 1.0},  // beyond 32 bits once multiplied by 100
+      {3000000000ull, 4000000000ull, 3000, 75, 1.0},
+      {1ull << 40, 1ull << 41, 1000, 50, 1.0},
+      {7, 0, 10, 0, 0},  // an empty file
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+    EXPECT_DOUBLE_EQ(RemainingSeconds(c.done, c.total, c.elapsedMs), c.remaining) << c.done << "/" << c.total;
+  }
+}
+
 TEST(SplitNames, IndexWithSixDigitsBeforeTheExtension) {
   EXPECT_EQ(SplitFileName("/d/data_converted.txt", 0), "/d/data_converted_000000.txt");
   EXPECT_EQ(SplitFileName("/d/data_converted.txt", 1), "/d/data_converted_000001.txt");
