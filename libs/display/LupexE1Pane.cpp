@@ -1,0 +1,210 @@
+#include "libs/display/LupexE1Pane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "libs/display/LupexGdi.h"
+#include "libs/display/LupexMath.h"
+
+namespace lupex {
+
+namespace {
+
+bool HasText(const char* text) { return text && text[0] != '\0'; }
+
+void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return;
+  const RECT rect{left, top, right, bottom};
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+// Marker records are kept in blocks of this many.
+constexpr std::size_t kMarkerBlock = 64;
+
+}  // namespace
+
+LupexE1Pane::~LupexE1Pane() { Destroy(); }
+
+void LupexE1Pane::DeleteMemoryDC() {
+  if (!memoryDC_) return;
+  SelectClipRgn(memoryDC_, nullptr);
+  if (previousFont_) SelectObject(memoryDC_, previousFont_);
+  if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
+  previousFont_ = previousBitmap_ = nullptr;
+  DeleteDC(memoryDC_);
+  memoryDC_ = nullptr;
+}
+
+void LupexE1Pane::Destroy() {
+  valid_ = false;
+  DeleteMemoryDC();
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+  bitmapWidth_ = bitmapHeight_ = bitmapClass_ = 0;
+  markers_.clear();
+  markers_.shrink_to_fit();
+  surface_ = PixelSurface{};
+  frameBrush_ = nullptr;
+}
+
+bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
+  valid_ = false;
+  markers_.clear();
+  DeleteMemoryDC();
+  const LupexAppearance& a = *r.appearance;
+  const int width = r.pane.right - r.pane.left + 1;
+  const int height = r.pane.bottom - r.pane.top + 1;
+  if (a.xDivisions <= 0 || a.yDivisions <= 0 || width < kMinPaneSize || height < kMinPaneSize) return false;
+  hostDC_ = r.hostDC;
+  left_ = r.pane.left;
+  top_ = r.pane.top;
+
+  memoryDC_ = CreateCompatibleDC(r.hostDC);
+  if (!memoryDC_) return false;
+  const int displayClass = GetDeviceCaps(r.hostDC, BITSPIXEL) <= 8 ? 8 : 32;
+  if (!bitmap_ || bitmapWidth_ != width || bitmapHeight_ != height || bitmapClass_ != displayClass) {
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
+    bitmapWidth_ = bitmap_ ? width : 0;
+    bitmapHeight_ = bitmap_ ? height : 0;
+    bitmapClass_ = bitmap_ ? displayClass : 0;
+  }
+  if (!bitmap_) return false;
+  SetMapMode(memoryDC_, MM_TEXT);
+  SetROP2(memoryDC_, R2_COPYPEN);
+  SetBkColor(memoryDC_, 0xFFFFFF);
+  SetBkMode(memoryDC_, TRANSPARENT);
+  SetTextColor(memoryDC_, a.textColour);
+  previousBitmap_ = SelectObject(memoryDC_, bitmap_);
+  if (!previousBitmap_) return false;
+  previousFont_ = SelectObject(memoryDC_, r.scaleFont);
+
+  const float* ranges = r.ranges;
+  const int digits = NumberDigits(ranges[2], ranges[3], r.digits);
+  const Size label = LabelSize(MeasureDigits(memoryDC_, r.scaleFont, digits));
+  FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
+  layout_ = ComputeLayout(width, height, digits, label, HeaderRows(r.gridFlags), r.secondScale != nullptr);
+  const PaneLayout& l = layout_;
+
+  if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
+  DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
+  if (l.headerHeight > 2)
+    DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
+  if (HasText(r.texts[0])) {
+    const std::string text = r.texts[0];
+    DrawText(memoryDC_, CornerText1Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  if (HasText(r.texts[1])) {
+    const std::string text = r.texts[1];
+    DrawText(memoryDC_, CornerText2Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  if (HasText(r.texts[2]) && r.secondScale) {
+    const std::string text = r.texts[2];
+    DrawText(memoryDC_, CornerText3Origin(l, TextExtent(memoryDC_, text)), text);
+  }
+  SelectObject(memoryDC_, r.scaleFont);
+
+  if (!l.PlotUsable()) return false;
+  const Divisions divisions = DivisionCounts(l, a.xDivisions, a.yDivisions, a.gridOptions);
+  if (!divisions.ok) return false;
+
+  const std::uint32_t plot = ToPixel(a.plotColour);
+  SetupSurface(surface_, header_, l.plotWidth - 3, l.plotHeight - 3, displayClass, plot);
+  if (fadeLevel == 0)
+    FillSurface(surface_, plot);
+  else if (fadeLevel > 0)
+    FadeSurface(surface_, std::min(fadeLevel, 100), plot);
+  DrawGrid(r, divisions);
+
+  cursor_ = PlaceCursor(l, r.cursor, ranges);
+  valid_ = true;
+  if (r.info && cursor_.kind != 0 && r.pointerSamples > 0) {
+    r.info->valid |= LUPEX_INFO_POINTER;
+    r.info->pointerIndex = PointerIndex(l, cursor_.x, r.pointerSamples);
+    r.info->pointerX = cursor_.xValue;
+    r.info->pointerY = cursor_.yValue;
+    r.info->pointerRaw = cursor_.sampleValue;
+  }
+  return true;
+}
+
+void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions) {
+  const LupexAppearance& a = *r.appearance;
+  const PaneLayout& l = layout_;
+  DWORD gridFlags = r.gridFlags;
+  if (HasText(r.texts[1]) && l.headerHeight < 2) gridFlags |= kGridSkipMark;
+  const GridPlan plan = PlanGrid(l, r.ranges, divisions, a.gridOptions, gridFlags, r.secondScale);
+  const std::uint32_t grid = ToPixel(a.gridColour);
+
+  // Labels that would run into each other are left out.
+  bool xLabels = true, yLabels = true;
+  if (gridFlags & kGridRounded) {
+    if (plan.y.size() >= 2) yLabels = std::abs(plan.y[1].offset - plan.y[0].offset) > l.labelHeight;
+  } else {
+    xLabels = l.labelWidth < static_cast<double>(l.plotWidth - 2) / divisions.nx;
+    yLabels = l.labelHeight < static_cast<double>(l.plotHeight - 2) / divisions.ny;
+  }
+
+  for (const GridMark& m : plan.x) {
+    if (!XMarkShown(l, m.offset)) continue;
+    if (XLineShown(l, m.offset)) VerticalLine(surface_, m.offset, 0, l.plotHeight - 2, grid);
+    if (!xLabels) continue;
+    const std::string text = FormatScaleNumber(m.value, plan.xDecimals, l.digits);
+    DrawText(memoryDC_, XLabelOrigin(l, m.offset, TextExtent(memoryDC_, text)), text);
+  }
+  for (const GridMark& m : plan.y) {
+    if (!YMarkShown(l, m.offset)) continue;
+    if (YLineShown(l, m.offset)) HorizontalLine(surface_, 0, m.offset, l.plotWidth - 2, grid);
+    if (!yLabels) continue;
+    const std::string text = FormatScaleNumber(m.value, plan.yDecimals, l.digits);
+    const POINT at = YLabelOrigin(l, m.offset, TextExtent(memoryDC_, text));
+    DrawText(memoryDC_, at, text);
+    if (m.second)
+      DrawText(memoryDC_, POINT{SecondLabelLeft(l), at.y}, FormatScaleNumber(*m.second, plan.yDecimals, l.digits));
+  }
+  for (int x : plan.xTicks) VerticalLine(surface_, x - l.leftMargin - 1, l.plotHeight - 3, l.plotHeight - 8, grid);
+  for (int y : plan.yTicks) HorizontalLine(surface_, 0, y - l.headerHeight - 2, 5, grid);
+}
+
+void LupexE1Pane::QueueMarker(int shape, int x, int y, COLORREF colour, COLORREF fill) {
+  if (markers_.size() == markers_.capacity()) markers_.reserve(markers_.size() + kMarkerBlock);
+  markers_.push_back(QueuedMarker{shape, x, y, colour, fill});
+}
+
+void LupexE1Pane::SetZoomFrame(const ZoomFrame& frame, HBRUSH brush) {
+  frame_ = frame;
+  frameBrush_ = brush;
+}
+
+void LupexE1Pane::Finish() {
+  if (!valid_ || !memoryDC_) {
+    valid_ = false;
+    return;
+  }
+  valid_ = false;
+  const PaneLayout& l = layout_;
+  const RECT inner = l.Interior();
+  HRGN clip = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
+  if (clip) SelectClipRgn(memoryDC_, clip);
+  BlitSurface(surface_, header_, memoryDC_, l.leftMargin + 1, l.headerHeight + 1);
+  for (const QueuedMarker& m : markers_) DrawMarkerShape(memoryDC_, m.shape, l, m.x, m.y, m.colour, m.fill);
+  markers_.clear();
+  if (cursor_.kind != 0 && cursor_.x >= 0 && cursor_.y >= 0) DrawPointerCursor(memoryDC_, l, cursor_);
+  if (frameBrush_) {
+    SetBkColor(memoryDC_, 0xFFFFFF);
+    SetTextColor(memoryDC_, 0x000000);
+    const RECT rect{frame_.left, frame_.top, frame_.right + 1, frame_.bottom + 1};
+    FrameRect(memoryDC_, &rect, frameBrush_);
+  }
+  SelectClipRgn(memoryDC_, nullptr);
+  if (clip) DeleteObject(clip);
+  BitBlt(hostDC_, left_, top_, l.width, l.height, memoryDC_, 0, 0, SRCCOPY);
+  if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
+  if (previousFont_) SelectObject(memoryDC_, previousFont_);
+  previousBitmap_ = previousFont_ = nullptr;
+}
+
+}  // namespace lupex

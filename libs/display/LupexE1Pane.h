@@ -1,0 +1,80 @@
+// One pane of the bitmap renderer. It lives as long as its display object:
+// the pane bitmap and the pixel surface are kept from drawing to drawing while
+// the sizes stay; each drawing lays the pane out again, draws the grid into
+// the surface and the texts with the drawing layer, and Finish shows the
+// surface, the queued markers, the cursor and the zoom frame.
+#pragma once
+
+#include <vector>
+
+#include "libs/display/LupexDrawContext.h"
+#include "libs/display/LupexE1Surface.h"
+#include "libs/display/LupexLayout.h"
+
+namespace lupex {
+
+class LupexE1Pane {
+ public:
+  LupexE1Pane() = default;
+  ~LupexE1Pane();
+  LupexE1Pane(const LupexE1Pane&) = delete;
+  LupexE1Pane& operator=(const LupexE1Pane&) = delete;
+
+  // Lays the pane out for a new drawing: level 0 starts from a clean plot,
+  // 1..100 fades the previous picture by that much, -1 keeps it.
+  bool Prepare(const PaneRequest& request, int fadeLevel);
+  bool Valid() const { return valid_; }
+  const PaneLayout& Layout() const { return layout_; }
+  RECT Inner() const { return layout_.Interior(); }
+  HDC MemoryDC() const { return memoryDC_; }
+  const CursorState& Cursor() const { return cursor_; }
+  PixelSurface& Surface() { return surface_; }
+  const PixelSurface& Surface() const { return surface_; }
+
+  // A marker drawn after the surface is shown (pane pixels).
+  void QueueMarker(int shape, int x, int y, COLORREF colour, COLORREF fill);
+  std::size_t QueuedMarkers() const { return markers_.size(); }
+
+  // The zoom frame to draw at every finish (until dropped).
+  void SetZoomFrame(const ZoomFrame& frame, HBRUSH brush);
+  void DropZoomFrame() { frameBrush_ = nullptr; }
+
+  // Shows the drawing on the host and ends it; the memory device context
+  // stays until the next drawing.
+  void Finish();
+  // Frees everything the pane holds.
+  void Destroy();
+
+ private:
+  void DrawGrid(const PaneRequest& r, Divisions divisions);
+  void DeleteMemoryDC();
+
+  struct QueuedMarker {
+    int shape;
+    int x;
+    int y;
+    COLORREF colour;
+    COLORREF fill;
+  };
+
+  bool valid_ = false;
+  HDC hostDC_ = nullptr;
+  int left_ = 0;
+  int top_ = 0;
+  HDC memoryDC_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  int bitmapWidth_ = 0;
+  int bitmapHeight_ = 0;
+  int bitmapClass_ = 0;
+  HGDIOBJ previousBitmap_ = nullptr;
+  HGDIOBJ previousFont_ = nullptr;
+  PaneLayout layout_;
+  CursorState cursor_;
+  PixelSurface surface_;
+  SurfaceHeader header_{};
+  std::vector<QueuedMarker> markers_;
+  ZoomFrame frame_{};
+  HBRUSH frameBrush_ = nullptr;
+};
+
+}  // namespace lupex

@@ -1,0 +1,293 @@
+// The bitmap renderer: its parameter codes, the layout it shares with the GDI
+// renderer, fading surfaces, the palette path on 8-bit displays and pictures.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "libs/display/LupexDrawContext.h"
+#include "libs/display/LupexE1View.h"
+#include "libs/display/LupexEView.h"
+#include "libs/display/LupexGdi.h"
+#include "platform/gdi/GdiQt.h"
+
+namespace {
+
+using namespace lupex;
+
+constexpr COLORREF kSentinel = 0x563412;
+
+struct Canvas {
+  QImage image;
+  HDC dc = nullptr;
+  Canvas(int width, int height) : image(width, height, QImage::Format_RGB32) {
+    image.fill(QColor(GetRValue(kSentinel), GetGValue(kSentinel), GetBValue(kSentinel)));
+    dc = QorCreateImageDC(&image);
+  }
+  ~Canvas() {
+    if (dc) DeleteDC(dc);
+  }
+  COLORREF At(int x, int y) const {
+    const QRgb p = image.pixel(x, y);
+    return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
+  }
+  bool Untouched(int top = 0) const {
+    for (int y = top; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (At(x, y) != kSentinel) return false;
+    return true;
+  }
+  void Save(const char* name) const {
+    const char* dir = std::getenv("QOR_BUILD_DIR");
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name)));
+  }
+};
+
+template <class Object>
+struct Held {
+  Object* object;
+  explicit Held(const LupexAppearance* appearance = nullptr) : object(new Object(appearance, nullptr)) {
+    object->AddRef();
+  }
+  ~Held() { object->Release(); }
+  Object* operator->() const { return object; }
+};
+using View = Held<LupexE1View>;
+
+// A pane request over the appearance font of a view (made here the same way).
+struct Request {
+  LupexAppearance appearance = kLupexDefaultAppearance;
+  float ranges[6] = {0, 1, -1, 1, -1, 1};
+  float second[2] = {0, 100};
+  LupexPointerCursor cursor{LUPEX_SHAPE_CROSSHAIR, 0x80C080, 0, 120, 60};
+  HFONT font = nullptr;
+  PaneRequest r;
+  Request(HDC dc, RECT pane, DWORD gridFlags, bool secondScale) {
+    HDC screen = GetDC(nullptr);
+    font = MakeAppearanceFont(-(6 * GetDeviceCaps(screen, LOGPIXELSY) / 72), nullptr);
+    ReleaseDC(nullptr, screen);
+    r.hostDC = dc;
+    r.pane = pane;
+    r.appearance = &appearance;
+    r.ranges = ranges;
+    r.pointerSamples = 1000;
+    r.secondScale = secondScale ? second : nullptr;
+    r.scaleFont = r.cornerFont = font;
+    r.digits = 7;
+    r.cursor = &cursor;
+    r.gridFlags = gridFlags;
+  }
+  ~Request() { DeleteObject(font); }
+};
+
+class LupexE1ViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "lupexe1_view_test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+};
+
+TEST_F(LupexE1ViewTest, ParameterCodesOfTheBitmapRenderer) {
+  View view;
+  const struct {
+    int set, stored;
+  } fades[] = {{-7, -1}, {300, 100}, {0, 0}, {55, 55}, {-1, -1}, {100, 100}};
+  for (const auto& c : fades) {
+    int value = c.set;
+    EXPECT_EQ(view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, &value), 1u);
+    int read = 12345;
+    EXPECT_EQ(view->SetParameter(LUPEX_PARAM_GET_FADE_LEVEL, &read), 1u);
+    EXPECT_EQ(read, c.stored) << c.set;
+  }
+  for (DWORD code : {LUPEX_PARAM_GET_FADE_LEVEL, LUPEX_PARAM_SET_FADE_LEVEL, LUPEX_PARAM_REALIZE_PALETTE,
+                     LUPEX_PARAM_REALIZE_PALETTE2})
+    EXPECT_EQ(view->SetParameter(code, nullptr), 1u) << code;
+  EXPECT_EQ(view->FadeLevel(), 100) << "null changes nothing";
+  Canvas canvas(50, 50);
+  EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 1u);
+  EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE2, &canvas.dc), 1u);
+  int buffer = 77;
+  EXPECT_EQ(view->SetParameter(LUPEX_PARAM_GET_CURSOR_VALUE, &buffer), 0u);
+  EXPECT_EQ(buffer, 77);
+  // The GDI renderer knows none of them.
+  Held<LupexEView> gdi;
+  int level = 5;
+  EXPECT_EQ(gdi->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, &level), 0u);
+  EXPECT_EQ(gdi->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 0u);
+}
+
+TEST_F(LupexE1ViewTest, SameLayoutAsTheGdiRenderer) {
+  const struct {
+    RECT pane;
+    DWORD gridFlags;
+    bool second;
+    float y0, y1;
+  } cases[] = {
+      {{0, 0, 399, 299}, 0, false, -1, 1},
+      {{10, 20, 310, 220}, kGridHeader1, true, -1000, 1000},
+      {{0, 0, 639, 199}, kGridHeader2 | kGridRounded, false, 0, 5},
+      {{0, 0, 99, 59}, kGridHeader1, true, -3e6f, 3e6f},  // numbers too wide: neither is valid
+  };
+  Canvas canvas(700, 400);
+  for (const auto& c : cases) {
+    Request a(canvas.dc, c.pane, c.gridFlags, c.second), b(canvas.dc, c.pane, c.gridFlags, c.second);
+    a.ranges[2] = b.ranges[2] = c.y0;
+    a.ranges[3] = b.ranges[3] = c.y1;
+    LupexDrawInfo infoA{}, infoB{};
+    a.r.info = &infoA;
+    b.r.info = &infoB;
+    LupexDrawContext gdi(a.r);
+    LupexE1Pane bitmap;
+    ASSERT_EQ(bitmap.Prepare(b.r, 0), gdi.Valid());
+    const PaneLayout &x = gdi.Layout(), &y = bitmap.Layout();
+    EXPECT_EQ(x.labelWidth, y.labelWidth);
+    EXPECT_EQ(x.labelHeight, y.labelHeight);
+    EXPECT_EQ(x.leftMargin, y.leftMargin);
+    EXPECT_EQ(x.headerHeight, y.headerHeight);
+    EXPECT_EQ(x.plotWidth, y.plotWidth);
+    EXPECT_EQ(x.plotHeight, y.plotHeight);
+    EXPECT_EQ(x.digits, y.digits);
+    const RECT i = gdi.Inner(), j = bitmap.Inner();
+    EXPECT_EQ(std::vector<LONG>({i.left, i.top, i.right, i.bottom}), std::vector<LONG>({j.left, j.top, j.right, j.bottom}));
+    EXPECT_EQ(infoA.valid, infoB.valid);
+    EXPECT_EQ(infoA.pointerIndex, infoB.pointerIndex);
+    EXPECT_EQ(infoA.pointerX, infoB.pointerX);
+    EXPECT_EQ(infoA.pointerY, infoB.pointerY);
+    EXPECT_EQ(infoA.pointerRaw, infoB.pointerRaw);
+    // The surface covers the plot interior.
+    if (gdi.Valid()) EXPECT_EQ(bitmap.Surface().width, y.plotWidth - 3);
+    if (gdi.Valid()) EXPECT_EQ(bitmap.Surface().height, y.plotHeight - 3);
+    gdi.FinishPane();
+    bitmap.Finish();
+  }
+}
+
+TEST_F(LupexE1ViewTest, FadeLevelsAndSurfaceReuse) {
+  // A white pixel on a black plot, then three more drawings at each level.
+  const struct {
+    int level;
+    std::vector<std::uint32_t> after;
+  } cases[] = {
+      {100, {0x9B9B9B, 0x373737, 0x000000}},  // gone after three drawings
+      {40, {0xD7D7D7, 0xAFAFAF, 0x878787}},
+      {-1, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},  // never fades
+      {0, {0, 0, 0}},                        // a clean plot each time
+  };
+  Canvas canvas(300, 200);
+  for (const auto& c : cases) {
+    Request request(canvas.dc, RECT{0, 0, 299, 199}, 0, false);
+    request.appearance.plotColour = 0x000000;
+    request.appearance.xDivisions = request.appearance.yDivisions = 1;
+    LupexE1Pane pane;
+    ASSERT_TRUE(pane.Prepare(request.r, c.level));
+    PutPixel(pane.Surface(), 40, 40, 0xFFFFFF);
+    pane.Finish();
+    const std::uint32_t* pixels = pane.Surface().pixels.data();
+    for (std::uint32_t expected : c.after) {
+      ASSERT_TRUE(pane.Prepare(request.r, c.level));
+      EXPECT_EQ(pane.Surface().At(40, 40), expected) << "level " << c.level;
+      pane.Finish();
+    }
+    EXPECT_EQ(pane.Surface().pixels.data(), pixels) << "same size: the surface is kept";
+    // A new size makes the surface again, cleared to the plot colour.
+    request.r.pane = RECT{0, 0, 249, 199};
+    ASSERT_TRUE(pane.Prepare(request.r, -1));
+    EXPECT_EQ(pane.Surface().At(40, 40), 0u);
+    pane.Finish();
+  }
+}
+
+TEST_F(LupexE1ViewTest, PalettePathOnAnEightBitDisplay) {
+  QorSetScreenBitsPerPixel(8);
+  ResetSharedPaletteForTests();
+  {
+    LupexAppearance a = kLupexDefaultAppearance;
+    a.plotColour = 0x808080;
+    View view(&a);
+    Canvas canvas(300, 200);
+    int code = 0;
+    EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 1u) << "before any palette";
+    EXPECT_EQ(SharedPalette(), nullptr);
+    const RECT area{0, 0, 299, 199};
+    const float ranges[6] = {0, 1, -1, 1, -1, 1};
+    ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 100, nullptr, 0));
+    EXPECT_EQ(view->DrawData16(nullptr, 0, 1, -1, nullptr, nullptr, nullptr, 0), 0);
+    view->EndDraw();
+    (void)code;
+
+    HPALETTE palette = SharedPalette();
+    ASSERT_NE(palette, nullptr);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries), 256u);
+    PALETTEENTRY system[256];
+    GetSystemPaletteEntries(canvas.dc, 0, 256, system);
+    for (int i = 0; i < 256; ++i) {
+      const PALETTEENTRY& e = entries[i];
+      if (i >= kCubeFirst && i < kCubeFirst + kCubeEntries) {
+        const std::uint32_t c = CubeColour(i);
+        EXPECT_EQ(e.peRed, c >> 16 & 0xFF) << i;
+        EXPECT_EQ(e.peGreen, c >> 8 & 0xFF) << i;
+        EXPECT_EQ(e.peBlue, c & 0xFF) << i;
+        EXPECT_EQ(e.peFlags, PC_NOCOLLAPSE) << i;
+      } else {
+        EXPECT_EQ(e.peRed, system[i].peRed) << i;
+        EXPECT_EQ(e.peBlue, system[i].peBlue) << i;
+        EXPECT_EQ(e.peFlags, 0) << i;
+      }
+    }
+    // Every interior pixel shows the cube entry of its dithered index.
+    const LupexE1Pane& pane = view->Pane(0);
+    const PixelSurface& s = pane.Surface();
+    ASSERT_EQ(s.bits, 8);
+    const PaneLayout& l = pane.Layout();
+    std::set<COLORREF> seen;
+    int wrong = 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const COLORREF shown = canvas.At(l.leftMargin + 1 + x, l.headerHeight + 1 + y);
+        wrong += shown != ToColorRef(CubeColour(PaletteIndex(s.At(x, y), x, s.height - 1 - y)));
+        seen.insert(shown);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(seen.size(), 2u) << "a plain gray area shows the dither pattern";
+
+    // Palette codes keep working on an 8-bit surface.
+    EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 1u);
+  }
+  QorSetScreenBitsPerPixel(32);
+}
+
+TEST_F(LupexE1ViewTest, ZoomPaneOffAndSecondEndDraw) {
+  View view;
+  const RECT area{0, 0, 399, 299};
+  const float ranges[6] = {0, 1, -1, 1, -1, 1};
+  view->OnMouseButton(&area, 0, 0, 2);
+  {
+    Canvas canvas(400, 300);
+    ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 1000, nullptr, 0));
+    view->EndDraw();
+    EXPECT_NE(canvas.At(200, 250), kSentinel) << "the lower pane is drawn";
+  }
+  view->OnMouseButton(&area, 0, 0, 1);
+  Canvas canvas(400, 300);
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 1000, nullptr, 0));
+  view->EndDraw();
+  EXPECT_NE(canvas.At(200, 250), kSentinel) << "the upper pane takes the whole area";
+  Canvas again(400, 300);
+  EXPECT_EQ(view->EndDraw(), 0);
+  EXPECT_TRUE(again.Untouched());
+  // A 0-sample drawing still shows the upper pane.
+  EXPECT_FALSE(view->BeginDraw(again.dc, &area, ranges, 0, nullptr, 0));
+  view->EndDraw();
+  EXPECT_FALSE(again.Untouched());
+}
+
+}  // namespace
