@@ -72,6 +72,7 @@ HDC TCanvas::Handle() {
     dc_ = QorCreateImageDC(image_, window_);
     if (dc_) ::MoveToEx(dc_, penPos_.x, penPos_.y, nullptr);
   }
+  if (dc_ && OnDrawn) OnDrawn();
   return dc_;
 }
 

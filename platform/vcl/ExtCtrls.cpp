@@ -281,27 +281,55 @@ TPaintBox::TPaintBox(TComponent* AOwner) : TControl(AOwner), image_(std::make_un
   auto* w = new QWidget;
   w->setGeometry(0, 0, 105, 105);
   Attach(w);
+  canvas_.OnDrawn = [this] {
+    if (painting_ || !Widget()) return;
+    keepNext_ = true;
+    Widget()->update();
+  };
 }
 
-TPaintBox::~TPaintBox() { canvas_.Bind(nullptr); }
+TPaintBox::~TPaintBox() {
+  canvas_.OnDrawn = nullptr;
+  canvas_.Bind(nullptr);
+}
 
 const QImage& TPaintBox::Image() const { return *image_; }
+
+void TPaintBox::EnsureImage() {
+  QWidget* w = Widget();
+  QSize sz = w ? w->size().expandedTo(QSize(1, 1)) : QSize(1, 1);
+  if (image_->size() == sz) return;
+  canvas_.Bind(nullptr);
+  QImage next(sz, QImage::Format_RGB32);
+  next.fill(ToQColor(Parent() ? Parent()->Color() : Color()));
+  if (!image_->isNull()) {
+    QPainter p(&next);
+    p.drawImage(0, 0, *image_);
+  }
+  *image_ = std::move(next);
+}
+
+TCanvas* TPaintBox::Canvas() {
+  EnsureImage();
+  canvas_.Bind(image_.get(), Parent() ? Parent()->Handle() : nullptr);
+  return &canvas_;
+}
 
 bool TPaintBox::HandleEvent(QObject* watched, QEvent* event) {
   if (watched == Widget() && event->type() == QEvent::Paint) {
     QWidget* w = Widget();
-    QSize sz = w->size().expandedTo(QSize(1, 1));
-    if (image_->size() != sz) {
+    EnsureImage();
+    if (!keepNext_) {
+      // A repaint: the parent's background first, then the program paints.
       canvas_.Bind(nullptr);
-      *image_ = QImage(sz, QImage::Format_RGB32);
+      image_->fill(ToQColor(Parent() ? Parent()->Color() : Color()));
+      canvas_.Bind(image_.get(), Parent() ? Parent()->Handle() : nullptr);
+      painting_ = true;
+      Fire(OnPaint, this);
+      painting_ = false;
     }
-    image_->fill(ToQColor(Parent() ? Parent()->Color() : Color()));
-    HWND window = Parent() ? Parent()->Handle() : nullptr;
-    canvas_.Bind(image_.get(), window);
-    Fire(OnPaint, this);
-    // Painting done: the canvas keeps its surface so drawing between paints shows next time.
-    canvas_.Bind(nullptr);
-    canvas_.Bind(image_.get(), window);
+    keepNext_ = false;
+    canvas_.Bind(nullptr);  // ends the painting context before the picture is shown
     QPainter p(w);
     p.drawImage(0, 0, *image_);
     return true;

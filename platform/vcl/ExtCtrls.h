@@ -104,15 +104,20 @@ class QOR_PLATFORM_API TPaintBox : public TControl {
  public:
   explicit TPaintBox(TComponent* AOwner);
   ~TPaintBox() override;
-  TCanvas* Canvas() { return &canvas_; }
+  // Drawing outside OnPaint shows until the next repaint. A device context from the canvas
+  // stays valid until the next paint.
+  TCanvas* Canvas();
   TNotifyEvent OnPaint;
   bool HandleEvent(QObject* watched, QEvent* event) override;
   // The image holding what was painted last.
   const QImage& Image() const;
 
  private:
+  void EnsureImage();
   std::unique_ptr<QImage> image_;
   TCanvas canvas_;
+  bool painting_ = false;
+  bool keepNext_ = false;
 };
 
 // A picture: drawn through its Canvas (the picture's bitmap) and shown, stretched or centred.

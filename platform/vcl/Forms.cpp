@@ -55,6 +55,25 @@ void HintChanged(TControl* control, const std::string& longHint) {
 
 // ---------------------------------------------------------------------------------------------
 
+void TForm::EnsurePaintImage() {
+  QSize sz = client_->size().expandedTo(QSize(1, 1));
+  if (paintImage_ && paintImage_->size() == sz) return;
+  canvas_.Bind(nullptr);
+  auto next = std::make_unique<QImage>(sz, QImage::Format_RGB32);
+  next->fill(ToQColor(Color()));
+  if (paintImage_) {
+    QPainter p(next.get());
+    p.drawImage(0, 0, *paintImage_);
+  }
+  paintImage_ = std::move(next);
+}
+
+TCanvas* TForm::Canvas() {
+  EnsurePaintImage();
+  canvas_.Bind(paintImage_.get(), Handle());
+  return &canvas_;
+}
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   auto* top = new QWidget(nullptr, Qt::Window);
   client_ = new QWidget(top);
@@ -64,6 +83,11 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   WatchClient(client_);
   SetColor(clBtnFace);
   LayoutClient();
+  canvas_.OnDrawn = [this] {
+    if (painting_ || !client_) return;
+    keepNext_ = true;
+    client_->update();
+  };
   AllForms().push_back(this);
 }
 
@@ -72,6 +96,7 @@ TForm::~TForm() {
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
   if (modalLoop_) modalLoop_->quit();
+  canvas_.OnDrawn = nullptr;
   canvas_.Bind(nullptr);
   DestroyComponents();
 }
@@ -252,10 +277,28 @@ void TForm::PlaceOnFirstShow() {
   if (area.isValid()) w->move(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
 }
 
+void TForm::QueryMinMaxInfo() {
+  QWidget* w = Widget();
+  if (!w || FixedSize()) return;
+  MINMAXINFO info{};
+  info.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXVIRTUALSCREEN) + 24, GetSystemMetrics(SM_CYVIRTUALSCREEN) + 24};
+  info.ptMinTrackSize = POINT{constraints_.MinWidth, constraints_.MinHeight};
+  Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  QSize minSize(std::max<int>(info.ptMinTrackSize.x, constraints_.MinWidth),
+                std::max<int>(info.ptMinTrackSize.y, constraints_.MinHeight));
+  int maxW = constraints_.MaxWidth > 0 ? std::min<int>(constraints_.MaxWidth, info.ptMaxTrackSize.x) : info.ptMaxTrackSize.x;
+  int maxH = constraints_.MaxHeight > 0 ? std::min<int>(constraints_.MaxHeight, info.ptMaxTrackSize.y) : info.ptMaxTrackSize.y;
+  QSize maxSize(std::max(maxW, minSize.width()), std::max(maxH, minSize.height()));
+  if (w->minimumSize() != minSize) w->setMinimumSize(minSize);
+  if (w->maximumSize() != maxSize) w->setMaximumSize(maxSize);
+}
+
 void TForm::SetVisible(bool visible) {
   QWidget* w = Widget();
   if (!w) return;
   if (visible) {
+    QueryMinMaxInfo();
     PlaceOnFirstShow();
     LayoutClient();
     w->show();
@@ -391,6 +434,7 @@ bool TForm::HandleEvent(QObject* watched, QEvent* event) {
         if (!static_cast<QHideEvent*>(event)->spontaneous()) Fire(OnHide, this);
         break;
       case QEvent::Resize:
+        QueryMinMaxInfo();
         LayoutClient();
         Fire(OnResize, this);
         return false;
@@ -402,17 +446,18 @@ bool TForm::HandleEvent(QObject* watched, QEvent* event) {
   if (watched == client_) {
     switch (event->type()) {
       case QEvent::Paint: {
-        if (!OnPaint) return false;
-        QSize sz = client_->size();
-        if (!paintImage_ || paintImage_->size() != sz) {
+        if (!OnPaint && !paintImage_) return TWinControl::HandleEvent(watched, event);
+        EnsurePaintImage();
+        if (!keepNext_) {
           canvas_.Bind(nullptr);
-          paintImage_ = std::make_unique<QImage>(sz.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+          paintImage_->fill(ToQColor(Color()));
+          canvas_.Bind(paintImage_.get(), Handle());
+          painting_ = true;
+          Fire(OnPaint, this);
+          painting_ = false;
         }
-        paintImage_->fill(ToQColor(Color()));
-        canvas_.Bind(paintImage_.get(), Handle());
-        Fire(OnPaint, this);
+        keepNext_ = false;
         canvas_.Bind(nullptr);
-        canvas_.Bind(paintImage_.get(), Handle());
         QPainter p(client_);
         p.drawImage(0, 0, *paintImage_);
         return true;
@@ -436,7 +481,17 @@ bool TForm::HandleEvent(QObject* watched, QEvent* event) {
 TApplication::TApplication() : TComponent(nullptr) {}
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize() { EnsureApplication(); }
+void TApplication::Initialize() {
+  EnsureApplication();
+  static bool watching = false;
+  if (!watching && qApp) {
+    watching = true;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) Fire(OnActivate, this);
+      if (state == Qt::ApplicationInactive) Fire(OnDeactivate, this);
+    });
+  }
+}
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;

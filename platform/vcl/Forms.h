@@ -53,8 +53,9 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* control);
   bool Active() const;
-  // The canvas of the client area, valid in OnPaint.
-  TCanvas* Canvas() { return &canvas_; }
+  // The canvas of the client area: painted in OnPaint; drawing outside it shows until the next
+  // repaint. A device context from the canvas stays valid until the next paint.
+  TCanvas* Canvas();
 
   // Closes the form: asks OnCloseQuery, then runs OnClose and does what its action says.
   // Closing the main form ends the application.
@@ -91,10 +92,15 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   void ApplyWindowFlags();
   void PlaceOnFirstShow();
   void LayoutClient();
+  // Asks the window procedure for the tracking limits (WM_GETMINMAXINFO) and applies them.
+  void QueryMinMaxInfo();
   int MenuHeight() const;
   bool FixedSize() const;
   QWidget* client_ = nullptr;
   std::unique_ptr<QImage> paintImage_;
+  void EnsurePaintImage();
+  bool painting_ = false;
+  bool keepNext_ = false;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;

@@ -116,6 +116,10 @@ class QOR_PLATFORM_API TCanvas {
   int Width() const;
   int Height() const;
 
+  // Called after drawing through the canvas (and when its context is handed out), so that the
+  // control showing the picture can show it again.
+  std::function<void()> OnDrawn;
+
   // Binds the canvas to an image (null: no surface), drawn for a window. The image must
   // outlive the binding; binding anew ends the device context given out before.
   void Bind(QImage* image, HWND window = nullptr);

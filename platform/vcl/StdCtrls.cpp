@@ -71,6 +71,11 @@ void TLabel::Fit() {
   label_->resize(s.width(), s.height());
 }
 
+void TLabel::ApplyFont() {
+  TControl::ApplyFont();
+  Fit();
+}
+
 void TLabel::ApplyAlignment() { label_->setAlignment(QtAlign(alignment_, layout_)); }
 
 void TLabel::SetAutoSize(bool a) {

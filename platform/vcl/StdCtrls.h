@@ -56,6 +56,7 @@ class QOR_PLATFORM_API TLabel : public TControl {
  protected:
   void ApplyText(const std::string& text) override;
   void ApplyColor() override;
+  void ApplyFont() override;
 
  private:
   void Fit();

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "platform/gdi/GdiQt.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinTime.h"
@@ -199,6 +201,23 @@ WPARAM MouseKeys(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
   return k;
 }
 
+TButton* FindDialogButton(TWinControl* parent, bool isDefault) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (isDefault ? b->Default() : b->Cancel()) return b;
+    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+      // Only the shown page of a page control counts.
+      if (auto* sheet = dynamic_cast<TTabSheet*>(wc); sheet && sheet->PageControl() &&
+                                                      sheet->PageControl()->ActivePage() != sheet)
+        continue;
+      if (TButton* found = FindDialogButton(wc, isDefault)) return found;
+    }
+  }
+  return nullptr;
+}
+
 bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
   WORD vk = VirtualKeyFromQtKey(ke->key(), static_cast<unsigned>(ke->modifiers().toInt()));
   DWORD flags = KeyFlags(ke, release);
@@ -243,6 +262,14 @@ bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
     }
     Fire(ctl->OnKeyPress, ctl, ch);
     if (ch == 0) return true;
+  }
+  // Enter clicks the form's default button and Esc its cancel button, unless the focused
+  // control takes the key itself (a button, a memo).
+  if (form && (vk == VK_RETURN || vk == VK_ESCAPE) && !dynamic_cast<TButton*>(ctl) && !dynamic_cast<TMemo*>(ctl)) {
+    if (TButton* b = FindDialogButton(form, vk == VK_RETURN)) {
+      b->Click();
+      return true;
+    }
   }
   return false;
 }

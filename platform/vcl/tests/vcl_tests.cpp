@@ -465,6 +465,41 @@ TEST_F(VclTest, ModalFormReturnsModalResultOfItsButtonAndAsksBeforeClosing) {
   EXPECT_EQ(dialog->ShowModal(), mrCancel) << "closing a modal form cancels it";
 }
 
+TEST_F(VclTest, EnterAndEscClickTheDefaultAndCancelButtons) {
+  auto* edit = Add<TEdit>();
+  auto* ok = Add<TButton>();
+  auto* cancel = Add<TButton>();
+  ok->SetDefault(true);
+  cancel->SetCancel(true);
+  std::string clicks;
+  ok->OnClick = [&](TObject*) { clicks += "ok;"; };
+  cancel->OnClick = [&](TObject*) { clicks += "cancel;"; };
+  edit->OnKeyPress = [&](TObject*, WCHAR& k) {
+    if (k == u'\r' && edit->Text() == "mine") k = 0;  // the edit takes this Enter itself
+  };
+  QTest::keyClick(edit->Widget(), Qt::Key_Return);
+  QTest::keyClick(edit->Widget(), Qt::Key_Escape);
+  edit->SetText("mine");
+  QTest::keyClick(edit->Widget(), Qt::Key_Return);
+  ok->SetEnabled(false);
+  edit->SetText("");
+  QTest::keyClick(edit->Widget(), Qt::Key_Return);
+  EXPECT_EQ(clicks, "ok;cancel;");
+}
+
+TEST_F(VclTest, MinimumTrackingSizeComesFromTheMessageMap) {
+  form->SetMessageHandler(WM_GETMINMAXINFO, [](TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    info->ptMinTrackSize = POINT{300, 200};
+    m.Result = 0;
+  });
+  form->Show();
+  EXPECT_EQ(form->Widget()->minimumWidth(), 300);
+  form->SetBounds(form->Left(), form->Top(), 100, 100);
+  EXPECT_EQ(form->Width(), 300);
+  EXPECT_EQ(form->Height(), 200);
+}
+
 TEST_F(VclTest, ClosingAFormFollowsItsCloseAction) {
   auto* second = new TForm(form);
   second->Show();
@@ -634,6 +669,22 @@ TEST_F(VclTest, PaintBoxPaintDrawsThroughDeviceContextIntoTheWidget) {
   EXPECT_NE(shot.pixelColor(30, 20), QColor(Qt::blue)) << "a rectangle leaves out its right and bottom edges";
   EXPECT_EQ(shot.pixelColor(5, 25), QColor(Qt::green));
   EXPECT_NE(shot.pixelColor(6, 25), QColor(Qt::green));
+}
+
+TEST_F(VclTest, DrawingOnAPaintBoxOutsideItsPaintShowsUntilTheNextRepaint) {
+  auto* box = Add<TPaintBox>();
+  box->SetBounds(0, 0, 20, 20);
+  box->OnPaint = [box](TObject*) {
+    box->Canvas()->Brush()->Color = clWhite;
+    box->Canvas()->FillRect(RECT{0, 0, 20, 20});
+  };
+  form->Show();
+  Application->ProcessMessages();
+  box->Canvas()->Pen()->Color = clRed;
+  box->Canvas()->MoveTo(0, 3);
+  box->Canvas()->LineTo(10, 3);
+  EXPECT_EQ(box->Widget()->grab().toImage().pixelColor(4, 3), QColor(Qt::red));
+  EXPECT_EQ(box->Widget()->grab().toImage().pixelColor(4, 3), QColor(Qt::white)) << "repainted by OnPaint";
 }
 
 TEST_F(VclTest, WindowsAnswerTheDrawingLayersQuestions) {
