@@ -11,6 +11,16 @@ namespace {
 
 bool HasText(const char* text) { return text && text[0] != '\0'; }
 
+// The bitmap the object kept from an earlier drawing, when it has the pane's
+// size and the host draws on a colour surface.
+HBITMAP KeptBitmap(const PaneRequest& r, int width, int height) {
+  if (!r.keptBitmap || !*r.keptBitmap || GetObjectType(r.hostDC) == OBJ_MEMDC) return nullptr;
+  BITMAP info{};
+  if (!GetObjectA(*r.keptBitmap, sizeof info, &info)) return nullptr;
+  if (info.bmWidth != width || info.bmHeight != height) return nullptr;
+  return *r.keptBitmap;
+}
+
 void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   if (!brush) return;
@@ -41,8 +51,15 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   SetBkColor(memoryDC_, 0xFFFFFF);
   SetBkMode(memoryDC_, TRANSPARENT);
   SetTextColor(memoryDC_, a.textColour);
-  bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
+  bitmap_ = KeptBitmap(r, width, height);
+  ownBitmap_ = bitmap_ == nullptr;
+  if (!bitmap_) bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
   if (!bitmap_) return;
+  if (ownBitmap_ && r.keptBitmap && GetObjectType(r.hostDC) != OBJ_MEMDC) {
+    if (*r.keptBitmap) DeleteObject(*r.keptBitmap);
+    *r.keptBitmap = bitmap_;
+    ownBitmap_ = false;
+  }
   previousBitmap_ = SelectObject(memoryDC_, bitmap_);
   if (!previousBitmap_) return;
   previousFont_ = SelectObject(memoryDC_, r.scaleFont);
@@ -51,14 +68,24 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   const int digits = NumberDigits(ranges[2], ranges[3], r.digits);
   const Size label = LabelSize(MeasureDigits(memoryDC_, r.scaleFont, digits));
 
-  FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
-
   layout_ = ComputeLayout(width, height, digits, label, HeaderRows(r.gridFlags), r.secondScale != nullptr);
   const PaneLayout& l = layout_;
+
+  // The background around the plot, then the plot: every pixel is painted once.
+  const int plotLeft = l.leftMargin + 1, plotTop = l.headerHeight + 1;
+  const int plotRight = l.leftMargin + l.plotWidth - 1, plotBottom = l.headerHeight + l.plotHeight - 1;
+  if (plotLeft < plotRight && plotTop < plotBottom && plotLeft >= 0 && plotTop >= 0 && plotRight <= width &&
+      plotBottom <= height) {
+    FillArea(memoryDC_, 0, 0, width, plotTop, a.backgroundColour);
+    FillArea(memoryDC_, 0, plotBottom, width, height, a.backgroundColour);
+    FillArea(memoryDC_, 0, plotTop, plotLeft, plotBottom, a.backgroundColour);
+    FillArea(memoryDC_, plotRight, plotTop, width, plotBottom, a.backgroundColour);
+  } else {
+    FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
+  }
   if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
 
-  FillArea(memoryDC_, l.leftMargin + 1, l.headerHeight + 1, l.leftMargin + l.plotWidth - 1,
-           l.headerHeight + l.plotHeight - 1, a.plotColour);
+  FillArea(memoryDC_, plotLeft, plotTop, plotRight, plotBottom, a.plotColour);
   DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
   if (l.headerHeight > 2)
     DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
@@ -172,7 +199,7 @@ void LupexDrawContext::Release() {
     if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
   }
   previousFont_ = previousBitmap_ = nullptr;
-  if (bitmap_) DeleteObject(bitmap_);
+  if (bitmap_ && ownBitmap_) DeleteObject(bitmap_);
   bitmap_ = nullptr;
   if (memoryDC_) DeleteDC(memoryDC_);
   memoryDC_ = nullptr;

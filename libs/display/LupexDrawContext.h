@@ -22,6 +22,9 @@ struct PaneRequest {
   const LupexPointerCursor* cursor = nullptr;
   DWORD gridFlags = 0;
   const char* texts[3] = {nullptr, nullptr, nullptr};
+  // Where the object keeps the pane's bitmap between drawings, or null: a kept
+  // bitmap of the right size is drawn into again instead of making a new one.
+  HBITMAP* keptBitmap = nullptr;
 };
 
 class LupexDrawContext {
@@ -59,6 +62,7 @@ class LupexDrawContext {
   int top_ = 0;
   HDC memoryDC_ = nullptr;
   HBITMAP bitmap_ = nullptr;
+  bool ownBitmap_ = true;  // false: the object keeps it
   HGDIOBJ previousBitmap_ = nullptr;
   HGDIOBJ previousFont_ = nullptr;
   HRGN clip_ = nullptr;

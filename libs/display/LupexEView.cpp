@@ -6,6 +6,7 @@
 
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
+#include "libs/display/LupexTraces.h"
 #include "platform/win32/WinFloat.h"
 
 namespace lupex {
@@ -34,6 +35,8 @@ LupexEView::~LupexEView() {
   // may be gone already.
   panes_[0].reset();
   panes_[1].reset();
+  for (HBITMAP bitmap : keptBitmaps_)
+    if (bitmap) DeleteObject(bitmap);
   if (ownBrush_ && frameBrush_) DeleteObject(frameBrush_);
   if (font_) DeleteObject(font_);
   DeleteCriticalSection(&lock_);
@@ -175,6 +178,7 @@ bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int 
   request.gridFlags = (flags & (LUPEX_FLAG_MAIN_HEADER1 | LUPEX_FLAG_MAIN_HEADER2)) |
                       ((flags & LUPEX_FLAG_MAIN_ROUND_GRID) ? kGridRounded : 0);
   for (int i = 0; i < 3; ++i) request.texts[i] = state_.Text(i);
+  request.keptBitmap = &keptBitmaps_[0];
   panes_[0].reset(new (std::nothrow) LupexDrawContext(request));
   if (!panes_[0] || !panes_[0]->Valid()) {
     panes_[0].reset();
@@ -213,6 +217,7 @@ bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int 
   request.gridFlags = ((flags & (LUPEX_FLAG_ZOOM_HEADER1 | LUPEX_FLAG_ZOOM_HEADER2)) >> 2) |
                       ((flags & LUPEX_FLAG_ZOOM_ROUND_GRID) ? kGridRounded : 0);
   request.texts[1] = request.texts[2] = nullptr;
+  request.keptBitmap = &keptBitmaps_[1];
   panes_[1].reset(new (std::nothrow) LupexDrawContext(request));
   if (!panes_[1] || !panes_[1]->Valid()) {
     panes_[1].reset();
@@ -242,9 +247,31 @@ int LupexEView::DrawData(const T* data, int samples, int channels, int selected,
   selected = std::clamp(selected, -1, channels - 1);
   win32::FloatExceptionGuard guard;
   CriticalSectionLock hold(lock_);
-  // Traces, readout and markers are drawn here into the open panes.
-  (void)data, (void)samples, (void)colours, (void)offsets, (void)markers;
-  const int result = 0;
+  samples = std::max(samples, 0);
+  PaneSamples<T> pane;
+  pane.ranges = ranges_;
+  pane.pointerX = pointerAt_[0].x;
+  pane.traceMode = traceMode_[0];
+  pane.data = data;
+  pane.n = samples;
+  pane.first = 0;
+  pane.channels = channels;
+  pane.offsets = offsets;
+  pane.selected = selected;
+  pane.colours = colours;
+  pane.markers = markers;
+  const int result = DrawChannels(*panes_[0], pane);
+  // The zoom window was computed from BeginDraw's count: the lower pane shows
+  // only what this call has, and nothing when its window starts beyond that.
+  const LupexState::ZoomWindow& zoom = state_.Zoom();
+  if (panes_[1] && panes_[1]->Valid() && zoom.valid && zoom.first >= 0 && zoom.first < samples) {
+    pane.ranges = zoom.ranges;
+    pane.pointerX = pointerAt_[1].x;
+    pane.traceMode = traceMode_[1];
+    pane.first = zoom.first;
+    pane.n = std::min(zoom.last - zoom.first, samples - zoom.first);
+    DrawChannels(*panes_[1], pane);
+  }
   state_.SetLastResult(result);
   return result;
 }

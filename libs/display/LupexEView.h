@@ -61,6 +61,7 @@ class LupexEView final : public ILUPEXE {
   float ranges_[6] = {-1, 1, -1, 1, -1, 1};
   int traceMode_[2] = {LUPEX_TRACE_LINES, LUPEX_TRACE_LINES};
   std::unique_ptr<LupexDrawContext> panes_[2];
+  HBITMAP keptBitmaps_[2] = {nullptr, nullptr};  // the panes' bitmaps, drawn into again
   RECT inner_[2] = {};
   bool innerValid_[2] = {false, false};
   bool upperDrawn_ = false;

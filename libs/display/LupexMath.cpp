@@ -13,7 +13,7 @@ int RoundToInt(double v) {
   if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
   double whole = std::floor(v);
   const double fraction = v - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  if (fraction > 0.5 || (fraction == 0.5 && (static_cast<long long>(whole) & 1) != 0)) whole += 1.0;
   return static_cast<int>(whole);
 }
 

@@ -1,0 +1,127 @@
+// Drawing a long block: four channels of a million 16-bit samples into a
+// 1920 x 1080 pane (BeginDraw, DrawData16, EndDraw), against a bare min/max
+// scan of the same samples, the floor that no renderer can beat.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "libs/display/LupexEView.h"
+#include "platform/gdi/GdiQt.h"
+
+namespace {
+
+constexpr int kChannels = 4;
+constexpr int kSamples = 1000000;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+const std::vector<std::int16_t>& Samples() {
+  static const std::vector<std::int16_t> data = [] {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(kSamples) * kChannels);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 300);
+    for (int k = 0; k < kSamples; ++k)
+      for (int c = 0; c < kChannels; ++c) {
+        const double s = 12000 * std::sin(k * (0.0001 + 0.00007 * c)) + noise(random);
+        v[static_cast<std::size_t>(k) * kChannels + c] = static_cast<std::int16_t>(std::clamp(s, -32768.0, 32767.0));
+      }
+    return v;
+  }();
+  return data;
+}
+
+// The floor: the smallest and largest value of every sample, one pass.
+void MinMaxScan(benchmark::State& state) {
+  const std::vector<std::int16_t>& data = Samples();
+  for (auto _ : state) {
+    std::int16_t lo = INT16_MAX, hi = INT16_MIN;
+    for (std::int16_t v : data) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(data.size()));
+}
+
+// samples 0: the picture without traces, the fixed part of every drawing.
+void Draw(benchmark::State& state) {
+  const int samples = static_cast<int>(state.range(0));
+  const std::vector<std::int16_t>& data = Samples();
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  HDC dc = QorCreateImageDC(&image);
+  auto* view = new lupex::LupexEView(nullptr, nullptr);
+  view->AddRef();
+  const RECT area{0, 0, kWidth - 1, kHeight - 1};
+  const float ranges[6] = {0, 1, -10, 10, -32768, 32767};
+  for (auto _ : state) {
+    view->BeginDraw(dc, &area, ranges, kSamples, nullptr, 0);
+    benchmark::DoNotOptimize(
+        view->DrawData16(data.data(), samples, kChannels, 0, nullptr, nullptr, nullptr, 0));
+    view->EndDraw();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(samples) * kChannels);
+  view->Release();
+  DeleteDC(dc);
+}
+
+// Keeps each benchmark's time per iteration: the median when repeated,
+// otherwise its last run.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Iteration)
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      else if (r.aggregate_name == "median")
+        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
+    const auto it = times_.find(name);
+    return it == times_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int qtArgc = 1;
+  char name[] = "lupexe_bench";
+  char* qtArgv[] = {name, nullptr};
+  QGuiApplication application(qtArgc, qtArgv);
+  Samples();
+  benchmark::RegisterBenchmark("minmax_scan", MinMaxScan)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe_draw", Draw)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe_draw", Draw)->Arg(0)->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  const double floor = recorder.Time("minmax_scan");
+  const double draw = recorder.Time("lupexe_draw/" + std::to_string(kSamples));
+  const double empty = recorder.Time("lupexe_draw/0");
+  if (floor > 0 && draw > 0 && empty > 0) {
+    std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples\n");
+    std::printf("  BeginDraw + DrawData16 + EndDraw   %6.2f\n", draw / floor);
+    std::printf("  of which the picture without traces %5.2f\n", empty / floor);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
