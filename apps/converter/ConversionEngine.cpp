@@ -7,22 +7,21 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <climits>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
-#include <thread>
-#include <memory>
-#include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "apps/converter/NumberText.h"
@@ -111,15 +110,9 @@ class HeldText {
   const char* RoomEnd(std::size_t bytes) const {
     return storage_.data() + storage_.size() - std::min(storage_.size(), bytes + kSlack);
   }
-  void Advance(std::size_t bytes) { length_ += bytes; }
-  void Append(const char* text, std::size_t bytes) {
-    std::memcpy(End(), text, bytes);
-    length_ += bytes;
-  }
   const char* Data() const { return storage_.data(); }
   std::size_t Length() const { return length_; }
   std::size_t Capacity() const { return storage_.size(); }
-  void Clear() { length_ = 0; }
   // Gives the text away and goes on, empty, in `replacement`.
   std::vector<char> Take(std::vector<char> replacement) {
     storage_.swap(replacement);
