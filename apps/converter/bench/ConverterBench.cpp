@@ -27,9 +27,17 @@ using namespace converter;
 constexpr std::size_t kInputBytes = 64u << 20;
 constexpr std::uint32_t kChannels = 4;
 
+// The files go to memory (/dev/shm) when it is there, so that the disk's
+// write-back does not decide the figures; QOR_BENCH_DIR names another folder.
 const fs::path& WorkDir() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("qor-converter-bench-" + std::to_string(::getpid()));
+    fs::path base = fs::temp_directory_path();
+    if (const char* chosen = std::getenv("QOR_BENCH_DIR")) {
+      base = chosen;
+    } else if (fs::is_directory("/dev/shm")) {
+      base = "/dev/shm";
+    }
+    fs::path d = base / ("qor-converter-bench-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
   }();
@@ -193,7 +201,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Summary() const {
     const double mib = static_cast<double>(kInputBytes) / (1 << 20);
-    std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\"\n", mib, kChannels);
+    std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
+                WorkDir().parent_path().c_str());
     for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
       const auto it = seconds_.find(name);
       if (it == seconds_.end()) {
