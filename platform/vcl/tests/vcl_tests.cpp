@@ -500,6 +500,35 @@ TEST_F(VclTest, MinimumTrackingSizeComesFromTheMessageMap) {
   EXPECT_EQ(form->Height(), 200);
 }
 
+TEST_F(VclTest, BorderStylesAndStayOnTopBecomeWindowFlags) {
+  struct Case {
+    TBorderStyle border;
+    TFormStyle style;
+    bool fixed, onTop, frameless;
+  } cases[] = {{bsSizeable, fsNormal, false, false, false},
+               {bsDialog, fsNormal, true, false, false},
+               {bsSingle, fsStayOnTop, true, true, false},
+               {bsNone, fsNormal, false, false, true},
+               {bsToolWindow, fsStayOnTop, true, true, false}};
+  for (const auto& c : cases) {
+    TForm f(nullptr);
+    f.SetBounds(0, 0, 200, 100);
+    f.SetBorderStyle(c.border);
+    f.SetFormStyle(c.style);
+    Qt::WindowFlags flags = f.Widget()->windowFlags();
+    EXPECT_EQ(f.Widget()->minimumSize() == f.Widget()->maximumSize(), c.fixed) << c.border;
+    EXPECT_EQ(bool(flags & Qt::WindowStaysOnTopHint), c.onTop) << c.border;
+    EXPECT_EQ(bool(flags & Qt::FramelessWindowHint), c.frameless) << c.border;
+  }
+  form->SetClientWidth(250);
+  form->SetClientHeight(120);
+  EXPECT_EQ(form->ClientWidth(), 250);
+  EXPECT_EQ(form->ClientHeight(), 120);
+  EXPECT_EQ(Screen->Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(ColorToRGB(clBtnFace), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(ColorToRGB(clRed), RGB(255, 0, 0));
+}
+
 TEST_F(VclTest, ClosingAFormFollowsItsCloseAction) {
   auto* second = new TForm(form);
   second->Show();
