@@ -47,6 +47,7 @@ void LupexE1Pane::Destroy() {
   markers_.clear();
   markers_.shrink_to_fit();
   surface_ = PixelSurface{};
+  surface_.mmx = DetectMmx();
   frameBrush_ = nullptr;
 }
 

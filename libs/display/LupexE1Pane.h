@@ -15,7 +15,7 @@ namespace lupex {
 
 class LupexE1Pane {
  public:
-  LupexE1Pane() = default;
+  LupexE1Pane() { surface_.mmx = DetectMmx(); }
   ~LupexE1Pane();
   LupexE1Pane(const LupexE1Pane&) = delete;
   LupexE1Pane& operator=(const LupexE1Pane&) = delete;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/win32/WinCpu.h"
+
 namespace lupex {
+
+bool DetectMmx() { return win32::CpuidAvailable() && win32::CpuHasMMX(); }
 
 bool SetupSurface(PixelSurface& s, int width, int height, int bits, std::uint32_t colour) {
   width = std::max(width, 0);

@@ -20,6 +20,7 @@ constexpr COLORREF ToColorRef(std::uint32_t p) { return ToPixel(p); }
 // spare row. Buffer row 0 is the bottom row of the picture: row y of the
 // picture lies at buffer row height - 1 - y.
 struct PixelSurface {
+  bool mmx = false;  // the processor has MMX (the integer forms serve either way)
   std::vector<std::uint32_t> pixels;  // (height + 1) * stride
   std::vector<std::uint8_t> indices;  // same shape; only for 8-bit displays
   int width = 0;
@@ -34,6 +35,9 @@ struct PixelSurface {
   }
   bool Inside(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
 };
+
+// True when the processor has MMX.
+bool DetectMmx();
 
 // Sizes the surface; the buffers are made anew (and the pixels set to colour)
 // only when the stride, width, height or class changed. Returns true then.
