@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "libs/display/LupexE1Traces.h"
 #include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
@@ -229,21 +230,32 @@ int LupexE1View::DrawData(const T* data, int samples, int channels, int selected
   selected = std::clamp(selected, -1, channels - 1);
   win32::FloatExceptionGuard guard;
   CriticalSectionLock hold(lock_);
-  const int result =
-      DrawChannels(0, data, samples, 0, channels, selected, colours, offsets, markers, ranges_);
-  if (prepared_[1] && panes_[1].Valid()) {
-    const LupexState::ZoomWindow& zoom = state_.Zoom();
-    DrawChannels(1, data, zoom.last - zoom.first, zoom.first, channels, selected, colours, offsets, markers,
-                 zoomRanges_);
+  samples = std::max(samples, 0);
+  PaneSamples<T> pane;
+  pane.ranges = ranges_;
+  pane.pointerX = pointerAt_[0].x;
+  pane.traceMode = traceMode_[0];
+  pane.data = data;
+  pane.n = samples;
+  pane.first = 0;
+  pane.channels = channels;
+  pane.offsets = offsets;
+  pane.selected = selected;
+  pane.colours = colours;
+  pane.markers = markers;
+  const int result = DrawChannels(panes_[0], pane);
+  // As in the GDI renderer: the lower pane shows only samples this call has.
+  const LupexState::ZoomWindow& zoom = state_.Zoom();
+  if (prepared_[1] && panes_[1].Valid() && zoom.valid && zoom.first >= 0 && zoom.first < samples) {
+    pane.ranges = zoom.ranges;
+    pane.pointerX = pointerAt_[1].x;
+    pane.traceMode = traceMode_[1];
+    pane.first = zoom.first;
+    pane.n = std::min(zoom.last - zoom.first, samples - zoom.first);
+    DrawChannels(panes_[1], pane);
   }
   state_.SetLastResult(result);
   return result;
-}
-
-template <typename T>
-int LupexE1View::DrawChannels(int, const T*, int, int, int, int, const COLORREF*, const float*, const LupexMarker*,
-                              const float*) {
-  return 0;
 }
 
 int LupexE1View::DrawData16(const std::int16_t* data, int samples, int channels, int selected,

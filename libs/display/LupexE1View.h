@@ -41,9 +41,6 @@ class LupexE1View final : public ILUPEXE {
   template <typename T>
   int DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
                const float* offsets, const LupexMarker* markers);
-  template <typename T>
-  int DrawChannels(int pane, const T* data, int n, int first, int channels, int selected, const COLORREF* colours,
-                   const float* offsets, const LupexMarker* markers, const float ranges[6]);
   int SplitRow(const RECT& area, bool evenWhenOff) const;
 
   enum class Pointer { None, Upper, Lower };

@@ -6,6 +6,7 @@
 
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
+#include "libs/display/LupexTrace.h"
 
 namespace lupex {
 
@@ -45,11 +46,6 @@ T AddOffset(T v, T offset) {
     return static_cast<T>(static_cast<U>(static_cast<U>(v) + static_cast<U>(offset)));
   }
 }
-
-constexpr COLORREF kDefaultColours[8] = {0x00FF00, 0x0000FF, 0xFF0000, 0x00FFFF,
-                                         0xFFFF00, 0xFF00FF, 0xFFFFFF, 0x000000};
-
-COLORREF ChannelColour(const COLORREF* colours, int c) { return colours ? colours[c] : kDefaultColours[c % 8]; }
 
 }  // namespace
 

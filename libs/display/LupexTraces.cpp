@@ -106,6 +106,8 @@ void DrawPoints(HDC dc, const TracePoints& t, int bottom, int mode, COLORREF col
   }
 }
 
+}  // namespace
+
 void DrawReadout(HDC dc, const Readout& r, COLORREF colour) {
   SelectClipRgn(dc, nullptr);  // the readout lives in the header
   SetBkColor(dc, colour);
@@ -123,8 +125,6 @@ void DrawReadout(HDC dc, const Readout& r, COLORREF colour) {
   }
   SetBkMode(dc, TRANSPARENT);
 }
-
-}  // namespace
 
 template <typename T>
 int DrawChannels(LupexDrawContext& context, const PaneSamples<T>& p) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "libs/display/LupexDrawContext.h"
+#include "libs/display/LupexTrace.h"
 
 namespace lupex {
 
@@ -22,6 +23,9 @@ struct PaneSamples {
   const COLORREF* colours = nullptr;
   const LupexMarker* markers = nullptr;
 };
+
+// Draws a planned readout row in the header (the clip region is removed).
+void DrawReadout(HDC dc, const Readout& readout, COLORREF colour);
 
 // Draws every visible channel, the selected channel's readout and the
 // markers; returns the readout index (relative to the pane) or 0.

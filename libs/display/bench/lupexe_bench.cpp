@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/display/LupexE1View.h"
 #include "libs/display/LupexEView.h"
 #include "platform/gdi/GdiQt.h"
 
@@ -55,12 +56,13 @@ void MinMaxScan(benchmark::State& state) {
 }
 
 // samples 0: the picture without traces, the fixed part of every drawing.
+template <class View>
 void Draw(benchmark::State& state) {
   const int samples = static_cast<int>(state.range(0));
   const std::vector<std::int16_t>& data = Samples();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   HDC dc = QorCreateImageDC(&image);
-  auto* view = new lupex::LupexEView(nullptr, nullptr);
+  auto* view = new View(nullptr, nullptr);
   view->AddRef();
   const RECT area{0, 0, kWidth - 1, kHeight - 1};
   const float ranges[6] = {0, 1, -10, 10, -32768, 32767};
@@ -109,18 +111,26 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, qtArgv);
   Samples();
   benchmark::RegisterBenchmark("minmax_scan", MinMaxScan)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("lupexe_draw", Draw)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("lupexe_draw", Draw)->Arg(0)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe_draw", Draw<lupex::LupexEView>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe_draw", Draw<lupex::LupexEView>)->Arg(0)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(0)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   const double floor = recorder.Time("minmax_scan");
   const double draw = recorder.Time("lupexe_draw/" + std::to_string(kSamples));
   const double empty = recorder.Time("lupexe_draw/0");
+  const double draw1 = recorder.Time("lupexe1_draw/" + std::to_string(kSamples));
+  const double empty1 = recorder.Time("lupexe1_draw/0");
   if (floor > 0 && draw > 0 && empty > 0) {
     std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples\n");
     std::printf("  BeginDraw + DrawData16 + EndDraw   %6.2f\n", draw / floor);
     std::printf("  of which the picture without traces %5.2f\n", empty / floor);
+  }
+  if (floor > 0 && draw1 > 0 && empty1 > 0) {
+    std::printf("  LupexE1 (bitmap renderer)          %6.2f\n", draw1 / floor);
+    std::printf("  of which the picture without traces %5.2f\n", empty1 / floor);
   }
   benchmark::Shutdown();
   return 0;

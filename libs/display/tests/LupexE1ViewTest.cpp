@@ -4,7 +4,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 #include "libs/display/LupexE1View.h"
 #include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
+#include "libs/display/LupexMath.h"
 #include "platform/gdi/GdiQt.h"
 
 namespace {
@@ -288,6 +292,149 @@ TEST_F(LupexE1ViewTest, ZoomPaneOffAndSecondEndDraw) {
   EXPECT_FALSE(view->BeginDraw(again.dc, &area, ranges, 0, nullptr, 0));
   view->EndDraw();
   EXPECT_FALSE(again.Untouched());
+}
+
+// Drawings of a display object into a fresh picture each time.
+struct Drawing {
+  LupexE1View* view;
+  RECT area;
+  float ranges[6];
+  Canvas canvas;
+  Drawing(LupexE1View* v, RECT a, const float r[6]) : view(v), area(a), canvas(a.right + 1, a.bottom + 1) {
+    std::copy(r, r + 6, ranges);
+  }
+  template <typename T>
+  int Draw(const std::vector<T>& data, int channels, const COLORREF* colours, const LupexMarker* markers = nullptr,
+           int selected = -1) {
+    const int n = static_cast<int>(data.size()) / channels;
+    EXPECT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, n, nullptr, 0));
+    int result = 0;
+    if constexpr (std::is_same_v<T, float>)
+      result = view->DrawDataFloat(data.data(), n, channels, selected, colours, nullptr, markers, 0);
+    else
+      result = view->DrawData16(data.data(), n, channels, selected, colours, nullptr, markers, 0);
+    view->EndDraw();
+    return result;
+  }
+};
+
+// A flat trace at a value: the surface row it lands on.
+int FlatRow(const PaneLayout& l, const float ranges[6], float v) {
+  const double r = static_cast<double>(l.plotHeight - 2) / (static_cast<double>(ranges[5]) - ranges[4]);
+  return (l.plotHeight - 2) - RoundToInt(r * (v - ranges[4]));
+}
+
+TEST_F(LupexE1ViewTest, FadingTraces) {
+  const float ranges[6] = {0, 1, -1, 1, -1, 1};
+  const RECT area{0, 0, 399, 299};
+  const COLORREF white = 0xFFFFFF;
+  const struct {
+    int level;
+    std::vector<COLORREF> trail;  // the first trace's row after each later drawing
+  } cases[] = {
+      {100, {0x9B9B9B, 0x373737, 0x000000}},  // a white trace on black is gone after three drawings
+      {-1, {white, white, white}},
+      {0, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    LupexAppearance a = kLupexDefaultAppearance;
+    a.plotColour = 0;
+    View view(&a);
+    view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, const_cast<int*>(&c.level));
+    // 0.4 lies between grid rows (the grid is drawn anew each time).
+    const std::vector<float> first(3000, 0.4f), later(3000, -0.6f);
+    int x = 0, row = 0;
+    {
+      Drawing d(view.object, area, ranges);
+      d.Draw(first, 1, &white);
+      const PaneLayout& l = view->Pane(0).Layout();
+      x = l.leftMargin + 1 + 100;
+      row = l.headerHeight + 1 + FlatRow(l, ranges, 0.4f);
+      ASSERT_EQ(d.canvas.At(x, row), white) << "the trace itself";
+    }
+    for (COLORREF expected : c.trail) {
+      Drawing d(view.object, area, ranges);
+      d.Draw(later, 1, &white);
+      EXPECT_EQ(d.canvas.At(x, row), expected) << "level " << c.level;
+    }
+  }
+}
+
+TEST_F(LupexE1ViewTest, MarkersAndZoomFrameOverTheSurface) {
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.plotColour = 0;
+  a.gridColour = 0;
+  View view(&a);
+  const RECT area{0, 0, 399, 399};
+  const float ranges[6] = {0, 1, -1, 1, -1, 1};
+  view->OnMouseButton(&area, 0, 0, 2);
+  const std::vector<float> data(100, 0.0f);
+  const COLORREF colour = 0x00FF00;
+  float y = 0.5f;
+  LupexMarker markers[2] = {{LUPEX_MARKER_AT_SAMPLE | LUPEX_SHAPE_VLINE, 0x0000FF, LUPEX_NO_COLOUR, 30, 0}, {}};
+  std::memcpy(&markers[0].channel, &y, sizeof y);
+  Drawing d(view.object, area, ranges);
+  d.Draw(data, 1, &colour, markers);
+  const PaneLayout& l = view->Pane(0).Layout();
+  const int x = l.leftMargin + 30 * l.plotWidth / 99;
+  EXPECT_EQ(d.canvas.At(x, l.headerHeight + 5), 0x0000FFu) << "the marker lies over the shown surface";
+  // The selection frame (the gray brush without the bitmap) is drawn after the surface too.
+  const ZoomFrame f = ClampZoomFrame(l, 0, 0, 33, 33, false);
+  EXPECT_EQ(d.canvas.At(f.left, f.top), 0x808080u);
+  EXPECT_EQ(d.canvas.At(f.left + 1, f.top + 1), 0u);
+}
+
+TEST_F(LupexE1ViewTest, Pictures) {
+  const float ranges[6] = {0, 10, -2, 2, -2, 2};
+  const RECT area{0, 0, 799, 599};
+  {
+    LupexAppearance a = kLupexDefaultAppearance;
+    a.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
+    a.plotColour = 0x202020;
+    a.gridColour = 0x505050;
+    View view(&a);
+    LupexPointerCursor cursor{LUPEX_SHAPE_CROSSHAIR, 0x80C080, 0, 0, 0};
+    view->SetParameter(LUPEX_PARAM_POINTER_CURSOR, &cursor);
+    view->OnMouseButton(&area, 0, 0, 2);
+    const int n = 400;
+    std::vector<float> data(n * 2);
+    for (int k = 0; k < n; ++k) {
+      data[k * 2] = 1.5f * std::sin(k * 0.05f);
+      data[k * 2 + 1] = std::sin(k * 0.21f) * std::cos(k * 0.013f);
+    }
+    const COLORREF colours[2] = {0x40FF40, 0xFFC040};
+    float markerY = 1.0f;
+    LupexMarker markers[3] = {{LUPEX_SHAPE_SQUARE, 0x4040FF, 0x4040FF, 120, 0},
+                              {LUPEX_MARKER_AT_SAMPLE | LUPEX_SHAPE_CIRCLE, 0xFFFFFF, LUPEX_NO_COLOUR, 200, 0},
+                              {}};
+    std::memcpy(&markers[1].channel, &markerY, sizeof markerY);
+    Drawing(view.object, area, ranges).Draw(data, 2, colours, markers, 0);
+    // A selection dragged with the right button, the pointer in the upper pane.
+    view->OnMouseButton(&area, 2, (60 << 16) | 300, 0);
+    view->OnMouseMove(&area, 2, (150 << 16) | 420);
+    view->OnMouseMove(&area, 0, (100 << 16) | 380);
+    Drawing d(view.object, area, ranges);
+    d.Draw(data, 2, colours, markers, 0);
+    d.canvas.Save("lupexe1_antialiased.png");
+  }
+  {
+    LupexAppearance a = kLupexDefaultAppearance;
+    a.flags = LUPEX_FLAG_MAIN_HEADER1;
+    a.plotColour = 0;
+    a.gridColour = 0x404040;
+    View view(&a);
+    int level = 12;
+    view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, &level);
+    const int n = 300;
+    std::vector<float> data(n);
+    for (int frame = 0; frame < 12; ++frame) {
+      for (int k = 0; k < n; ++k) data[k] = 1.6f * std::sin(k * 0.06f + frame * 0.35f);
+      const COLORREF colour = 0xFFFFFF;
+      Drawing d(view.object, area, ranges);
+      d.Draw(data, 1, &colour);
+      if (frame == 11) d.canvas.Save("lupexe1_fading.png");
+    }
+  }
 }
 
 }  // namespace
