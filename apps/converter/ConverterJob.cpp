@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sdk/QorInfoFile.h"
+
 namespace converter {
 
 void CopyOptionsToJob(const ConverterOptions& options, ConversionSettings& job) {
@@ -49,6 +51,23 @@ void ApplyDescription(const RecordingDescription& d, ConverterOptions& options) 
     const unsigned gain = d.gain[j] == 0 ? 1 : d.gain[j];
     options.ranges[next++] = d.maxInputRange / gain;
   }
+}
+
+RecordingDescription DescriptionOf(const QorInfoFile& info) {
+  RecordingDescription d;
+  d.sampleSizeBytes = info.sampleSizeBytes;
+  d.isSigned = info.isSigned != 0;
+  d.analogDataBits = info.analogDataBits;
+  d.analogDataLsb = info.analogDataLSB;
+  d.samplingRatePerChannel = info.samplingRatePerChannel;
+  d.maxInputRange = info.maxInputRange;
+  d.channelNumberInFile = info.channelNumberInFile;
+  d.channelNumberDevice = info.channelNumberDevice;
+  for (unsigned c = 0; c < kMaxChannels; ++c) {
+    d.used[c] = info.used[c] != 0;
+    d.gain[c] = info.gain[c];
+  }
+  return d;
 }
 
 }  // namespace converter

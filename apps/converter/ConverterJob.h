@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct QorInfoFile;
+
 namespace converter {
 
 constexpr std::uint32_t kMaxChannels = 32;
@@ -95,5 +97,8 @@ struct RecordingDescription {
 // options. A sample size of 0 leaves the word size as it was; a gain of 0
 // counts as 1.
 void ApplyDescription(const RecordingDescription& description, ConverterOptions& options);
+
+// What a loaded description file says, as the options take it.
+RecordingDescription DescriptionOf(const QorInfoFile& info);
 
 }  // namespace converter

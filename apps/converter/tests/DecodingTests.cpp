@@ -6,6 +6,7 @@
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
 #include "apps/converter/TimeFormaters.h"
+#include "sdk/QorInfoFile.h"
 
 namespace converter {
 namespace {
@@ -130,6 +131,28 @@ TEST(JobBlock, OptionsAndDescriptionFillIt) {
   ApplyDescription(description, options);
   CopyOptionsToJob(options, job);
   EXPECT_EQ(job.wordBits, 8);
+  // The same from a description record as it is loaded.
+  QorInfoFile info;
+  info.sampleSizeBytes = 1;
+  info.isSigned = 0;
+  info.analogDataBits = 8;
+  info.analogDataLSB = 0;
+  info.samplingRatePerChannel = 500;
+  info.maxInputRange = 5;
+  info.channelNumberInFile = 1;
+  info.channelNumberDevice = 2;
+  info.used[0] = 0;
+  info.used[1] = 1;
+  info.gain[1] = 0;
+  ApplyDescription(DescriptionOf(info), options);
+  CopyOptionsToJob(options, job);
+  EXPECT_EQ(job.wordBits, 8);
+  EXPECT_EQ(job.alignShift, 0);
+  EXPECT_FALSE(job.isSigned);
+  EXPECT_EQ(job.channelCount, 1u);
+  EXPECT_EQ(job.samplePeriod, 1.0 / 500);
+  EXPECT_EQ(job.channelRange[0], 5.0);
+
   // No word size chosen at all gives a word size the engine refuses.
   options.wordSizeIndex = -1;
   CopyOptionsToJob(options, job);
