@@ -11,10 +11,12 @@ int RoundToInt(double v) {
   if (std::isnan(v)) return 0;
   if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  double whole = std::floor(v);
-  const double fraction = v - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && (static_cast<long long>(whole) & 1) != 0)) whole += 1.0;
-  return static_cast<int>(whole);
+  // The floor without a library call: truncate, then step down for negative fractions.
+  long long whole = static_cast<long long>(v);
+  if (static_cast<double>(whole) > v) --whole;
+  const double fraction = v - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+  return static_cast<int>(std::clamp<long long>(whole, INT_MIN, INT_MAX));
 }
 
 NiceStep NiceGridStep(double lo, double hi, int n) {
