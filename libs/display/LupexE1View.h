@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libs/display/LupexE1Pane.h"
+#include "libs/display/LupexPointer.h"
 #include "libs/display/LupexState.h"
 #include "platform/win32/WinSync.h"
 
@@ -41,9 +42,6 @@ class LupexE1View final : public ILUPEXE {
   template <typename T>
   int DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
                const float* offsets, const LupexMarker* markers);
-  int SplitRow(const RECT& area, bool evenWhenOff) const;
-
-  enum class Pointer { None, Upper, Lower };
 
   volatile LONG refs_ = 0;
   CRITICAL_SECTION lock_;
@@ -59,12 +57,7 @@ class LupexE1View final : public ILUPEXE {
   LupexE1Pane panes_[2];
   bool prepared_[2] = {false, false};
   bool upperDrawn_ = false;
-  Pointer pointer_ = Pointer::None;
-  POINT pointerAt_[2] = {{-1, -1}, {-1, -1}};
-  struct Selection {
-    int x, y, width, height;
-  };
-  Selection selection_ = {0, 0, 32, 32};
+  LupexPointer pointer_;
 };
 
 }  // namespace lupex

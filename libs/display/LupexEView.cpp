@@ -89,12 +89,6 @@ DWORD LupexEView::SetParameter(DWORD code, void* data) {
   return handled;
 }
 
-int LupexEView::SplitRow(const RECT& area, bool evenWhenOff) const {
-  const long long height = static_cast<long long>(area.bottom) - area.top;
-  if (!state_.ZoomOn() && !evenWhenOff) return static_cast<int>(height);
-  return static_cast<int>(height * state_.ZoomPercent() / 100);
-}
-
 bool LupexEView::DrawZoomFrame(const ZoomFrame& f) {
   HDC dc = panes_[0] ? panes_[0]->MemoryDC() : nullptr;
   if (!dc || !frameBrush_) return false;
@@ -114,7 +108,7 @@ bool LupexEView::ComputeZoom(int samples, const float ranges[6], bool secondScal
   std::copy(ranges, ranges + 6, zoomRanges);
   if (secondScale) std::copy(state_.SecondScale(), state_.SecondScale() + 2, zoomSecond);
   const PaneLayout& l = panes_[0]->Layout();
-  const Selection& s = selection_;
+  const LupexPointer::Selection& s = pointer_.selection;
   const ZoomFrame frame = ClampZoomFrame(l, s.x, s.y, s.x + s.width + 1, s.y + s.height + 1,
                                          (state_.Flags() & LUPEX_FLAG_FULL_HEIGHT_ZOOM) != 0);
   if (!DrawZoomFrame(frame)) return false;
@@ -161,15 +155,15 @@ bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int 
   const bool secondScale = state_.HasSecondScale() && (flags & LUPEX_FLAG_SECOND_SCALE);
 
   LupexPointerCursor& cursor = state_.Cursor();
-  cursor.x = pointerAt_[0].x;
-  cursor.y = pointerAt_[0].y;
+  cursor.x = pointer_.at[0].x;
+  cursor.y = pointer_.at[0].y;
   PaneRequest request;
   request.hostDC = dc;
   request.pane = upper;
   request.appearance = &state_.Appearance();
   request.ranges = ranges_;
   request.info = info;
-  request.pointerSamples = pointer_ == Pointer::Upper ? samples : 0;
+  request.pointerSamples = pointer_.pane == LupexPointer::Pane::Upper ? samples : 0;
   request.secondScale = secondScale ? state_.SecondScale() : nullptr;
   request.scaleFont = scaleFont;
   request.digits = state_.Digits();
@@ -208,11 +202,11 @@ bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int 
   if (!lowerShown) return true;
 
   const LupexState::ZoomWindow& zoom = state_.Zoom();
-  cursor.x = pointerAt_[1].x;
-  cursor.y = pointerAt_[1].y;
+  cursor.x = pointer_.at[1].x;
+  cursor.y = pointer_.at[1].y;
   request.pane = RECT{lower.left, lower.top, lower.right, lower.bottom};
   request.ranges = zoomRanges;
-  request.pointerSamples = pointer_ == Pointer::Lower ? zoom.last - zoom.first : 0;
+  request.pointerSamples = pointer_.pane == LupexPointer::Pane::Lower ? zoom.last - zoom.first : 0;
   request.secondScale = secondScale ? zoomSecond : nullptr;
   request.gridFlags = ((flags & (LUPEX_FLAG_ZOOM_HEADER1 | LUPEX_FLAG_ZOOM_HEADER2)) >> 2) |
                       ((flags & LUPEX_FLAG_ZOOM_ROUND_GRID) ? kGridRounded : 0);
@@ -229,7 +223,7 @@ bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int 
                   : (flags & LUPEX_FLAG_ZOOM_DOTS) ? LUPEX_TRACE_DOTS
                                                     : LUPEX_TRACE_LINES;
 
-  if (pointer_ == Pointer::Lower && info) {
+  if (pointer_.pane == LupexPointer::Pane::Lower && info) {
     info->pointerIndex += zoom.first;
     std::copy(zoom.ranges, zoom.ranges + 6, info->zoomRanges);
     info->zoomFirst = zoom.first;
@@ -250,7 +244,7 @@ int LupexEView::DrawData(const T* data, int samples, int channels, int selected,
   samples = std::max(samples, 0);
   PaneSamples<T> pane;
   pane.ranges = ranges_;
-  pane.pointerX = pointerAt_[0].x;
+  pane.pointerX = pointer_.at[0].x;
   pane.traceMode = traceMode_[0];
   pane.data = data;
   pane.n = samples;
@@ -266,7 +260,7 @@ int LupexEView::DrawData(const T* data, int samples, int channels, int selected,
   const LupexState::ZoomWindow& zoom = state_.Zoom();
   if (panes_[1] && panes_[1]->Valid() && zoom.valid && zoom.first >= 0 && zoom.first < samples) {
     pane.ranges = zoom.ranges;
-    pane.pointerX = pointerAt_[1].x;
+    pane.pointerX = pointer_.at[1].x;
     pane.traceMode = traceMode_[1];
     pane.first = zoom.first;
     pane.n = std::min(zoom.last - zoom.first, samples - zoom.first);
@@ -303,64 +297,12 @@ int LupexEView::EndDraw() {
 bool LupexEView::OnMouseMove(const RECT* area, DWORD keys, DWORD position) {
   if (!area) return false;
   CriticalSectionLock hold(lock_);
-  const int x = LOWORD(position), y = HIWORD(position);
-  if (!HitTestPlot(*area, digitSize_.cx, x, y)) return false;
-  const int px = x - area->left, py = y - area->top;
-  const int split = SplitRow(*area, false);
-  if (state_.ZoomOn() && py <= split) {
-    if (keys & 2) {
-      selection_.width = px - selection_.x;
-      selection_.height = py - selection_.y;
-      if (selection_.width == 0) selection_.width = 1;
-      if (selection_.height == 0) selection_.height = 1;
-      state_.Zoom().valid = false;
-      return true;
-    }
-    if (keys & 1) {
-      pointerAt_[0] = POINT{px, py};
-      selection_.x = px - selection_.width / 2;
-      selection_.y = py - selection_.height / 2;
-      pointer_ = Pointer::Upper;
-      state_.Zoom().valid = false;
-      return true;
-    }
-  }
-  if (py <= split) {
-    pointerAt_[0] = POINT{px, py};
-    pointer_ = Pointer::Upper;
-  } else {
-    pointerAt_[1] = POINT{px, py - split};
-    pointer_ = Pointer::Lower;
-  }
-  return true;
+  return pointer_.Move(state_, area, digitSize_.cx, keys, position);
 }
 
 bool LupexEView::OnMouseButton(const RECT* area, DWORD keys, DWORD position, int command) {
   CriticalSectionLock hold(lock_);
-  switch (command & 0xFF) {
-    case 1: state_.SetZoomOn(false); return true;
-    case 2: state_.SetZoomOn(true); return true;
-    case 3: state_.SetZoomOn(!state_.ZoomOn()); return true;
-    default: break;
-  }
-  if (!area || !upperDrawn_) return false;
-  const int x = LOWORD(position), y = HIWORD(position);
-  if (!HitTestPlot(*area, digitSize_.cx, x, y)) return false;
-  if (!state_.ZoomOn() && !(command & 0x100)) return true;
-  const int px = x - area->left, py = y - area->top;
-  if (py <= SplitRow(*area, true)) {
-    if (keys & 2) {
-      selection_ = Selection{px, py, 1, 1};
-      state_.Zoom().valid = false;
-      return true;
-    }
-    if (keys & 1) {
-      selection_.x = px - selection_.width / 2;
-      selection_.y = py - selection_.height / 2;
-    }
-  }
-  state_.Zoom().valid = false;
-  return true;
+  return pointer_.Button(state_, area, digitSize_.cx, keys, position, command, upperDrawn_);
 }
 
 }  // namespace lupex

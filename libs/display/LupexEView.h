@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "libs/display/LupexDrawContext.h"
+#include "libs/display/LupexPointer.h"
 #include "libs/display/LupexState.h"
 #include "platform/win32/WinSync.h"
 
@@ -45,10 +46,7 @@ class LupexEView final : public ILUPEXE {
   template <typename T>
   int DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
                const float* offsets, const LupexMarker* markers);
-  int SplitRow(const RECT& area, bool evenWhenOff) const;
   bool DrawZoomFrame(const ZoomFrame& frame);
-
-  enum class Pointer { None, Upper, Lower };
 
   volatile LONG refs_ = 0;
   CRITICAL_SECTION lock_;
@@ -65,12 +63,7 @@ class LupexEView final : public ILUPEXE {
   RECT inner_[2] = {};
   bool innerValid_[2] = {false, false};
   bool upperDrawn_ = false;
-  Pointer pointer_ = Pointer::None;
-  POINT pointerAt_[2] = {{-1, -1}, {-1, -1}};
-  struct Selection {
-    int x, y, width, height;  // width and height never 0, negative after a drag up or left
-  };
-  Selection selection_ = {0, 0, 32, 32};
+  LupexPointer pointer_;
 };
 
 }  // namespace lupex
