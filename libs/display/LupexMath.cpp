@@ -12,10 +12,11 @@ int RoundToInt(double v) {
   if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
   // The floor without a library call: truncate, then step down for negative fractions.
+  // Written without branches: the fractions of drawn values fall either way.
   long long whole = static_cast<long long>(v);
-  if (static_cast<double>(whole) > v) --whole;
+  whole -= static_cast<double>(whole) > v;
   const double fraction = v - static_cast<double>(whole);
-  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+  whole += (fraction > 0.5) | ((fraction == 0.5) & static_cast<bool>(whole & 1));
   return static_cast<int>(std::clamp<long long>(whole, INT_MIN, INT_MAX));
 }
 
