@@ -293,19 +293,25 @@ class PieceWriter {
     Piece piece{held.Take(std::move(replacement)), length};
     lock.lock();
     queue_.push_back(std::move(piece));
+    const bool wake = queue_.size() >= kBatch;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     return true;
   }
 
   // Waits until every piece handed over is written; false when one failed.
   bool Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
+    draining_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    draining_ = false;
     return !failed_;
   }
 
  private:
+  // The writer waits for a few pieces and writes them with one call.
+  static constexpr std::size_t kBatch = 8;
   static constexpr std::size_t kMaxQueued = 64;
   struct Piece {
     std::vector<char> text;
@@ -329,8 +335,10 @@ class PieceWriter {
     std::vector<iovec> parts;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      changed_.wait(lock, [this] {
+        return quit_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
+      });
+      if (queue_.empty()) return;  // quit, with everything written
       for (auto& piece : queue_) batch.push_back(std::move(piece));
       queue_.clear();
       busy_ = true;
@@ -358,6 +366,7 @@ class PieceWriter {
   std::deque<Piece> queue_;
   std::vector<std::vector<char>> spare_;
   bool busy_ = false;
+  bool draining_ = false;
   bool failed_ = false;
   bool quit_ = false;
   std::thread thread_;  // last: starts when everything else is ready
