@@ -282,11 +282,24 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
       const long long row = dib.bottomUp ? static_cast<long long>(sourceY) + h - 1 - j : sourceY + j;
       const long long memoryRow = row - startScan;
       if (row < 0 || row >= dib.height || memoryRow < 0 || memoryRow >= lines) continue;
+      // Destination columns whose source column lies inside the picture.
+      const long long shift = static_cast<long long>(sourceX) - destX;
+      const int left = static_cast<int>(std::max<long long>(r.left(), -shift));
+      const int right = static_cast<int>(std::min<long long>(r.right(), dib.width - 1 - shift));
+      if (left > right) continue;
       std::uint32_t* d = dc->pixels + static_cast<qsizetype>(y) * dc->stride;
-      for (int x = r.left(); x <= r.right(); ++x) {
-        const long long column = static_cast<long long>(sourceX) + (static_cast<long long>(x) - destX);
-        if (column < 0 || column >= dib.width) continue;
-        d[x] = dib.pixel(static_cast<int>(column), static_cast<int>(memoryRow));
+      const BYTE* sourceRow = dib.bits + static_cast<std::size_t>(memoryRow) * dib.rowBytes;
+      if (dib.bpp == 32 && dib.plainRgb) {
+        for (int x = left; x <= right; ++x) {
+          std::uint32_t v;
+          std::memcpy(&v, sourceRow + static_cast<std::size_t>(x + shift) * 4, 4);
+          d[x] = 0xFF000000u | v;
+        }
+      } else if (dib.bpp == 8) {
+        for (int x = left; x <= right; ++x) d[x] = dib.lut[sourceRow[x + shift]];
+      } else {
+        for (int x = left; x <= right; ++x)
+          d[x] = dib.pixel(static_cast<int>(x + shift), static_cast<int>(memoryRow));
       }
     }
   }
