@@ -47,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::string input = ScratchName(".dat");
   static const std::string output = ScratchName(".txt");
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::remove(input.c_str());
+      std::remove(output.c_str());
+    });
+    return true;
+  }();
+  (void)cleanup;
   if (FILE* f = std::fopen(input.c_str(), "wb")) {
     std::fwrite(data + 16, 1, size - 16, f);
     std::fclose(f);
