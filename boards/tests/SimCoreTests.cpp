@@ -246,12 +246,15 @@ TEST(SimBlockClock, BlocksFollowInRealTime) {
   BlockClock clock;
   EXPECT_EQ(clock.WaitNext(0), BlockClock::Wait::NotRunning);
   const auto t0 = BlockClock::Clock::now();
-  clock.Start(30ms, true, false);
+  // Long enough blocks that a loaded machine cannot let the next one complete
+  // between a wait's return and the checks that follow it.
+  constexpr auto kBlock = 150ms;
+  clock.Start(kBlock, true, false);
   std::uint64_t index = 99;
   for (std::uint64_t k = 0; k < 3; ++k) {
     ASSERT_EQ(clock.WaitNext(BlockClock::kInfinite, &index), BlockClock::Wait::Ready);
     EXPECT_EQ(index, k);
-    EXPECT_GE(BlockClock::Clock::now() - t0, 30ms * static_cast<long>(k + 1));
+    EXPECT_GE(BlockClock::Clock::now() - t0, kBlock * static_cast<long>(k + 1));
   }
   EXPECT_EQ(clock.CurrentBlock(), 2u);
   EXPECT_EQ(clock.WaitNext(5), BlockClock::Wait::TimedOut);
