@@ -128,12 +128,6 @@ std::u16string DriverKey() {
   return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE);
 }
 
-LSTATUS SetText(HKEY key, const char16_t* name, const std::u16string& value) {
-  // Stored without a terminator, as the libraries register themselves.
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                        static_cast<DWORD>(value.size() * sizeof(char16_t)));
-}
-
 }  // namespace
 
 QOR_STATIC_FACTORY(DriverFactory)
@@ -164,9 +158,9 @@ QOR_DLL_REGISTER_SERVER() {
                         nullptr, &key, nullptr) != ERROR_SUCCESS) {
       return E_FAIL;
     }
-    const LSTATUS a = SetText(key, u"path", win32::Utf8ToUtf16(path));
-    const LSTATUS b = SetText(key, u"UIName", u"IQorDevice");
-    const LSTATUS c = SetText(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
+    const LSTATUS a = win32::RegSetString(key, u"path", win32::Utf8ToUtf16(path));
+    const LSTATUS b = win32::RegSetString(key, u"UIName", u"IQorDevice");
+    const LSTATUS c = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
     RegCloseKey(key);
     return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
   } catch (...) {

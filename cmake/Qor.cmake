@@ -68,6 +68,39 @@ function(qor_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# qor_add_fuzzer(<name> SOURCES <files...> [DEPENDS <headers...>]
+#                [FLAGS <compiler flags...>] [COMMENT <text>])
+# A libFuzzer program built with clang beside the main build (which may use
+# another compiler) into ${CMAKE_BINARY_DIR}/fuzz/<name>; with the tests, CTest
+# runs it as <name without _fuzzer>_fuzz for a bounded time over a corpus that
+# starts from the seeds folder next to the calling CMakeLists.txt. Nothing is
+# built when clang is missing.
+function(qor_add_fuzzer name)
+  find_program(QOR_CLANGXX clang++)
+  if(NOT QOR_CLANGXX)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "COMMENT" "SOURCES;DEPENDS;FLAGS" ${ARGN})
+  set(fuzzer ${CMAKE_BINARY_DIR}/fuzz/${name})
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
+    COMMAND ${QOR_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined ${F_FLAGS}
+            -I${PROJECT_SOURCE_DIR} ${F_SOURCES} -o ${fuzzer}
+    DEPENDS ${F_SOURCES} ${F_DEPENDS}
+    COMMENT "${F_COMMENT}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${fuzzer})
+
+  if(QOR_TESTS)
+    string(REGEX REPLACE "_fuzzer$" "_fuzz" test ${name})
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+              sh -c "mkdir -p '${corpus}' && exec '${fuzzer}' -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 '${corpus}' '${CMAKE_CURRENT_SOURCE_DIR}/seeds'")
+    set_tests_properties(${test} PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
 # qor_add_module(<name> SOURCES <files...> LIBS <targets...>
 #                [VERSION a.b.c.d] [DESCRIPTION <text>] [PRODUCT <text>]
 #                [BITMAPS <NAME> <file.bmp> ...] [OUTPUT_DIRECTORY <dir>])

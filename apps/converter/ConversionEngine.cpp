@@ -192,16 +192,8 @@ class OutputFile {
 
   bool Write(const char* data, std::size_t length) {
     while (length > 0) {
-      const ssize_t n = ::write(fd_, data, length);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      if (n == 0) {
-        error_ = ENOSPC;
-        return false;
-      }
+      const ssize_t n = Took(::write(fd_, data, length));
+      if (n < 0) return false;
       data += n;
       length -= static_cast<std::size_t>(n);
     }
@@ -213,16 +205,8 @@ class OutputFile {
     std::size_t next = 0;
     while (next < parts.size()) {
       const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
-      const ssize_t n = ::writev(fd_, parts.data() + next, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      if (n == 0) {
-        error_ = ENOSPC;
-        return false;
-      }
+      const ssize_t n = Took(::writev(fd_, parts.data() + next, count));
+      if (n < 0) return false;
       std::size_t left = static_cast<std::size_t>(n);
       while (left > 0) {
         iovec& part = parts[next];
@@ -254,6 +238,15 @@ class OutputFile {
   int Error() const { return error_; }
 
  private:
+  // The bytes one write call took: 0 when it was interrupted and is to be
+  // repeated, -1 (the cause in error_) when it failed or took nothing.
+  ssize_t Took(ssize_t n) {
+    if (n > 0) return n;
+    if (n < 0 && errno == EINTR) return 0;
+    error_ = n < 0 ? errno : ENOSPC;
+    return -1;
+  }
+
   int fd_ = -1;
   int error_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "boards/SimCallLog.h"
 #include "boards/SimDevice.h"
+#include "boards/tests/SignalMeasures.h"
 #include "boards/tests/SimTestEnv.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinString.h"
@@ -52,24 +53,6 @@ std::vector<double> Trace(const QorBufferTypeS16& b, std::size_t count, std::siz
   std::vector<double> v;
   for (std::size_t i = k; i < b.Length(); i += count) v.push_back(b[i] / 32768.0 * range / gain);
   return v;
-}
-
-double Rms(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x * x;
-  return std::sqrt(s / v.size());
-}
-
-double CrossingFrequency(const std::vector<double>& v, double rate) {
-  long first = -1, last = -1, count = 0;
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    if (v[i - 1] < 0 && v[i] >= 0) {
-      if (first < 0) first = static_cast<long>(i);
-      last = static_cast<long>(i);
-      ++count;
-    }
-  }
-  return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
 }
 
 const char* kCleanSignal =
@@ -442,7 +425,7 @@ TEST_F(DeviceTest, StopAndWaitWhenIdle) {
 }
 
 TEST_F(DeviceTest, ContinuousBoardDeliversBlockAfterBlockAndLogsEachCall) {
-  const std::string log = dir_ + "/calls.log";
+  const std::string log = root_ + "/calls.log";
   Control("timescale = 0.001\ncalllog = " + log + "\n");
   IQorDevice* d = Connected("QSB-1614U", 0);
   QorInitDMA dma;

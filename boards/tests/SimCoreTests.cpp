@@ -17,33 +17,10 @@
 #include "boards/SimCallLog.h"
 #include "boards/SimControl.h"
 #include "boards/SimSignal.h"
+#include "boards/tests/SignalMeasures.h"
 
 using namespace simboard;
 using namespace std::chrono_literals;
-
-namespace {
-
-double Rms(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x * x;
-  return std::sqrt(s / v.size());
-}
-
-// Frequency from the rising zero crossings between the first and the last one.
-double CrossingFrequency(const std::vector<double>& v, double rate) {
-  long first = -1, last = -1, count = 0;
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    if (v[i - 1] < 0 && v[i] >= 0) {
-      if (first < 0) first = static_cast<long>(i);
-      last = static_cast<long>(i);
-      ++count;
-    }
-  }
-  if (count < 2) return 0;
-  return (count - 1) * rate / (last - first);
-}
-
-}  // namespace
 
 TEST(SimSignal, PureSineHasItsRmsAndFrequencyAfterQuantisation) {
   struct Case {

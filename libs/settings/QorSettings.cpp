@@ -221,12 +221,6 @@ std::u16string LibraryRegistryKey(IQorFactory& factory) {
   return key;
 }
 
-LSTATUS SetText(HKEY key, const char16_t* name, const std::u16string& text) {
-  // Stored without the terminating null; readers terminate it themselves.
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                        static_cast<DWORD>(text.size() * sizeof(char16_t)));
-}
-
 }  // namespace
 
 QOR_STATIC_FACTORY(Factory)
@@ -280,9 +274,9 @@ QOR_DLL_REGISTER_SERVER() {
     char16_t* uiName = module.factory->GetUIName();
     const std::u16string ui(uiName);
     delete[] uiName;
-    bool ok = SetText(key, u"path", pathW) == ERROR_SUCCESS;
-    ok = SetText(key, u"UIName", ui) == ERROR_SUCCESS && ok;
-    ok = SetText(key, u"Version", win32::Utf8ToUtf16(versionText)) == ERROR_SUCCESS && ok;
+    bool ok = win32::RegSetString(key, u"path", pathW) == ERROR_SUCCESS;
+    ok = win32::RegSetString(key, u"UIName", ui) == ERROR_SUCCESS && ok;
+    ok = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(versionText)) == ERROR_SUCCESS && ok;
     RegCloseKey(key);
     return ok ? S_OK : E_FAIL;
   } catch (...) {

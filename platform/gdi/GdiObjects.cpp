@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/GdiQt.h"
@@ -444,71 +446,62 @@ int SetMapMode(HDC handle, int mode) {
 
 int GetMapMode(HDC handle) { return lookupDc(handle) ? MM_TEXT : 0; }
 
-int SetROP2(HDC handle, int rop) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || rop < R2_BLACK || rop > R2_WHITE) return 0;
-  return std::exchange(dc->rop2, rop);
+namespace {
+
+// Sets one attribute of a context and returns the one it replaces; `failed`
+// for a handle that is not a context or a value that is not `valid`.
+template <class T>
+T SwapAttribute(HDC handle, T qor::gdi::Dc::*attribute, std::type_identity_t<T> value, std::type_identity_t<T> failed,
+                bool valid = true) {
+  qor::gdi::Dc* dc = qor::gdi::lookupDc(handle);
+  if (!dc || !valid) return failed;
+  return std::exchange(dc->*attribute, value);
 }
 
-int GetROP2(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->rop2 : 0;
+// One attribute of a context; `failed` for a handle that is not a context.
+template <class T>
+T ReadAttribute(HDC handle, T qor::gdi::Dc::*attribute, std::type_identity_t<T> failed) {
+  qor::gdi::Dc* dc = qor::gdi::lookupDc(handle);
+  return dc ? dc->*attribute : failed;
 }
+
+}  // namespace
+
+int SetROP2(HDC handle, int rop) {
+  return SwapAttribute(handle, &Dc::rop2, rop, 0, rop >= R2_BLACK && rop <= R2_WHITE);
+}
+
+int GetROP2(HDC handle) { return ReadAttribute(handle, &Dc::rop2, 0); }
 
 COLORREF SetBkColor(HDC handle, COLORREF colour) {
-  Dc* dc = lookupDc(handle);
-  if (!dc) return CLR_INVALID;
-  return std::exchange(dc->bkColour, colour & 0xFFFFFFu);
+  return SwapAttribute(handle, &Dc::bkColour, colour & 0xFFFFFFu, CLR_INVALID);
 }
 
-COLORREF GetBkColor(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->bkColour : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC handle) { return ReadAttribute(handle, &Dc::bkColour, CLR_INVALID); }
 
 int SetBkMode(HDC handle, int mode) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  return std::exchange(dc->bkMode, mode);
+  return SwapAttribute(handle, &Dc::bkMode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
-int GetBkMode(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->bkMode : 0;
-}
+int GetBkMode(HDC handle) { return ReadAttribute(handle, &Dc::bkMode, 0); }
 
 COLORREF SetTextColor(HDC handle, COLORREF colour) {
-  Dc* dc = lookupDc(handle);
-  if (!dc) return CLR_INVALID;
-  return std::exchange(dc->textColour, colour & 0xFFFFFFu);
+  return SwapAttribute(handle, &Dc::textColour, colour & 0xFFFFFFu, CLR_INVALID);
 }
 
-COLORREF GetTextColor(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->textColour : CLR_INVALID;
-}
+COLORREF GetTextColor(HDC handle) { return ReadAttribute(handle, &Dc::textColour, CLR_INVALID); }
 
 UINT SetTextAlign(HDC handle, UINT align) {
-  Dc* dc = lookupDc(handle);
-  if (!dc) return GDI_ERROR;
-  return std::exchange(dc->textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE));
+  return SwapAttribute(handle, &Dc::textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE), GDI_ERROR);
 }
 
-UINT GetTextAlign(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->textAlign : GDI_ERROR;
-}
+UINT GetTextAlign(HDC handle) { return ReadAttribute(handle, &Dc::textAlign, GDI_ERROR); }
 
 int SetPolyFillMode(HDC handle, int mode) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  return std::exchange(dc->fillMode, mode);
+  return SwapAttribute(handle, &Dc::fillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
 
-int GetPolyFillMode(HDC handle) {
-  Dc* dc = lookupDc(handle);
-  return dc ? dc->fillMode : 0;
-}
+int GetPolyFillMode(HDC handle) { return ReadAttribute(handle, &Dc::fillMode, 0); }
 
 BOOL SetBrushOrgEx(HDC handle, int x, int y, POINT* previous) {
   Dc* dc = lookupDc(handle);

@@ -331,39 +331,42 @@ LSTATUS KeyOf(Key& root, const Path& path, Key*& key) {
   return key == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
-template <class F>
-LSTATUS ReadOp(HKEY handle, REGSAM needed, F&& f) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  t_problem.clear();
+// The key a handle names, with its rights, and its hive loaded from the store.
+struct HiveOp {
   int hive = 0;
   Path path;
   REGSAM access = 0;
-  if (LSTATUS r = Resolve(handle, hive, path, access); r != ERROR_SUCCESS) return r;
-  if ((access & needed) != needed) return ERROR_ACCESS_DENIED;
   Store store;
-  if (LSTATUS r = store.Open(false); r != ERROR_SUCCESS) return r;
   Key root;
-  if (LSTATUS r = store.Load(hive, root); r != ERROR_SUCCESS) return r;
-  return f(hive, path, root);
+};
+
+// Resolves the handle, checks that it has the rights `needed`, and loads its
+// hive from the store opened for reading or writing. Called under g_mutex.
+LSTATUS BeginOp(HKEY handle, REGSAM needed, bool write, HiveOp& op) {
+  t_problem.clear();
+  if (LSTATUS r = Resolve(handle, op.hive, op.path, op.access); r != ERROR_SUCCESS) return r;
+  if ((op.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (LSTATUS r = op.store.Open(write); r != ERROR_SUCCESS) return r;
+  return op.store.Load(op.hive, op.root);
+}
+
+template <class F>
+LSTATUS ReadOp(HKEY handle, REGSAM needed, F&& f) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  HiveOp op;
+  if (LSTATUS r = BeginOp(handle, needed, false, op); r != ERROR_SUCCESS) return r;
+  return f(op.hive, op.path, op.root);
 }
 
 template <class F>
 LSTATUS WriteOp(HKEY handle, REGSAM needed, F&& f) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  t_problem.clear();
-  int hive = 0;
-  Path path;
-  REGSAM access = 0;
-  if (LSTATUS r = Resolve(handle, hive, path, access); r != ERROR_SUCCESS) return r;
-  if ((access & needed) != needed) return ERROR_ACCESS_DENIED;
-  Store store;
-  if (LSTATUS r = store.Open(true); r != ERROR_SUCCESS) return r;
-  Key root;
-  if (LSTATUS r = store.Load(hive, root); r != ERROR_SUCCESS) return r;
+  HiveOp op;
+  if (LSTATUS r = BeginOp(handle, needed, true, op); r != ERROR_SUCCESS) return r;
   bool changed = false;
-  const LSTATUS r = f(hive, path, access, root, changed);
+  const LSTATUS r = f(op.hive, op.path, op.access, op.root, changed);
   if (r != ERROR_SUCCESS || !changed) return r;
-  return store.Save(hive, root);
+  return op.store.Save(op.hive, op.root);
 }
 
 HKEY NewHandle(int hive, Path path, REGSAM access) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinTypes.h"
@@ -117,6 +118,13 @@ namespace win32 {
 // `type` receives the stored type (text stays empty for other types).
 QOR_PLATFORM_API LSTATUS RegQueryString(HKEY key, LPCSTR name, std::string& text, DWORD* type);
 QOR_PLATFORM_API LSTATUS RegQueryString(HKEY key, LPCWSTR name, std::u16string& text, DWORD* type);
+
+// Writes a REG_SZ value without its terminating null, as the libraries and
+// drivers register themselves; RegQueryString terminates it when reading.
+inline LSTATUS RegSetString(HKEY key, LPCWSTR name, std::u16string_view text) {
+  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                        static_cast<DWORD>(text.size() * sizeof(char16_t)));
+}
 
 // The store folder in use (from QOR_REGISTRY_DIR or the default).
 QOR_PLATFORM_API std::string RegistryStoreFolder();

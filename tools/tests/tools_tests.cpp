@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchRegistry.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,23 +27,16 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-class Tools : public ::testing::Test {
+class Tools : public qortest::ScratchRegistryTest {
  protected:
+  Tools() : ScratchRegistryTest("qor-tools", "store") {}
   void SetUp() override {
-    char pattern[] = "/tmp/qor-tools-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    store_ = root_ + "/store";
-    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
+    ScratchRegistryTest::SetUp();
+    if (HasFatalFailure()) return;
     unsetenv("QOR_FIXTURE_LOG");
     const char* build = std::getenv("QOR_BUILD_DIR");
     ASSERT_NE(build, nullptr);
     bin_ = std::string(build) + "/bin";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(store_, fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
   }
 
   static Result Shell(const std::string& command) {
@@ -61,8 +56,6 @@ class Tools : public ::testing::Test {
   }
   Result Reg(const std::vector<std::string>& args) const { return Tool("qor-registry", args); }
 
-  std::string root_;
-  std::string store_;
   std::string bin_;
 };
 

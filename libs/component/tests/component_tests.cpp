@@ -8,6 +8,7 @@
 #include "libs/component/ComponentModule.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -98,33 +99,9 @@ class IFixture {
 };
 
 // The fixture module, loaded with a scratch registry store.
-class ComponentFixture : public ::testing::Test {
+class ComponentFixture : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-component-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    store_ = pattern;
-    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
-    module_ = LoadLibraryA(QOR_FIXTURE_COMPONENT);
-    ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
-    factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
-    ASSERT_NE(factory_, nullptr);
-  }
-  void TearDown() override {
-    if (module_ != nullptr) FreeLibrary(module_);
-    std::error_code ec;
-    fs::remove_all(store_, ec);
-  }
-  bool KeyExists(const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-  }
-
-  std::string store_;
-  HMODULE module_ = nullptr;
-  IComponentFactory* factory_ = nullptr;
+  ComponentFixture() : ModuleTest("qor-component", QOR_FIXTURE_COMPONENT) {}
 };
 
 }  // namespace

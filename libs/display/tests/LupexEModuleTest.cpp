@@ -13,41 +13,24 @@
 #include "platform/gdi/GdiQt.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class LupexEModule : public ::testing::Test {
+class LupexEModule : public qortest::ModuleTest<IComponentFactory> {
  protected:
+  LupexEModule() : ModuleTest("qor-lupexe", QOR_LUPEXE_MODULE) {}
   static void SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "lupexe_module_test";
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   }
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-lupexe-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    store_ = pattern;
-    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
-    module_ = LoadLibraryA(QOR_LUPEXE_MODULE);
-    ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
-    factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
-    ASSERT_NE(factory_, nullptr);
-  }
-  void TearDown() override {
-    if (module_ != nullptr) FreeLibrary(module_);
-    std::error_code ec;
-    fs::remove_all(store_, ec);
-  }
   ILUPEXE* Create(const LupexAppearance* appearance = nullptr) {
     return static_cast<ILUPEXE*>(factory_->CreateInstance("ILUPEXE", reinterpret_cast<std::uintptr_t>(appearance)));
   }
-
-  std::string store_;
-  HMODULE module_ = nullptr;
-  IComponentFactory* factory_ = nullptr;
 };
 
 TEST_F(LupexEModule, FactoryNamesAndInterfaceMatch) {

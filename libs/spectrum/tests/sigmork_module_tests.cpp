@@ -13,6 +13,7 @@
 #include "libs/spectrum/ISigmork.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -20,33 +21,9 @@ namespace {
 
 constexpr const char kKey[] = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\SIGMORK";
 
-class SigmorkModule : public ::testing::Test {
+class SigmorkModule : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-sigmork-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    store_ = pattern;
-    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
-    path_ = QOR_SIGMORK_MODULE;
-    module_ = LoadLibraryA(path_.c_str());
-    ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
-    factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
-    ASSERT_NE(factory_, nullptr);
-  }
-  void TearDown() override {
-    if (module_ != nullptr) FreeLibrary(module_);
-    std::error_code ec;
-    fs::remove_all(store_, ec);
-  }
-  template <class F>
-  F Export(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(module_, name));
-  }
-
-  std::string store_;
-  std::string path_;
-  HMODULE module_ = nullptr;
-  IComponentFactory* factory_ = nullptr;
+  SigmorkModule() : ModuleTest("qor-sigmork", QOR_SIGMORK_MODULE) {}
 };
 
 }  // namespace

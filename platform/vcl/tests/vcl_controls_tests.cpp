@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/vcl/Vcl.h"
+#include "platform/vcl/tests/FormTest.h"
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\nleak:libdbus\n";
@@ -24,25 +25,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-class Controls : public ::testing::Test {
+class Controls : public FormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    TDialogService::Instance().Reset();
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 420, 300);
-  }
-  void TearDown() override {
-    delete form;
-    Application->ProcessMessages();
-  }
-  template <class T>
-  T* Add(TWinControl* parent = nullptr) {
-    T* c = new T(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
-  TForm* form = nullptr;
+  Controls() : FormTest(0, 0, 420, 300) {}
 };
 
 TEST_F(Controls, SpinEditPageControlAndToolButtonSettersFollowTheRules) {

@@ -23,6 +23,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/tests/FormTest.h"
 #include "platform/win32/WinError.h"
 
 // Font configuration keeps caches that it never frees; they are not ours to find.
@@ -30,26 +31,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-class VclTest : public ::testing::Test {
+class VclTest : public FormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    TDialogService::Instance().Reset();
-    form = new TForm(nullptr);
-    form->SetBounds(10, 10, 320, 240);
-  }
-  void TearDown() override {
-    delete form;
-    TDialogService::Instance().Reset();
-    Application->ProcessMessages();
-  }
-  template <class T>
-  T* Add(TWinControl* parent = nullptr) {
-    T* c = new T(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
-  TForm* form = nullptr;
+  VclTest() : FormTest(10, 10, 320, 240) {}
 };
 
 // ----- which setters run their handlers ---------------------------------------------------------

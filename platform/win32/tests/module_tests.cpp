@@ -12,23 +12,20 @@
 
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinResource.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Modules : public ::testing::Test {
+class Modules : public qortest::ScratchRegistryTest {
  protected:
+  Modules() : ScratchRegistryTest("qor-mod") {}
   void SetUp() override {
-    char pattern[] = "/tmp/qor-mod-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ScratchRegistryTest::SetUp();
+    if (HasFatalFailure()) return;
     log_ = root_ + "/log.txt";
     setenv("QOR_FIXTURE_LOG", log_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   std::vector<std::string> Log() const {
     std::ifstream in(log_);
@@ -37,7 +34,6 @@ class Modules : public ::testing::Test {
     return lines;
   }
 
-  std::string root_;
   std::string log_;
 };
 

@@ -14,26 +14,16 @@
 
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinRegistryText.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Every test works in its own store folder.
-class Registry : public ::testing::Test {
+class Registry : public qortest::ScratchRegistryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-reg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    store_ = root_ + "/store";
-    setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(store_, fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
-  }
+  Registry() : ScratchRegistryTest("qor-reg", "store") {}
 
   HKEY Create(const char* path, REGSAM access = KEY_ALL_ACCESS) {
     HKEY key = nullptr;
@@ -50,9 +40,6 @@ class Registry : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-
-  std::string root_;
-  std::string store_;
 };
 
 TEST_F(Registry, StringIsStoredAsGivenWithoutTerminator) {

@@ -13,6 +13,7 @@
 #include "sdk/QorBuffers.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorGetCodes.h"
+#include "tests/support/ScratchRegistry.h"
 
 using namespace porttester;
 
@@ -336,30 +337,15 @@ TEST(PortSession, LoopbackUsesTheConnectedDeviceOrItsOwnForTheTest) {
 }
 
 // The simulated boards, registered in a store of the test's own.
-class SimulatedBoards : public ::testing::Test {
+class SimulatedBoards : public qortest::SimBoardsTest {
  protected:
+  SimulatedBoards() : SimBoardsTest("porttester-test") {}
   void SetUp() override {
-    char pattern[] = "/tmp/porttester-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::setenv("QOR_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-    ::setenv("QOR_SIMBOARD_CONTROL", (dir_ + "/control.txt").c_str(), 1);
-    for (const char* path : {QOR_DRIVER_8254T, QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A, QOR_DRIVER_DIO8F}) {
-      HMODULE m = LoadLibraryA(path);
-      ASSERT_NE(m, nullptr) << path;
-      auto reg = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(m, "DllRegisterServer"));
-      ASSERT_NE(reg, nullptr);
-      ASSERT_EQ(reg(), S_OK);
-      FreeLibrary(m);
-    }
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* path : {QOR_DRIVER_8254T, QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A, QOR_DRIVER_DIO8F})
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(path));
   }
-  void TearDown() override {
-    ::unsetenv("QOR_SIMBOARD_CONTROL");
-    ::unsetenv("QOR_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_;
 };
 
 TEST_F(SimulatedBoards, ProbeAndLoopbackOnEachBoard) {
