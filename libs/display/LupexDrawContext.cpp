@@ -9,8 +9,6 @@ namespace lupex {
 
 namespace {
 
-bool HasText(const char* text) { return text && text[0] != '\0'; }
-
 // The bitmap the object kept from an earlier drawing, when it has the pane's
 // size and the host draws on a colour surface.
 HBITMAP KeptBitmap(const PaneRequest& r, int width, int height) {
@@ -19,14 +17,6 @@ HBITMAP KeptBitmap(const PaneRequest& r, int width, int height) {
   if (!GetObjectA(*r.keptBitmap, sizeof info, &info)) return nullptr;
   if (info.bmWidth != width || info.bmHeight != height) return nullptr;
   return *r.keptBitmap;
-}
-
-void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (!brush) return;
-  const RECT rect{left, top, right, bottom};
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
 }
 
 }  // namespace
@@ -86,22 +76,9 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
 
   FillArea(memoryDC_, plotLeft, plotTop, plotRight, plotBottom, a.plotColour);
-  DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
-  if (l.headerHeight > 2)
-    DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
+  DrawPaneBevels(memoryDC_, l);
 
-  if (HasText(r.texts[0])) {
-    const std::string text = r.texts[0];
-    DrawText(memoryDC_, CornerText1Origin(l, TextExtent(memoryDC_, text)), text);
-  }
-  if (HasText(r.texts[1])) {
-    const std::string text = r.texts[1];
-    DrawText(memoryDC_, CornerText2Origin(l, TextExtent(memoryDC_, text)), text);
-  }
-  if (HasText(r.texts[2]) && r.secondScale) {
-    const std::string text = r.texts[2];
-    DrawText(memoryDC_, CornerText3Origin(l, TextExtent(memoryDC_, text)), text);
-  }
+  DrawCornerTexts(memoryDC_, l, r.texts, r.secondScale != nullptr);
   SelectObject(memoryDC_, r.scaleFont);
 
   if (!l.PlotUsable()) return;

@@ -11,16 +11,6 @@ namespace lupex {
 
 namespace {
 
-bool HasText(const char* text) { return text && text[0] != '\0'; }
-
-void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (!brush) return;
-  const RECT rect{left, top, right, bottom};
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
 // Marker records are kept in blocks of this many.
 constexpr std::size_t kMarkerBlock = 64;
 
@@ -91,21 +81,8 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   const PaneLayout& l = layout_;
 
   if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
-  DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
-  if (l.headerHeight > 2)
-    DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
-  if (HasText(r.texts[0])) {
-    const std::string text = r.texts[0];
-    DrawText(memoryDC_, CornerText1Origin(l, TextExtent(memoryDC_, text)), text);
-  }
-  if (HasText(r.texts[1])) {
-    const std::string text = r.texts[1];
-    DrawText(memoryDC_, CornerText2Origin(l, TextExtent(memoryDC_, text)), text);
-  }
-  if (HasText(r.texts[2]) && r.secondScale) {
-    const std::string text = r.texts[2];
-    DrawText(memoryDC_, CornerText3Origin(l, TextExtent(memoryDC_, text)), text);
-  }
+  DrawPaneBevels(memoryDC_, l);
+  DrawCornerTexts(memoryDC_, l, r.texts, r.secondScale != nullptr);
   SelectObject(memoryDC_, r.scaleFont);
 
   if (!l.PlotUsable()) return false;

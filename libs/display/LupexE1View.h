@@ -4,60 +4,36 @@
 #pragma once
 
 #include "libs/display/LupexE1Pane.h"
-#include "libs/display/LupexPointer.h"
-#include "libs/display/LupexState.h"
-#include "platform/win32/WinSync.h"
+#include "libs/display/LupexViewBase.h"
 
 namespace lupex {
 
-class LupexE1View final : public ILUPEXE {
+class LupexE1View final : public LupexViewBase {
  public:
   LupexE1View(const LupexAppearance* appearance, HBITMAP dotBitmap);
-
-  LONG AddRef() override;
-  LONG Release() override;
-  void SetAppearance(const LupexAppearance* appearance) override;
-  DWORD SetParameter(DWORD code, void* data) override;
-  bool BeginDraw(HDC dc, const RECT* area, const float ranges[6], int samples, LupexDrawInfo* info,
-                 int reserved) override;
-  int DrawData16(const std::int16_t* data, int samples, int channels, int selected, const COLORREF* colours,
-                 const float* offsets, const LupexMarker* markers, int reserved) override;
-  int DrawData32(const std::int32_t* data, int samples, int channels, int selected, const COLORREF* colours,
-                 const float* offsets, const LupexMarker* markers, int reserved) override;
-  int DrawDataFloat(const float* data, int samples, int channels, int selected, const COLORREF* colours,
-                    const float* offsets, const LupexMarker* markers, int reserved) override;
-  int EndDraw() override;
-  bool OnMouseMove(const RECT* area, DWORD keys, DWORD position) override;
-  bool OnMouseButton(const RECT* area, DWORD keys, DWORD position, int command) override;
 
   // For tests: the panes and the fade level.
   const LupexE1Pane& Pane(int index) const { return panes_[index]; }
   int FadeLevel() const { return fade_; }
 
  private:
-  ~LupexE1View();
-  void ApplyAppearance(const LupexAppearance& appearance);
-  void MeasureDigitSize(HFONT font);
-  bool ComputeZoom(int samples, const float ranges[6], bool secondScale, float zoomRanges[6], float zoomSecond[2]);
-  template <typename T>
-  int DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
-               const float* offsets, const LupexMarker* markers);
+  ~LupexE1View() override;
+  bool PaneOpen(int index) const override { return prepared_[index]; }
+  bool PaneValid(int index) const override { return panes_[index].Valid(); }
+  bool OpenPane(int index, PaneRequest& request, bool keepFading) override;
+  void FinishPane(int index) override;
+  HDC PaneMemoryDC(int index) const override { return panes_[index].MemoryDC(); }
+  const PaneLayout& UpperLayout() const override { return panes_[0].Layout(); }
+  void ShowZoomFrame(const ZoomFrame& frame) override;
+  void DropZoomFrame() override { panes_[0].DropZoomFrame(); }
+  bool OwnParameter(DWORD code, void* data) override;
+  int DrawPane(int index, const PaneSamples<std::int16_t>& pane) override;
+  int DrawPane(int index, const PaneSamples<std::int32_t>& pane) override;
+  int DrawPane(int index, const PaneSamples<float>& pane) override;
 
-  volatile LONG refs_ = 0;
-  CRITICAL_SECTION lock_;
-  LupexState state_;
-  HBRUSH frameBrush_ = nullptr;
-  bool ownBrush_ = false;
-  HFONT font_ = nullptr;
-  Size digitSize_;
   int fade_ = 0;
-  float ranges_[6] = {-1, 1, -1, 1, -1, 1};
-  float zoomRanges_[6] = {-1, 1, -1, 1, -1, 1};
-  int traceMode_[2] = {LUPEX_TRACE_LINES, LUPEX_TRACE_LINES};
   LupexE1Pane panes_[2];
   bool prepared_[2] = {false, false};
-  bool upperDrawn_ = false;
-  LupexPointer pointer_;
 };
 
 }  // namespace lupex

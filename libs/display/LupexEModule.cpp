@@ -1,42 +1,15 @@
 // The LupexE component library: its factory, exported as StaticFactory, and
-// the entry points of the shared component scheme. The "DOTBITMAP" bitmap is
-// a resource of the module file (DOTBITMAP.bmp).
-#include <cstdint>
-
-#include "libs/component/ComponentModule.h"
+// the entry points of the shared component scheme.
 #include "libs/display/LupexEView.h"
-#include "platform/gdi/WinGdi.h"
+#include "libs/display/LupexModule.h"
 
 namespace {
 
-// The checkerboard bitmap of the zoom frame, loaded at attach (null when the
-// resource could not be had: the objects then use the gray stock brush).
-HBITMAP g_dotBitmap = nullptr;
-
-class LupexEFactory final : public IComponentFactory {
- public:
-  constexpr LupexEFactory() = default;
-
-  void* CreateInstance(const char* name, std::uintptr_t parameter) override {
-    if (!qor::component::NameMatches(name, {"ILUPEXE"})) return nullptr;
-    return qor::component::CreateObject<ILUPEXE, lupex::LupexEView>(
-        reinterpret_cast<const LupexAppearance*>(parameter), g_dotBitmap);
-  }
-  bool OnAttach(HINSTANCE instance) override {
-    g_dotBitmap = LoadBitmapA(instance, qor::component::kDotBitmapName);
-    return true;
-  }
-  bool OnDetach() override {
-    if (g_dotBitmap) DeleteObject(g_dotBitmap);
-    g_dotBitmap = nullptr;
-    return true;
-  }
-  const char* GetRegistryBranch() override { return "Ostwind LTD\\Base library\\1.0"; }
-  const char* GetLibraryName() override { return "LUPEXE"; }
-  const char* GetUIName() override { return "ILUPEXE"; }
+struct LupexETraits : lupex::IlupexeTraits<lupex::LupexEView> {
+  static constexpr const char* kLibraryName = "LUPEXE";
 };
 
 }  // namespace
 
-QOR_STATIC_FACTORY(LupexEFactory)
+QOR_STATIC_FACTORY(lupex::DisplayFactory<LupexETraits>)
 QOR_COMPONENT_ENTRY_POINTS

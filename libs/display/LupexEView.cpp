@@ -1,34 +1,13 @@
 #include "libs/display/LupexEView.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "libs/display/LupexGdi.h"
-#include "libs/display/LupexMath.h"
 #include "libs/display/LupexTraces.h"
-#include "platform/win32/WinFloat.h"
 
 namespace lupex {
 
-namespace {
-AppearanceFontMaker fontMaker = MakeAppearanceFont;
-}  // namespace
-
-HFONT MakeAppearanceFont(int height, const char* face) {
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     PROOF_QUALITY, FIXED_PITCH | FF_MODERN, face);
-}
-
-void SetAppearanceFontMaker(AppearanceFontMaker maker) { fontMaker = maker ? maker : MakeAppearanceFont; }
-
-LupexEView::LupexEView(const LupexAppearance* appearance, HBITMAP dotBitmap) : dotBitmap_(dotBitmap) {
-  InitializeCriticalSection(&lock_);
-  if (dotBitmap_) frameBrush_ = CreatePatternBrush(dotBitmap_);
-  ownBrush_ = frameBrush_ != nullptr;
-  if (!frameBrush_) frameBrush_ = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-  ApplyAppearance(appearance ? *appearance : kLupexDefaultAppearance);
-}
+LupexEView::LupexEView(const LupexAppearance* appearance, HBITMAP dotBitmap)
+    : LupexViewBase(appearance, dotBitmap, true) {}
 
 LupexEView::~LupexEView() {
   // A drawing the host left open is dropped, not shown: its device context
@@ -37,272 +16,37 @@ LupexEView::~LupexEView() {
   panes_[1].reset();
   for (HBITMAP bitmap : keptBitmaps_)
     if (bitmap) DeleteObject(bitmap);
-  if (ownBrush_ && frameBrush_) DeleteObject(frameBrush_);
-  if (font_) DeleteObject(font_);
-  DeleteCriticalSection(&lock_);
 }
 
-LONG LupexEView::AddRef() { return InterlockedIncrement(&refs_); }
-
-LONG LupexEView::Release() {
-  const LONG count = InterlockedDecrement(&refs_);
-  if (count == 0) delete this;
-  return count;
+bool LupexEView::OpenPane(int index, PaneRequest& request, bool /*keepFading*/) {
+  request.keptBitmap = &keptBitmaps_[index];
+  panes_[index].reset(new (std::nothrow) LupexDrawContext(request));
+  if (panes_[index] && panes_[index]->Valid()) return true;
+  panes_[index].reset();
+  return false;
 }
 
-void LupexEView::ApplyAppearance(const LupexAppearance& appearance) {
-  state_.ApplyAppearance(appearance);
-  if (font_) DeleteObject(font_);
-  font_ = nullptr;
-  HDC dc = GetDC(appearance.window);
-  int pixelsPerInch = 96;
-  if (dc) {
-    const int previousMode = SetMapMode(dc, MM_TEXT);
-    pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
-    if (previousMode) SetMapMode(dc, previousMode);
-  }
-  const int points = appearance.fontSize & 0xFF;
-  font_ = fontMaker(-(points * pixelsPerInch / 72), appearance.faceName);
-  if (font_ && dc) digitSize_ = MeasureDigits(dc, font_, state_.Digits());
-  if (dc) ReleaseDC(appearance.window, dc);
-  if (font_) state_.ForgetHostFonts();
+void LupexEView::FinishPane(int index) {
+  panes_[index]->FinishPane();
+  panes_[index].reset();
 }
 
-void LupexEView::MeasureDigitSize(HFONT font) {
-  HWND window = state_.Appearance().window;
-  HDC dc = GetDC(window);
-  if (!dc) return;
-  digitSize_ = MeasureDigits(dc, font, state_.Digits());
-  ReleaseDC(window, dc);
-}
-
-void LupexEView::SetAppearance(const LupexAppearance* appearance) {
-  if (!appearance) return;
-  CriticalSectionLock hold(lock_);
-  ApplyAppearance(*appearance);
-}
-
-DWORD LupexEView::SetParameter(DWORD code, void* data) {
-  CriticalSectionLock hold(lock_);
-  const DWORD handled = state_.SetParameter(code, data);
-  if (handled && code == LUPEX_PARAM_LABEL_FONT && data && state_.LabelFont()) MeasureDigitSize(state_.LabelFont());
-  return handled;
-}
-
-bool LupexEView::DrawZoomFrame(const ZoomFrame& f) {
-  HDC dc = panes_[0] ? panes_[0]->MemoryDC() : nullptr;
-  if (!dc || !frameBrush_) return false;
+void LupexEView::ShowZoomFrame(const ZoomFrame& f) {
+  HDC dc = panes_[0]->MemoryDC();
   // The checkerboard paints its 0-bits in the text colour and its 1-bits in
   // the background colour.
   SetBkColor(dc, 0xFFFFFF);
   SetTextColor(dc, 0x000000);
   const RECT rect{f.left, f.top, f.right + 1, f.bottom + 1};
-  FrameRect(dc, &rect, frameBrush_);
-  return true;
+  FrameRect(dc, &rect, FrameBrush());
 }
 
-bool LupexEView::ComputeZoom(int samples, const float ranges[6], bool secondScale, float zoomRanges[6],
-                             float zoomSecond[2]) {
-  float step = 0;
-  if (!ZoomStep(ranges[0], ranges[1], samples, &step)) return false;
-  std::copy(ranges, ranges + 6, zoomRanges);
-  if (secondScale) std::copy(state_.SecondScale(), state_.SecondScale() + 2, zoomSecond);
-  const PaneLayout& l = panes_[0]->Layout();
-  const LupexPointer::Selection& s = pointer_.selection;
-  const ZoomFrame frame = ClampZoomFrame(l, s.x, s.y, s.x + s.width + 1, s.y + s.height + 1,
-                                         (state_.Flags() & LUPEX_FLAG_FULL_HEIGHT_ZOOM) != 0);
-  if (!DrawZoomFrame(frame)) return false;
-  if (!ZoomRanges(l, frame, zoomRanges, secondScale ? zoomSecond : nullptr)) return false;
-  const ZoomSamples window = ZoomWindowSamples(ranges[0], step, zoomRanges[0], zoomRanges[1]);
-  zoomRanges[0] = window.x0;
-  zoomRanges[1] = window.x1;
-  LupexState::ZoomWindow& zoom = state_.Zoom();
-  zoom.valid = true;
-  std::copy(zoomRanges, zoomRanges + 6, zoom.ranges);
-  zoom.first = window.first;
-  zoom.last = window.last;
-  return true;
+int LupexEView::DrawPane(int index, const PaneSamples<std::int16_t>& pane) {
+  return DrawChannels(*panes_[index], pane);
 }
-
-bool LupexEView::BeginDraw(HDC dc, const RECT* area, const float ranges[6], int samples, LupexDrawInfo* info,
-                           int /*reserved*/) {
-  if (panes_[0] || panes_[1]) EndDraw();
-  if (info) info->valid = 0;
-  HFONT scaleFont = state_.TextFont() ? state_.TextFont() : font_;
-  HFONT cornerFont = state_.LabelFont() ? state_.LabelFont() : font_;
-  if (!scaleFont || !cornerFont || !dc || !area || !ranges) return false;
-
-  win32::FloatExceptionGuard guard;
-  CriticalSectionLock hold(lock_);
-
-  RECT upper = *area;
-  RECT lower{};
-  bool lowerShown = false;
-  if (state_.ZoomOn() && state_.ZoomPercent() != 0) {
-    const long long h = static_cast<long long>(area->bottom) - area->top;
-    const long long u = h * state_.ZoomPercent() / 100;
-    const long long least = 4LL * digitSize_.cy;
-    if (u > least && h - u > least) {
-      upper = RECT{area->left, area->top, area->right, static_cast<LONG>(area->top + u)};
-      lower = RECT{area->left, static_cast<LONG>(area->top + u), area->right, area->bottom};
-      lowerShown = true;
-    }
-  }
-
-  std::copy(ranges, ranges + 6, ranges_);
-  SanitizeRanges(ranges_);
-  const DWORD flags = state_.Flags();
-  const bool secondScale = state_.HasSecondScale() && (flags & LUPEX_FLAG_SECOND_SCALE);
-
-  LupexPointerCursor& cursor = state_.Cursor();
-  cursor.x = pointer_.at[0].x;
-  cursor.y = pointer_.at[0].y;
-  PaneRequest request;
-  request.hostDC = dc;
-  request.pane = upper;
-  request.appearance = &state_.Appearance();
-  request.ranges = ranges_;
-  request.info = info;
-  request.pointerSamples = pointer_.pane == LupexPointer::Pane::Upper ? samples : 0;
-  request.secondScale = secondScale ? state_.SecondScale() : nullptr;
-  request.scaleFont = scaleFont;
-  request.digits = state_.Digits();
-  request.cornerFont = cornerFont;
-  request.cursor = &cursor;
-  request.gridFlags = (flags & (LUPEX_FLAG_MAIN_HEADER1 | LUPEX_FLAG_MAIN_HEADER2)) |
-                      ((flags & LUPEX_FLAG_MAIN_ROUND_GRID) ? kGridRounded : 0);
-  for (int i = 0; i < 3; ++i) request.texts[i] = state_.Text(i);
-  request.keptBitmap = &keptBitmaps_[0];
-  panes_[0].reset(new (std::nothrow) LupexDrawContext(request));
-  if (!panes_[0] || !panes_[0]->Valid()) {
-    panes_[0].reset();
-    return false;
-  }
-  if (info) {
-    info->memoryDC = panes_[0]->MemoryDC();
-    info->valid |= LUPEX_INFO_MEMORY_DC;
-  }
-  inner_[0] = panes_[0]->Inner();
-  innerValid_[0] = true;
-  upperDrawn_ = true;
-  traceMode_[0] = (flags & LUPEX_FLAG_MAIN_PLUS) ? LUPEX_TRACE_PLUS
-                  : (flags & LUPEX_FLAG_MAIN_DOTS) ? LUPEX_TRACE_DOTS
-                                                    : LUPEX_TRACE_LINES;
-
-  if (samples < 1) return false;
-  state_.Zoom().valid = false;
-  if (!state_.ZoomOn()) return true;
-
-  float zoomRanges[6];
-  float zoomSecond[2] = {0, 0};
-  if (!ComputeZoom(samples, ranges_, secondScale, zoomRanges, zoomSecond)) {
-    state_.SetZoomOn(false);
-    return true;
-  }
-  if (!lowerShown) return true;
-
-  const LupexState::ZoomWindow& zoom = state_.Zoom();
-  cursor.x = pointer_.at[1].x;
-  cursor.y = pointer_.at[1].y;
-  request.pane = RECT{lower.left, lower.top, lower.right, lower.bottom};
-  request.ranges = zoomRanges;
-  request.pointerSamples = pointer_.pane == LupexPointer::Pane::Lower ? zoom.last - zoom.first : 0;
-  request.secondScale = secondScale ? zoomSecond : nullptr;
-  request.gridFlags = ((flags & (LUPEX_FLAG_ZOOM_HEADER1 | LUPEX_FLAG_ZOOM_HEADER2)) >> 2) |
-                      ((flags & LUPEX_FLAG_ZOOM_ROUND_GRID) ? kGridRounded : 0);
-  request.texts[1] = request.texts[2] = nullptr;
-  request.keptBitmap = &keptBitmaps_[1];
-  panes_[1].reset(new (std::nothrow) LupexDrawContext(request));
-  if (!panes_[1] || !panes_[1]->Valid()) {
-    panes_[1].reset();
-    return false;
-  }
-  inner_[1] = panes_[1]->Inner();
-  innerValid_[1] = true;
-  traceMode_[1] = (flags & LUPEX_FLAG_ZOOM_PLUS) ? LUPEX_TRACE_PLUS
-                  : (flags & LUPEX_FLAG_ZOOM_DOTS) ? LUPEX_TRACE_DOTS
-                                                    : LUPEX_TRACE_LINES;
-
-  if (pointer_.pane == LupexPointer::Pane::Lower && info) {
-    info->pointerIndex += zoom.first;
-    std::copy(zoom.ranges, zoom.ranges + 6, info->zoomRanges);
-    info->zoomFirst = zoom.first;
-    info->zoomLast = zoom.last;
-    info->valid |= LUPEX_INFO_ZOOM;
-  }
-  return true;
+int LupexEView::DrawPane(int index, const PaneSamples<std::int32_t>& pane) {
+  return DrawChannels(*panes_[index], pane);
 }
-
-template <typename T>
-int LupexEView::DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
-                         const float* offsets, const LupexMarker* markers) {
-  if (!panes_[0] || !panes_[0]->Valid()) return 0;
-  channels = std::clamp(channels, 1, 1000);
-  selected = std::clamp(selected, -1, channels - 1);
-  win32::FloatExceptionGuard guard;
-  CriticalSectionLock hold(lock_);
-  samples = std::max(samples, 0);
-  PaneSamples<T> pane;
-  pane.ranges = ranges_;
-  pane.pointerX = pointer_.at[0].x;
-  pane.traceMode = traceMode_[0];
-  pane.data = data;
-  pane.n = samples;
-  pane.first = 0;
-  pane.channels = channels;
-  pane.offsets = offsets;
-  pane.selected = selected;
-  pane.colours = colours;
-  pane.markers = markers;
-  const int result = DrawChannels(*panes_[0], pane);
-  // The zoom window was computed from BeginDraw's count: the lower pane shows
-  // only what this call has, and nothing when its window starts beyond that.
-  const LupexState::ZoomWindow& zoom = state_.Zoom();
-  if (panes_[1] && panes_[1]->Valid() && zoom.valid && zoom.first >= 0 && zoom.first < samples) {
-    pane.ranges = zoom.ranges;
-    pane.pointerX = pointer_.at[1].x;
-    pane.traceMode = traceMode_[1];
-    pane.first = zoom.first;
-    pane.n = std::min(zoom.last - zoom.first, samples - zoom.first);
-    DrawChannels(*panes_[1], pane);
-  }
-  state_.SetLastResult(result);
-  return result;
-}
-
-int LupexEView::DrawData16(const std::int16_t* data, int samples, int channels, int selected,
-                           const COLORREF* colours, const float* offsets, const LupexMarker* markers, int) {
-  return DrawData(data, samples, channels, selected, colours, offsets, markers);
-}
-
-int LupexEView::DrawData32(const std::int32_t* data, int samples, int channels, int selected,
-                           const COLORREF* colours, const float* offsets, const LupexMarker* markers, int) {
-  return DrawData(data, samples, channels, selected, colours, offsets, markers);
-}
-
-int LupexEView::DrawDataFloat(const float* data, int samples, int channels, int selected, const COLORREF* colours,
-                              const float* offsets, const LupexMarker* markers, int) {
-  return DrawData(data, samples, channels, selected, colours, offsets, markers);
-}
-
-int LupexEView::EndDraw() {
-  for (auto& pane : panes_) {
-    if (!pane) continue;
-    pane->FinishPane();
-    pane.reset();
-  }
-  return 0;
-}
-
-bool LupexEView::OnMouseMove(const RECT* area, DWORD keys, DWORD position) {
-  if (!area) return false;
-  CriticalSectionLock hold(lock_);
-  return pointer_.Move(state_, area, digitSize_.cx, keys, position);
-}
-
-bool LupexEView::OnMouseButton(const RECT* area, DWORD keys, DWORD position, int command) {
-  CriticalSectionLock hold(lock_);
-  return pointer_.Button(state_, area, digitSize_.cx, keys, position, command, upperDrawn_);
-}
+int LupexEView::DrawPane(int index, const PaneSamples<float>& pane) { return DrawChannels(*panes_[index], pane); }
 
 }  // namespace lupex

@@ -129,4 +129,34 @@ void DrawPointerCursor(HDC dc, const PaneLayout& l, const CursorState& c) {
   SetBkMode(dc, previousMode);
 }
 
+bool HasText(const char* text) { return text && text[0] != '\0'; }
+
+void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return;
+  const RECT rect{left, top, right, bottom};
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void DrawPaneBevels(HDC dc, const PaneLayout& l) {
+  DrawBevel(dc, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
+  if (l.headerHeight > 2) DrawBevel(dc, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
+}
+
+void DrawCornerTexts(HDC dc, const PaneLayout& l, const char* const texts[3], bool secondScale) {
+  if (HasText(texts[0])) {
+    const std::string text = texts[0];
+    DrawText(dc, CornerText1Origin(l, TextExtent(dc, text)), text);
+  }
+  if (HasText(texts[1])) {
+    const std::string text = texts[1];
+    DrawText(dc, CornerText2Origin(l, TextExtent(dc, text)), text);
+  }
+  if (HasText(texts[2]) && secondScale) {
+    const std::string text = texts[2];
+    DrawText(dc, CornerText3Origin(l, TextExtent(dc, text)), text);
+  }
+}
+
 }  // namespace lupex

@@ -9,6 +9,11 @@
 
 namespace lupex {
 
+bool HasText(const char* text);
+
+// Fills left..right-1 x top..bottom-1 with a solid colour.
+void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour);
+
 // A one-pixel frame: top and left edges in colour a, bottom and right in b.
 void DrawBevel(HDC dc, int x0, int y0, int x1, int y1, COLORREF a, COLORREF b);
 
@@ -27,6 +32,14 @@ Size MeasureDigits(HDC dc, HFONT font, int n);
 // Extent of a text in the font selected in dc.
 Size TextExtent(HDC dc, const std::string& text);
 void DrawText(HDC dc, POINT at, const std::string& text);
+
+// The sunken frame around the plot and, with a header of more than two
+// rows, the raised one around the header.
+void DrawPaneBevels(HDC dc, const PaneLayout& layout);
+
+// The corner texts of a pane in the font selected in dc; the third only with
+// a second scale.
+void DrawCornerTexts(HDC dc, const PaneLayout& layout, const char* const texts[3], bool secondScale);
 
 // Draws the pointer cursor shape and its "X=..., Y=..." readout in the
 // cursor colour on a transparent background; restores the text colour and

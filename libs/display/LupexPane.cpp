@@ -12,16 +12,6 @@ namespace lupex {
 
 namespace {
 
-bool HasText(const char* text) { return text && text[0] != '\0'; }
-
-void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (!brush) return;
-  const RECT rect{left, top, right, bottom};
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);
@@ -118,9 +108,7 @@ void LupexPane::Create(const OldPaneRequest& r) {
   if (r.textFont) SelectObject(memoryDC_, r.textFont);
   FillArea(memoryDC_, l.leftMargin + 1, l.headerHeight + 1, l.leftMargin + l.plotWidth - 1,
            l.headerHeight + l.plotHeight - 1, s.plotColour);
-  DrawBevel(memoryDC_, l.FrameLeft(), l.FrameTop(), l.FrameRight(), l.FrameBottom(), 0x000000, 0xFFFFFF);
-  if (l.headerHeight > 2)
-    DrawBevel(memoryDC_, l.leftMargin, 1, l.FrameRight(), l.headerHeight - 2, 0x808080, 0xFFFFFF);
+  DrawPaneBevels(memoryDC_, l);
   if (HasText(r.texts[0])) {
     const std::string text = r.texts[0];
     DrawText(memoryDC_, CornerText1Origin(l, TextExtent(memoryDC_, text)), text);

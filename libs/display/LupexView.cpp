@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "libs/display/LupexEView.h"
+#include "libs/display/LupexViewBase.h"
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
 #include "platform/win32/WinFloat.h"

@@ -18,39 +18,15 @@
 #include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
+#include "libs/display/tests/LupexViewFixture.h"
 #include "platform/gdi/GdiQt.h"
 
 namespace {
 
 using namespace lupex;
-
-constexpr COLORREF kSentinel = 0x563412;
-
-struct Canvas {
-  QImage image;
-  HDC dc = nullptr;
-  Canvas(int width, int height) : image(width, height, QImage::Format_RGB32) {
-    image.fill(QColor(GetRValue(kSentinel), GetGValue(kSentinel), GetBValue(kSentinel)));
-    dc = QorCreateImageDC(&image);
-  }
-  ~Canvas() {
-    if (dc) DeleteDC(dc);
-  }
-  COLORREF At(int x, int y) const {
-    const QRgb p = image.pixel(x, y);
-    return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
-  }
-  bool Untouched(int top = 0) const {
-    for (int y = top; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (At(x, y) != kSentinel) return false;
-    return true;
-  }
-  void Save(const char* name) const {
-    const char* dir = std::getenv("QOR_BUILD_DIR");
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name)));
-  }
-};
+using lupex_test::Canvas;
+using lupex_test::EnsureApplication;
+using lupex_test::kSentinel;
 
 template <class Object>
 struct Held {
@@ -91,12 +67,7 @@ struct Request {
 
 class LupexE1ViewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "lupexe1_view_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { EnsureApplication(); }
 };
 
 TEST_F(LupexE1ViewTest, ParameterCodesOfTheBitmapRenderer) {

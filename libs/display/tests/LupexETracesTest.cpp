@@ -585,14 +585,9 @@ TEST_F(LupexETraces, FourChannelPictureMatchesTheKeptOne) {
   a.plotColour = 0x303030;
   a.gridColour = 0x707070;
   a.fontSize = 8;
-  BYTE rows[32];
-  for (int y = 0; y < 16; ++y) rows[2 * y] = rows[2 * y + 1] = (y % 4) < 2 ? 0x33 : 0xCC;
-  HBITMAP dots = CreateBitmap(16, 16, 1, 1, rows);
+  CheckerBitmap checker;
+  HBITMAP dots = checker.bitmap;
   ASSERT_NE(dots, nullptr);
-  struct Owned {
-    HBITMAP bitmap;
-    ~Owned() { DeleteObject(bitmap); }
-  } owned{dots};
   View view(&a, dots);
   char t1[] = "ms", t2[] = "V";
   view->SetParameter(LUPEX_PARAM_TEXT1, t1);

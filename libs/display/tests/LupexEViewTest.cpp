@@ -401,15 +401,9 @@ TEST_F(LupexEViewTest, TwoPanePicture) {
   a.gridStyle = 2;
   a.gridOptions = 5;
   a.fontSize = 8;
-  // The library's 2 x 2 checkerboard for the zoom frame.
-  BYTE rows[32];
-  for (int y = 0; y < 16; ++y) rows[2 * y] = rows[2 * y + 1] = (y % 4) < 2 ? 0x33 : 0xCC;
-  HBITMAP dots = CreateBitmap(16, 16, 1, 1, rows);
+  CheckerBitmap checker;  // outlives the view
+  HBITMAP dots = checker.bitmap;
   ASSERT_NE(dots, nullptr);
-  struct Owned {
-    HBITMAP bitmap;
-    ~Owned() { DeleteObject(bitmap); }
-  } owned{dots};  // outlives the view
   View view(&a, dots);
   char t1[] = "ms", t2[] = "V", t3[] = "%";
   view->SetParameter(LUPEX_PARAM_TEXT1, t1);

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
@@ -42,8 +44,8 @@ struct Canvas {
     const QRgb p = image.pixel(x, y);
     return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
   }
-  bool Untouched() const {
-    for (int y = 0; y < image.height(); ++y)
+  bool Untouched(int top = 0) const {
+    for (int y = top; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         if (At(x, y) != kSentinel) return false;
     return true;
@@ -61,6 +63,34 @@ struct Canvas {
                     (std::min(right, image.width()) - std::max(0, left));
     return all - Count(left, top, right, bottom, ground);
   }
+  // Rows of a column holding a colour.
+  std::vector<int> RowsOf(int x, COLORREF colour) const {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      if (At(x, y) == colour) rows.push_back(y);
+    return rows;
+  }
+  // Saves the picture into the build folder for a look.
+  void Save(const char* name) const {
+    const char* dir = std::getenv("QOR_BUILD_DIR");
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name)));
+  }
+};
+
+// The library's 2 x 2 checkerboard for the zoom frame, deleted at the end of
+// the scope (declare it before the view that uses it).
+struct CheckerBitmap {
+  HBITMAP bitmap;
+  CheckerBitmap() {
+    BYTE rows[32];
+    for (int y = 0; y < 16; ++y) rows[2 * y] = rows[2 * y + 1] = (y % 4) < 2 ? 0x33 : 0xCC;
+    bitmap = CreateBitmap(16, 16, 1, 1, rows);
+  }
+  ~CheckerBitmap() {
+    if (bitmap) DeleteObject(bitmap);
+  }
+  CheckerBitmap(const CheckerBitmap&) = delete;
+  CheckerBitmap& operator=(const CheckerBitmap&) = delete;
 };
 
 // A display object released at the end of the scope.

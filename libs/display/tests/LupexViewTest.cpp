@@ -9,46 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
 #include "libs/display/LupexView.h"
+#include "libs/display/tests/LupexViewFixture.h"
 #include "platform/gdi/GdiQt.h"
 
 namespace {
 
 using namespace lupex;
-
-constexpr COLORREF kSentinel = 0x563412;
-
-struct Canvas {
-  QImage image;
-  HDC dc = nullptr;
-  Canvas(int width, int height) : image(width, height, QImage::Format_RGB32) {
-    image.fill(QColor(GetRValue(kSentinel), GetGValue(kSentinel), GetBValue(kSentinel)));
-    dc = QorCreateImageDC(&image);
-  }
-  ~Canvas() {
-    if (dc) DeleteDC(dc);
-  }
-  COLORREF At(int x, int y) const {
-    const QRgb p = image.pixel(x, y);
-    return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
-  }
-  bool Untouched() const {
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (At(x, y) != kSentinel) return false;
-    return true;
-  }
-  // Rows of a column holding a colour.
-  std::vector<int> RowsOf(int x, COLORREF colour) const {
-    std::vector<int> rows;
-    for (int y = 0; y < image.height(); ++y)
-      if (At(x, y) == colour) rows.push_back(y);
-    return rows;
-  }
-};
+using lupex_test::Canvas;
+using lupex_test::EnsureApplication;
 
 struct View {
   LupexView* object;
@@ -61,12 +32,7 @@ DWORD Pack(int x, int y) { return static_cast<DWORD>(x) | (static_cast<DWORD>(y)
 
 class LupexViewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "lupex_view_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { EnsureApplication(); }
   // The layout of a pane drawn with the object's own 6-point font and 7 digits.
   static PaneLayout Layout(int width, int height, int rows) {
     HDC screen = GetDC(nullptr);
