@@ -23,7 +23,9 @@
 #include "platform/win32/WinString.h"
 
 namespace fs = std::filesystem;
+using win32::regtext::BytesOf;
 using win32::regtext::Section;
+using win32::regtext::UnitsOf;
 using win32::regtext::Value;
 
 namespace {
@@ -64,21 +66,6 @@ std::unordered_set<Handle*> g_handles;
 thread_local std::string t_problem;
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
-
-std::u16string UnitsOf(const std::vector<BYTE>& data) {
-  std::u16string s(data.size() / 2, u'\0');
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  return s;
-}
-
-std::vector<BYTE> BytesOf(std::u16string_view s) {
-  std::vector<BYTE> data(s.size() * 2);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    data[2 * i] = static_cast<BYTE>(s[i] & 0xFF);
-    data[2 * i + 1] = static_cast<BYTE>(s[i] >> 8);
-  }
-  return data;
-}
 
 std::u16string Widen(LPCSTR text) { return text == nullptr ? std::u16string() : win32::Utf8ToUtf16(text); }
 

@@ -8,6 +8,23 @@
 
 namespace win32::regtext {
 
+std::u16string UnitsOf(const std::vector<BYTE>& data) {
+  std::u16string s(data.size() / 2, u'\0');
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  return s;
+}
+
+std::vector<BYTE> BytesOf(std::u16string_view s) {
+  std::vector<BYTE> data(s.size() * 2);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    data[2 * i] = static_cast<BYTE>(s[i] & 0xFF);
+    data[2 * i + 1] = static_cast<BYTE>(s[i] >> 8);
+  }
+  return data;
+}
+
 namespace {
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -152,23 +169,6 @@ bool Unquote(std::string_view text, std::size_t& pos, std::u16string& out, std::
 }
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
-
-std::u16string UnitsOf(const std::vector<BYTE>& data) {
-  std::u16string s(data.size() / 2, u'\0');
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  }
-  return s;
-}
-
-std::vector<BYTE> BytesOf(std::u16string_view s) {
-  std::vector<BYTE> data(s.size() * 2);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    data[2 * i] = static_cast<BYTE>(s[i] & 0xFF);
-    data[2 * i + 1] = static_cast<BYTE>(s[i] >> 8);
-  }
-  return data;
-}
 
 bool ParseNumber(std::string_view text, int base, unsigned long long& v) {
   if (text.empty()) return false;

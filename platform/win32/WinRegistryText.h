@@ -55,4 +55,8 @@ QOR_PLATFORM_API std::string Utf8(std::u16string_view text);
 // The value's data as it appears after "=".
 QOR_PLATFORM_API std::string FormatData(const Value& value);
 
+// The UTF-16 units of string data (little-endian byte pairs), and back.
+QOR_PLATFORM_API std::u16string UnitsOf(const std::vector<BYTE>& data);
+QOR_PLATFORM_API std::vector<BYTE> BytesOf(std::u16string_view s);
+
 }  // namespace win32::regtext

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "libs/component/ComponentModule.h"
+#include "libs/component/tests/IFixture.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ScratchRegistry.h"
@@ -87,16 +88,6 @@ TEST(Component, ModuleWithoutStaticFactoryDoesNotLoad) {
 }
 
 namespace {
-
-class IFixture {
- public:
-  virtual std::int32_t AddRef() = 0;
-  virtual std::int32_t Release() = 0;
-  virtual std::uintptr_t Parameter() = 0;
-
- protected:
-  ~IFixture() = default;
-};
 
 // The fixture module, loaded with a scratch registry store.
 class ComponentFixture : public qortest::ModuleTest<IComponentFactory> {

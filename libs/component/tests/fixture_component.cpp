@@ -4,20 +4,11 @@
 #include <cstdint>
 
 #include "libs/component/ComponentModule.h"
+#include "libs/component/tests/IFixture.h"
 
 namespace {
 
 int g_attached = 0;
-
-class IFixture {
- public:
-  virtual std::int32_t AddRef() = 0;
-  virtual std::int32_t Release() = 0;
-  virtual std::uintptr_t Parameter() = 0;
-
- protected:
-  ~IFixture() = default;
-};
 
 class Fixture final : public IFixture {
  public:

@@ -17,6 +17,7 @@
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorTypes.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +25,12 @@ namespace {
 
 constexpr const char* kKey = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\QorSimpleConfig";
 
-class SettingsModuleTest : public ::testing::Test {
+class SettingsModuleTest : public qortest::ScratchRegistryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-settings-module-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::setenv("QOR_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-  }
+  SettingsModuleTest() : ScratchRegistryTest("qor-settings-module", "registry") {}
   void TearDown() override {
     if (module_ != nullptr) FreeLibrary(module_);
-    ::unsetenv("QOR_REGISTRY_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ScratchRegistryTest::TearDown();
   }
 
   IQorFactory* Load(const std::string& path = QOR_SETTINGS_MODULE) {
@@ -50,16 +44,10 @@ class SettingsModuleTest : public ::testing::Test {
   }
   // The module copied into a folder of the given name.
   std::string CopyInto(const std::string& folder) {
-    const fs::path target = fs::path(dir_) / folder / "QorSettings.so";
+    const fs::path target = fs::path(root_) / folder / "QorSettings.so";
     fs::create_directories(target.parent_path());
     fs::copy_file(QOR_SETTINGS_MODULE, target);
     return target.string();
-  }
-  static bool KeyExists(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
   }
   static std::u16string Value(const char* name, DWORD* bytes = nullptr) {
     HKEY key = nullptr;
@@ -75,18 +63,17 @@ class SettingsModuleTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir_;
   HMODULE module_ = nullptr;
 };
 
 TEST_F(SettingsModuleTest, InstalledLibraryServesSettingsThroughTheLoader) {
   const std::string build = std::getenv("QOR_BUILD_DIR");
   const std::string source = std::getenv("QOR_SOURCE_DIR");
-  const std::string command = "'" + source + "/scripts/install' '" + build + "' >'" + dir_ + "/install.log' 2>&1";
+  const std::string command = "'" + source + "/scripts/install' '" + build + "' >'" + root_ + "/install.log' 2>&1";
   std::system(command.c_str());  // other modules' results are their own tests' business
   ASSERT_TRUE(KeyExists(kKey)) << "the install step registered the library";
 
-  const std::string file = dir_ + "/through-loader.ini";
+  const std::string file = root_ + "/through-loader.ini";
   {
     QorDllClient client;
     void* object = nullptr;
@@ -112,7 +99,7 @@ TEST_F(SettingsModuleTest, InstalledLibraryServesSettingsThroughTheLoader) {
 TEST_F(SettingsModuleTest, CreateInstanceChecksTheInterfaceNameAndReceiver) {
   IQorFactory* factory = Load();
   ASSERT_NE(factory, nullptr);
-  void* const sentinel = &dir_;
+  void* const sentinel = &root_;
   for (const char* name : {"iqorsimpleconfig", "IQorSimpleConfig ", "IQorSimpleConfi", "", "IQorDevice",
                            static_cast<const char*>(nullptr)}) {
     void* object = sentinel;

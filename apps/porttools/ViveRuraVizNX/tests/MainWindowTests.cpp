@@ -19,6 +19,7 @@
 #include "apps/porttools/ViveRuraVizNX/PortValues.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 // Font configuration keeps caches that it never frees; they are not ours to find.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
@@ -29,31 +30,25 @@ namespace {
 
 const std::string kDrivers = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";
 
-class PortTesterWindow : public ::testing::Test {
+class PortTesterWindow : public qortest::SimBoardsTest {
  protected:
+  PortTesterWindow() : SimBoardsTest("viveruraviznx-test") {}
   void SetUp() override {
-    char pattern[] = "/tmp/viveruraviznx-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::setenv("QOR_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-    control_ = dir_ + "/control.txt";
-    log_ = dir_ + "/calls.log";
-    ::setenv("QOR_SIMBOARD_CONTROL", control_.c_str(), 1);
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    log_ = root_ + "/calls.log";
     Control("");
     const char* source = std::getenv("QOR_SOURCE_DIR");
     const char* build = std::getenv("QOR_BUILD_DIR");
     ASSERT_TRUE(source && build);
-    const std::string install = std::string("'") + source + "/scripts/install' '" + build + "' > '" + dir_ + "/install.log' 2>&1";
+    const std::string install = std::string("'") + source + "/scripts/install' '" + build + "' > '" + root_ + "/install.log' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
     Application->Initialize();
     TDialogService::Instance().Reset();
   }
   void TearDown() override {
     delete form;
-    ::unsetenv("QOR_SIMBOARD_CONTROL");
-    ::unsetenv("QOR_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    SimBoardsTest::TearDown();
   }
 
   // The control file of the boards, always with the call log.
@@ -114,7 +109,7 @@ class PortTesterWindow : public ::testing::Test {
     QTest::keyClick(edit->Widget(), Qt::Key_Return);
   }
 
-  std::string dir_, control_, log_;
+  std::string log_;
   TForm1* form = nullptr;
 };
 
@@ -178,7 +173,7 @@ TEST_F(PortTesterWindow, ProbeFailuresAreWarnedAndLeaveTheListsAsTheyWere) {
   // A driver that can no longer be loaded.
   Control("");
   TDialogService::Instance().ClearRecords();
-  SetDriverPath("QSB-DAC2", dir_ + "/missing.so");
+  SetDriverPath("QSB-DAC2", root_ + "/missing.so");
   Choose("QSB-DAC2");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "Ошибка - не удалось загрузить драйвер.");
@@ -346,7 +341,7 @@ TEST_F(PortTesterWindow, AFailedConnectLeavesTheWindowStoppedWithTheReason) {
   };
   const Case cases[] = {
       {"refused", [&] { Control("fail = connect\n"); }, "Ошибка - не удалось подключиться к устройству"},
-      {"not loadable", [&] { Control(""); SetDriverPath("QSB-DIO8A", dir_ + "/missing.so"); },
+      {"not loadable", [&] { Control(""); SetDriverPath("QSB-DIO8A", root_ + "/missing.so"); },
        "Ошибка - не удалось загрузить драйвер."},
   };
   for (const Case& c : cases) {
