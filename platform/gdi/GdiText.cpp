@@ -70,6 +70,29 @@ const QFont& qtFont(Font& font) {
 
 using namespace qor::gdi;
 
+namespace {
+
+// The context of a text call, or null with the last error set: a bad handle
+// or argument is ERROR_INVALID_PARAMETER; without a GUI application there are
+// no fonts to measure or draw with (ERROR_NOT_SUPPORTED).
+Dc* textContext(HDC handle, bool argumentsValid) {
+  Dc* dc = lookupDc(handle);
+  if (!dc || !argumentsValid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!hasApplication()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return dc;
+}
+
+// A length of zero or more, with text when it is not zero.
+bool validText(LPCSTR text, int length) { return length >= 0 && (length == 0 || text); }
+
+}  // namespace
+
 HFONT CreateFontIndirectA(const LOGFONTA* log) {
   if (!log) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -104,15 +127,8 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 }
 
 BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || !size || length < 0 || (length > 0 && !text)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!hasApplication()) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  Dc* dc = textContext(handle, size && validText(text, length));
+  if (!dc) return FALSE;
   const QFontMetrics m(qtFont(*dc->font));
   size->cx = m.horizontalAdvance(decode(text, length));
   size->cy = m.ascent() + m.descent();
@@ -120,15 +136,8 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size) {
 }
 
 BOOL GetTextMetricsA(HDC handle, TEXTMETRICA* tm) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || !tm) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!hasApplication()) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  Dc* dc = textContext(handle, tm != nullptr);
+  if (!dc) return FALSE;
   const QFont& font = qtFont(*dc->font);
   const QFontMetrics m(font);
   *tm = TEXTMETRICA{};
@@ -158,15 +167,8 @@ BOOL GetTextMetricsA(HDC handle, TEXTMETRICA* tm) {
 }
 
 BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
-  Dc* dc = lookupDc(handle);
-  if (!dc || length < 0 || (length > 0 && !text)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!hasApplication()) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  Dc* dc = textContext(handle, validText(text, length));
+  if (!dc) return FALSE;
   const QFont& font = qtFont(*dc->font);
   const QFontMetrics m(font);
   const QString s = decode(text, length);
