@@ -76,9 +76,20 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   const float* ranges = r.ranges;
   const int digits = NumberDigits(ranges[2], ranges[3], r.digits);
   const Size label = LabelSize(MeasureDigits(memoryDC_, r.scaleFont, digits));
-  FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
   layout_ = ComputeLayout(width, height, digits, label, HeaderRows(r.gridFlags), r.secondScale != nullptr);
   const PaneLayout& l = layout_;
+  // The plot interior shows the surface, blitted over it when the pane is
+  // finished: only the background around it is painted.
+  const RECT in = l.Interior();
+  if (l.PlotUsable() && in.left < in.right && in.top < in.bottom && in.left >= 0 && in.top >= 0 &&
+      in.right <= width && in.bottom <= height) {
+    FillArea(memoryDC_, 0, 0, width, in.top, a.backgroundColour);
+    FillArea(memoryDC_, 0, in.bottom, width, height, a.backgroundColour);
+    FillArea(memoryDC_, 0, in.top, in.left, in.bottom, a.backgroundColour);
+    FillArea(memoryDC_, in.right, in.top, width, in.bottom, a.backgroundColour);
+  } else {
+    FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
+  }
 
   if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
   DrawPaneBevels(memoryDC_, l);

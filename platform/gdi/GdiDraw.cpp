@@ -113,9 +113,12 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
   const long long twoM = 2 * dM;
   // Products of coordinates far apart overflow 64 bits: wide arithmetic here only.
   using Wide = __int128;
-  Wide num = Wide(2) * iStart * dm + dM - 1;
-  long long off = static_cast<long long>(num / twoM);
-  long long err = static_cast<long long>(num % twoM);
+  long long off = 0, err = dM - 1;  // a straight line: no minor offset
+  if (dm != 0) {
+    const Wide num = Wide(2) * iStart * dm + dM - 1;
+    off = static_cast<long long>(num / twoM);
+    err = static_cast<long long>(num % twoM);
+  }
 
   const bool simple = !dash && dc.rop2 == R2_COPYPEN && dc.clipRects.size() == 1;
   if (simple && dm == 0) {  // horizontal or vertical, unclipped within the bounds
@@ -144,7 +147,7 @@ void cosmeticSegment(Dc& dc, int x0, int y0, int x1, int y1, std::uint32_t colou
     const long long last = static_cast<long long>(std::min<Wide>(lastW, n));
     const long long a = std::max(iStart, first), b = std::min(iEnd, last);
     if (a > b) return;
-    num = Wide(2) * a * dm + dM - 1;
+    const Wide num = Wide(2) * a * dm + dM - 1;
     off = static_cast<long long>(num / twoM);
     err = static_cast<long long>(num % twoM);
     const long long M = M0 + sM * a, m = m0 + sm * off;
