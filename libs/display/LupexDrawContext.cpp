@@ -95,13 +95,7 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   if (!clip_) return;
   valid_ = true;
 
-  if (r.info && cursor_.kind != 0 && r.pointerSamples > 0) {
-    r.info->valid |= LUPEX_INFO_POINTER;
-    r.info->pointerIndex = PointerIndex(l, cursor_.x, r.pointerSamples);
-    r.info->pointerX = cursor_.xValue;
-    r.info->pointerY = cursor_.yValue;
-    r.info->pointerRaw = cursor_.sampleValue;
-  }
+  ReportPointer(l, cursor_, r.pointerSamples, r.info);
 }
 
 void LupexDrawContext::DrawGrid(const PaneRequest& r, Divisions divisions) {

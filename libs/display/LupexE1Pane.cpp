@@ -110,13 +110,7 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
 
   cursor_ = PlaceCursor(l, r.cursor, ranges);
   valid_ = true;
-  if (r.info && cursor_.kind != 0 && r.pointerSamples > 0) {
-    r.info->valid |= LUPEX_INFO_POINTER;
-    r.info->pointerIndex = PointerIndex(l, cursor_.x, r.pointerSamples);
-    r.info->pointerX = cursor_.xValue;
-    r.info->pointerY = cursor_.yValue;
-    r.info->pointerRaw = cursor_.sampleValue;
-  }
+  ReportPointer(l, cursor_, r.pointerSamples, r.info);
   return true;
 }
 

@@ -253,4 +253,13 @@ bool HitTestPlot(const RECT& area, int digitWidth, int x, int y) {
   return offset >= 0 && offset <= static_cast<long long>(area.right) - area.left - digitWidth - 5;
 }
 
+void ReportPointer(const PaneLayout& l, const CursorState& cursor, int n, LupexDrawInfo* info) {
+  if (!info || cursor.kind == 0 || n <= 0) return;
+  info->valid |= LUPEX_INFO_POINTER;
+  info->pointerIndex = PointerIndex(l, cursor.x, n);
+  info->pointerX = cursor.xValue;
+  info->pointerY = cursor.yValue;
+  info->pointerRaw = cursor.sampleValue;
+}
+
 }  // namespace lupex

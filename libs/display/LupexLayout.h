@@ -133,6 +133,9 @@ POINT CursorTextOrigin(const PaneLayout& l, int x, int y, Size text);
 // Index of the sample under pane column x among n samples, clamped to 0..n-1.
 int PointerIndex(const PaneLayout& l, int x, int n);
 
+// Reports a placed pointer cursor over n samples (n > 0) in the draw info.
+void ReportPointer(const PaneLayout& l, const CursorState& cursor, int n, LupexDrawInfo* info);
+
 }  // namespace lupex
 
 namespace lupex {
