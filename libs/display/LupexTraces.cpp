@@ -33,33 +33,46 @@ class ScopedPen {
 };
 
 // The trace of a decimated channel: one vertical span per column, with the
-// area down to the bottom in the fill colour first.
+// area down to the bottom in the fill colour first. The columns go to the
+// drawing layer in one call per pen; a span of one row is that row's pixel.
 void DrawSpans(HDC dc, const PaneLayout& l, int bottom, const std::vector<ColumnSpan>& spans, COLORREF colour,
                COLORREF fillWord) {
   const int columns = static_cast<int>(spans.size());
+  const int drawn = std::max(columns - 1, 0);
   const int x0 = l.leftMargin + 1;
+  std::vector<int> from(drawn), to(drawn);
   if (HasFill(fillWord)) {
     ScopedPen fillPen(dc, CreatePen(PS_SOLID, 1, fillWord & 0xFFFFFF));
     if (fillPen.ok()) {
-      for (int i = 0; i + 1 < columns; ++i) {
-        if (!spans[i].valid) continue;
-        const POINT line[2] = {{x0 + i, bottom - spans[i].low}, {x0 + i, bottom}};
-        Polyline(dc, line, 2);
+      for (int i = 0; i < drawn; ++i) {
+        from[i] = spans[i].valid ? bottom - spans[i].low : 0;
+        to[i] = spans[i].valid ? bottom : 0;
       }
+      QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
     }
   }
   ScopedPen pen(dc, CreatePen(PS_SOLID, 1, colour));
   if (!pen.ok()) return;
-  for (int i = 0; i + 1 < columns; ++i) {
-    const ColumnSpan& s = spans[i];
-    if (!s.valid) continue;
-    if (s.low == s.high) {
-      SetPixel(dc, x0 + i, bottom - s.low, colour);
-    } else {
-      const POINT line[2] = {{x0 + i, bottom - s.low}, {x0 + i, bottom - s.high}};
-      Polyline(dc, line, 2);
+  if (GetROP2(dc) != R2_COPYPEN) {
+    // A single pixel ignores the raster operation; a line does not.
+    for (int i = 0; i < drawn; ++i) {
+      const ColumnSpan& s = spans[i];
+      if (!s.valid) continue;
+      if (s.low == s.high) {
+        SetPixel(dc, x0 + i, bottom - s.low, colour);
+      } else {
+        const POINT line[2] = {{x0 + i, bottom - s.low}, {x0 + i, bottom - s.high}};
+        Polyline(dc, line, 2);
+      }
     }
+    return;
   }
+  for (int i = 0; i < drawn; ++i) {
+    const ColumnSpan& s = spans[i];
+    from[i] = s.valid ? bottom - s.low : 0;
+    to[i] = !s.valid ? 0 : (s.low == s.high ? from[i] - 1 : bottom - s.high);
+  }
+  QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
 }
 
 // The trace of a channel with fewer samples than columns.

@@ -352,6 +352,42 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
   return TRUE;
 }
 
+BOOL QorDrawColumnLines(HDC handle, int x, const int* from, const int* to, int count) {
+  Dc* dc = lookupDc(handle);
+  if (!dc || count < 0 || (count > 0 && (!from || !to))) return FALSE;
+  dc->styleStep = 0;
+  const Pen& pen = *dc->pen;
+  if (count == 0 || pen.style == PS_NULL || !dc->surface) return TRUE;
+  const bool direct = pen.cosmetic() && pen.style == PS_SOLID && dc->rop2 == R2_COPYPEN &&
+                      dc->clipRects.size() == 1;
+  if (!direct) {
+    for (int i = 0; i < count; ++i) {
+      const POINT line[2] = {{x + i, from[i]}, {x + i, to[i]}};
+      dc->styleStep = 0;
+      lineSegments(*dc, line, 2, false);
+    }
+    return TRUE;
+  }
+  // One solid copy pen and one clip rectangle: each line is the run of rows from
+  // its start towards its end, the end excluded, cut to the clip rectangle.
+  const std::uint32_t colour = toPixel(pen.colour);
+  const QRect& cb = dc->clipBounds;
+  const long long top = cb.top(), bottom = cb.bottom();
+  const long long first = std::max<long long>(0, static_cast<long long>(cb.left()) - x);
+  const long long last = std::min<long long>(count - 1, static_cast<long long>(cb.right()) - x);
+  for (long long i = first; i <= last; ++i) {
+    const long long y0 = from[i], y1 = to[i];
+    if (y0 == y1) continue;
+    long long lo = y0 < y1 ? y0 : y1 + 1, hi = y0 < y1 ? y1 - 1 : y0;
+    lo = std::max(lo, top);
+    hi = std::min(hi, bottom);
+    if (lo > hi) continue;
+    std::uint32_t* p = dc->pixels + lo * dc->stride + (x + i);
+    for (long long y = lo; y <= hi; ++y, p += dc->stride) *p = colour;
+  }
+  return TRUE;
+}
+
 BOOL Polygon(HDC handle, const POINT* points, int count) {
   Dc* dc = lookupDc(handle);
   if (!dc || !points || count < 2) return FALSE;

@@ -435,3 +435,9 @@ QOR_PLATFORM_API void QorSetScreenBitsPerPixel(int bits);
 // is replaced only when the whole picture was written.
 QOR_PLATFORM_API BOOL QorSaveDCAsPng(HDC dc, LPCSTR path);
 QOR_PLATFORM_API BOOL QorSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);
+// Many vertical lines in one call, for traces of one span per column: line i goes
+// from (x + i, from[i]) up to, not including, (x + i, to[i]) with the selected pen,
+// exactly as Polyline of those two points would draw it (clip region, raster
+// operation, dash pattern restarted per line); from[i] == to[i] draws nothing.
+// FALSE for a bad context or arguments.
+QOR_PLATFORM_API BOOL QorDrawColumnLines(HDC dc, int x, const int* from, const int* to, int count);

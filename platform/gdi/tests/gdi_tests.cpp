@@ -166,6 +166,56 @@ TEST(GdiLines, FastPathMatchesThePixelByPixelPath) {
   DeleteObject(clip);
 }
 
+TEST(GdiLines, ColumnLinesMatchOnePolylinePerColumn) {
+  // Every pen and clip the traces may meet: the direct path (solid copy pen, one
+  // clip rectangle) and the general one must both give Polyline's pixels, ends
+  // outside the picture and equal ends included.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> row(-20, 50), far(-100000, 100000);
+  Canvas columns(40, 30), polylines(40, 30);
+  HRGN rect = CreateRectRgn(5, 3, 33, 27);
+  HRGN beyond = CreateRectRgn(-10, 12, 18, 60);
+  struct Case {
+    int style, rop, x;
+  };
+  const Case cases[] = {{PS_SOLID, R2_COPYPEN, 0},  {PS_SOLID, R2_COPYPEN, -7}, {PS_SOLID, R2_COPYPEN, 25},
+                        {PS_SOLID, R2_XORPEN, 2},   {PS_DOT, R2_COPYPEN, 1},    {PS_NULL, R2_COPYPEN, 0}};
+  for (HRGN region : {HRGN(nullptr), rect, beyond}) {
+    for (const Case& k : cases) {
+      constexpr int kCount = 40;
+      std::vector<int> from(kCount), to(kCount);
+      for (int i = 0; i < kCount; ++i) {
+        from[i] = i % 9 == 0 ? far(rng) : row(rng);
+        to[i] = i % 7 == 0 ? from[i] : (i % 11 == 0 ? far(rng) : row(rng));
+      }
+      for (Canvas* c : {&columns, &polylines}) {
+        c->clear(0x336699);
+        SelectClipRgn(c->dc, region);
+        SetROP2(c->dc, k.rop);
+        Pen pen(c->dc, k.style, 1, kRed);
+        if (c == &columns) {
+          ASSERT_TRUE(QorDrawColumnLines(c->dc, k.x, from.data(), to.data(), kCount));
+        } else {
+          for (int i = 0; i < kCount; ++i) {
+            const POINT line[2] = {{k.x + i, from[i]}, {k.x + i, to[i]}};
+            Polyline(c->dc, line, 2);
+          }
+        }
+        SetROP2(c->dc, R2_COPYPEN);
+        SelectClipRgn(c->dc, nullptr);
+      }
+      ASSERT_EQ(QorDCImage(columns.dc), QorDCImage(polylines.dc)) << "style " << k.style << " rop " << k.rop
+                                                                  << " x " << k.x;
+    }
+  }
+  const int one = 0;
+  EXPECT_TRUE(QorDrawColumnLines(columns.dc, 0, nullptr, nullptr, 0));
+  EXPECT_FALSE(QorDrawColumnLines(columns.dc, 0, nullptr, &one, 1));
+  EXPECT_FALSE(QorDrawColumnLines(columns.dc, 0, &one, &one, -1));
+  EXPECT_FALSE(QorDrawColumnLines(nullptr, 0, &one, &one, 1));
+  for (HRGN r : {rect, beyond}) DeleteObject(r);
+}
+
 // Run lengths (on, off, on, ...) along a horizontal line.
 std::vector<int> runs(const Canvas& c, int y, int from, int to, COLORREF on) {
   std::vector<int> out;
