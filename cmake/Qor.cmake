@@ -39,7 +39,8 @@ set(QOR_LSAN_SOURCE ${CMAKE_BINARY_DIR}/generated/qor_lsan_suppressions.cpp)
 file(STRINGS ${QOR_LSAN_SUPPRESSIONS} _qor_lsan_lines REGEX "^[a-z_]+:")
 list(JOIN _qor_lsan_lines "\\n" _qor_lsan_text)
 set(_qor_lsan_cpp "// Generated from scripts/lsan.supp: leaks of system libraries the suite does not own.\n")
-string(APPEND _qor_lsan_cpp "extern \"C\" __attribute__((visibility(\"default\"), used)) "
+# Weak, so that a test program that still brings its own list links.
+string(APPEND _qor_lsan_cpp "extern \"C\" __attribute__((visibility(\"default\"), used, weak)) "
                             "const char* __lsan_default_suppressions() {\n"
                             "  return \"${_qor_lsan_text}\\n\";\n}\n")
 file(CONFIGURE OUTPUT ${QOR_LSAN_SOURCE} CONTENT "${_qor_lsan_cpp}")
