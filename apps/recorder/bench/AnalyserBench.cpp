@@ -16,6 +16,7 @@
 
 #include "apps/recorder/Analyser.h"
 #include "apps/recorder/GatheringThread.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -122,14 +123,8 @@ BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode1/32")->Arg(1);
 BENCHMARK_TEMPLATE(BM_Analyser, std::int16_t)->Name("mode2/16")->Arg(2);
 BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode2/32")->Arg(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qorbench::SecondsReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
   void Summary() const {
     std::printf("\nAnalyser time per block / floor (aim: at most 2):\n");
     for (const char* width : {"16", "32"}) {
@@ -141,9 +136,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     }
   }
-
- private:
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
