@@ -8,9 +8,9 @@
 
 #include "apps/recorder/Analyser.h"
 #include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/tests/RecorderTestSupport.h"
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorInfoFile.h"
-#include "tests/support/FakeDevice.h"
 
 namespace strommel {
 namespace {
@@ -202,7 +202,7 @@ TYPED_TEST(AnalyserTest, NothingSelectedWritesNothing) {
 // An analog level compares the whole signed word: digital lines in its low
 // bits take part whether or not they are used.
 TYPED_TEST(AnalyserTest, AnalogConditionsCompareTheWholeSignedWord) {
-  qortest::FakeDevice board;
+  test::AnsweringDevice board;
   board.u32[QOR_GET_DEVICE_DATA_BITS] = 12;
   for (bool lines : {true, false}) {
     SCOPED_TRACE(lines ? "digital lines in the word" : "no digital lines");
@@ -220,7 +220,7 @@ TYPED_TEST(AnalyserTest, AnalogConditionsCompareTheWholeSignedWord) {
 }
 
 TYPED_TEST(AnalyserTest, PortConditionsReadTheirLineInTheFirstWord) {
-  qortest::FakeDevice board;
+  test::AnsweringDevice board;
   board.u32[QOR_GET_DEVICE_DATA_BITS] = 12;  // lines in bits 0-3
   this->analyser.Setup(&this->data, &board, true, nullptr);
   this->data.analysis.mode = kModeAnalyse;
@@ -257,7 +257,7 @@ TEST(AnalyserSetup, MasksAndShiftsFromTheBitCount) {
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + (c.lines ? " bits with lines" : " bits"));
-    qortest::FakeDevice board;
+    test::AnsweringDevice board;
     board.u32[QOR_GET_DEVICE_DATA_BITS] = c.bits;
     T_Data data;
     T_Convert analyser;
@@ -288,7 +288,7 @@ TEST(AnalyserSetup, SignednessFollowsTheBoardsAnswer) {
     int isSigned;
   } const cases[] = {{true, 0, false, 0}, {true, 0, true, 0}, {true, 1, false, 1}, {false, 0, false, 1}};
   for (const auto& c : cases) {
-    qortest::FakeDevice board;
+    test::AnsweringDevice board;
     board.u32[QOR_GET_DEVICE_DATA_BITS] = 16;
     if (c.answered) board.u32[QOR_GET_DEVICE_DATA_SIGNED] = c.answer;
     T_Data data;
@@ -403,7 +403,7 @@ TYPED_TEST(SynchroTest, NewSizesActFromTheNextSetup) {
 }
 
 TYPED_TEST(SynchroTest, PortTriggerAndRecordsTooLargeForMemory) {
-  qortest::FakeDevice board;
+  test::AnsweringDevice board;
   board.u32[QOR_GET_DEVICE_DATA_BITS] = 14;  // lines in bits 0-1
   this->analyser.SetSynchroSizes(1, 2);
   this->analyser.Setup(&this->data, &board, true, nullptr);
