@@ -18,7 +18,7 @@
 #include "apps/converter/ConversionEngine.h"
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
-#include "tests/support/BenchmarkRecorder.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ void BM_SnprintfFixed(benchmark::State& state) {
 BENCHMARK(BM_SnprintfFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The time of each run in MiB/s of input and the ratios to the baselines.
-void Summary(const qortest::BenchmarkRecorder& recorder) {
+void Summary(const qorbench::SecondsReporter& recorder) {
   const double mib = static_cast<double>(kInputBytes) / (1 << 20);
   std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
               WorkDir().parent_path().c_str());
@@ -218,7 +218,7 @@ void Summary(const qortest::BenchmarkRecorder& recorder) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  qortest::BenchmarkRecorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   Summary(recorder);
   std::error_code ignored;

@@ -17,7 +17,7 @@
 #include "libs/display/LupexE1View.h"
 #include "libs/display/LupexEView.h"
 #include "platform/gdi/GdiQt.h"
-#include "tests/support/BenchmarkRecorder.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(0)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
-  qortest::BenchmarkRecorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   const double floor = recorder.Seconds("minmax_scan");
   const double draw = recorder.Seconds("lupexe_draw/" + std::to_string(kSamples));

@@ -15,7 +15,7 @@
 #include <boost/property_tree/ini_parser.hpp>
 
 #include "libs/settings/QorSimpleConfig.h"
-#include "tests/support/BenchmarkRecorder.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("boost_load_save", BoostLoadSave)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("qor_load_save", QorLoadSave)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
-  qortest::BenchmarkRecorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
   std::printf("\n10,000-key settings file: time as a ratio to Boost read_ini/write_ini (lower is faster)\n");

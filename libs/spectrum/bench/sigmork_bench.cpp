@@ -13,7 +13,7 @@
 #include "libs/spectrum/SigmorkKernels.h"
 #include "libs/spectrum/SigmorkProcessor.h"
 #include "platform/win32/WinCpu.h"
-#include "tests/support/BenchmarkRecorder.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, k] : variants) benchmark::RegisterBenchmark(("sigmork_" + name).c_str(), Library, k)->Arg(n);
   }
   benchmark::Initialize(&argc, argv);
-  qortest::BenchmarkRecorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
   std::printf("\nForward transform time as a ratio to FFTW (lower is faster)\n");
