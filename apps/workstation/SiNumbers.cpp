@@ -4,66 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/win32/WinString.h"
+
 namespace vandrel {
 
 namespace {
-
-// Decodes one UTF-8 character at `pos`; a malformed byte is one character
-// U+FFFD. Advances `pos`.
-char32_t NextChar(std::string_view s, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  const auto cont = [&](std::size_t i) -> int {
-    if (pos + i >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  int need = 0;
-  char32_t c = 0;
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    need = 1;
-    c = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    need = 2;
-    c = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    need = 3;
-    c = b0 & 0x07;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i <= need; ++i) {
-    const int v = cont(static_cast<std::size_t>(i));
-    if (v < 0) {
-      ++pos;
-      return 0xFFFD;
-    }
-    c = (c << 6) | static_cast<char32_t>(v);
-  }
-  pos += static_cast<std::size_t>(need) + 1;
-  return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Reads a decimal number as the C library does (optional sign, digits, a
 // point, an exponent), stopping at the first other character; none gives 0.
@@ -82,19 +27,19 @@ double ReadCNumber(std::string_view s) {
 }
 
 struct Unit {
-  const char* text;
+  const char16_t* text;
   double factor;
   int kind;
 };
 const Unit kUnits[] = {
-    {"KHZ", 1000.0, ValueKindFrequency},          {"КГЦ", 1000.0, ValueKindFrequency},
-    {"MHZ", 1000000.0, ValueKindFrequency},       {"МГЦ", 1000000.0, ValueKindFrequency},
-    {"GHZ", 1000000000.0, ValueKindFrequency},    {"ГГЦ", 1000000000.0, ValueKindFrequency},
-    {"MS", 0.001, ValueKindTime},                 {"МС", 0.001, ValueKindTime},
-    {"US", 0.000001, ValueKindTime},              {"МКС", 0.000001, ValueKindTime},
-    {"NS", 0.000000001, ValueKindTime},           {"НС", 0.000000001, ValueKindTime},
-    {"HZ", 1.0, ValueKindFrequency},              {"ГЦ", 1.0, ValueKindFrequency},
-    {"S", 1.0, ValueKindTime},                    {"С", 1.0, ValueKindTime},
+    {u"KHZ", 1000.0, ValueKindFrequency},          {u"КГЦ", 1000.0, ValueKindFrequency},
+    {u"MHZ", 1000000.0, ValueKindFrequency},       {u"МГЦ", 1000000.0, ValueKindFrequency},
+    {u"GHZ", 1000000000.0, ValueKindFrequency},    {u"ГГЦ", 1000000000.0, ValueKindFrequency},
+    {u"MS", 0.001, ValueKindTime},                 {u"МС", 0.001, ValueKindTime},
+    {u"US", 0.000001, ValueKindTime},              {u"МКС", 0.000001, ValueKindTime},
+    {u"NS", 0.000000001, ValueKindTime},           {u"НС", 0.000000001, ValueKindTime},
+    {u"HZ", 1.0, ValueKindFrequency},              {u"ГЦ", 1.0, ValueKindFrequency},
+    {u"S", 1.0, ValueKindTime},                    {u"С", 1.0, ValueKindTime},
 };
 
 struct Prefix {
@@ -110,36 +55,33 @@ char UserDecimalSeparator() { return '.'; }
 
 }  // namespace
 
-char32_t NumberCharMap(char32_t c) {
-  if ((c >= U'0' && c <= U'9') || c == U'+' || c == U'-') return c;
-  if (c == U',' || c == U'.') return U'.';
-  if (c == U'e') return U'E';
-  if (c == U'E') return U'e';
+char16_t NumberCharMap(char16_t c) {
+  if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-') return c;
+  if (c == u',' || c == u'.') return u'.';
+  if (c == u'e') return u'E';
+  if (c == u'E') return u'e';
   return kStopMark;
 }
 
-char32_t UnitCharMap(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
-  if (c >= U'A' && c <= U'Z') return c;
-  if (c >= U'а' && c <= U'я') return c - U'а' + U'А';
-  if (c >= U'А' && c <= U'Я') return c;
-  if (c == U'ё' || c == U'Ё') return U'Ё';
+char16_t UnitCharMap(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - u'a' + u'A');
+  if (c >= u'A' && c <= u'Z') return c;
+  if (c >= u'а' && c <= u'я') return static_cast<char16_t>(c - u'а' + u'А');
+  if (c >= u'А' && c <= u'Я') return c;
+  if (c == u'ё' || c == u'Ё') return u'Ё';
   return kStopMark;
 }
 
-std::size_t CopyMappedChars(std::string& destination, std::string_view source, CharMap map, char32_t stop,
+std::size_t CopyMappedChars(std::u16string& destination, std::u16string_view source, CharMap map, char16_t stop,
                             std::size_t maxChars) {
   destination.clear();
   std::size_t pos = 0;
-  while (pos < source.size() && (source[pos] == ' ' || source[pos] == '\t')) ++pos;
-  std::size_t written = 0;
-  while (pos < source.size() && written < maxChars) {
-    std::size_t next = pos;
-    const char32_t mapped = map(NextChar(source, next));
-    AppendUtf8(destination, mapped);
-    ++written;
+  while (pos < source.size() && (source[pos] == u' ' || source[pos] == u'\t')) ++pos;
+  while (pos < source.size() && destination.size() < maxChars) {
+    const char16_t mapped = map(source[pos]);
+    destination += mapped;
     if (mapped == stop) break;
-    pos = next;
+    ++pos;
   }
   return pos;
 }
@@ -252,12 +194,15 @@ std::string FormatWithSiPrefix(int kind, int language, const char* format, doubl
 }
 
 double ParseValueWithUnit(const char* text, int expectedKind, int* recognised) {
-  const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
-  std::string buffer;
+  // Characters, not bytes: Cyrillic units are matched letter by letter.
+  const std::u16string source = text != nullptr ? win32::Utf8ToUtf16(text) : std::u16string();
+  std::u16string buffer;
   const std::size_t stopped = CopyMappedChars(buffer, source, NumberCharMap, kStopMark);
-  double value = std::fabs(ReadCNumber(buffer));
+  std::string number;
+  for (char16_t c : buffer) number += c < 0x80 ? static_cast<char>(c) : '?';
+  double value = std::fabs(ReadCNumber(number));
 
-  CopyMappedChars(buffer, source.substr(stopped), UnitCharMap, kStopMark);
+  CopyMappedChars(buffer, std::u16string_view(source).substr(stopped), UnitCharMap, kStopMark);
   int kind = expectedKind;
   int found = 0;
   for (const Unit& unit : kUnits) {

@@ -34,17 +34,16 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
 double ParseValueWithUnit(const char* text, int expectedKind, int* recognised = nullptr);
 
 // A character map: the mapped character, or kStopMark for characters that
-// end a copy.
-using CharMap = char32_t (*)(char32_t);
-inline constexpr char32_t kStopMark = 0x01;
-char32_t NumberCharMap(char32_t c);
-char32_t UnitCharMap(char32_t c);
+// end a copy. Characters are UTF-16 units (Cyrillic letters are one unit).
+using CharMap = char16_t (*)(char16_t);
+inline constexpr char16_t kStopMark = 0x01;
+char16_t NumberCharMap(char16_t c);
+char16_t UnitCharMap(char16_t c);
 
 // Skips blanks and tabs at the start of `source`, then writes map(c) for each
-// character (UTF-8) until the end, a stop mark (which is written) or
-// `maxChars` written characters. Returns the byte position in `source` where
-// copying stopped.
-std::size_t CopyMappedChars(std::string& destination, std::string_view source, CharMap map, char32_t stop,
+// character until the end, a stop mark (which is written) or `maxChars`
+// written characters. Returns the position in `source` where copying stopped.
+std::size_t CopyMappedChars(std::u16string& destination, std::u16string_view source, CharMap map, char16_t stop,
                             std::size_t maxChars = 127);
 
 }  // namespace vandrel

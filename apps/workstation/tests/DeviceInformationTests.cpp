@@ -9,9 +9,10 @@
 #include "apps/workstation/DeviceInformation.h"
 #include "platform/win32/WinRegistry.h"
 #include "sdk/QorCaps.h"
-#include "sdk/QorDllClient.h"
+#include "sdk/QorDriverAccess.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
+#include "tests/support/FakeDrivers.h"
 #include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
@@ -20,28 +21,26 @@ namespace {
 
 std::vector<std::uint32_t> Elements(const QorBufferTypeU32& b) { return {b.data, b.data + b.length}; }
 
-// A device whose answers a test sets: capabilities, and per Get code either a
-// handler or a failure.
-class ScriptedDevice final : public IQorDevice {
+// A fake board whose Get answers a test sets per code (a handler, or
+// "not defined"), with every capability question remembered in order.
+class ScriptedDevice final : public qortest::FakeDevice {
  public:
-  std::set<std::uint32_t> caps;
   std::map<std::uint32_t, std::function<std::uint32_t(QorBaseType*)>> answers;
-  std::vector<std::uint32_t> asked;  // every capability asked, in order
+  std::vector<std::uint32_t> asked;
 
-  std::uint32_t Connect(QorDeviceKey*, std::uint32_t) override { return 0; }
-  std::uint32_t Init(QorBaseType*, std::uint32_t) override { return 0; }
-  std::uint32_t Start() override { return 0; }
-  std::uint32_t Stop() override { return 0; }
-  std::uint32_t GetData(QorBaseType*, std::uint32_t) override { return 0; }
-  std::uint32_t Get(std::uint32_t code, QorBaseType* p) override {
-    if (code == QOR_GET_DEVICE_IS_CAPABLE) {
-      const std::uint32_t cap = static_cast<QorU32*>(p)->data;
-      asked.push_back(cap);
-      return caps.count(cap) ? 0 : 0x01110000u;
-    }
-    auto it = answers.find(code);
-    return it == answers.end() ? QOR_API_FUNCTION_GETCODENOTDEFINED : it->second(p);
+  ScriptedDevice() {
+    caps.clear();
+    onGet = [this](std::uint32_t code, QorBaseType* p) -> std::uint32_t {
+      if (code == QOR_GET_DEVICE_IS_CAPABLE) {
+        const std::uint32_t cap = static_cast<QorU32*>(p)->data;
+        asked.push_back(cap);
+        return caps.count(cap) ? 0 : 0x01110000u;
+      }
+      auto it = answers.find(code);
+      return it == answers.end() ? QOR_API_FUNCTION_GETCODENOTDEFINED : it->second(p);
+    };
   }
+  ScriptedDevice(const ScriptedDevice&) = delete;
 
   void U32(std::uint32_t code, std::uint32_t v) {
     answers[code] = [v](QorBaseType* p) {
@@ -197,16 +196,14 @@ class SimulatedDeviceInformation : public qortest::SimBoardsTest {
     for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M}) ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(path));
   }
   IQorDevice* Connect(const char* name) {
-    void* object = nullptr;
-    QorDllInterfaceKey key(name, &object);
-    if (client_.GetDeviceInterface(&key) != 0 || object == nullptr) return nullptr;
-    auto* device = static_cast<IQorDevice*>(object);
+    IQorDevice* device = nullptr;
+    if (drivers_.Device(name, &device) != 0 || device == nullptr) return nullptr;
     QorBufferTypeU32 bases(32);
     if (device->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0 || bases.length == 0) return nullptr;
     QorDeviceKey board(bases[0]);
     return device->Connect(&board, 0) == 0 ? device : nullptr;
   }
-  QorDllClient client_;
+  QorInstalledDrivers drivers_;
 };
 
 TEST_F(SimulatedDeviceInformation, UsbBoardWithRateListAndSizeRange) {

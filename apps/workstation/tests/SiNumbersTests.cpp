@@ -48,22 +48,21 @@ TEST(SiNumbers, LongPartsAreCutAtACharacterBoundary) {
   // never inside one.
   std::string unit = "5 ";
   for (int i = 0; i < 200; ++i) unit += "ж";
-  std::string copied;
-  CopyMappedChars(copied, std::string_view(unit).substr(2), UnitCharMap, kStopMark);
-  EXPECT_EQ(copied.size(), 127u * 2);
-  EXPECT_EQ(copied.substr(0, 2), "Ж");
+  std::u16string copied;
+  CopyMappedChars(copied, std::u16string(100, u'ж'), UnitCharMap, kStopMark, 60);
+  EXPECT_EQ(copied, std::u16string(60, u'Ж'));
   EXPECT_DOUBLE_EQ(ParseValueWithUnit(unit.c_str(), ValueKindFrequency, &recognised), 5.0);
   EXPECT_EQ(recognised, 0);
 }
 
 TEST(SiNumbers, CopyStopsAtTheStopMarkAndKeepsIt) {
-  std::string out;
-  const std::string_view source = "  12,5e3 kHz";
+  std::u16string out;
+  const std::u16string_view source = u"  12,5e3 kHz";
   const std::size_t stop = CopyMappedChars(out, source, NumberCharMap, kStopMark);
-  EXPECT_EQ(out, std::string("12.5E3") + static_cast<char>(kStopMark));
+  EXPECT_EQ(out, std::u16string(u"12.5E3") + kStopMark);
   EXPECT_EQ(stop, 8u);
-  EXPECT_EQ(CopyMappedChars(out, "", UnitCharMap, kStopMark), 0u);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(CopyMappedChars(out, u"", UnitCharMap, kStopMark), 0u);
+  EXPECT_EQ(out, u"");
 }
 
 TEST(SiNumbers, DecimalExponent) {
