@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "apps/common/languages/NumberTexts.h"
 #include "platform/win32/WinString.h"
 
 namespace vandrel {
@@ -49,9 +50,6 @@ struct Prefix {
 };
 const Prefix kPrefixes[] = {{-9, " n", " н"}, {-6, " u", " мк"}, {-3, " m", " м"}, {0, " ", " "},
                             {3, " k", " к"},  {6, " M", " М"},   {9, " G", " Г"}};
-
-// The user's decimal separator for numbers shown in the window.
-char UserDecimalSeparator() { return '.'; }
 
 }  // namespace
 
@@ -187,7 +185,7 @@ std::string FormatWithSiPrefix(int kind, int language, const char* format, doubl
   double shown = value * inverse;
   const int steps = e > prefix->exponent ? e - prefix->exponent : prefix->exponent - e;
   for (int i = 0; i < steps; ++i) shown *= e >= 0 ? 10.0 : 0.1;
-  std::string text = FormatNumberPicture(shown, format != nullptr ? format : "###0.0###", UserDecimalSeparator());
+  std::string text = FormatNumberPicture(shown, format != nullptr ? format : "###0.0###", languages::DecimalSeparator());
   text += language == 1 ? prefix->ru : prefix->en;
   text += language == 1 ? "Гц" : "Hz";
   return text;

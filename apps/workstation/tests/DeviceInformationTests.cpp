@@ -193,7 +193,7 @@ class SimulatedDeviceInformation : public qortest::SimBoardsTest {
   void SetUp() override {
     SimBoardsTest::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M}) ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(path));
+    for (const char* path : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(path));
   }
   IQorDevice* Connect(const char* name) {
     IQorDevice* device = nullptr;
