@@ -606,6 +606,10 @@ void TComboBox::ApplyFont() {
 
 void TComboBox::ApplyColor() {
   SetRoleColor(combo_, QPalette::Base, Color());
+  // A list without an edit field is drawn as a button: a colour of its own shows there too.
+  if (Color() != clWindow && (style_ == csDropDownList || style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable)) {
+    SetRoleColor(combo_, QPalette::Button, Color());
+  }
 }
 
 void TComboBox::DrawItem(QImage& image, int index, const RECT& rect, TOwnerDrawState state) {
