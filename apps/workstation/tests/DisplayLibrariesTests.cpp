@@ -18,14 +18,7 @@ class DisplayLibrariesTest : public qortest::ScratchRegistryTest {
   DisplayLibrariesTest() : ScratchRegistryTest("vandrel-libs") {}
 
   static void SetPath(const char* name, const char* path, DWORD type = REG_SZ) {
-    const std::string key = std::string("SOFTWARE\\Ostwind LTD\\Base library\\2.0\\") + name;
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(h, "path", 0, type, reinterpret_cast<const BYTE*>(path),
-                             static_cast<DWORD>(std::string(path).size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(h);
+    qortest::SetValue(std::string("SOFTWARE\\Ostwind LTD\\Base library\\2.0\\") + name, "path", path, type);
   }
   void RegisterAll() {
     SetPath("LUPEXE", QOR_MODULE_LUPEXE);
