@@ -2,11 +2,10 @@
 // of a chosen board, with a loopback test of the port.
 #include "apps/porttools/ViveRuraVizNX/MainWindow.h"
 
-int main() {
-  Application->Initialize();
+int main(int argc, char** argv) {
+  Application->Initialize(argc, argv);
   Application->SetTitle("ViveRuraVizNX");
   TForm1* Form1 = nullptr;
   Application->CreateForm(Form1);
-  Application->Run();
-  return 0;
+  return Application->Run();
 }

@@ -1,0 +1,181 @@
+// The real ViveRuraVizNX program, started headless on the simulated boards and
+// driven by run scripts, as a person would use it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QString>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The boards installed once into a scratch registry store for every test here.
+class PortTesterProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "viveruraviznx-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ + "/registry");
+    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    const char* build = std::getenv("QOR_BUILD_DIR");
+    ASSERT_TRUE(build);
+    // Two boards, so that the run picks one: a DAC board (listed first) and the loopback board.
+    for (const char* driver : {QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A}) {
+      const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" + build + "/bin/qor-register' '" +
+                              driver + "' >> '" + root_ + "/install.log' 2>&1";
+      ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_);
+    std::ofstream(dir_ + "/control.txt") << "";
+  }
+
+  // Starts the program with a run script; the environment is the test's with these settings.
+  void Start(const std::string& script) {
+    std::ofstream(dir_ + "/script.txt") << script;
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      const auto eq = entry.find('=');
+      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["QOR_UNATTENDED"] = "1";
+    env["QOR_REGISTRY_DIR"] = root_ + "/registry";
+    env["QOR_SIMBOARD_CONTROL"] = dir_ + "/control.txt";
+    env["QOR_RUN_SCRIPT"] = dir_ + "/script.txt";
+    env["QOR_DIALOG_LOG"] = dir_ + "/dialogs.log";
+    std::vector<std::string> entries;
+    for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = QOR_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &files, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+  }
+
+  // The program's exit status; -1 when it did not end in time (it is killed then).
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+
+  static std::string root_;
+  std::string dir_;
+  pid_t pid_ = 0;
+};
+
+std::string PortTesterProgram::root_;
+
+const std::string kLoopback =
+    "# the loopback board: what goes out on the port comes back in\n"
+    "select Form1.uiDriverName QSB-DIO8A\n"
+    "click Form1.bStart\n"
+    "expect Form1.bStart.Enabled true\n"
+    "click Form1.b3\n"
+    "expect Form1.b3.Down true\n"
+    "expect Form1.Edit_Out_Hex 08\n"
+    "waitfor Form1.Edit_In_Hex 08\n";
+
+TEST_F(PortTesterProgram, ALoopbackRunEndsCleanlyWithoutABox) {
+  Start(kLoopback +
+        "expect Form1.Edit_In_Hex 08\n"
+        "expect Form1.Edit_In_Bin 00001000\n"
+        "png " + dir_ + "/window.png\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_EQ(Stderr().find("ViveRuraVizNX:"), std::string::npos) << Stderr();
+  QImage picture(QString::fromStdString(dir_ + "/window.png"));
+  EXPECT_EQ(picture.width(), 600);
+  EXPECT_GE(picture.height(), 318);
+}
+
+TEST_F(PortTesterProgram, AFailedExpectationEndsTheRunNamingTheStep) {
+  Start(kLoopback +
+        "expect Form1.Edit_In_Hex 09\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 3);
+  EXPECT_NE(Stderr().find("ViveRuraVizNX: run script " + dir_ +
+                          "/script.txt:9: expect Form1.Edit_In_Hex 09: shows \"08\", not \"09\"\n"),
+            std::string::npos)
+      << Stderr();
+}
+
+TEST_F(PortTesterProgram, SigtermClosesTheProgramAsTheUserWould) {
+  Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+}
+
+TEST_F(PortTesterProgram, BoxesOfAnUnattendedRunAreLoggedAndAnswered) {
+  // The first board's base addresses cannot be read: a warning as the window opens.
+  std::ofstream(dir_ + "/control.txt") << "fail = baselist\n";
+  Start("close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_EQ(log.rfind("MessageBox\t", 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("\tOK\n"), std::string::npos) << log;
+  EXPECT_NE(Stderr().find("ViveRuraVizNX: MessageBox"), std::string::npos) << Stderr();
+}
+
+}  // namespace
