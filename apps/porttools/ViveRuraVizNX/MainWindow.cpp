@@ -11,7 +11,7 @@ using porttester::LoopbackStatus;
 using porttester::ProbeStatus;
 
 TForm1::TForm1(TComponent* AOwner)
-    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<porttester::InstalledDrivers>())) {
+    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<QorInstalledDrivers>())) {
   SetName("Form1");
   SetCaption("Проверка цифрового порта & ЦАПа(ов)");
   SetBorderStyle(bsSingle);
