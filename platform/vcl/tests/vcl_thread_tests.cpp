@@ -13,10 +13,6 @@
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/WinError.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
-
 namespace {
 
 class MainThreadCalls : public FormTest {

@@ -45,11 +45,9 @@ class PortTesterProgram : public ::testing::Test {
     root_ = pattern;
     fs::create_directory(root_ + "/registry");
     fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
-    const char* build = std::getenv("QOR_BUILD_DIR");
-    ASSERT_TRUE(build);
     // Two boards, so that the run picks one: a DAC board (listed first) and the loopback board.
-    for (const char* driver : {QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A}) {
-      const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" + build + "/bin/qor-register' '" +
+    for (const char* driver : {QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A}) {
+      const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
                               driver + "' >> '" + root_ + "/install.log' 2>&1";
       ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
     }
@@ -86,7 +84,7 @@ class PortTesterProgram : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = QOR_PROGRAM;
+    std::string program = QOR_MODULE_VIVERURAVIZNX;
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);

@@ -1,4 +1,4 @@
-#include "apps/porttools/ViveRuraVizNX/MainWindow.h"
+#include "apps/porttools/ViveRuraVizNX/Form1.h"
 
 #include <cstdio>
 
@@ -6,12 +6,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormBuilder.h"
 
-using porttester::ConnectStatus;
-using porttester::LoopbackStatus;
-using porttester::ProbeStatus;
+namespace viveruraviznx {
 
-TForm1::TForm1(TComponent* AOwner)
-    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<QorInstalledDrivers>())) {
+TForm1::TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session) : TForm(AOwner), session(std::move(session)) {
   SetName("Form1");
   SetCaption("Проверка цифрового порта & ЦАПа(ов)");
   SetBorderStyle(bsSingle);
@@ -73,13 +70,13 @@ TForm1::TForm1(TComponent* AOwner)
   const int middle = 2048;
   for (TTrackBar* bar : {TrackBar1, TrackBar2}) {
     bar->SetMin(0);
-    bar->SetMax(portvalues::kDacPositionMax);
+    bar->SetMax(kDacPositionMax);
     bar->SetFrequency(256);
     bar->SetPageSize(256);
     bar->SetPosition(middle);
   }
-  LabelOUT0->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
-  LabelOUT1->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
+  LabelOUT0->SetCaption(MillivoltText(DacMillivolts(middle)));
+  LabelOUT1->SetCaption(MillivoltText(DacMillivolts(middle)));
 
   Timer = new TTimer(this);
   Timer->SetName("Timer");
@@ -123,7 +120,7 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::uiDriverNameChange(TObject*) { ProbeDriver(); }
 
 void TForm1::ProbeDriver() {
-  const porttester::ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
+  const ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
   switch (outcome.status) {
     case ProbeStatus::NoDrivers:
       Warning("Активных устройств не обнаружено");
@@ -206,16 +203,16 @@ void TForm1::bStartClick(TObject*) {
 
 void TForm1::WritePort() {
   if (!session->WritePort(outValue)) return;
-  Edit_Out_Hex->SetText(portvalues::HexText(outValue));
-  Edit_Out_Bin->SetText(portvalues::BitText(outValue));
+  Edit_Out_Hex->SetText(HexText(outValue));
+  Edit_Out_Bin->SetText(BitText(outValue));
 }
 
 void TForm1::TimerTimer(TObject*) {
   const std::optional<std::uint8_t> value = session->ReadPort();
   if (!value) return;
   inValue = *value;
-  Edit_In_Hex->SetText(portvalues::HexText(inValue));
-  Edit_In_Bin->SetText(portvalues::BitText(inValue));
+  Edit_In_Hex->SetText(HexText(inValue));
+  Edit_In_Bin->SetText(BitText(inValue));
 }
 
 void TForm1::BitButtonClick(TObject* Sender) {
@@ -237,28 +234,28 @@ void TForm1::TakeTypedValue(std::uint8_t value) {
 
 void TForm1::Edit_Out_HexKeyPress(TObject*, WCHAR& Key) {
   if (Key != 13) return;
-  TakeTypedValue(portvalues::ParseHexEntry(Edit_Out_Hex->Text()));
+  TakeTypedValue(ParseHexEntry(Edit_Out_Hex->Text()));
 }
 
 void TForm1::Edit_Out_BinKeyPress(TObject*, WCHAR& Key) {
   if (Key != 13) return;
-  TakeTypedValue(portvalues::ParseBitEntry(Edit_Out_Bin->Text()));
+  TakeTypedValue(ParseBitEntry(Edit_Out_Bin->Text()));
 }
 
 void TForm1::TrackBarChange(TObject*) { SetDacOutputs(); }
 
 void TForm1::SetDacOutputs() {
   if (!session->HasDevice()) return;
-  const double out0 = portvalues::DacMillivolts(TrackBar1->Position());
+  const double out0 = DacMillivolts(TrackBar1->Position());
   if (!session->SetDac(0, out0)) return;
-  LabelOUT0->SetCaption(portvalues::MillivoltText(out0));
-  const double out1 = portvalues::DacMillivolts(TrackBar2->Position());
+  LabelOUT0->SetCaption(MillivoltText(out0));
+  const double out1 = DacMillivolts(TrackBar2->Position());
   if (!session->SetDac(1, out1)) return;
-  LabelOUT1->SetCaption(portvalues::MillivoltText(out1));
+  LabelOUT1->SetCaption(MillivoltText(out1));
 }
 
 void TForm1::BitBtn1Click(TObject*) {
-  const porttester::LoopbackOutcome outcome = session->Loopback();
+  const LoopbackOutcome outcome = session->Loopback();
   if (outcome.connect) ShowConnectError(*outcome.connect);
   switch (outcome.status) {
     case LoopbackStatus::NotRun:
@@ -273,10 +270,12 @@ void TForm1::BitBtn1Click(TObject*) {
       MessageBox(Handle(), "Ошибка при чтении из порта", "NULL", MB_OK);
       return;
     case LoopbackStatus::Mismatch: {
-      const std::string text = "Ошибка сравнения. Вход : " + portvalues::BitText(outcome.written) +
-                               " Выход : " + portvalues::BitText(outcome.read);
+      const std::string text = "Ошибка сравнения. Вход : " + BitText(outcome.written) +
+                               " Выход : " + BitText(outcome.read);
       MessageBox(Handle(), text.c_str(), "NULL", MB_OK);
       return;
     }
   }
 }
+
+}  // namespace viveruraviznx
