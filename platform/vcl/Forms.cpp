@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -546,6 +547,26 @@ void ReportRegistryStore() {
   }
   if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), problem.c_str());
 }
+
+
+// QOR_WINDOW_PICTURE=<file>: the main form is saved as a PNG picture once it shows and every
+// QOR_WINDOW_PICTURE_SECONDS (default 3) after, each time replacing the last one whole.
+std::unique_ptr<QTimer> StartWindowPictures() {
+  const char* file = std::getenv("QOR_WINDOW_PICTURE");
+  if (!file || !*file) return nullptr;
+  int seconds = 3;
+  if (const char* s = std::getenv("QOR_WINDOW_PICTURE_SECONDS"); s && std::atoi(s) > 0) seconds = std::atoi(s);
+  auto save = [path = std::string(file)] {
+    if (Application && Application->MainForm() && !Application->MainForm()->SaveToPng(path))
+      std::fprintf(stderr, "%s: cannot write %s\n", ProgramName().c_str(), path.c_str());
+  };
+  QTimer::singleShot(0, qApp, save);
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(seconds * 1000);
+  QObject::connect(timer.get(), &QTimer::timeout, save);
+  timer->start();
+  return timer;
+}
 }  // namespace
 
 void TApplication::Initialize(int argc, char** argv) {
@@ -597,8 +618,11 @@ int TApplication::Run() {
       Application->Terminate(TRunScript::kFailureStatus);
     });
   }
+  std::unique_ptr<QTimer> pictures;
+  if (!terminated_ && mainForm_) pictures = StartWindowPictures();
   if (!terminated_ && mainForm_) QApplication::exec();
   terminated_ = true;
+  pictures.reset();
   if (script) script->Stop();
   DestroyComponents();
   return exitCode_;

@@ -65,7 +65,7 @@ class PortTesterProgram : public ::testing::Test {
   }
 
   // Starts the program with a run script; the environment is the test's with these settings.
-  void Start(const std::string& script) {
+  void Start(const std::string& script, const std::string& store = {}) {
     std::ofstream(dir_ + "/script.txt") << script;
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -75,7 +75,7 @@ class PortTesterProgram : public ::testing::Test {
     }
     env["QT_QPA_PLATFORM"] = "offscreen";
     env["QOR_UNATTENDED"] = "1";
-    env["QOR_REGISTRY_DIR"] = root_ + "/registry";
+    env["QOR_REGISTRY_DIR"] = store.empty() ? root_ + "/registry" : store;
     env["QOR_SIMBOARD_CONTROL"] = dir_ + "/control.txt";
     env["QOR_RUN_SCRIPT"] = dir_ + "/script.txt";
     env["QOR_DIALOG_LOG"] = dir_ + "/dialogs.log";
@@ -174,6 +174,20 @@ TEST_F(PortTesterProgram, BoxesOfAnUnattendedRunAreLoggedAndAnswered) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_NE(log.find("\tOK\n"), std::string::npos) << log;
   EXPECT_NE(Stderr().find("ViveRuraVizNX: MessageBox"), std::string::npos) << Stderr();
+}
+
+TEST_F(PortTesterProgram, ARefusedRegistryStoreIsReportedAtStart) {
+  const std::string store = dir_ + "/shared-store";
+  fs::create_directory(store);
+  fs::permissions(store, fs::perms::all, fs::perm_options::replace);  // anyone may write here
+  Start("close\n", store);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string said = Stderr();
+  const auto line = said.find("ViveRuraVizNX: the registry store ");
+  ASSERT_NE(line, std::string::npos) << said;
+  EXPECT_NE(said.find(store + " is writable by group or others", line), std::string::npos) << said;
+  // Without the store no board is found: the program says so and ends.
+  EXPECT_NE(DialogLog().find("Активных устройств не обнаружено"), std::string::npos) << DialogLog();
 }
 
 }  // namespace
