@@ -2,41 +2,29 @@
 // screen, shows itself as a picture and closes on Ctrl-C with status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <fcntl.h>
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
+using qortest::ReadFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Program {
   std::string name;
@@ -57,10 +45,7 @@ class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
     std::ofstream(root_ + "/control.txt") << "";
   }
   void TearDown() override {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    run_.reset();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -69,54 +54,19 @@ class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
     const char* source = std::getenv("QOR_SOURCE_DIR");
     const char* build = std::getenv("QOR_BUILD_DIR");
     ASSERT_TRUE(source && build);
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      const auto eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.erase(name);
-    env["QOR_REGISTRY_DIR"] = root_ + "/registry";
-    env["QOR_SIMBOARD_CONTROL"] = root_ + "/control.txt";
-    env["QOR_RUN_BUILD_DIR"] = build;
-    env["QOR_RUN_PICTURE_DIR"] = root_;
-    std::vector<std::string> entries;
-    for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string bash = "/bin/bash";
-    std::string script = std::string(source) + "/scripts/run";
-    std::string name = program;
-    char* argv[] = {bash.data(), script.data(), name.data(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (root_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (root_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // A process group of its own: whatever it starts is found and cleaned up with it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    ASSERT_EQ(posix_spawn(&pid_, bash.c_str(), &files, &attributes, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-  }
-
-  // The exit status; -1 when it did not end in time.
-  int Wait(std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -pid_;  // reaped; the group id stays known
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run_ = std::make_unique<qortest::ProgramRun>();
+    // A process group of its own, as a terminal gives a command: whatever it starts is found by it.
+    ASSERT_TRUE(run_->Start({"/bin/bash", std::string(source) + "/scripts/run", program},
+                            {{"QOR_REGISTRY_DIR", root_ + "/registry"},
+                             {"QOR_SIMBOARD_CONTROL", root_ + "/control.txt"},
+                             {"QOR_RUN_BUILD_DIR", build},
+                             {"QOR_RUN_PICTURE_DIR", root_}},
+                            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, root_ + "/stdout.txt",
+                            root_ + "/stderr.txt", true));
   }
 
   std::string root_;
-  pid_t pid_ = 0;
+  std::unique_ptr<qortest::ProgramRun> run_;
 };
 
 TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram) {
@@ -124,7 +74,7 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
   Start(program.name);
   const std::string picture = root_ + "/" + program.name + ".png";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!fs::exists(picture) && std::chrono::steady_clock::now() < end && waitpid(pid_, nullptr, WNOHANG) == 0)
+  while (!fs::exists(picture) && std::chrono::steady_clock::now() < end && run_->Running())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(picture)) << ReadFile(root_ + "/stdout.txt") << ReadFile(root_ + "/stderr.txt");
 
@@ -142,10 +92,11 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 10u) << "the window's controls are drawn";
 
-  kill(-pid_, SIGINT);  // Ctrl-C reaches the whole foreground group
-  EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << ReadFile(root_ + "/stderr.txt");
+  const pid_t group = run_->Pid();
+  kill(-group, SIGINT);  // Ctrl-C reaches the whole foreground group
+  EXPECT_EQ(run_->Wait(std::chrono::seconds(30)), 0) << ReadFile(root_ + "/stderr.txt");
   errno = 0;
-  EXPECT_EQ(kill(pid_, 0), -1);
+  EXPECT_EQ(kill(-group, 0), -1);
   EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
 }
 

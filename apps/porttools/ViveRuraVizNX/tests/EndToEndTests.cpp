@@ -2,41 +2,28 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QString>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
+using qortest::ReadFile;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The boards installed once into a scratch registry store for every test here.
+// The boards registered once into a scratch registry store for every test here.
 class PortTesterProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -67,53 +54,25 @@ class PortTesterProgram : public ::testing::Test {
   // Starts the program with a run script; the environment is the test's with these settings.
   void Start(const std::string& script, const std::string& store = {}) {
     std::ofstream(dir_ + "/script.txt") << script;
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      const auto eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    env["QT_QPA_PLATFORM"] = "offscreen";
-    env["QOR_UNATTENDED"] = "1";
-    env["QOR_REGISTRY_DIR"] = store.empty() ? root_ + "/registry" : store;
-    env["QOR_SIMBOARD_CONTROL"] = dir_ + "/control.txt";
-    env["QOR_RUN_SCRIPT"] = dir_ + "/script.txt";
-    env["QOR_DIALOG_LOG"] = dir_ + "/dialogs.log";
-    std::vector<std::string> entries;
-    for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = QOR_MODULE_VIVERURAVIZNX;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &files, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    run_ = std::make_unique<qortest::ProgramRun>();
+    ASSERT_TRUE(run_->Start({QOR_MODULE_VIVERURAVIZNX},
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"QOR_UNATTENDED", "1"},
+                             {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
+                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
+                            {}, "/dev/null", dir_ + "/stderr.txt"));
   }
-
-  // The program's exit status; -1 when it did not end in time (it is killed then).
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  // The program's exit status; -1 when it did not end in time.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
 
   std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
   std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
 
   static std::string root_;
   std::string dir_;
-  pid_t pid_ = 0;
+  std::unique_ptr<qortest::ProgramRun> run_;
 };
 
 std::string PortTesterProgram::root_;
@@ -159,7 +118,7 @@ TEST_F(PortTesterProgram, SigtermClosesTheProgramAsTheUserWould) {
   while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
-  kill(pid_, SIGTERM);
+  kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
 }
