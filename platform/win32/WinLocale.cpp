@@ -89,11 +89,11 @@ std::optional<char> EnvCharacter(const char* name) {
   return std::nullopt;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -222,76 +222,68 @@ int StrToIntDef(std::string_view text, int fallback) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value) {
-  text = Trim(text);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (text.empty()) return false;
-  std::string copy(text);
+  std::string work(text);
   bool separatorSeen = false;
-  for (char& c : copy) {
+  for (char& c : work) {
     if (c == ',' || c == '.') {
       if (separatorSeen) return false;
       separatorSeen = true;
       c = '.';
+    } else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E')) {
+      return false;  // also keeps out "inf", "nan" and hexadecimal texts
     }
   }
-  const char* begin = copy.c_str();
-  if (*begin == '+') ++begin;
-  // from_chars reads neither "inf" nor "nan" spelt otherwise than it knows,
-  // nor hexadecimal floats without being asked: only decimal texts pass.
-  double result;
-  const auto [end, error] = std::from_chars(begin, copy.c_str() + copy.size(), result);
-  if (error != std::errc() || end != copy.c_str() + copy.size() || !std::isfinite(result)) return false;
+  const char* first = work.data();
+  const char* last = first + work.size();
+  if (*first == '+') {
+    ++first;
+    if (first == last || *first == '-' || *first == '+') return false;
+  }
+  double result = 0.0;
+  const auto [end, error] = std::from_chars(first, last, result, std::chars_format::general);
+  if (error != std::errc() || end != last) return false;
   value = result;
   return true;
 }
 
-std::string FloatToStrGeneral(double value, int precision, char separator) {
+std::string FloatToStrGeneral(double value, int precision, char separator, int exponentDigits) {
+  precision = std::clamp(precision, 1, 17);
+  exponentDigits = std::clamp(exponentDigits, 0, 4);
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  precision = std::clamp(precision, 1, 18);
-  // The digits, rounded to `precision` significant places: d.ddddde[+-]x.
+  if (value == 0.0) return "0";
+
+  // d.ddde±x: the digits rounded to the precision and the exponent x.
   char buffer[64];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
-  if (error != std::errc()) return {};
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const bool negative = text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  const std::size_t e = text.find('e');
-  int exponent = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, precision - 1);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = scientific.find('e');
   std::string digits;
-  for (char c : text.substr(0, e)) {
+  for (char c : scientific.substr(0, e)) {
     if (c != '.') digits += c;
   }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  if (digits == "0") return "0";
+  const int x = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+  const int exponent = x + 1;  // value = 0.d1d2... × 10^exponent
 
-  std::string out = negative ? "-" : "";
-  if (exponent >= precision || exponent < -5) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += separator;
-      out += digits.substr(1);
-    }
-    out += 'E';
-    out += std::to_string(exponent);
-  } else if (exponent < 0) {
-    out += '0';
-    out += separator;
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-  } else {
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      out += digits;
-      out.append(whole - digits.size(), '0');
-    } else {
-      out += digits.substr(0, whole);
-      out += separator;
-      out += digits.substr(whole);
-    }
+  std::string text = value < 0 ? "-" : "";
+  if (exponent > precision || exponent < -3) {
+    text += digits[0];
+    if (digits.size() > 1) text += separator + digits.substr(1);
+    text += 'E';
+    if (x < 0) text += '-';
+    std::string power = std::to_string(std::abs(x));
+    if (static_cast<int>(power.size()) < exponentDigits) power.insert(0, exponentDigits - power.size(), '0');
+    return text + power;
   }
-  return out;
+  if (exponent <= 0) return text + '0' + separator + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+  const std::size_t whole = static_cast<std::size_t>(exponent);
+  if (digits.size() <= whole) return text + digits + std::string(whole - digits.size(), '0');
+  return text + digits.substr(0, whole) + separator + digits.substr(whole);
 }
 
 std::string FloatToStr(double value) { return FloatToStrGeneral(value, 15, DecimalSeparator()); }

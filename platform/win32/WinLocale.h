@@ -68,14 +68,18 @@ QOR_PLATFORM_API void SetLocaleOverride(std::optional<char> decimalSeparator, st
 // read as the bit pattern).
 QOR_PLATFORM_API bool TryStrToInt(std::string_view text, int& value);
 QOR_PLATFORM_API int StrToIntDef(std::string_view text, int fallback);
-// A decimal number with "." or "," as its separator (one of them, once),
-// an optional exponent and optional spaces around it. False otherwise.
+// A decimal number: blanks at both ends are ignored, one "." or "," separates
+// the fraction, a sign and an exponent are allowed; anything else (an empty
+// text, a second separator, stray characters, "inf", a value beyond the double
+// range) is not a number and gives false.
 QOR_PLATFORM_API bool TryStrToFloat(std::string_view text, double& value);
 
-// General number text: `precision` significant digits (1 to 18), trailing
-// zeros dropped, scientific form ("1,5E20", "1E-7") when the exponent is at
-// least `precision` or the value is below 1E-5; "NAN", "INF", "-INF".
-QOR_PLATFORM_API std::string FloatToStrGeneral(double value, int precision, char separator);
+// General number text: the value rounded to `precision` significant digits
+// (1 to 17), trailing zeros dropped, in plain decimal form, or in scientific
+// form ("1,5E20", "2E-5") when the decimal exponent exceeds the precision or
+// the value is below 0.0001; the exponent has at least `exponentDigits` digits
+// (0 to 4). "NAN", "INF", "-INF".
+QOR_PLATFORM_API std::string FloatToStrGeneral(double value, int precision, char separator, int exponentDigits = 0);
 // General text with 15 digits and the user's decimal separator.
 QOR_PLATFORM_API std::string FloatToStr(double value);
 

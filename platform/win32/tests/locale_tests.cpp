@@ -57,7 +57,7 @@ TEST(LocaleText, FloatsWithEitherSeparator) {
   } cases[] = {
       {"3,25", 3.25}, {"3.25", 3.25}, {" -0,5 ", -0.5}, {"+2", 2.0}, {"1e3", 1000.0}, {"1,5E-2", 0.015},
       {"1,2,3", std::nullopt}, {"1.2,3", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
-      {"3,25x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
+      {"3,25x", std::nullopt}, {"+-1", std::nullopt}, {"1e999", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
   };
   for (const auto& c : cases) {
     double value = 12345;
@@ -78,12 +78,13 @@ TEST(LocaleText, GeneralFloatText) {
       {3.25, 15, "3,25"},         {0.1, 15, "0,1"},         {1.0 / 3, 15, "0,333333333333333"},
       {100, 15, "100"},           {-2.5, 15, "-2,5"},       {0, 15, "0"},
       {1e15, 15, "1E15"},         {123456789012345.0, 15, "123456789012345"},
-      {1.5e20, 15, "1,5E20"},     {0.00001, 15, "0,00001"}, {1e-7, 15, "1E-7"},
+      {1.5e20, 15, "1,5E20"},     {0.0001, 15, "0,0001"},   {0.00002, 15, "2E-5"},    {1e-7, 15, "1E-7"},
       {104.8576, 4, "104,9"},     {99999, 4, "1E5"},        {1250000, 9, "1250000"},
-      {2.0 / 3, 9, "0,666666667"},
+      {2.0 / 3, 9, "0,666666667"}, {1e20, 15, "1E20"},
   };
   for (const auto& c : cases) EXPECT_EQ(win32::FloatToStrGeneral(c.value, c.precision, ','), c.expected) << c.value;
   EXPECT_EQ(win32::FloatToStrGeneral(0.0 / 0.0, 15, '.'), "NAN");
+  EXPECT_EQ(win32::FloatToStrGeneral(-1.5e20, 15, '.', 4), "-1.5E0020");
 }
 
 TEST(LocaleText, GroupedIntegers) {
