@@ -337,11 +337,43 @@ LSTATUS BeginOp(HKEY handle, REGSAM needed, bool write, HiveOp& op) {
   return op.store.Load(op.hive, op.root);
 }
 
+// The user's known folders answer under "...\Explorer\Shell Folders" from
+// where they are now; they are put into the hive as it is read and never
+// written to the store.
+void AddShellFolders(Key& root) {
+  static const char16_t* const kPath[] = {u"Software", u"Microsoft", u"Windows", u"CurrentVersion", u"Explorer",
+                                          u"Shell Folders"};
+  Key* key = &root;
+  for (const char16_t* name : kPath) {
+    auto& slot = key->subkeys[Fold(name)];
+    if (!slot) {
+      slot = std::make_unique<Key>();
+      slot->name = name;
+    }
+    key = slot.get();
+  }
+  const std::pair<const char16_t*, std::string> folders[] = {{u"AppData", win32::AppDataFolder()},
+                                                             {u"Personal", win32::DocumentsFolder()}};
+  for (const auto& [name, folder] : folders) {
+    // Stored as the system stores it: with its terminating null.
+    std::u16string text = win32::Utf8ToUtf16(folder);
+    text.push_back(u'\0');
+    Value* value = key->FindValue(name);
+    if (value == nullptr) {
+      key->values.push_back(Value{name, REG_SZ, {}});
+      value = &key->values.back();
+    }
+    value->type = REG_SZ;
+    value->data = BytesOf(text);
+  }
+}
+
 template <class F>
 LSTATUS ReadOp(HKEY handle, REGSAM needed, F&& f) {
   std::lock_guard<std::mutex> lock(g_mutex);
   HiveOp op;
   if (LSTATUS r = BeginOp(handle, needed, false, op); r != ERROR_SUCCESS) return r;
+  if (op.hive == win32::regtext::kUser) AddShellFolders(op.root);
   return f(op.hive, op.path, op.root);
 }
 
