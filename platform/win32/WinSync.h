@@ -57,6 +57,8 @@ class KernelObject {
   virtual ~KernelObject() = default;
   // Waits until signalled; false on time-out.
   virtual bool Wait(DWORD milliseconds) = 0;
+  // False for objects that cannot be waited for here (WAIT_FAILED with 50).
+  virtual bool Waitable() const { return true; }
 };
 
 // An event with manual or automatic reset, as the kernel's.
