@@ -731,3 +731,47 @@ std::string RegistryStoreFolder() {
 std::string RegistryStoreProblem() { return t_problem; }
 
 }  // namespace win32
+
+namespace win32 {
+
+namespace {
+std::u16string ModuleKeyPath(std::u16string_view branch, std::u16string_view name) {
+  std::u16string path = u"SOFTWARE\\";
+  path.append(branch);
+  path += u'\\';
+  path.append(name);
+  return path;
+}
+}  // namespace
+
+HRESULT RegisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                          std::initializer_list<RegStringValue> values) {
+  RegKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ModuleKeyPath(branch, name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  bool ok = true;
+  for (const RegStringValue& v : values) {
+    ok = RegSetString(key.get(), std::u16string(v.name).c_str(), v.value) == ERROR_SUCCESS && ok;
+  }
+  return ok ? S_OK : E_FAIL;
+}
+
+HRESULT UnregisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                            std::initializer_list<std::u16string_view> valueNames) {
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ModuleKeyPath(branch, name).c_str(), 0, KEY_ALL_ACCESS, key.receive()) !=
+      ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  bool ok = true;
+  for (std::u16string_view value : valueNames) {
+    ok = RegDeleteValueW(key.get(), std::u16string(value).c_str()) == ERROR_SUCCESS && ok;
+  }
+  // The empty subkey name deletes the opened key itself.
+  ok = RegDeleteKeyW(key.get(), u"") == ERROR_SUCCESS && ok;
+  return ok ? S_OK : E_FAIL;
+}
+
+}  // namespace win32

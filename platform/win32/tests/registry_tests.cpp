@@ -434,3 +434,28 @@ TEST_F(Registry, ShellFoldersFollowTheKnownFolders) {
     setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   }
 }
+
+TEST_F(Registry, ModuleRegistrationWritesAndRemovesItsKey) {
+  ASSERT_EQ(win32::RegisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль",
+                                     {{u"path", u"/opt/qor/Модуль.so"}, {u"UIName", u"IModule"}}),
+            S_OK);
+  {
+    win32::RegKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Maker\\Base library\\2.0\\Модуль", 0, KEY_READ,
+                            key.receive()),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key.get(), u"UIName", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 7u * 2);  // stored without a terminator
+    std::string path;
+    ASSERT_EQ(win32::RegQueryString(key.get(), "path", path, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(path, "/opt/qor/Модуль.so");
+    win32::RegKey moved(std::move(key));
+    EXPECT_FALSE(key);
+    EXPECT_TRUE(moved);
+  }
+  EXPECT_EQ(win32::UnregisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль", {u"path", u"UIName"}), S_OK);
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Maker\\Base library\\2.0\\Модуль"));
+  EXPECT_TRUE(KeyExists("SOFTWARE\\Maker\\Base library\\2.0"));  // the keys above stay
+  EXPECT_EQ(win32::UnregisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль", {u"path"}), E_FAIL);
+}
