@@ -32,6 +32,7 @@ class DisplayFactory final : public IComponentFactory {
   bool OnDetach() override {
     if (dotBitmap_) DeleteObject(dotBitmap_);
     dotBitmap_ = nullptr;
+    if constexpr (requires { Traits::OnDetach(); }) Traits::OnDetach();
     return true;
   }
   const char* GetRegistryBranch() override { return QOR_BRANCH_DISPLAY_LIBRARY; }
