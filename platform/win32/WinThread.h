@@ -50,7 +50,7 @@ namespace win32 {
 enum class ThreadPriority { Normal, AboveNormal, Highest, TimeCritical };
 
 // What a priority request got.
-struct PriorityResult {
+struct QOR_PLATFORM_API PriorityResult {
   bool realtime = false;     // SCHED_FIFO
   int realtimePriority = 0;  // its priority, 1-99
   int nice = 0;              // the nice value otherwise
