@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -71,6 +72,8 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   void BringToFront();
   // Saves a picture of the form (with its controls) as a PNG file; false on failure.
   bool SaveToPng(const std::string& path);
+  // A new bitmap (the caller frees it) holding a picture of the client area with its controls.
+  TBitmap* GetFormImage();
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -126,11 +129,12 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   void Initialize();
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title);
-  // Creates a form owned by the application; the first one becomes the main form.
-  template <class T>
-  void CreateForm(T*& reference) {
+  // Creates a form owned by the application; the first one becomes the main form. Further
+  // arguments (the form's session and services) go to its constructor after the owner.
+  template <class T, class... Args>
+  void CreateForm(T*& reference, Args&&... args) {
     Initialize();
-    reference = new T(this);
+    reference = new T(this, std::forward<Args>(args)...);
     if (!mainForm_) mainForm_ = reference;
   }
   TForm* MainForm() const { return mainForm_; }
