@@ -371,7 +371,7 @@ std::uint32_t SimDevice::InitPort(QorBaseType* structure, const ControlSettings&
   }
   const std::string call = "Init(QorInitPort, op=" + std::to_string(op->operation) + " address=" +
                            std::to_string(op->address) + " value=" + Hex(op->value) + ")";
-  if (profile_.ports.empty()) {
+  if (profile_.ports.empty() && !profile_.ppi) {
     return Finish(control, call, kNotSupportedByBoard);
   }
   if (control.Fails("init")) {

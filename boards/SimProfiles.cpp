@@ -94,16 +94,12 @@ const std::vector<BoardProfile>& Profiles() {
        .extraCaps = {QOR_CAPS_DEVICE_TIMER_8254, QOR_CAPS_SOFT_INIT_TIMER}},
       // The 48-line digital I/O board: two groups of three 8-bit ports and a
       // control register, reached by register number 0-7 (boards/SimPpi.h).
+      // Its own utility knows the registers; it lists no ports and offers the
+      // port tester no port.
       {.registryName = "TRB16X",
        .fullName = "TRB-16X sim",
        .baseList = {768, 784},
        .serialBase = 160001,
-       .ports = {{.address = 0, .bits = 8, .name = "A1"},
-                 {.address = 1, .bits = 8, .name = "B1"},
-                 {.address = 2, .bits = 8, .name = "C1"},
-                 {.address = 4, .bits = 8, .name = "A2"},
-                 {.address = 5, .bits = 8, .name = "B2"},
-                 {.address = 6, .bits = 8, .name = "C2"}},
        .ppi = true},
   };
   return profiles;

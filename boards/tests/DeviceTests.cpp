@@ -621,7 +621,7 @@ TEST_F(DeviceTest, FortyEightLineBoardRegisters) {
   Control("calllog = " + log + "\n");
   IQorDevice* d = Load("TRB16X");
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(Caps(d, QOR_CAPS_SOFT_INIT_PORT), 0u);
+  EXPECT_NE(Caps(d, QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE), 0u) << "no port for the port tester";
   QorBufferTypeU32 bases(32);
   ASSERT_EQ(d->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
   ASSERT_EQ(bases.Length(), 2u);
