@@ -21,7 +21,7 @@ namespace {
 
 class LupexEModule : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  LupexEModule() : ModuleTest("qor-lupexe", QOR_LUPEXE_MODULE) {}
+  LupexEModule() : ModuleTest("qor-lupexe", QOR_MODULE_LUPEXE) {}
   static void SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "lupexe_module_test";
@@ -117,7 +117,7 @@ TEST_F(LupexEModule, CreationAppearanceAndTheCheckerboardFrame) {
 // from the top repeating 0x3333, 0x3333, 0xCCCC, 0xCCCC (1 white).
 TEST_F(LupexEModule, EveryDisplayModuleCarriesTheCheckerboard) {
   constexpr unsigned kRows[4] = {0x3333, 0x3333, 0xCCCC, 0xCCCC};
-  for (const char* path : {QOR_LUPEXE_MODULE, QOR_LUPEXE1_MODULE, QOR_LUPEX_MODULE}) {
+  for (const char* path : {QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1, QOR_MODULE_LUPEX}) {
     SCOPED_TRACE(path);
     HMODULE module = LoadLibraryA(path);
     ASSERT_NE(module, nullptr) << win32::LastModuleLoadError();
@@ -156,7 +156,7 @@ TEST_F(LupexEModule, RegistrationWritesAndRemovesTheKey) {
   ASSERT_EQ(win32::RegQueryString(key, "UIName", text, &type), ERROR_SUCCESS);
   EXPECT_EQ(text, "ILUPEXE");
   ASSERT_EQ(win32::RegQueryString(key, "path", text, &type), ERROR_SUCCESS);
-  EXPECT_EQ(fs::path(text), fs::canonical(QOR_LUPEXE_MODULE));
+  EXPECT_EQ(fs::path(text), fs::canonical(QOR_MODULE_LUPEXE));
   RegCloseKey(key);
   EXPECT_EQ(unreg(), S_OK);
   EXPECT_EQ(unreg(), E_FAIL);

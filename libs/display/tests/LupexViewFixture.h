@@ -84,7 +84,7 @@ struct Canvas {
 struct CheckerBitmap {
   HBITMAP bitmap = nullptr;
   CheckerBitmap() {
-    HMODULE module = LoadLibraryA(QOR_LUPEXE_MODULE);
+    HMODULE module = LoadLibraryA(QOR_MODULE_LUPEXE);
     EXPECT_NE(module, nullptr) << win32::LastModuleLoadError();
     if (!module) return;
     bitmap = LoadBitmapA(module, "DOTBITMAP");  // a bitmap of its own: it outlives the module
