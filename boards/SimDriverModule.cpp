@@ -12,6 +12,7 @@
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
 #include "sdk/IQorFactory.h"
+#include "sdk/QorDllClient.h"
 #include "sdk/QorErrors.h"
 
 #ifndef QOR_SIMBOARD_PROFILE
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char16_t* kRegistryBranch = u"Ostwind LTD\\Drivers\\2.0";
 constexpr const char* kInterface = "IQorDevice";
 
 HMODULE moduleHandle = nullptr;
@@ -119,14 +119,11 @@ class DriverFactory final : public IQorFactory {
     FreeAllInstances();
     return true;
   }
-  char16_t* GetRegistryBranch() override { return NewText(kRegistryBranch); }
+  char16_t* GetRegistryBranch() override { return NewText(QOR_BRANCH_DRIVERS_W); }
   char16_t* GetLibraryName() override { return NewText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
   char16_t* GetUIName() override { return NewText(u"IQorDevice"); }
 };
 
-std::u16string DriverKey() {
-  return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE);
-}
 
 }  // namespace
 
@@ -153,16 +150,10 @@ QOR_DLL_REGISTER_SERVER() {
     if (moduleHandle == nullptr || path.empty()) {
       return E_FAIL;
     }
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = win32::RegSetString(key, u"path", win32::Utf8ToUtf16(path));
-    const LSTATUS b = win32::RegSetString(key, u"UIName", u"IQorDevice");
-    const LSTATUS c = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return win32::RegisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                    {{u"path", win32::Utf8ToUtf16(path)},
+                                     {u"UIName", u"IQorDevice"},
+                                     {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
   } catch (...) {
     return E_FAIL;
   }
@@ -170,16 +161,8 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = RegDeleteValueW(key, u"path");
-    const LSTATUS b = RegDeleteValueW(key, u"UIName");
-    const LSTATUS c = RegDeleteValueW(key, u"Version");
-    const LSTATUS d = RegDeleteKeyW(key, u"");
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && d == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return win32::UnregisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                      {u"path", u"UIName", u"Version"});
   } catch (...) {
     return E_FAIL;
   }
