@@ -1,12 +1,14 @@
 // The module of one simulated board driver: its StaticFactory, entry point
 // and self-registration. Built once per board model, with the model's
 // registry name in QOR_SIMBOARD_PROFILE.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "boards/SimDevice.h"
+#include "boards/SimBoardDevice.h"
+#include "boards/SimRegistration.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
@@ -27,7 +29,7 @@ HMODULE moduleHandle = nullptr;
 
 struct Devices {
   std::mutex mutex;
-  std::vector<std::unique_ptr<simboard::SimDevice>> list;
+  std::vector<std::unique_ptr<simboard::SimBoardDevice>> list;
   int created = 0;
 };
 Devices& AllDevices() {
@@ -44,12 +46,6 @@ simboard::ModuleTexts Texts() {
   return texts;
 }
 
-char16_t* NewText(std::u16string_view text) {
-  auto* out = new char16_t[text.size() + 1];
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = 0;
-  return out;
-}
 
 class DriverFactory final : public IQorFactory {
  public:
@@ -63,13 +59,14 @@ class DriverFactory final : public IQorFactory {
       if (object == nullptr) {
         return QOR_API_FACTORY_ZEROOBJECTADDRESS;
       }
-      const simboard::BoardProfile* profile = simboard::FindProfile(QOR_SIMBOARD_PROFILE);
-      if (profile == nullptr) {
-        return QOR_API_FACTORY_CANTCREATEINSTANCE;
-      }
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
-      devices.list.push_back(std::make_unique<simboard::SimDevice>(*profile, devices.created++, Texts()));
+      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, Texts());
+      if (device == nullptr) {
+        return QOR_API_FACTORY_CANTCREATEINSTANCE;
+      }
+      ++devices.created;
+      devices.list.push_back(std::move(device));
       *object = static_cast<IQorDevice*>(devices.list.back().get());
       return QOR_API_SUCCESS;
     } catch (...) {
@@ -81,7 +78,7 @@ class DriverFactory final : public IQorFactory {
     if (object == nullptr || *object == nullptr) {
       return QOR_API_PARAMETER_ZEROADDRESS;
     }
-    std::unique_ptr<simboard::SimDevice> doomed;
+    std::unique_ptr<simboard::SimBoardDevice> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -100,7 +97,7 @@ class DriverFactory final : public IQorFactory {
   }
 
   std::uint32_t FreeAllInstances() override {
-    std::vector<std::unique_ptr<simboard::SimDevice>> doomed;
+    std::vector<std::unique_ptr<simboard::SimBoardDevice>> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -119,9 +116,9 @@ class DriverFactory final : public IQorFactory {
     FreeAllInstances();
     return true;
   }
-  char16_t* GetRegistryBranch() override { return NewText(kRegistryBranch); }
-  char16_t* GetLibraryName() override { return NewText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
-  char16_t* GetUIName() override { return NewText(u"IQorDevice"); }
+  char16_t* GetRegistryBranch() override { return simboard::NewFactoryText(kRegistryBranch); }
+  char16_t* GetLibraryName() override { return simboard::NewFactoryText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
+  char16_t* GetUIName() override { return simboard::NewFactoryText(u"IQorDevice"); }
 };
 
 std::u16string DriverKey() {
@@ -149,20 +146,7 @@ QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
 
 QOR_DLL_REGISTER_SERVER() {
   try {
-    const std::string path = win32::ModuleFileName(moduleHandle);
-    if (moduleHandle == nullptr || path.empty()) {
-      return E_FAIL;
-    }
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = win32::RegSetString(key, u"path", win32::Utf8ToUtf16(path));
-    const LSTATUS b = win32::RegSetString(key, u"UIName", u"IQorDevice");
-    const LSTATUS c = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return simboard::RegisterModuleKey(DriverKey(), moduleHandle, u"IQorDevice");
   } catch (...) {
     return E_FAIL;
   }
@@ -170,16 +154,7 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = RegDeleteValueW(key, u"path");
-    const LSTATUS b = RegDeleteValueW(key, u"UIName");
-    const LSTATUS c = RegDeleteValueW(key, u"Version");
-    const LSTATUS d = RegDeleteKeyW(key, u"");
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && d == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return simboard::UnregisterModuleKey(DriverKey());
   } catch (...) {
     return E_FAIL;
   }
