@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/win32/QorVersion.h"
 #include "platform/win32/WinString.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
@@ -35,6 +36,22 @@ std::uint32_t AnswerDouble(QorBaseType* p, double value) {
     r->data = value;
   }
   return error;
+}
+
+std::uint32_t AnswerSerial(QorBaseType* p, bool connected, const ControlSettings& control, std::uint32_t serial) {
+  if (!connected) return kDeviceNotInitialised;
+  if (control.serialFails) return kCannotGetData;
+  return AnswerU32(p, control.serial.value_or(serial));
+}
+
+std::uint32_t AnswerVersionNumber(std::uint32_t code, QorBaseType* p) {
+  switch (code) {
+    case QOR_GET_LIBRARY_VERSION_MAJOR: return AnswerU32(p, QOR_VERSION_MAJOR);
+    case QOR_GET_LIBRARY_VERSION_MINOR: return AnswerU32(p, QOR_VERSION_MINOR);
+    case QOR_GET_LIBRARY_VERSION_BUILD: return AnswerU32(p, QOR_VERSION_PATCH);
+    case QOR_GET_LIBRARY_VERSION_REVISION: return AnswerU32(p, QOR_VERSION_BUILD);
+    default: return QOR_API_FUNCTION_GETCODENOTDEFINED;
+  }
 }
 
 DeviceTexts::DeviceTexts(std::string fullName, std::string registryName, std::string path, std::string fileName,

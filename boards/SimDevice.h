@@ -20,18 +20,6 @@
 
 namespace simboard {
 
-// Error codes the simulated boards answer besides the SDK's named ones.
-inline constexpr std::uint32_t kDeviceNotFound = 0x01010000u;       // unplugged, or no such board
-inline constexpr std::uint32_t kDeviceNotInitialised = 0x01020000u; // not connected, or not applied
-inline constexpr std::uint32_t kNoPciDevice = 0x01060000u;
-inline constexpr std::uint32_t kNoUsbDevice = 0x01070000u;
-inline constexpr std::uint32_t kCannotGetData = 0x01090000u;
-inline constexpr std::uint32_t kCannotInit = 0x010B0000u;
-inline constexpr std::uint32_t kCannotStart = 0x010C0000u;
-inline constexpr std::uint32_t kNotSupportedByBoard = 0x01110000u;
-inline constexpr std::uint32_t kNotStarted = 0x01150000u;
-inline constexpr std::uint32_t kGatheringStopped = 0x02040000u;    // wait cancelled
-inline constexpr std::uint32_t kWaitTimedOut = 0x09020000u | 258u;  // function failed: WAIT_TIMEOUT
 
 // Delivers debug messages to the program's receiver from a thread of the
 // driver's own.

@@ -256,13 +256,7 @@ std::uint32_t SimGeneratorDevice::Get(std::uint32_t code, QorBaseType* p) {
       break;
     case QOR_GET_DEVICE_SERIAL_NUMBER: {
       std::lock_guard lock(mutex_);
-      if (!connected_) {
-        r = kDeviceNotInitialised;
-      } else if (control.serialFails) {
-        r = kCannotGetData;
-      } else {
-        r = AnswerU32(p, control.serial.value_or(b.serialBase + boardIndex_));
-      }
+      r = AnswerSerial(p, connected_, control, b.serialBase + boardIndex_);
       break;
     }
     case QOR_GET_DEVICE_DATA_BITS: r = AnswerU32(p, b.bits); break;
@@ -274,10 +268,12 @@ std::uint32_t SimGeneratorDevice::Get(std::uint32_t code, QorBaseType* p) {
     case QOR_GET_DEVICE_FREQUENCY_LIST:
       r = FillList<QorBufferTypeDouble>(p, control.emptyFrequencies ? std::vector<double>{} : b.clocks);
       break;
-    case QOR_GET_LIBRARY_VERSION_MAJOR: r = AnswerU32(p, QOR_VERSION_MAJOR); break;
-    case QOR_GET_LIBRARY_VERSION_MINOR: r = AnswerU32(p, QOR_VERSION_MINOR); break;
-    case QOR_GET_LIBRARY_VERSION_BUILD: r = AnswerU32(p, QOR_VERSION_PATCH); break;
-    case QOR_GET_LIBRARY_VERSION_REVISION: r = AnswerU32(p, QOR_VERSION_BUILD); break;
+    case QOR_GET_LIBRARY_VERSION_MAJOR:
+    case QOR_GET_LIBRARY_VERSION_MINOR:
+    case QOR_GET_LIBRARY_VERSION_BUILD:
+    case QOR_GET_LIBRARY_VERSION_REVISION:
+      r = AnswerVersionNumber(code, p);
+      break;
     default:
       r = texts_.Answer(code, p, control.texts, kCannotGetData);
       break;
