@@ -31,15 +31,24 @@ set(QOR_VERSION_MINOR ${PROJECT_VERSION_MINOR})
 set(QOR_VERSION_PATCH ${PROJECT_VERSION_PATCH})
 set(QOR_VERSION_BUILD ${PROJECT_VERSION_TWEAK})
 
-# qor_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# qor_add_test(<name> SOURCES <files...> LIBS <targets...> [MODULES <targets...>])
 # A GoogleTest program run by CTest, headless and with its own scratch folders.
+# Each of MODULES (loadable modules, board drivers, programs) is built before
+# the test, which finds its full path in the text macro QOR_MODULE_<TARGET>,
+# the target's name in capitals (QOR_MODULE_SIMBOARD_QSBDIO8A).
 function(qor_add_test name)
   if(NOT QOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;MODULES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  foreach(module IN LISTS T_MODULES)
+    add_dependencies(${name} ${module})
+    string(TOUPPER "${module}" macro)
+    string(MAKE_C_IDENTIFIER "QOR_MODULE_${macro}" macro)
+    target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${module}>")
+  endforeach()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -8,6 +8,7 @@
 #include "sdk/IQorDevice.h"
 #include "sdk/IQorFactory.h"
 #include "sdk/QorDllClient.h"
+#include "sdk/QorDriverAccess.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
 
@@ -189,4 +190,39 @@ TEST_F(LoaderTest, DriverRegistersAndUnregistersItself) {
   FreeLibrary(m);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDriversKey) + "QSB-8254T").c_str(), 0, KEY_READ, &k),
             ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(LoaderTest, InstalledDriversSeamListsLoadsHandsOutDevicesAndUnloads) {
+  RegisterDriver(QOR_DRIVER_DIO8A);
+  RegisterDriver(QOR_DRIVER_DAC2);
+  QorInstalledDrivers drivers;
+  std::vector<std::string> names{"stale"};
+  ASSERT_EQ(drivers.List(&names), 0u);
+  EXPECT_EQ(names, (std::vector<std::string>{"QSB-DAC2", "QSB-DIO8A"}));
+
+  EXPECT_EQ(drivers.Load("QSB-DIO8A"), 0u);
+  EXPECT_EQ(drivers.Load("QSB-DIO8A"), 0u);  // loaded once
+  IQorDevice* first = nullptr;
+  IQorDevice* second = nullptr;
+  ASSERT_EQ(drivers.Device("QSB-DIO8A", &first), 0u);
+  ASSERT_EQ(drivers.Device("QSB-DIO8A", &second), 0u);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(first, second);
+  QorDeviceKey key(0x2A0);
+  EXPECT_EQ(first->Connect(&key, 0), 0u);
+  EXPECT_NE(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+  drivers.Unload();
+  EXPECT_EQ(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+
+  IQorDevice* none = reinterpret_cast<IQorDevice*>(&names);
+  EXPECT_EQ(drivers.Device("QSB-NONE", &none), QOR_API_REGISTRY_KEYNOTFOUND | ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(drivers.Load("QSB-NONE"), QOR_API_REGISTRY_KEYNOTFOUND | ERROR_FILE_NOT_FOUND);
+
+  // A factory makes independent loaders.
+  const QorDriverAccessFactory factory = QorInstalledDrivers::Factory();
+  std::unique_ptr<QorDriverAccess> other = factory();
+  IQorDevice* dac = nullptr;
+  EXPECT_EQ(other->Device("QSB-DAC2", &dac), 0u);
+  EXPECT_NE(dac, nullptr);
 }

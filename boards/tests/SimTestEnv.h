@@ -2,7 +2,6 @@
 // the simulated drivers.
 #pragma once
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -16,21 +15,7 @@ class SimTestEnv : public qortest::SimBoardsTest {
   static void RegisterDriver(const char* path) { qortest::RegisterModule(path); }
 
   // Creates HKLM\<key> and, unless value is null, its "path" value.
-  void SetPath(const std::string& key, const char* value, DWORD type = REG_SZ) {
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    if (value != nullptr) {
-      if (type == REG_DWORD) {
-        const DWORD n = 7;
-        RegSetValueExA(k, "path", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
-      } else {
-        RegSetValueExA(k, "path", 0, type, reinterpret_cast<const BYTE*>(value),
-                       static_cast<DWORD>(std::strlen(value)));
-      }
-    }
-    RegCloseKey(k);
-  }
+  void SetPath(const std::string& key, const char* value, DWORD type = REG_SZ) { SetValue(key, "path", value, type); }
 };
 
 inline constexpr const char* kDriversKey = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";

@@ -32,7 +32,7 @@ TLabel* MakeLabel(TForm* owner, TWinControl* parent, int left, int top, const st
 }  // namespace
 
 TForm1::TForm1(TComponent* AOwner)
-    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<porttester::InstalledDrivers>())) {
+    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<QorInstalledDrivers>())) {
   SetName("Form1");
   SetCaption("Проверка цифрового порта & ЦАПа(ов)");
   SetBorderStyle(bsSingle);

@@ -7,21 +7,6 @@
 
 namespace porttester {
 
-std::vector<std::string> InstalledDrivers::List() {
-  std::vector<std::string> names;
-  if (QorDllClient::GetList(&names, QOR_LIST_DRIVERS) != 0) names.clear();
-  return names;
-}
-
-IQorDevice* InstalledDrivers::Load(const std::string& name) {
-  void* object = nullptr;
-  QorDllInterfaceKey key(name.c_str(), &object);
-  if (client_.GetDeviceInterface(&key) != 0) return nullptr;
-  return static_cast<IQorDevice*>(object);
-}
-
-void InstalledDrivers::FreeAll() { client_.FreeAll(); }
-
 namespace {
 
 bool Capable(IQorDevice& device, std::uint32_t code) {
@@ -47,22 +32,30 @@ Capabilities TestCapabilities(IQorDevice& device) {
   return {digitalPort && initPort, dacInstalled && initDac};
 }
 
-PortSession::PortSession(std::unique_ptr<DriverAccess> drivers) : access_(std::move(drivers)) {}
+PortSession::PortSession(std::unique_ptr<QorDriverAccess> drivers) : access_(std::move(drivers)) {}
 
 PortSession::~PortSession() {
   device_ = nullptr;
-  access_->FreeAll();
+  access_->Unload();
+}
+
+IQorDevice* PortSession::LoadDevice(const std::string& name) {
+  IQorDevice* device = nullptr;
+  if (access_->Device(name, &device) != 0) return nullptr;
+  return device;
 }
 
 const std::vector<std::string>& PortSession::ListDrivers() {
   drivers_.clear();
-  for (const std::string& name : access_->List()) {
-    IQorDevice* device = access_->Load(name);
+  std::vector<std::string> names;
+  if (access_->List(&names) != 0) names.clear();
+  for (const std::string& name : names) {
+    IQorDevice* device = LoadDevice(name);
     if (device == nullptr) continue;
     const Capabilities caps = TestCapabilities(*device);
     if (caps.port || caps.dac) drivers_.push_back(name);
   }
-  access_->FreeAll();
+  access_->Unload();
   device_ = nullptr;
   return drivers_;
 }
@@ -77,7 +70,7 @@ ProbeOutcome PortSession::Probe(int index) {
     return outcome;
   }
   driverIndex_ = index < 0 ? 0 : index;
-  device_ = driverIndex_ < static_cast<int>(drivers_.size()) ? access_->Load(drivers_[driverIndex_]) : nullptr;
+  device_ = driverIndex_ < static_cast<int>(drivers_.size()) ? LoadDevice(drivers_[driverIndex_]) : nullptr;
   if (device_ == nullptr) {
     outcome.status = ProbeStatus::LoadFailed;
   } else {
@@ -102,7 +95,7 @@ ProbeOutcome PortSession::Probe(int index) {
       return ProbeStatus::Ok;
     }();
   }
-  access_->FreeAll();
+  access_->Unload();
   device_ = nullptr;
   return outcome;
 }
@@ -113,16 +106,16 @@ void PortSession::ChooseBase(int index) {
 
 ConnectStatus PortSession::Connect() {
   device_ = driverIndex_ >= 0 && driverIndex_ < static_cast<int>(drivers_.size())
-                ? access_->Load(drivers_[driverIndex_])
+                ? LoadDevice(drivers_[driverIndex_])
                 : nullptr;
   if (device_ == nullptr) {
-    access_->FreeAll();
+    access_->Unload();
     return ConnectStatus::LoadFailed;
   }
   QorDeviceKey key(baseAddress_);
   if (device_->Connect(&key, 0) != 0) {
     device_ = nullptr;
-    access_->FreeAll();
+    access_->Unload();
     return ConnectStatus::ConnectFailed;
   }
   return ConnectStatus::Ok;
@@ -131,7 +124,7 @@ ConnectStatus PortSession::Connect() {
 void PortSession::Disconnect() {
   if (device_ != nullptr) device_->Stop();
   device_ = nullptr;
-  access_->FreeAll();
+  access_->Unload();
 }
 
 bool PortSession::WritePort(std::uint8_t value) {
@@ -170,7 +163,7 @@ LoopbackOutcome PortSession::Loopback() {
   outcome = RunLoopback();
   outcome.connect = connect;
   device_ = nullptr;
-  access_->FreeAll();
+  access_->Unload();
   return outcome;
 }
 

@@ -14,33 +14,9 @@
 #include <vector>
 
 #include "sdk/IQorDevice.h"
-#include "sdk/QorDllClient.h"
+#include "sdk/QorDriverAccess.h"
 
 namespace porttester {
-
-// How the session reaches the drivers: the installed names, a device object
-// of a named driver, and unloading them all.
-class DriverAccess {
- public:
-  virtual ~DriverAccess() = default;
-  // The installed driver names; a failure gives an empty list.
-  virtual std::vector<std::string> List() = 0;
-  // Loads the driver and creates a device object; null on any failure.
-  virtual IQorDevice* Load(const std::string& name) = 0;
-  // Unloads every driver; their device objects are gone afterwards.
-  virtual void FreeAll() = 0;
-};
-
-// The drivers registered on this machine, through the SDK loader.
-class InstalledDrivers final : public DriverAccess {
- public:
-  std::vector<std::string> List() override;
-  IQorDevice* Load(const std::string& name) override;
-  void FreeAll() override;
-
- private:
-  QorDllClient client_;
-};
 
 // What a driver's board offers this tool.
 struct Capabilities {
@@ -88,7 +64,7 @@ struct LoopbackOutcome {
 
 class PortSession {
  public:
-  explicit PortSession(std::unique_ptr<DriverAccess> drivers);
+  explicit PortSession(std::unique_ptr<QorDriverAccess> drivers);
   ~PortSession();
   PortSession(const PortSession&) = delete;
   PortSession& operator=(const PortSession&) = delete;
@@ -133,8 +109,10 @@ class PortSession {
 
  private:
   LoopbackOutcome RunLoopback();
+  // A new device object of the named driver; null on failure.
+  IQorDevice* LoadDevice(const std::string& name);
 
-  std::unique_ptr<DriverAccess> access_;
+  std::unique_ptr<QorDriverAccess> access_;
   std::vector<std::string> drivers_;
   IQorDevice* device_ = nullptr;
   int driverIndex_ = 0;

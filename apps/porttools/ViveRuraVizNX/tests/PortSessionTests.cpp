@@ -13,119 +13,15 @@
 #include "sdk/QorBuffers.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorGetCodes.h"
+#include "tests/support/FakeDrivers.h"
 #include "tests/support/ScratchRegistry.h"
 
 using namespace porttester;
 
 namespace {
 
-// A driver's device whose answers a test sets, recording every call.
-class FakeDevice final : public IQorDevice {
- public:
-  std::set<std::uint32_t> caps{QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE, QOR_CAPS_SOFT_INIT_PORT,
-                               QOR_CAPS_DEVICE_HAS_DAC_INSTALLED, QOR_CAPS_SOFT_INIT_DAC};
-  std::uint32_t baseListResult = 0;
-  std::vector<std::uint32_t> bases{0x2A0};
-  std::uint32_t baseLength = 0xFFFFFFFFu;  // a length the driver leaves regardless of what it wrote
-  std::uint32_t portInfoResult = 0;
-  std::vector<std::uint32_t> ports{4};
-  std::uint32_t portLength = 0xFFFFFFFFu;
-  std::uint32_t connectResult = 0;
-  std::uint32_t stuckMask = 0;   // port lines that read 1
-  int failWriteAt = -1;          // the value whose write fails
-  int failReadAt = -1;
-  std::uint32_t latch = 0;
-  std::vector<std::string>* log = nullptr;
-
-  void Record(const std::string& line) {
-    if (log) log->push_back(line);
-  }
-  std::uint32_t Connect(QorDeviceKey* key, std::uint32_t mode) override {
-    Record("Connect " + std::to_string(key->value));
-    return connectResult;
-  }
-  std::uint32_t Init(QorBaseType* s, std::uint32_t mode) override {
-    if (s->type == QorInitPort::kType) {
-      auto* op = static_cast<QorInitPort*>(s);
-      Record("Port " + std::to_string(op->operation) + " " + std::to_string(op->address) + " " +
-             std::to_string(op->value));
-      if (op->operation == 1) {
-        if (static_cast<int>(op->value) == failWriteAt) return 0x010B0000u;
-        latch = op->value;
-      } else {
-        if (static_cast<int>(latch) == failReadAt) return 0x010B0000u;
-        op->value = 0xABCD00u | latch | stuckMask;  // bits above the port's byte are not the port's
-      }
-      return 0;
-    }
-    if (s->type == QorInitDAC::kType) {
-      auto* op = static_cast<QorInitDAC*>(s);
-      Record("DAC " + std::to_string(op->id) + " " + std::to_string(op->value));
-      return 0;
-    }
-    return QOR_API_PARAMETER_INVALID;
-  }
-  std::uint32_t Start() override { return 0; }
-  std::uint32_t Stop() override {
-    Record("Stop");
-    return 0;
-  }
-  std::uint32_t GetData(QorBaseType*, std::uint32_t) override { return QOR_API_PARAMETER_INVALID; }
-  std::uint32_t Get(std::uint32_t code, QorBaseType* p) override {
-    if (code == QOR_GET_DEVICE_IS_CAPABLE) {
-      const std::uint32_t cap = static_cast<QorU32*>(p)->data;
-      Record("Caps " + std::to_string(cap));
-      return caps.count(cap) ? 0 : 0x01110000u;
-    }
-    if (code == QOR_GET_DEVICE_BASE_LIST) {
-      Record("BaseList");
-      auto* list = static_cast<QorBufferTypeU32*>(p);
-      for (std::uint32_t b : bases) list->PushBack(b);
-      if (baseLength != 0xFFFFFFFFu) list->length = baseLength;
-      return baseListResult;
-    }
-    if (code == QOR_GET_DEVICE_PORT_INFO) {
-      Record("PortInfo");
-      auto* info = static_cast<QorBoardPortInfo*>(p);
-      for (std::uint32_t a : ports) {
-        QorPortInfo entry;
-        entry.address = a;
-        entry.name = nullptr;  // a driver that names no port
-        info->ports.PushBack(entry);
-      }
-      if (portLength != 0xFFFFFFFFu) info->ports.length = portLength;
-      return portInfoResult;
-    }
-    return QOR_API_FUNCTION_GETCODENOTDEFINED;
-  }
-};
-
-// Drivers by name; each Load hands out a new device object made from the
-// driver's template, as the loader does, and FreeAll destroys them.
-class FakeDrivers final : public DriverAccess {
- public:
-  std::vector<std::string> names;
-  std::map<std::string, FakeDevice> templates;  // a name without one fails to load
-  std::vector<std::unique_ptr<FakeDevice>> live;
-  std::vector<std::string> log;
-  int loads = 0;
-
-  std::vector<std::string> List() override { return names; }
-  IQorDevice* Load(const std::string& name) override {
-    log.push_back("Load " + name);
-    auto it = templates.find(name);
-    if (it == templates.end()) return nullptr;
-    ++loads;
-    live.push_back(std::make_unique<FakeDevice>(it->second));
-    live.back()->log = &log;
-    return live.back().get();
-  }
-  void FreeAll() override {
-    log.push_back("FreeAll");
-    live.clear();
-  }
-  FakeDevice* Last() { return live.empty() ? nullptr : live.back().get(); }
-};
+using qortest::FakeDevice;
+using qortest::FakeDrivers;
 
 struct Fixture {
   FakeDrivers* drivers;
@@ -172,7 +68,7 @@ TEST(PortSession, ListKeepsOnlyLoadableDriversWithAPortOrDac) {
   neither.caps = {QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE};
   auto f = Make({"A", "Broken", "B", "C", "D"}, {{"A", neither}, {"B", dacOnly}, {"C", both}, {"D", portOnly}});
   EXPECT_EQ(f.session->ListDrivers(), (std::vector<std::string>{"B", "C", "D"}));
-  EXPECT_EQ(f.drivers->log.back(), "FreeAll");
+  EXPECT_EQ(f.drivers->log.back(), "Unload");
   EXPECT_TRUE(f.drivers->live.empty());
   EXPECT_FALSE(f.session->HasDevice());
 }
@@ -208,7 +104,7 @@ TEST(PortSession, ProbeReportsEachFailureAndAlwaysUnloads) {
     EXPECT_EQ(outcome.caps.has_value(), c.capsKnown);
     EXPECT_EQ(f.session->PortAddress().has_value(), c.port);
     EXPECT_EQ(f.session->DriverIndex(), 0);
-    EXPECT_EQ(f.drivers->log.back(), "FreeAll");
+    EXPECT_EQ(f.drivers->log.back(), "Unload");
     EXPECT_FALSE(f.session->HasDevice());
     // The port list is asked for only when the port is usable.
     const bool askedPorts = std::count(f.drivers->log.begin(), f.drivers->log.end(), "PortInfo") == 1;
@@ -279,7 +175,7 @@ TEST(PortSession, PortAndDacCallsCarryTheirValues) {
   EXPECT_TRUE(f.session->SetDac(1, -5000.0));
   f.session->Disconnect();
   EXPECT_EQ(f.drivers->log, (std::vector<std::string>{"Port 1 4 90", "Port 0 4 0", "DAC 1 -5000.000000", "Stop",
-                                                      "FreeAll"}));
+                                                      "Unload"}));
   EXPECT_FALSE(f.session->ReadPort().has_value());
 }
 
@@ -314,17 +210,17 @@ TEST(PortSession, LoopbackUsesTheConnectedDeviceOrItsOwnForTheTest) {
   auto f = Make({"A"}, {{"A", FakeDevice{}}});
   f.session->ListDrivers();
   f.session->Probe(0);
-  f.drivers->loads = 0;
+  f.drivers->devices = 0;
   // Not connected: one device for the test, unloaded afterwards.
   EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
-  EXPECT_EQ(f.drivers->loads, 1);
+  EXPECT_EQ(f.drivers->devices, 1);
   EXPECT_TRUE(f.drivers->live.empty());
   EXPECT_FALSE(f.session->HasDevice());
   // Connected: the same device, which stays.
   ASSERT_EQ(f.session->Connect(), ConnectStatus::Ok);
   FakeDevice* device = f.drivers->Last();
   EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
-  EXPECT_EQ(f.drivers->loads, 2);
+  EXPECT_EQ(f.drivers->devices, 2);
   ASSERT_EQ(f.drivers->live.size(), 1u);
   EXPECT_EQ(device->latch, 255u);  // the port keeps the last value written
   EXPECT_TRUE(f.session->HasDevice());
@@ -349,7 +245,7 @@ class SimulatedBoards : public qortest::SimBoardsTest {
 };
 
 TEST_F(SimulatedBoards, ProbeAndLoopbackOnEachBoard) {
-  PortSession session(std::make_unique<InstalledDrivers>());
+  PortSession session(std::make_unique<QorInstalledDrivers>());
   ASSERT_EQ(session.ListDrivers(), (std::vector<std::string>{"QSB-DAC2", "QSB-DIO8A", "QSB-DIO8F"}));
 
   ProbeOutcome dac = session.Probe(0);
