@@ -1,0 +1,55 @@
+#include "apps/recorder/VersionText.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+
+namespace strommel {
+namespace {
+
+TEST(VersionText, FourNumbersFromTheTwoWords) {
+  EXPECT_EQ(VersionNumbersText(0x00020001, 0x00000011), "2.1.0.17");
+  EXPECT_EQ(VersionNumbersText(0xFFFF0000, 0x0000FFFF), "65535.0.0.65535");
+}
+
+TEST(VersionText, ReadOnceFromAFileWithAVersionRecord) {
+  const std::string module = STROMMEL2_VERSION_FIXTURE;
+  int reads = 0;
+  VersionTextCache product(VersionKind::Product, [&] {
+    ++reads;
+    return module;
+  });
+  const std::string expected = "2.1.0.17";
+  EXPECT_EQ(product.Get(), expected);
+  EXPECT_EQ(product.Get(), expected);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(VersionTextCache(VersionKind::File, [&] { return module; }).Get(), expected);
+}
+
+TEST(VersionText, EmptyAndLookedUpAgainWithoutAVersionRecord) {
+  std::string path = "/tmp/strommel-version-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::ofstream(path) << "no version record here";
+  for (const std::string& file : {path, std::string("/nonexistent/Strommel2"), std::string()}) {
+    int reads = 0;
+    VersionTextCache cache(VersionKind::Product, [&] {
+      ++reads;
+      return file;
+    });
+    EXPECT_EQ(cache.Get(), "") << file;
+    EXPECT_EQ(cache.Get(), "") << file;
+    EXPECT_EQ(reads, 2) << file;
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace strommel
