@@ -137,13 +137,13 @@ void TForm1::BuildControls() {
   Label6 = Make<TLabel>(this, this, "Label6", 140, 50, 34, 18, "X 10");
   UnitName = Make<TLabel>(this, this, "UnitName", 200, 50, 32, 18, "В");
 
-  IsAmpChoose = Make<TRadioButton>(this, this, "IsAmpChoose", 236, 30, 110, 15, "Амплитуда");
-  IsFreqChoose = Make<TRadioButton>(this, this, "IsFreqChoose", 236, 45, 110, 15, "Частота");
-  IsPerChoose = Make<TRadioButton>(this, this, "IsPerChoose", 236, 60, 110, 15, "Период");
-  IsDurChoose = Make<TRadioButton>(this, this, "IsDurChoose", 236, 75, 110, 15, "Длительность");
-  IsAdditionalChoose = Make<TRadioButton>(this, this, "IsAdditionalChoose", 236, 90, 110, 15, "Дополнительно");
-  BlockStart = Make<TRadioButton>(this, this, "BlockStart", 236, 45, 110, 15, "Начало блока");
-  BlockSize = Make<TRadioButton>(this, this, "BlockSize", 236, 60, 110, 15, "Размер блока");
+  IsAmpChoose = Make<TRadioButton>(this, this, "IsAmpChoose", 226, 30, 120, 15, "Амплитуда");
+  IsFreqChoose = Make<TRadioButton>(this, this, "IsFreqChoose", 226, 45, 120, 15, "Частота");
+  IsPerChoose = Make<TRadioButton>(this, this, "IsPerChoose", 226, 60, 120, 15, "Период");
+  IsDurChoose = Make<TRadioButton>(this, this, "IsDurChoose", 226, 75, 120, 15, "Длительность");
+  IsAdditionalChoose = Make<TRadioButton>(this, this, "IsAdditionalChoose", 226, 90, 120, 15, "Дополнительно");
+  BlockStart = Make<TRadioButton>(this, this, "BlockStart", 226, 45, 120, 15, "Начало блока");
+  BlockSize = Make<TRadioButton>(this, this, "BlockSize", 226, 60, 120, 15, "Размер блока");
   BlockStart->SetVisible(false);
   BlockSize->SetVisible(false);
 
@@ -283,7 +283,7 @@ void TForm1::BuildPictures() {
 void TForm1::Fatal(int line, std::uint32_t code, const std::string& message) {
   errorRoutine->SetLocation(line, __FILE__, code);
   errorRoutine->Show(message, Text(kTextError));
-  Application->Terminate();
+  terminate_();
 }
 
 bool TForm1::Startup() {
@@ -292,6 +292,7 @@ bool TForm1::Startup() {
   languages::LoadLanguageStrings(languages::kLanguageRussian);
   ErrorBoxSink sink = services_.errorBoxes;
   if (!sink.terminate) sink.terminate = [] { Application->Terminate(); };
+  terminate_ = sink.terminate;
   errorRoutine = std::make_unique<CErrorRoutine>(std::move(sink));
   // Step 5: the settings file; step 6: the settings library.
   configPath = GeneratorConfigPath(services_.appData);
@@ -368,6 +369,7 @@ bool TForm1::Startup() {
   limits.SelectSignalLimits(settings.SignalType);
   SignalButton->SetItemIndex(settings.SignalType);
   SetStartGlyph(8);
+  LMinus->SetVisible(digitModel->IsNegative());
   selectedParameter = kParamAmplitude;
   IsAmpChoose->SetChecked(true);
   if (deviceInfo.connected) SetAmplitude(-1);

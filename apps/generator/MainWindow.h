@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +138,7 @@ class TForm1 : public TForm {
   QorDllClient libraryLoader_;
   ComponentLibraryHandle displayLibrary_;
   bool answeredKeepRunning_ = false;
+  std::function<void()> terminate_;  // ends the application
 };
 
 }  // namespace generator
