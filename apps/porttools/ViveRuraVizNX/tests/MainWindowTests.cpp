@@ -38,11 +38,8 @@ class PortTesterWindow : public qortest::SimBoardsTest {
     if (HasFatalFailure()) return;
     log_ = root_ + "/calls.log";
     Control("");
-    const char* source = std::getenv("QOR_SOURCE_DIR");
-    const char* build = std::getenv("QOR_BUILD_DIR");
-    ASSERT_TRUE(source && build);
-    const std::string install = std::string("'") + source + "/scripts/install' '" + build + "' > '" + root_ + "/install.log' 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    qortest::InstallModules(root_ + "/install.log");
+    if (HasFatalFailure()) return;
     Application->Initialize();
     TDialogService::Instance().Reset();
   }
