@@ -1,6 +1,8 @@
 #include "apps/generator/MainWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <exception>
 
 #include "apps/common/languages/LanguageStrings.h"
@@ -364,6 +366,13 @@ bool TForm1::Startup() {
     }
   }
   // Step 17: the controls.
+  PrepareControls();
+  LocalizeMainWindow();
+  SetVisible(true);
+  return true;
+}
+
+void TForm1::PrepareControls() {
   outputRunning = false;
   digitModel->SetValue(settings.Amplitude);
   limits.SelectSignalLimits(settings.SignalType);
@@ -373,11 +382,55 @@ bool TForm1::Startup() {
   selectedParameter = kParamAmplitude;
   IsAmpChoose->SetChecked(true);
   if (deviceInfo.connected) SetAmplitude(-1);
-  SetFrequency(-1);
+  if (settings.SignalType == kSignalFile) {
+    SetPlaybackFrequency(-1);
+  } else {
+    SetFrequency(-1);
+  }
   SetDuration(-1);
-  LocalizeMainWindow();
-  SetVisible(true);
-  return true;
+}
+
+int TForm1::ReselectDevice() {
+  if (device != nullptr) {
+    device = nullptr;
+    if (services_.drivers) services_.drivers->Unload();
+  }
+  deviceInfo.connected = false;
+  PresenceTimer->SetEnabled(false);
+  std::uint32_t result = QOR_API_FACTORY_CANTCREATEINSTANCE;
+  if (services_.drivers) result = services_.drivers->Device(settings.DeviceName, &device);
+  if (result != 0 || device == nullptr) {
+    device = nullptr;
+    errorRoutine->SetLocation(__LINE__, __FILE__, result);
+    errorRoutine->Show(Text(kTextNoDriver), Text(kTextError));
+    UpdateDeviceState();
+    return 0;
+  }
+  ReadDeviceInfo();
+  if (startupFailed) return 0;
+  limits.ApplyAmplitude(deviceInfo.amplitudeAtLoad);
+  if (deviceInfo.memorySize >= 1) {
+    const std::uint32_t r = synthesis.output.Allocate(static_cast<std::uint32_t>(deviceInfo.memorySize));
+    if (r != 0) {
+      Fatal(__LINE__, r, Text(kTextCannotCreate));
+      startupFailed = true;
+      return 0;
+    }
+  }
+  PrepareControls();
+  if (ConnectBoard() == 0) deviceInfo.connected = false;
+  UpdateDeviceState();
+  return 0;
+}
+
+void TForm1::ApplyLoadLimits() {
+  try {
+    const double max = limits.current.AmpMax;
+    if (settings.Amplitude > max) SetAmplitude(max);
+    settings.Offset = std::clamp(settings.Offset, -2 * max, 2 * max);
+    ShowRealAmplitude(settings.Amplitude);
+  } catch (const std::exception&) {
+  }
 }
 
 TForm1::~TForm1() {
@@ -654,6 +707,31 @@ void TForm1::SetDuration(double x) {
   settings.Duration = x;
   parametersChanged = true;
   DurMain->SetCaption(FormatValue(x, Text(kTextSecond)));
+  if (outputRunning && settings.AutoStart) ScheduleRestart();
+}
+
+void TForm1::SetFileAmplitude(double x) {
+  if (x == settings.Amplitude) return;
+  if (x == -1) x = settings.Amplitude;
+  settings.Amplitude = x;
+  parametersChanged = true;
+  AmpMain->SetCaption(FormatValue(x, Text(kTextVolt)));
+  ShowRealAmplitude(x);
+  if (outputRunning && settings.AutoStart) ScheduleRestart();
+}
+
+void TForm1::SetPlaybackFrequency(double x) {
+  if (x == settings.FrequencyD) return;
+  if (x == -1) x = settings.FrequencyD;
+  settings.FrequencyD = x;
+  parametersChanged = true;
+  FreqMain->SetCaption(FormatValue(x, Text(kTextHertz)));
+  const std::vector<double> table(deviceInfo.frequencyList.data,
+                                  deviceInfo.frequencyList.data + deviceInfo.frequencyList.Length());
+  const std::optional<double> playable =
+      device != nullptr ? NearestPlayableFrequency(x, table, deviceInfo.hasSynthesizer) : std::nullopt;
+  // Without a board, or without a table, the entered value stands.
+  FreqRez->SetCaption(playable ? FormatValue(*playable, Text(kTextHertz)) : FreqMain->Caption());
   if (outputRunning && settings.AutoStart) ScheduleRestart();
 }
 

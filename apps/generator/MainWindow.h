@@ -89,7 +89,14 @@ class TForm1 : public TForm {
   void SetFrequency(double x);
   void SetPeriod(double x);
   void SetDuration(double x);
+  void SetFileAmplitude(double x);
+  void SetPlaybackFrequency(double x);
   void ShowRealAmplitude(double x);
+  // After the settings window changed "DeviceName" and the kind: loads that
+  // driver and reads its board again. Always 0.
+  int ReselectDevice();
+  // After the load resistance changed the amplitude limits.
+  void ApplyLoadLimits();
 
   // State the other windows and the tests read.
   GeneratorSettings settings;
@@ -132,6 +139,7 @@ class TForm1 : public TForm {
   void ShowPowerPicture(bool powered);
   void SetStartGlyph(int index);
   void ScheduleRestart();
+  void PrepareControls();
   std::string Text(int id) const;
 
   MainWindowServices services_;

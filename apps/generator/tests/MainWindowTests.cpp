@@ -272,5 +272,37 @@ TEST_F(GeneratorWindow, ValuesAndLanguage) {
   EXPECT_NE(text.find("BaseAddress=0\r\n"), std::string::npos);
 }
 
+TEST_F(GeneratorWindow, AnotherBoardAndThePlaybackFrequency) {
+  Create();
+  form->settings.DeviceName = "KVON7PCI";
+  form->deviceInfo.kind = kBoardPci;
+  EXPECT_EQ(form->ReselectDevice(), 0);
+  EXPECT_TRUE(form->deviceInfo.connected);
+  EXPECT_EQ(form->deviceInfo.memorySize, 262144);
+  EXPECT_FALSE(form->deviceInfo.hasSynthesizer);
+  EXPECT_EQ(form->plugGlyph, 3);
+  EXPECT_TRUE(form->StartButton->Enabled());
+  EXPECT_FALSE(form->PresenceTimer->Enabled());
+  form->SetPlaybackFrequency(3.75e7);  // halfway between two clocks: the upper one
+  EXPECT_EQ(form->FreqMain->Caption(), "37.5000 МГц");
+  EXPECT_EQ(form->FreqRez->Caption(), "50.0000 МГц");
+  form->settings.Amplitude = 12.0;
+  form->settings.Offset = 25.0;
+  form->ApplyLoadLimits();
+  EXPECT_EQ(form->settings.Amplitude, 10.0);
+  EXPECT_EQ(form->settings.Offset, 20.0);
+
+  form->settings.DeviceName = "NOSUCH";
+  form->deviceInfo.kind = kBoardOther;
+  TDialogService::Instance().ClearRecords();
+  EXPECT_EQ(form->ReselectDevice(), 0);
+  EXPECT_NE(BoxTexts().find("Не могу загрузить драйвер"), std::string::npos) << BoxTexts();
+  EXPECT_FALSE(form->deviceInfo.connected);
+  EXPECT_FALSE(form->StartButton->Enabled());
+  EXPECT_EQ(form->plugGlyph, 7);
+  form->SetPlaybackFrequency(1234.0);  // without a board the entered value stands
+  EXPECT_EQ(form->FreqRez->Caption(), "1.23400 кГц");
+}
+
 }  // namespace
 }  // namespace generator
