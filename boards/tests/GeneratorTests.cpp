@@ -28,7 +28,7 @@ class WavesmithTest : public SimTestEnv {
   void SetUp() override {
     SimTestEnv::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDriver(QOR_KPX_WAVESMITH);
+    RegisterDriver(QOR_MODULE_KPX_WAVESMITH);
     QorDllInterfaceKey key("KPX_Wavesmith", reinterpret_cast<void**>(&kpx_));
     ASSERT_EQ(client_.GetKPXInterface(&key), 0u);
     ASSERT_NE(kpx_, nullptr);
@@ -234,9 +234,9 @@ struct Model {
 };
 
 const Model kModels[] = {
-    {"KVON7PCI", QOR_DRIVER_KVON7PCI, false, true, false, {0, 1}, 262144},
-    {"KVON8USB", QOR_DRIVER_KVON8USB, true, false, true, {0}, 131072},
-    {"VLTR3ISA", QOR_DRIVER_VLTR3ISA, false, false, false, {768, 416}, 65536},
+    {"KVON7PCI", QOR_MODULE_SIMBOARD_KVON7PCI, false, true, false, {0, 1}, 262144},
+    {"KVON8USB", QOR_MODULE_SIMBOARD_KVON8USB, true, false, true, {0}, 131072},
+    {"VLTR3ISA", QOR_MODULE_SIMBOARD_VLTR3ISA, false, false, false, {768, 416}, 65536},
 };
 
 class GeneratorBoardTest : public SimTestEnv {
