@@ -112,12 +112,12 @@ std::uint32_t DeviceTexts::Answer(std::uint32_t code, QorBaseType* parameter, Te
     QorS8P* text = Record<QorS8P>(parameter, error);
     if (text == nullptr) return error;
     if (mode == TextMode::Fail) return failure;
-    text->data = mode == TextMode::Empty ? "" : narrow->c_str();
+    text->data = mode == TextMode::Null ? nullptr : mode == TextMode::Empty ? "" : narrow->c_str();
   } else {
     QorU16P* text = Record<QorU16P>(parameter, error);
     if (text == nullptr) return error;
     if (mode == TextMode::Fail) return failure;
-    text->data = mode == TextMode::Empty ? u"" : wide->c_str();
+    text->data = mode == TextMode::Null ? nullptr : mode == TextMode::Empty ? u"" : wide->c_str();
   }
   return 0;
 }
