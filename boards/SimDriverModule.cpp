@@ -14,6 +14,7 @@
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
 #include "sdk/IQorFactory.h"
+#include "sdk/QorDllClient.h"
 #include "sdk/QorErrors.h"
 
 #ifndef QOR_SIMBOARD_PROFILE
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char16_t* kRegistryBranch = u"Ostwind LTD\\Drivers\\2.0";
 constexpr const char* kInterface = "IQorDevice";
 
 HMODULE moduleHandle = nullptr;
@@ -116,14 +116,11 @@ class DriverFactory final : public IQorFactory {
     FreeAllInstances();
     return true;
   }
-  char16_t* GetRegistryBranch() override { return simboard::NewFactoryText(kRegistryBranch); }
+  char16_t* GetRegistryBranch() override { return simboard::NewFactoryText(QOR_BRANCH_DRIVERS_W); }
   char16_t* GetLibraryName() override { return simboard::NewFactoryText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
   char16_t* GetUIName() override { return simboard::NewFactoryText(u"IQorDevice"); }
 };
 
-std::u16string DriverKey() {
-  return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE);
-}
 
 }  // namespace
 
@@ -146,7 +143,14 @@ QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
 
 QOR_DLL_REGISTER_SERVER() {
   try {
-    return simboard::RegisterModuleKey(DriverKey(), moduleHandle, u"IQorDevice");
+    const std::string path = win32::ModuleFileName(moduleHandle);
+    if (moduleHandle == nullptr || path.empty()) {
+      return E_FAIL;
+    }
+    return win32::RegisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                    {{u"path", win32::Utf8ToUtf16(path)},
+                                     {u"UIName", u"IQorDevice"},
+                                     {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
   } catch (...) {
     return E_FAIL;
   }
@@ -154,7 +158,8 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    return simboard::UnregisterModuleKey(DriverKey());
+    return win32::UnregisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                      {u"path", u"UIName", u"Version"});
   } catch (...) {
     return E_FAIL;
   }
