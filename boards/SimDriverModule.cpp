@@ -1,12 +1,14 @@
 // The module of one simulated board driver: its StaticFactory, entry point
 // and self-registration. Built once per board model, with the model's
 // registry name in QOR_SIMBOARD_PROFILE.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "boards/SimDevice.h"
+#include "boards/SimBoardDevice.h"
+#include "boards/SimRegistration.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
@@ -27,7 +29,7 @@ HMODULE moduleHandle = nullptr;
 
 struct Devices {
   std::mutex mutex;
-  std::vector<std::unique_ptr<simboard::SimDevice>> list;
+  std::vector<std::unique_ptr<simboard::SimBoardDevice>> list;
   int created = 0;
 };
 Devices& AllDevices() {
@@ -44,12 +46,6 @@ simboard::ModuleTexts Texts() {
   return texts;
 }
 
-char16_t* NewText(std::u16string_view text) {
-  auto* out = new char16_t[text.size() + 1];
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = 0;
-  return out;
-}
 
 class DriverFactory final : public IQorFactory {
  public:
@@ -63,13 +59,14 @@ class DriverFactory final : public IQorFactory {
       if (object == nullptr) {
         return QOR_API_FACTORY_ZEROOBJECTADDRESS;
       }
-      const simboard::BoardProfile* profile = simboard::FindProfile(QOR_SIMBOARD_PROFILE);
-      if (profile == nullptr) {
-        return QOR_API_FACTORY_CANTCREATEINSTANCE;
-      }
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
-      devices.list.push_back(std::make_unique<simboard::SimDevice>(*profile, devices.created++, Texts()));
+      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, Texts());
+      if (device == nullptr) {
+        return QOR_API_FACTORY_CANTCREATEINSTANCE;
+      }
+      ++devices.created;
+      devices.list.push_back(std::move(device));
       *object = static_cast<IQorDevice*>(devices.list.back().get());
       return QOR_API_SUCCESS;
     } catch (...) {
@@ -81,7 +78,7 @@ class DriverFactory final : public IQorFactory {
     if (object == nullptr || *object == nullptr) {
       return QOR_API_PARAMETER_ZEROADDRESS;
     }
-    std::unique_ptr<simboard::SimDevice> doomed;
+    std::unique_ptr<simboard::SimBoardDevice> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -100,7 +97,7 @@ class DriverFactory final : public IQorFactory {
   }
 
   std::uint32_t FreeAllInstances() override {
-    std::vector<std::unique_ptr<simboard::SimDevice>> doomed;
+    std::vector<std::unique_ptr<simboard::SimBoardDevice>> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -119,9 +116,9 @@ class DriverFactory final : public IQorFactory {
     FreeAllInstances();
     return true;
   }
-  char16_t* GetRegistryBranch() override { return NewText(QOR_BRANCH_DRIVERS_W); }
-  char16_t* GetLibraryName() override { return NewText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
-  char16_t* GetUIName() override { return NewText(u"IQorDevice"); }
+  char16_t* GetRegistryBranch() override { return simboard::NewFactoryText(QOR_BRANCH_DRIVERS_W); }
+  char16_t* GetLibraryName() override { return simboard::NewFactoryText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
+  char16_t* GetUIName() override { return simboard::NewFactoryText(u"IQorDevice"); }
 };
 
 
