@@ -1,6 +1,7 @@
 #include "apps/recorder/InterfaceTexts.h"
 
 #include "apps/common/languages/LanguageStrings.h"
+#include "apps/recorder/RecorderLogs.h"
 #include "apps/recorder/RecorderTexts.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Menus.h"
@@ -201,6 +202,13 @@ void ApplyStateTexts(TComponent* form, bool setupDone, bool usbBoard) {
     const INT_PTR tag = axisY->Tag();
     if (tag >= 0 && tag < 4) axisY->SetCaption(GetLanguageString(kUnits[tag]));
   }
+}
+
+void ChooseLanguage(bool russian, TMenuItem* russianItem, TMenuItem* englishItem) {
+  DebugPrint(__LINE__, "%s", russian ? "Russian" : "English");
+  languages::LoadLanguageStrings(russian ? languages::kLanguageRussian : languages::kLanguageEnglish);
+  if (russianItem != nullptr) russianItem->SetChecked(russian);
+  if (englishItem != nullptr) englishItem->SetChecked(!russian);
 }
 
 std::string MainWindowCaption(const std::string& driver) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 
 namespace strommel {
 
@@ -30,6 +31,11 @@ void ApplyTextTable(TComponent* form, std::span<const InterfaceText> table);
 // radios for the pressed stop mode, the packet-mode label, the channel view
 // button, and the X and Y axis buttons.
 void ApplyStateTexts(TComponent* form, bool setupDone, bool usbBoard);
+
+// The language menu's choice: writes "Russian" or "English" to the debug
+// log, loads the texts of 1049 or 1033 and ticks the chosen item (the window
+// then sets its texts again).
+void ChooseLanguage(bool russian, TMenuItem* russianItem, TMenuItem* englishItem);
 
 // The main window's caption: the program's name, " Board: " and the driver.
 std::string MainWindowCaption(const std::string& driver);

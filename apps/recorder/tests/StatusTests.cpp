@@ -312,5 +312,28 @@ TEST_F(RecorderStatus, BoardInformationAndCaption) {
   EXPECT_EQ(MainWindowCaption("QSB-1614U"), "StrommelNX Board: QSB-1614U");
 }
 
+TEST_F(RecorderStatus, LanguageMenuLoadsAndTicks) {
+  const std::string path = folder_ + "/AutoLog.dbg";
+  ASSERT_TRUE(ProcessDebugLog().file.Open(path));
+  ProcessDebugLog().enabled = true;
+  auto* menu = Add<TPopupMenu>(form_.get(), "SelectLanguageMenu");
+  auto* russian = new TMenuItem(form_.get());
+  auto* english = new TMenuItem(form_.get());
+  menu->Items()->Add(russian);
+  menu->Items()->Add(english);
+  ChooseLanguage(true, russian, english);
+  EXPECT_EQ(languages::CurrentLanguage(), kLanguageRussian);
+  EXPECT_EQ(languages::GetLanguageString(245), "Драйвер");
+  EXPECT_TRUE(russian->Checked());
+  EXPECT_FALSE(english->Checked());
+  ChooseLanguage(false, russian, english);
+  EXPECT_EQ(languages::GetLanguageString(245), "Driver");
+  EXPECT_FALSE(russian->Checked());
+  EXPECT_TRUE(english->Checked());
+  const std::string log = Read(path);
+  EXPECT_NE(log.find(" --- Russian\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" --- English\r\n"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace strommel
