@@ -31,6 +31,21 @@ set(QOR_VERSION_MINOR ${PROJECT_VERSION_MINOR})
 set(QOR_VERSION_PATCH ${PROJECT_VERSION_PATCH})
 set(QOR_VERSION_BUILD ${PROJECT_VERSION_TWEAK})
 
+# The leak checker's suppressions, one list for every test: scripts/lsan.supp,
+# handed to the tests through LSAN_OPTIONS and also compiled into each test
+# program, so that a test run by hand has them too.
+set(QOR_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/scripts/lsan.supp)
+set(QOR_LSAN_SOURCE ${CMAKE_BINARY_DIR}/generated/qor_lsan_suppressions.cpp)
+file(STRINGS ${QOR_LSAN_SUPPRESSIONS} _qor_lsan_lines REGEX "^[a-z_]+:")
+list(JOIN _qor_lsan_lines "\\n" _qor_lsan_text)
+set(_qor_lsan_cpp "// Generated from scripts/lsan.supp: leaks of system libraries the suite does not own.\n")
+# Weak, so that a test program that still brings its own list links.
+string(APPEND _qor_lsan_cpp "extern \"C\" __attribute__((visibility(\"default\"), used, weak)) "
+                            "const char* __lsan_default_suppressions() {\n"
+                            "  return \"${_qor_lsan_text}\\n\";\n}\n")
+file(CONFIGURE OUTPUT ${QOR_LSAN_SOURCE} CONTENT "${_qor_lsan_cpp}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOR_LSAN_SUPPRESSIONS})
+
 # qor_add_test(<name> SOURCES <files...> LIBS <targets...> [MODULES <targets...>])
 # A GoogleTest program run by CTest, headless and with its own scratch folders.
 # Each of MODULES (loadable modules, board drivers, programs) is built before
@@ -41,7 +56,7 @@ function(qor_add_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;MODULES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${QOR_LSAN_SOURCE})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   foreach(module IN LISTS T_MODULES)
     add_dependencies(${name} ${module})
@@ -60,7 +75,7 @@ function(qor_add_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==["
     "QT_QPA_PLATFORM=offscreen;QOR_BUILD_DIR=${CMAKE_BINARY_DIR};QOR_MODULE_DIR=${QOR_MODULE_DIR};"
     "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};"
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0]==])\n"
+    "LSAN_OPTIONS=suppressions=${QOR_LSAN_SUPPRESSIONS}:print_suppressions=0]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -314,5 +315,65 @@ TEST(SimCallLog, HashAndLines) {
     ++count;
   }
   EXPECT_EQ(count, 200);
+  std::filesystem::remove(file);
+}
+
+TEST(SimCallLog, LinesReadBackAsRecords) {
+  struct Case {
+    const char* line;
+    const char* driver;
+    int device;
+    const char* call;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> fields;
+    std::uint32_t result;
+  };
+  const Case cases[] = {
+      {"QSB-DIO8A#1 Connect(672) -> 0x00000000", "QSB-DIO8A", 1, "Connect", {"672"}, {}, 0},
+      {"QSB-DIO8A#12 Init(QorInitPort, op=0 address=1 value=0x00000000) read=0x000000FF -> 0x00000000", "QSB-DIO8A",
+       12, "Init", {"QorInitPort"}, {{"op", "0"}, {"address", "1"}, {"value", "0x00000000"}, {"read", "0x000000FF"}}, 0},
+      {"QSB-1614U#2 GetData() block=3 frames=2048 channels=0,15 hash=00ab -> 0x00000000", "QSB-1614U", 2, "GetData",
+       {}, {{"block", "3"}, {"frames", "2048"}, {"channels", "0,15"}, {"hash", "00ab"}}, 0},
+      {"QSB-0412M#1 Init(QorInitMemory, 1) rate=1000 size=64 channels=2 -> 0x07040000\r", "QSB-0412M", 1, "Init",
+       {"QorInitMemory", "1"}, {{"rate", "1000"}, {"size", "64"}, {"channels", "2"}}, 0x07040000u},
+      {"QSB-DAC2#1 Get(IS_CAPABLE, 0x0000020B) -> 0x01110000", "QSB-DAC2", 1, "Get", {"IS_CAPABLE", "0x0000020B"}, {},
+       0x01110000u},
+      {"QSB-DAC2#1 Stop() -> 0x00000000", "QSB-DAC2", 1, "Stop", {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<CallRecord> r = ParseCallLine(c.line);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->driver, c.driver);
+    EXPECT_EQ(r->device, c.device);
+    EXPECT_EQ(r->call, c.call);
+    EXPECT_EQ(r->args, c.args);
+    EXPECT_EQ(r->fields, c.fields);
+    EXPECT_EQ(r->result, c.result);
+  }
+  const CallRecord port = *ParseCallLine(cases[1].line);
+  EXPECT_EQ(port.Number("read"), 0xFFu);
+  EXPECT_EQ(port.Number("address"), 1u);
+  EXPECT_FALSE(port.Number("missing"));
+  EXPECT_EQ(ParseCallLine("B#1 Init(QorInitDAC, id=1 value=-4997.55859375) -> 0x0")->Real("value"), -4997.55859375);
+  EXPECT_FALSE(port.Real("read"));
+  EXPECT_EQ(port.Field("missing"), "");
+  EXPECT_EQ(port.Arg(), "QorInitPort");
+  EXPECT_EQ(port.Arg(3), "");
+  for (const char* bad : {"", "thread 1 line 2", "QSB#1 Stop() -> nonsense", "QSB#x Stop() -> 0x0", "QSB#1 Stop -> 0x0"})
+    EXPECT_FALSE(ParseCallLine(bad)) << bad;
+
+  const auto file = std::filesystem::temp_directory_path() / ("simlog-read-" + std::to_string(::getpid()) + ".txt");
+  std::filesystem::remove(file);
+  EXPECT_TRUE(ReadCallLog(file).empty());
+  AppendLogLine(file, cases[0].line);
+  AppendLogLine(file, "garbage");
+  AppendLogLine(file, cases[5].line);
+  const std::vector<CallRecord> all = ReadCallLog(file);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].call, "Connect");
+  EXPECT_EQ(all[1].call, "");
+  EXPECT_EQ(all[1].line, "garbage");
+  EXPECT_EQ(all[2].call, "Stop");
   std::filesystem::remove(file);
 }

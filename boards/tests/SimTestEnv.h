@@ -15,7 +15,7 @@ class SimTestEnv : public qortest::SimBoardsTest {
   static void RegisterDriver(const char* path) { qortest::RegisterModule(path); }
 
   // Creates HKLM\<key> and, unless value is null, its "path" value.
-  void SetPath(const std::string& key, const char* value, DWORD type = REG_SZ) { SetValue(key, "path", value, type); }
+  void SetPath(const std::string& key, const char* value, DWORD type = REG_SZ) { qortest::SetValue(key, "path", value, type); }
 };
 
 inline constexpr const char* kDriversKey = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";

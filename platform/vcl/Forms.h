@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -126,11 +127,12 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   void Initialize();
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title);
-  // Creates a form owned by the application; the first one becomes the main form.
-  template <class T>
-  void CreateForm(T*& reference) {
+  // Creates a form owned by the application; the first one becomes the main form. Further
+  // arguments (the form's session and services) go to its constructor after the owner.
+  template <class T, class... Args>
+  void CreateForm(T*& reference, Args&&... args) {
     Initialize();
-    reference = new T(this);
+    reference = new T(this, std::forward<Args>(args)...);
     if (!mainForm_) mainForm_ = reference;
   }
   TForm* MainForm() const { return mainForm_; }

@@ -15,6 +15,26 @@
 
 namespace qortest {
 
+// Creates HKLM\<path> and, unless `data` is null, its value `name` of the
+// given type (a REG_DWORD gets the number 7, a text is stored without its
+// terminator, as modules register themselves).
+inline void SetValue(const std::string& path, const char* name, const char* data, DWORD type = REG_SZ) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS)
+      << path;
+  if (data != nullptr) {
+    const DWORD seven = 7;
+    const LSTATUS r =
+        type == REG_DWORD
+            ? RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven)
+            : RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data),
+                             static_cast<DWORD>(std::strlen(data)));
+    EXPECT_EQ(r, ERROR_SUCCESS) << path;
+  }
+  RegCloseKey(key);
+}
+
 // A scratch folder /tmp/<prefix>-XXXXXX (root_) whose registry store is store_:
 // the folder itself, or the folder `storeName` in it. Tear-down gives the
 // owner back the store's access rights (a test may take them away) and removes
@@ -37,26 +57,6 @@ class ScratchRegistryTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::permissions(store_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(root_, ec);
-  }
-
-  // Creates HKLM\<path> and, unless `data` is null, its value `name` of the
-  // given type (a REG_DWORD gets the number 7, a text is stored without its
-  // terminator, as modules register themselves).
-  static void SetValue(const std::string& path, const char* name, const char* data, DWORD type = REG_SZ) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS)
-        << path;
-    if (data != nullptr) {
-      const DWORD seven = 7;
-      const LSTATUS r =
-          type == REG_DWORD
-              ? RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven)
-              : RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data),
-                               static_cast<DWORD>(std::strlen(data)));
-      EXPECT_EQ(r, ERROR_SUCCESS) << path;
-    }
-    RegCloseKey(key);
   }
 
   // Whether HKLM\<path> exists.

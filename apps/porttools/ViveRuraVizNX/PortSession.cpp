@@ -5,7 +5,7 @@
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorStructures.h"
 
-namespace porttester {
+namespace viveruraviznx {
 
 namespace {
 
@@ -192,4 +192,4 @@ LoopbackOutcome PortSession::RunLoopback() {
   return outcome;
 }
 
-}  // namespace porttester
+}  // namespace viveruraviznx

@@ -16,7 +16,7 @@
 #include "sdk/IQorDevice.h"
 #include "sdk/QorDriverAccess.h"
 
-namespace porttester {
+namespace viveruraviznx {
 
 // What a driver's board offers this tool.
 struct Capabilities {
@@ -121,4 +121,4 @@ class PortSession {
   std::optional<std::uint32_t> portAddress_;
 };
 
-}  // namespace porttester
+}  // namespace viveruraviznx

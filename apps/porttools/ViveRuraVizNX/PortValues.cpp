@@ -5,7 +5,7 @@
 
 #include "platform/win32/WinString.h"
 
-namespace portvalues {
+namespace viveruraviznx {
 namespace {
 
 int HexDigit(char16_t c) {
@@ -63,4 +63,4 @@ std::string MillivoltText(double millivolts) {
   return std::string(text, r.ptr);
 }
 
-}  // namespace portvalues
+}  // namespace viveruraviznx

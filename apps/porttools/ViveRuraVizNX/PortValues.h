@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace portvalues {
+namespace viveruraviznx {
 
 // Hexadecimal entry: the first two characters count (one character gets a
 // leading 0, none gives 00); the first is worth 16 times the second. A
@@ -33,4 +33,4 @@ double DacMillivolts(int position);
 // A millivolt figure with one decimal and a full stop, whatever the locale.
 std::string MillivoltText(double millivolts);
 
-}  // namespace portvalues
+}  // namespace viveruraviznx

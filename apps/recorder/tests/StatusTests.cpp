@@ -20,11 +20,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
-// Font configuration keeps caches that it never frees; they are not ours to find.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
-
 namespace strommel {
 namespace {
 

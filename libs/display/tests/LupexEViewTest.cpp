@@ -462,7 +462,3 @@ TEST_F(LupexEViewTest, TwoPanePicture) {
 
 }  // namespace
 
-// Fontconfig keeps a cache for the life of the process; it is not ours to free.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
-}

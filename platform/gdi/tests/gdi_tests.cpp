@@ -989,5 +989,3 @@ TEST(GdiWindow, MetricsComeFromTheProvider) {
 
 }  // namespace
 
-// Fontconfig keeps caches for the life of the process; they are not ours to free.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -2,25 +2,20 @@
 // application; Add<T>() puts a control on it.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "tests/support/ApplicationTest.h"
 
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-
-class FormTest : public ::testing::Test {
+class FormTest : public qortest::ApplicationTest {
  protected:
   FormTest(int left, int top, int width, int height) : left_(left), top_(top), width_(width), height_(height) {}
 
   void SetUp() override {
-    Application->Initialize();
-    TDialogService::Instance().Reset();
+    ApplicationTest::SetUp();
     form = new TForm(nullptr);
     form->SetBounds(left_, top_, width_, height_);
   }
   void TearDown() override {
     delete form;
-    TDialogService::Instance().Reset();
-    Application->ProcessMessages();
+    ApplicationTest::TearDown();
   }
   template <class T>
   T* Add(TWinControl* parent = nullptr) {

@@ -6,10 +6,6 @@
 
 #include "platform/vcl/Vcl.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
-
 namespace {
 
 int gDestroyed = 0;

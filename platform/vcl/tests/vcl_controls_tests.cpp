@@ -19,10 +19,6 @@
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/tests/FormTest.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
-
 namespace {
 
 class Controls : public FormTest {

@@ -26,9 +26,6 @@
 #include "platform/vcl/tests/FormTest.h"
 #include "platform/win32/WinError.h"
 
-// Font configuration keeps caches that it never frees; they are not ours to find.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libdbus\n"; }
-
 namespace {
 
 class VclTest : public FormTest {

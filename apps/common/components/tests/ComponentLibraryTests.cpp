@@ -45,7 +45,7 @@ class ComponentLibraryTest : public qortest::ScratchRegistryTest {
 
 TEST_F(ComponentLibraryTest, APathOf200CharactersLoadsAndUnloads) {
   const std::string path = CopyWithPathLength(200);
-  SetValue(kKey, "path", path.c_str());
+  qortest::SetValue(kKey, "path", path.c_str());
   IComponentFactory* factory = Load();
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(handle_.factory, factory);
@@ -69,13 +69,13 @@ TEST_F(ComponentLibraryTest, EveryFailureGivesNullAndAnEmptyHandle) {
       std::filesystem::relative(QOR_MODULE_COMPONENT_FIXTURE, std::filesystem::current_path()).string();
   const Case cases[] = {
       {"missing key", [] {}},
-      {"missing value", [&] { SetValue(kKey, "path", nullptr); }},
-      {"expandable string", [&] { SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE, REG_EXPAND_SZ); }},
-      {"number", [&] { SetValue(kKey, "path", "", REG_DWORD); }},
-      {"relative path", [&] { SetValue(kKey, "path", relative.c_str()); }},
-      {"bare name", [&] { SetValue(kKey, "path", "component_fixture.so"); }},
-      {"empty path", [&] { SetValue(kKey, "path", ""); }},
-      {"missing file", [&] { SetValue(kKey, "path", (root_ + "/missing.so").c_str()); }},
+      {"missing value", [&] { qortest::SetValue(kKey, "path", nullptr); }},
+      {"expandable string", [&] { qortest::SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE, REG_EXPAND_SZ); }},
+      {"number", [&] { qortest::SetValue(kKey, "path", "", REG_DWORD); }},
+      {"relative path", [&] { qortest::SetValue(kKey, "path", relative.c_str()); }},
+      {"bare name", [&] { qortest::SetValue(kKey, "path", "component_fixture.so"); }},
+      {"empty path", [&] { qortest::SetValue(kKey, "path", ""); }},
+      {"missing file", [&] { qortest::SetValue(kKey, "path", (root_ + "/missing.so").c_str()); }},
   };
   ASSERT_EQ(::access(relative.c_str(), R_OK), 0) << relative;
   for (const Case& c : cases) {
@@ -89,14 +89,14 @@ TEST_F(ComponentLibraryTest, EveryFailureGivesNullAndAnEmptyHandle) {
     EXPECT_EQ(LoadComponentInterface(&handle_, u"FIXTURE", "IFIXTURE"), nullptr);
   }
   // No export name: nothing is loaded.
-  SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
+  qortest::SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
   EXPECT_EQ(Load(nullptr), nullptr);
   EXPECT_EQ(handle_.module, nullptr);
   EXPECT_EQ(GetModuleHandleA(QOR_MODULE_COMPONENT_FIXTURE), nullptr);
 }
 
 TEST_F(ComponentLibraryTest, AMissingExportGivesNullAndTheModuleStaysInTheHandle) {
-  SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
+  qortest::SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
   EXPECT_EQ(Load("NoSuchExport"), nullptr);
   EXPECT_NE(handle_.module, nullptr);
   EXPECT_EQ(handle_.factory, nullptr);
@@ -106,8 +106,8 @@ TEST_F(ComponentLibraryTest, AMissingExportGivesNullAndTheModuleStaysInTheHandle
 
 TEST_F(ComponentLibraryTest, EmptyKeyPartsAreLeftOutAndALoadFreesTheModuleHeldBefore) {
   const std::string second = CopyWithPathLength(60);
-  SetValue("SOFTWARE\\Ostwind LTD\\FIXTURE", "path", second.c_str());
-  SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
+  qortest::SetValue("SOFTWARE\\Ostwind LTD\\FIXTURE", "path", second.c_str());
+  qortest::SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
   ASSERT_NE(Load(), nullptr);
   ASSERT_NE(GetModuleHandleA(QOR_MODULE_COMPONENT_FIXTURE), nullptr);
   EXPECT_NE(LoadComponentLibrary(&handle_, u"Ostwind LTD", nullptr, u"", u"FIXTURE", "StaticFactory"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(ComponentLibraryTest, EmptyKeyPartsAreLeftOutAndALoadFreesTheModuleHeldBe
 }
 
 TEST_F(ComponentLibraryTest, InterfaceByNameUnderTheUsualKey) {
-  SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
+  qortest::SetValue(kKey, "path", QOR_MODULE_COMPONENT_FIXTURE);
   auto* object = static_cast<IFixture*>(LoadComponentInterface(&handle_, u"fixture", "ifixture1"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->Parameter(), 0u);

@@ -14,9 +14,9 @@
 #include "sdk/QorCaps.h"
 #include "sdk/QorGetCodes.h"
 #include "tests/support/FakeDrivers.h"
-#include "tests/support/ScratchRegistry.h"
+#include "tests/support/SimBoards.h"
 
-using namespace porttester;
+using namespace viveruraviznx;
 
 namespace {
 
@@ -232,15 +232,12 @@ TEST(PortSession, LoopbackUsesTheConnectedDeviceOrItsOwnForTheTest) {
   EXPECT_EQ(refused.connect, ConnectStatus::ConnectFailed);
 }
 
-// The simulated boards, registered in a store of the test's own.
-class SimulatedBoards : public qortest::SimBoardsTest {
+// The simulated boards, registered once for the suite.
+class SimulatedBoards : public qortest::SimBoardsSuite {
  protected:
-  SimulatedBoards() : SimBoardsTest("porttester-test") {}
-  void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* path : {QOR_DRIVER_8254T, QOR_DRIVER_DAC2, QOR_DRIVER_DIO8A, QOR_DRIVER_DIO8F})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(path));
+  static void SetUpTestSuite() {
+    RegisterBoards({QOR_MODULE_SIMBOARD_QSB8254T, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A,
+                    QOR_MODULE_SIMBOARD_QSBDIO8F});
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include "apps/porttools/ViveRuraVizNX/PortValues.h"
 
-using namespace portvalues;
+using namespace viveruraviznx;
 
 TEST(PortValues, HexEntry) {
   struct Case {

@@ -1,82 +1,52 @@
-// The window of the port and DAC tester on the simulated boards, installed
-// into a registry store of each test's own by the install step.
+// The window of the port and DAC tester on the simulated boards, registered
+// in process once for the suite.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <QtTest/QTest>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "apps/porttools/ViveRuraVizNX/MainWindow.h"
+#include "apps/porttools/ViveRuraVizNX/Form1.h"
 #include "apps/porttools/ViveRuraVizNX/PortValues.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"
-#include "tests/support/ScratchRegistry.h"
+#include "tests/support/ApplicationTest.h"
+#include "tests/support/SimBoards.h"
 
-// Font configuration keeps caches that it never frees; they are not ours to find.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
+using namespace viveruraviznx;
+using qortest::Boxes;
+using simboard::CallRecord;
 
 namespace {
 
 const std::string kDrivers = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";
 
-class PortTesterWindow : public qortest::SimBoardsTest {
+class PortTesterWindow : public qortest::SimBoardsSuite {
  protected:
-  PortTesterWindow() : SimBoardsTest("viveruraviznx-test") {}
+  static void SetUpTestSuite() {
+    RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+                    QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T});
+  }
   void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    log_ = root_ + "/calls.log";
-    Control("");
-    const char* source = std::getenv("QOR_SOURCE_DIR");
-    const char* build = std::getenv("QOR_BUILD_DIR");
-    ASSERT_TRUE(source && build);
-    const std::string install = std::string("'") + source + "/scripts/install' '" + build + "' > '" + root_ + "/install.log' 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << install;
-    Application->Initialize();
-    TDialogService::Instance().Reset();
+    SimBoardsSuite::SetUp();
+    qortest::StartApplication();
   }
   void TearDown() override {
     delete form;
-    SimBoardsTest::TearDown();
+    qortest::EndApplication();
   }
 
-  // The control file of the boards, always with the call log.
-  void Control(const std::string& text) { std::ofstream(control_, std::ios::trunc) << "calllog = " << log_ << "\n" << text; }
-  std::vector<std::string> Calls() {
-    std::vector<std::string> lines;
-    std::ifstream in(log_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::vector<std::string> CallsWith(const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& line : Calls())
-      if (line.find(part) != std::string::npos) out.push_back(line);
-    return out;
-  }
-  void ClearCalls() { std::filesystem::remove(log_); }
   void RemoveDriver(const std::string& name) {
     ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kDrivers + name).c_str()), ERROR_SUCCESS) << name;
   }
   void SetDriverPath(const std::string& name, const std::string& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kDrivers + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(key);
+    qortest::SetValue(kDrivers + name, "path", path.c_str());
   }
 
   static std::vector<std::string> Items(TComboBox* combo) {
@@ -92,7 +62,7 @@ class PortTesterWindow : public qortest::SimBoardsTest {
     form->uiDriverNameChange(form->uiDriverName);
   }
   void Create() {
-    form = new TForm1(nullptr);
+    form = new TForm1(nullptr, std::make_unique<PortSession>(std::make_unique<QorInstalledDrivers>()));
     form->SetLeft(0);
     form->SetTop(0);
   }
@@ -103,17 +73,109 @@ class PortTesterWindow : public qortest::SimBoardsTest {
       s += b->Down() ? '1' : '0';
     return s;
   }
-  std::vector<TDialogRecord> Boxes() { return TDialogService::Instance().Records(); }
   void Enter(TEdit* edit, const std::string& text) {
     edit->SetText(text);
     QTest::keyClick(edit->Widget(), Qt::Key_Return);
   }
 
-  std::string log_;
   TForm1* form = nullptr;
 };
 
 }  // namespace
+
+// The window as the program shows it: every control by name, its parent, its
+// caption and whether a user can type into it; then the groups per board.
+TEST_F(PortTesterWindow, TheWindowAsTheProgramShowsIt) {
+  Create();
+  EXPECT_EQ(form->Name(), "Form1");
+  EXPECT_EQ(form->Caption(), "Проверка цифрового порта & ЦАПа(ов)");
+  EXPECT_EQ(form->ClientWidth(), 600);
+  EXPECT_EQ(form->ClientHeight(), 318);
+  enum Entry { None, Typed, ReadOnly };
+  struct Control {
+    const char* name;
+    const char* parent;
+    const char* caption;  // null: a list or a track bar
+    Entry entry;
+  };
+  const Control controls[] = {
+      {"GroupBoxBoard", "Form1", "Настройки платы", None},
+      {"LabelDriver", "GroupBoxBoard", "Имя драйвера", None},
+      {"uiDriverName", "GroupBoxBoard", nullptr, None},
+      {"LabelBase", "GroupBoxBoard", "Базовый адрес", None},
+      {"uiBase", "GroupBoxBoard", nullptr, None},
+      {"bStart", "GroupBoxBoard", "Старт", None},
+      {"TextError", "Form1", "", None},
+      {"GroupBoxPort", "Form1", "Проверка цифрового порта", None},
+      {"LabelOut", "GroupBoxPort", "Порт вывода", None},
+      {"Edit_Out_Hex", "GroupBoxPort", "", Typed},
+      {"Edit_Out_Bin", "GroupBoxPort", "", Typed},
+      {"LabelIn", "GroupBoxPort", "Порт ввода", None},
+      {"Edit_In_Hex", "GroupBoxPort", "", ReadOnly},
+      {"Edit_In_Bin", "GroupBoxPort", "", ReadOnly},
+      {"GroupBoxBits", "GroupBoxPort", "Управление выходного порта по битам", None},
+      {"b7", "GroupBoxBits", "7", None},
+      {"b6", "GroupBoxBits", "6", None},
+      {"b5", "GroupBoxBits", "5", None},
+      {"b4", "GroupBoxBits", "4", None},
+      {"b3", "GroupBoxBits", "3", None},
+      {"b2", "GroupBoxBits", "2", None},
+      {"b1", "GroupBoxBits", "1", None},
+      {"b0", "GroupBoxBits", "0", None},
+      {"BitBtn1", "GroupBoxPort", "Тест", None},
+      {"GroupBoxDAC", "Form1", "Проверка ЦАПа(ов)", None},
+      {"LabelDac0", "GroupBoxDAC", "OUT0:", None},
+      {"TrackBar1", "GroupBoxDAC", nullptr, None},
+      {"LabelOUT0", "GroupBoxDAC", "0.0", None},
+      {"LabelUnit0", "GroupBoxDAC", "mV", None},
+      {"LabelDac1", "GroupBoxDAC", "OUT1:", None},
+      {"TrackBar2", "GroupBoxDAC", nullptr, None},
+      {"LabelOUT1", "GroupBoxDAC", "0.0", None},
+      {"LabelUnit1", "GroupBoxDAC", "mV", None},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    auto* control = dynamic_cast<TControl*>(form->FindComponent(c.name));
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->Parent(), nullptr);
+    EXPECT_EQ(control->Parent()->Name(), c.parent);
+    if (c.caption != nullptr) EXPECT_EQ(control->Caption(), c.caption);
+    auto* edit = dynamic_cast<TEdit*>(control);
+    EXPECT_EQ(edit != nullptr, c.entry != None);
+    if (edit != nullptr) EXPECT_EQ(edit->ReadOnly(), c.entry == ReadOnly);
+  }
+  for (TSpeedButton* b : {form->b7, form->b0}) {
+    EXPECT_TRUE(b->AllowAllUp());
+    EXPECT_FALSE(b->Down());
+  }
+  EXPECT_LT(form->b7->Left(), form->b0->Left());  // bit 7 on the left
+  for (TTrackBar* bar : {form->TrackBar1, form->TrackBar2}) {
+    EXPECT_EQ(bar->Min(), 0);
+    EXPECT_EQ(bar->Max(), 4095);
+    EXPECT_EQ(bar->Position(), 2048);
+  }
+  EXPECT_FALSE(form->Timer->Enabled());
+  EXPECT_EQ(form->Timer->Interval(), 1000u);
+  EXPECT_EQ(form->uiDriverName->Style(), csDropDownList);
+  EXPECT_EQ(form->uiBase->Style(), csDropDownList);
+
+  struct Board {
+    const char* driver;
+    bool port, dac;
+  };
+  const Board boards[] = {
+      {"QSB-1614U", true, true}, {"QSB-DAC2", false, true}, {"QSB-DIO8A", true, true}, {"QSB-DIO8F", true, true}};
+  for (const Board& b : boards) {
+    SCOPED_TRACE(b.driver);
+    Choose(b.driver);
+    EXPECT_EQ(form->GroupBoxPort->Visible(), b.port);
+    EXPECT_EQ(form->GroupBoxPort->Enabled(), b.port);
+    EXPECT_EQ(form->GroupBoxDAC->Visible(), b.dac);
+    EXPECT_EQ(form->GroupBoxDAC->Enabled(), b.dac);
+    EXPECT_TRUE(form->GroupBoxBoard->Visible());
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
 
 TEST_F(PortTesterWindow, ListsOnlyDriversWithAPortOrDacAndShowsTheirGroups) {
   Create();
@@ -173,7 +235,7 @@ TEST_F(PortTesterWindow, ProbeFailuresAreWarnedAndLeaveTheListsAsTheyWere) {
   // A driver that can no longer be loaded.
   Control("");
   TDialogService::Instance().ClearRecords();
-  SetDriverPath("QSB-DAC2", root_ + "/missing.so");
+  SetDriverPath("QSB-DAC2", Root() + "/missing.so");
   Choose("QSB-DAC2");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "Ошибка - не удалось загрузить драйвер.");
@@ -192,13 +254,21 @@ TEST_F(PortTesterWindow, StartWritesZerosAndTheTimerReadsThePortBack) {
   EXPECT_TRUE(form->Timer->Enabled());
   EXPECT_EQ(form->Timer->Interval(), 1000u);
   EXPECT_EQ(form->TextError->Caption(), "");
-  EXPECT_EQ(CallsWith("Connect(").size(), 1u);
-  EXPECT_EQ(CallsWith("Connect(")[0].find("Connect(672) -> 0x00000000") != std::string::npos, true);
-  const auto inits = CallsWith("Init(");
+  const auto connects = Calls("Connect");
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].driver, "QSB-DIO8A");
+  EXPECT_EQ(connects[0].Arg(), "672");
+  EXPECT_EQ(connects[0].result, 0u);
+  const auto inits = Calls("Init");
   ASSERT_EQ(inits.size(), 3u);
-  EXPECT_NE(inits[0].find("Init(QorInitPort, op=1 address=0 value=0x00000000) -> 0x00000000"), std::string::npos);
-  EXPECT_NE(inits[1].find("Init(QorInitDAC, id=0 value=0) -> 0x00000000"), std::string::npos);
-  EXPECT_NE(inits[2].find("Init(QorInitDAC, id=1 value=0) -> 0x00000000"), std::string::npos);
+  EXPECT_EQ(inits[0].Arg(), "QorInitPort");
+  EXPECT_EQ(inits[0].fields, (std::map<std::string, std::string>{{"op", "1"}, {"address", "0"}, {"value", "0x00000000"}}));
+  for (int id = 0; id < 2; ++id) {
+    EXPECT_EQ(inits[1 + id].Arg(), "QorInitDAC");
+    EXPECT_EQ(inits[1 + id].Number("id"), static_cast<std::uint64_t>(id));
+    EXPECT_EQ(inits[1 + id].Field("value"), "0");
+  }
+  for (const CallRecord& r : inits) EXPECT_EQ(r.result, 0u) << r.line;
   EXPECT_EQ(form->Edit_Out_Hex->Text(), "00");
   EXPECT_EQ(form->Edit_Out_Bin->Text(), "00000000");
   EXPECT_EQ(form->LabelOUT0->Caption(), "0.0");
@@ -247,20 +317,19 @@ TEST_F(PortTesterWindow, BitButtonsAndTypedEntryWriteTheirValues) {
     c.act();
     const auto value = static_cast<std::uint8_t>(c.value);
     EXPECT_EQ(form->OutValue(), value);
-    EXPECT_EQ(ButtonsDown(), portvalues::BitText(value));
-    EXPECT_EQ(form->Edit_Out_Hex->Text(), portvalues::HexText(value));
-    EXPECT_EQ(form->Edit_Out_Bin->Text(), portvalues::BitText(value));
-    const auto writes = CallsWith("Init(QorInitPort, op=1");
+    EXPECT_EQ(ButtonsDown(), BitText(value));
+    EXPECT_EQ(form->Edit_Out_Hex->Text(), HexText(value));
+    EXPECT_EQ(form->Edit_Out_Bin->Text(), BitText(value));
+    const auto writes = Calls("Init", "QorInitPort");
     ASSERT_EQ(writes.size(), 1u);
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "value=0x%08X)", c.value);
-    EXPECT_NE(writes[0].find(expected), std::string::npos) << writes[0];
+    EXPECT_EQ(writes[0].Number("op"), 1u);
+    EXPECT_EQ(writes[0].Number("value"), static_cast<std::uint64_t>(c.value)) << writes[0].line;
   }
   // Typed text waits for Enter.
   ClearCalls();
   form->Edit_Out_Hex->SetText("77");
   QTest::keyClick(form->Edit_Out_Hex->Widget(), Qt::Key_1);
-  EXPECT_TRUE(CallsWith("QorInitPort").empty());
+  EXPECT_TRUE(Calls("Init", "QorInitPort").empty());
   EXPECT_EQ(form->OutValue(), 0x04);
 }
 
@@ -270,7 +339,7 @@ TEST_F(PortTesterWindow, TrackBarsSendMillivolts) {
   // Not started: nothing reaches the board and the labels stay.
   ClearCalls();
   form->TrackBar1->SetPosition(0);
-  EXPECT_TRUE(CallsWith("QorInitDAC").empty());
+  EXPECT_TRUE(Calls("Init", "QorInitDAC").empty());
   EXPECT_EQ(form->LabelOUT0->Caption(), "0.0");
   form->TrackBar1->SetPosition(2048);
 
@@ -279,14 +348,14 @@ TEST_F(PortTesterWindow, TrackBarsSendMillivolts) {
     int p0, p1;
     const char* text0;
     const char* text1;
-    const char* value0;
-    const char* value1;
+    double value0;
+    double value1;
   };
   const Case cases[] = {
-      {0, 1024, "-5000.0", "-2500.0", "value=-5000)", "value=-2500)"},
-      {4095, 2048, "4997.6", "0.0", "value=4997.55859375)", "value=0)"},
-      {4095, 1, "4997.6", "-4997.6", "value=4997.55859375)", "value=-4997.55859375)"},
-      {2048, 4095, "0.0", "4997.6", "value=0)", "value=4997.55859375)"},
+      {0, 1024, "-5000.0", "-2500.0", -5000, -2500},
+      {4095, 2048, "4997.6", "0.0", 4997.55859375, 0},
+      {4095, 1, "4997.6", "-4997.6", 4997.55859375, -4997.55859375},
+      {2048, 4095, "0.0", "4997.6", 0, 4997.55859375},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text0);
@@ -295,10 +364,12 @@ TEST_F(PortTesterWindow, TrackBarsSendMillivolts) {
     form->TrackBar2->SetPosition(c.p1);
     EXPECT_EQ(form->LabelOUT0->Caption(), c.text0);
     EXPECT_EQ(form->LabelOUT1->Caption(), c.text1);
-    const auto dacs = CallsWith("QorInitDAC");
+    const auto dacs = Calls("Init", "QorInitDAC");
     ASSERT_EQ(dacs.size(), 2u);
-    EXPECT_NE(dacs[0].find(std::string("id=0 ") + c.value0), std::string::npos) << dacs[0];
-    EXPECT_NE(dacs[1].find(std::string("id=1 ") + c.value1), std::string::npos) << dacs[1];
+    EXPECT_EQ(dacs[0].Number("id"), 0u);
+    EXPECT_EQ(dacs[0].Real("value"), c.value0) << dacs[0].line;
+    EXPECT_EQ(dacs[1].Number("id"), 1u);
+    EXPECT_EQ(dacs[1].Real("value"), c.value1) << dacs[1].line;
   }
   // A refused output stops there: the labels keep their text.
   Control("fail = init\n");
@@ -317,7 +388,7 @@ TEST_F(PortTesterWindow, StopUnloadsAndEmptiesThePortFields) {
   form->bStart->Click();
   EXPECT_FALSE(form->Connected());
   EXPECT_FALSE(form->Session().HasDevice());
-  EXPECT_EQ(CallsWith("Stop()").size(), 1u);
+  EXPECT_EQ(Calls("Stop").size(), 1u);
   EXPECT_EQ(form->bStart->Caption(), "Старт");
   EXPECT_TRUE(form->uiDriverName->Enabled());
   EXPECT_TRUE(form->uiBase->Enabled());
@@ -341,7 +412,7 @@ TEST_F(PortTesterWindow, AFailedConnectLeavesTheWindowStoppedWithTheReason) {
   };
   const Case cases[] = {
       {"refused", [&] { Control("fail = connect\n"); }, "Ошибка - не удалось подключиться к устройству"},
-      {"not loadable", [&] { Control(""); SetDriverPath("QSB-DIO8A", root_ + "/missing.so"); },
+      {"not loadable", [&] { Control(""); SetDriverPath("QSB-DIO8A", Root() + "/missing.so"); },
        "Ошибка - не удалось загрузить драйвер."},
   };
   for (const Case& c : cases) {
@@ -360,7 +431,7 @@ TEST_F(PortTesterWindow, AFailedConnectLeavesTheWindowStoppedWithTheReason) {
   }
   // Once the board answers again, Start empties the error and connects.
   Control("");
-  SetDriverPath("QSB-DIO8A", std::string(std::getenv("QOR_BUILD_DIR")) + "/modules/simboard_qsbdio8a.so");
+  SetDriverPath("QSB-DIO8A", QOR_MODULE_SIMBOARD_QSBDIO8A);
   form->bStart->Click();
   EXPECT_TRUE(form->Connected());
   EXPECT_EQ(form->TextError->Caption(), "");
@@ -390,10 +461,12 @@ TEST_F(PortTesterWindow, LoopbackTestOnAGoodAndAStuckWire) {
     EXPECT_EQ(boxes[0].Caption, c.caption);
     EXPECT_EQ(boxes[0].Flags, static_cast<UINT>(MB_OK));
     // Its own device for the test, unloaded afterwards.
-    EXPECT_EQ(CallsWith("Connect(").size(), 1u);
+    EXPECT_EQ(Calls("Connect").size(), 1u);
     EXPECT_FALSE(form->Session().HasDevice());
   }
-  EXPECT_EQ(CallsWith("op=1").size(), 1u);  // the first value already failed
+  // The first value already failed.
+  const auto writes = Calls("Init", "QorInitPort");
+  EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const CallRecord& r) { return r.Number("op") == 1u; }), 1);
   // A write that fails is reported as such.
   Choose("QSB-DIO8A");
   TDialogService::Instance().ClearRecords();
@@ -426,11 +499,12 @@ TEST_F(PortTesterWindow, LoopbackWhileStartedUsesTheStartedDevice) {
   form->BitBtn1->Click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "Ошибок нет");
-  EXPECT_TRUE(CallsWith("Connect(").empty());
-  const auto calls = Calls();
-  ASSERT_FALSE(calls.empty());
-  const std::string device = calls[0].substr(0, calls[0].find(' '));
-  EXPECT_EQ(CallsWith(device + " Init(QorInitPort").size(), 512u);
+  EXPECT_TRUE(Calls("Connect").empty());
+  const auto ports = Calls("Init", "QorInitPort");
+  ASSERT_EQ(ports.size(), 512u);
+  EXPECT_TRUE(std::all_of(ports.begin(), ports.end(), [&](const CallRecord& r) {
+    return r.driver == ports[0].driver && r.device == ports[0].device;
+  }));
   EXPECT_TRUE(form->Session().HasDevice());
   EXPECT_TRUE(form->Connected());
   // The value and buttons stay; the port keeps the last value tested.

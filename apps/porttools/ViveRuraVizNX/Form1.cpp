@@ -1,27 +1,28 @@
-#include "apps/porttools/ViveRuraVizNX/MainWindow.h"
+#include "apps/porttools/ViveRuraVizNX/Form1.h"
 
 #include <cstdio>
 
 #include "apps/porttools/ViveRuraVizNX/PortValues.h"
 #include "platform/vcl/Dialogs.h"
 
-using porttester::ConnectStatus;
-using porttester::LoopbackStatus;
-using porttester::ProbeStatus;
-
+namespace viveruraviznx {
 namespace {
 
 template <class T>
-T* Make(TForm* owner, TWinControl* parent, int left, int top, int width, int height, const std::string& caption = {}) {
+T* Make(TForm* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height,
+        const std::string& caption = {}) {
   auto* control = new T(owner);
+  control->SetName(name);
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
   if (!caption.empty()) control->SetCaption(caption);
   return control;
 }
 
-TLabel* MakeLabel(TForm* owner, TWinControl* parent, int left, int top, const std::string& caption) {
+TLabel* MakeLabel(TForm* owner, TWinControl* parent, const std::string& name, int left, int top,
+                  const std::string& caption) {
   auto* label = new TLabel(owner);
+  label->SetName(name);
   label->SetParent(parent);
   label->SetLeft(left);
   label->SetTop(top);
@@ -31,8 +32,7 @@ TLabel* MakeLabel(TForm* owner, TWinControl* parent, int left, int top, const st
 
 }  // namespace
 
-TForm1::TForm1(TComponent* AOwner)
-    : TForm(AOwner), session(std::make_unique<porttester::PortSession>(std::make_unique<QorInstalledDrivers>())) {
+TForm1::TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session) : TForm(AOwner), session(std::move(session)) {
   SetName("Form1");
   SetCaption("Проверка цифрового порта & ЦАПа(ов)");
   SetBorderStyle(bsSingle);
@@ -41,33 +41,34 @@ TForm1::TForm1(TComponent* AOwner)
   SetClientWidth(600);
   SetClientHeight(318);
 
-  GroupBoxBoard = Make<TGroupBox>(this, this, 8, 6, 584, 58, "Настройки платы");
-  LabelDriver = MakeLabel(this, GroupBoxBoard, 12, 28, "Имя драйвера");
-  uiDriverName = Make<TComboBox>(this, GroupBoxBoard, 104, 24, 190, 24);
+  GroupBoxBoard = Make<TGroupBox>(this, this, "GroupBoxBoard", 8, 6, 584, 58, "Настройки платы");
+  LabelDriver = MakeLabel(this, GroupBoxBoard, "LabelDriver", 12, 28, "Имя драйвера");
+  uiDriverName = Make<TComboBox>(this, GroupBoxBoard, "uiDriverName", 104, 24, 190, 24);
   uiDriverName->SetStyle(csDropDownList);
-  LabelBase = MakeLabel(this, GroupBoxBoard, 310, 28, "Базовый адрес");
-  uiBase = Make<TComboBox>(this, GroupBoxBoard, 408, 24, 80, 24);
+  LabelBase = MakeLabel(this, GroupBoxBoard, "LabelBase", 310, 28, "Базовый адрес");
+  uiBase = Make<TComboBox>(this, GroupBoxBoard, "uiBase", 408, 24, 80, 24);
   uiBase->SetStyle(csDropDownList);
-  bStart = Make<TButton>(this, GroupBoxBoard, 498, 22, 76, 27, "Старт");
+  bStart = Make<TButton>(this, GroupBoxBoard, "bStart", 498, 22, 76, 27, "Старт");
 
-  TextError = MakeLabel(this, this, 12, 70, "");
+  TextError = MakeLabel(this, this, "TextError", 12, 70, "");
   TextError->Font()->SetColor(clRed);
 
-  GroupBoxPort = Make<TGroupBox>(this, this, 8, 92, 316, 218, "Проверка цифрового порта");
-  LabelOut = MakeLabel(this, GroupBoxPort, 12, 30, "Порт вывода");
-  Edit_Out_Hex = Make<TEdit>(this, GroupBoxPort, 104, 26, 40, 24);
-  Edit_Out_Bin = Make<TEdit>(this, GroupBoxPort, 152, 26, 90, 24);
-  LabelIn = MakeLabel(this, GroupBoxPort, 12, 62, "Порт ввода");
-  Edit_In_Hex = Make<TEdit>(this, GroupBoxPort, 104, 58, 40, 24);
+  GroupBoxPort = Make<TGroupBox>(this, this, "GroupBoxPort", 8, 92, 316, 218, "Проверка цифрового порта");
+  LabelOut = MakeLabel(this, GroupBoxPort, "LabelOut", 12, 30, "Порт вывода");
+  Edit_Out_Hex = Make<TEdit>(this, GroupBoxPort, "Edit_Out_Hex", 104, 26, 40, 24);
+  Edit_Out_Bin = Make<TEdit>(this, GroupBoxPort, "Edit_Out_Bin", 152, 26, 90, 24);
+  LabelIn = MakeLabel(this, GroupBoxPort, "LabelIn", 12, 62, "Порт ввода");
+  Edit_In_Hex = Make<TEdit>(this, GroupBoxPort, "Edit_In_Hex", 104, 58, 40, 24);
   Edit_In_Hex->SetReadOnly(true);
-  Edit_In_Bin = Make<TEdit>(this, GroupBoxPort, 152, 58, 90, 24);
+  Edit_In_Bin = Make<TEdit>(this, GroupBoxPort, "Edit_In_Bin", 152, 58, 90, 24);
   Edit_In_Bin->SetReadOnly(true);
-  GroupBoxBits = Make<TGroupBox>(this, GroupBoxPort, 12, 92, 292, 72, "Управление выходного порта по битам");
+  GroupBoxBits =
+      Make<TGroupBox>(this, GroupBoxPort, "GroupBoxBits", 12, 92, 292, 72, "Управление выходного порта по битам");
   TSpeedButton** buttons[8] = {&b7, &b6, &b5, &b4, &b3, &b2, &b1, &b0};
   for (int i = 0; i < 8; ++i) {
     const int bit = 7 - i;
-    TSpeedButton* b = Make<TSpeedButton>(this, GroupBoxBits, 12 + i * 34, 28, 30, 30, std::to_string(bit));
-    b->SetName("b" + std::to_string(bit));
+    TSpeedButton* b =
+        Make<TSpeedButton>(this, GroupBoxBits, "b" + std::to_string(bit), 12 + i * 34, 28, 30, 30, std::to_string(bit));
     b->SetTag(bit);
     // Each button is a group of its own that may be up: eight independent toggles.
     b->SetGroupIndex(bit + 1);
@@ -75,17 +76,17 @@ TForm1::TForm1(TComponent* AOwner)
     b->OnClick = [this](TObject* s) { BitButtonClick(s); };
     *buttons[i] = b;
   }
-  BitBtn1 = Make<TBitBtn>(this, GroupBoxPort, 12, 178, 90, 28, "Тест");
+  BitBtn1 = Make<TBitBtn>(this, GroupBoxPort, "BitBtn1", 12, 178, 90, 28, "Тест");
 
-  GroupBoxDAC = Make<TGroupBox>(this, this, 332, 92, 260, 218, "Проверка ЦАПа(ов)");
-  LabelDac0 = MakeLabel(this, GroupBoxDAC, 12, 38, "OUT0:");
-  TrackBar1 = Make<TTrackBar>(this, GroupBoxDAC, 54, 30, 120, 32);
-  LabelOUT0 = Make<TLabel>(this, GroupBoxDAC, 176, 38, 54, 18);
-  LabelUnit0 = MakeLabel(this, GroupBoxDAC, 234, 38, "mV");
-  LabelDac1 = MakeLabel(this, GroupBoxDAC, 12, 98, "OUT1:");
-  TrackBar2 = Make<TTrackBar>(this, GroupBoxDAC, 54, 90, 120, 32);
-  LabelOUT1 = Make<TLabel>(this, GroupBoxDAC, 176, 98, 54, 18);
-  LabelUnit1 = MakeLabel(this, GroupBoxDAC, 234, 98, "mV");
+  GroupBoxDAC = Make<TGroupBox>(this, this, "GroupBoxDAC", 332, 92, 260, 218, "Проверка ЦАПа(ов)");
+  LabelDac0 = MakeLabel(this, GroupBoxDAC, "LabelDac0", 12, 38, "OUT0:");
+  TrackBar1 = Make<TTrackBar>(this, GroupBoxDAC, "TrackBar1", 54, 30, 120, 32);
+  LabelOUT0 = Make<TLabel>(this, GroupBoxDAC, "LabelOUT0", 176, 38, 54, 18);
+  LabelUnit0 = MakeLabel(this, GroupBoxDAC, "LabelUnit0", 234, 38, "mV");
+  LabelDac1 = MakeLabel(this, GroupBoxDAC, "LabelDac1", 12, 98, "OUT1:");
+  TrackBar2 = Make<TTrackBar>(this, GroupBoxDAC, "TrackBar2", 54, 90, 120, 32);
+  LabelOUT1 = Make<TLabel>(this, GroupBoxDAC, "LabelOUT1", 176, 98, 54, 18);
+  LabelUnit1 = MakeLabel(this, GroupBoxDAC, "LabelUnit1", 234, 98, "mV");
   for (TLabel* value : {LabelOUT0, LabelOUT1}) {
     value->SetAutoSize(false);
     value->SetAlignment(taRightJustify);
@@ -94,15 +95,16 @@ TForm1::TForm1(TComponent* AOwner)
   const int middle = 2048;
   for (TTrackBar* bar : {TrackBar1, TrackBar2}) {
     bar->SetMin(0);
-    bar->SetMax(portvalues::kDacPositionMax);
+    bar->SetMax(kDacPositionMax);
     bar->SetFrequency(256);
     bar->SetPageSize(256);
     bar->SetPosition(middle);
   }
-  LabelOUT0->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
-  LabelOUT1->SetCaption(portvalues::MillivoltText(portvalues::DacMillivolts(middle)));
+  LabelOUT0->SetCaption(MillivoltText(DacMillivolts(middle)));
+  LabelOUT1->SetCaption(MillivoltText(DacMillivolts(middle)));
 
   Timer = new TTimer(this);
+  Timer->SetName("Timer");
   Timer->SetEnabled(false);
   Timer->SetInterval(1000);
 
@@ -143,7 +145,7 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::uiDriverNameChange(TObject*) { ProbeDriver(); }
 
 void TForm1::ProbeDriver() {
-  const porttester::ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
+  const ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
   switch (outcome.status) {
     case ProbeStatus::NoDrivers:
       Warning("Активных устройств не обнаружено");
@@ -226,16 +228,16 @@ void TForm1::bStartClick(TObject*) {
 
 void TForm1::WritePort() {
   if (!session->WritePort(outValue)) return;
-  Edit_Out_Hex->SetText(portvalues::HexText(outValue));
-  Edit_Out_Bin->SetText(portvalues::BitText(outValue));
+  Edit_Out_Hex->SetText(HexText(outValue));
+  Edit_Out_Bin->SetText(BitText(outValue));
 }
 
 void TForm1::TimerTimer(TObject*) {
   const std::optional<std::uint8_t> value = session->ReadPort();
   if (!value) return;
   inValue = *value;
-  Edit_In_Hex->SetText(portvalues::HexText(inValue));
-  Edit_In_Bin->SetText(portvalues::BitText(inValue));
+  Edit_In_Hex->SetText(HexText(inValue));
+  Edit_In_Bin->SetText(BitText(inValue));
 }
 
 void TForm1::BitButtonClick(TObject* Sender) {
@@ -257,28 +259,28 @@ void TForm1::TakeTypedValue(std::uint8_t value) {
 
 void TForm1::Edit_Out_HexKeyPress(TObject*, WCHAR& Key) {
   if (Key != 13) return;
-  TakeTypedValue(portvalues::ParseHexEntry(Edit_Out_Hex->Text()));
+  TakeTypedValue(ParseHexEntry(Edit_Out_Hex->Text()));
 }
 
 void TForm1::Edit_Out_BinKeyPress(TObject*, WCHAR& Key) {
   if (Key != 13) return;
-  TakeTypedValue(portvalues::ParseBitEntry(Edit_Out_Bin->Text()));
+  TakeTypedValue(ParseBitEntry(Edit_Out_Bin->Text()));
 }
 
 void TForm1::TrackBarChange(TObject*) { SetDacOutputs(); }
 
 void TForm1::SetDacOutputs() {
   if (!session->HasDevice()) return;
-  const double out0 = portvalues::DacMillivolts(TrackBar1->Position());
+  const double out0 = DacMillivolts(TrackBar1->Position());
   if (!session->SetDac(0, out0)) return;
-  LabelOUT0->SetCaption(portvalues::MillivoltText(out0));
-  const double out1 = portvalues::DacMillivolts(TrackBar2->Position());
+  LabelOUT0->SetCaption(MillivoltText(out0));
+  const double out1 = DacMillivolts(TrackBar2->Position());
   if (!session->SetDac(1, out1)) return;
-  LabelOUT1->SetCaption(portvalues::MillivoltText(out1));
+  LabelOUT1->SetCaption(MillivoltText(out1));
 }
 
 void TForm1::BitBtn1Click(TObject*) {
-  const porttester::LoopbackOutcome outcome = session->Loopback();
+  const LoopbackOutcome outcome = session->Loopback();
   if (outcome.connect) ShowConnectError(*outcome.connect);
   switch (outcome.status) {
     case LoopbackStatus::NotRun:
@@ -293,10 +295,12 @@ void TForm1::BitBtn1Click(TObject*) {
       MessageBox(Handle(), "Ошибка при чтении из порта", "NULL", MB_OK);
       return;
     case LoopbackStatus::Mismatch: {
-      const std::string text = "Ошибка сравнения. Вход : " + portvalues::BitText(outcome.written) +
-                               " Выход : " + portvalues::BitText(outcome.read);
+      const std::string text = "Ошибка сравнения. Вход : " + BitText(outcome.written) +
+                               " Выход : " + BitText(outcome.read);
       MessageBox(Handle(), text.c_str(), "NULL", MB_OK);
       return;
     }
   }
 }
+
+}  // namespace viveruraviznx

@@ -1,4 +1,6 @@
-// The one window of the port and DAC tester.
+// The one window of the port and DAC tester. It works through the session it
+// is given: main.cpp passes one over the installed drivers, tests one over
+// simulated or fake boards.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,11 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace viveruraviznx {
+
 class TForm1 : public TForm {
  public:
-  explicit TForm1(TComponent* AOwner);
+  TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session);
   ~TForm1() override;
 
   // Board settings.
@@ -71,19 +75,21 @@ class TForm1 : public TForm {
   bool Connected() const { return connected; }
   std::uint8_t OutValue() const { return outValue; }
   std::uint8_t InValue() const { return inValue; }
-  const porttester::PortSession& Session() const { return *session; }
+  const PortSession& Session() const { return *session; }
 
  private:
   TSpeedButton* BitButton(int bit) const;
   void ProbeDriver();
   void Warning(const std::string& text);
-  void ShowConnectError(porttester::ConnectStatus status);
+  void ShowConnectError(ConnectStatus status);
   void WritePort();
   void TakeTypedValue(std::uint8_t value);
   void SetDacOutputs();
 
-  std::unique_ptr<porttester::PortSession> session;
+  std::unique_ptr<PortSession> session;
   std::uint8_t outValue = 0;
   std::uint8_t inValue = 0;
   bool connected = false;
 };
+
+}  // namespace viveruraviznx
