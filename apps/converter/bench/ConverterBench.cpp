@@ -18,6 +18,7 @@
 #include "apps/converter/ConversionEngine.h"
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -189,16 +190,8 @@ void BM_SnprintfFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the usual table and keeps the time per iteration of each run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qorbench::SecondsReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-  }
   void Summary() const {
     const double mib = static_cast<double>(kInputBytes) / (1 << 20);
     std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
@@ -225,7 +218,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  %-34s %.1fx\n", label, s->second / f->second);
     }
   }
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -1,0 +1,490 @@
+#include "apps/recorder/Analyser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "apps/recorder/GatheringThread.h"
+#include "sdk/IQorDevice.h"
+#include "sdk/QorGetCodes.h"
+#include "sdk/QorInfoFile.h"
+
+namespace strommel {
+
+namespace {
+
+std::int32_t LowestSetBit(std::uint32_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
+
+// One condition as it is tested on a frame: an analog comparison of the
+// sample at `offset`, a digital line of the frame's first word, or never met.
+template <class T>
+struct FrameTest {
+  enum Kind { Never, Above, Below, LineSet, LineClear };
+  Kind kind = Never;
+  bool used = false;
+  std::uint32_t offset = 0;
+  std::int32_t code = 0;
+  std::uint32_t bit = 0;
+
+  // Calls f with the test as a predicate on a frame, one loop per kind.
+  template <class F>
+  std::uint32_t Visit(F&& f) const {
+    using U = std::make_unsigned_t<T>;
+    const std::uint32_t o = offset;
+    const std::int32_t c = code;
+    const U b = static_cast<U>(bit);
+    switch (kind) {
+      case Above: return f([o, c](const T* x) { return static_cast<std::int32_t>(x[o]) > c; });
+      case Below: return f([o, c](const T* x) { return static_cast<std::int32_t>(x[o]) < c; });
+      case LineSet: return f([b](const T* x) { return (static_cast<U>(x[0]) & b) != 0; });
+      case LineClear: return f([b](const T* x) { return (static_cast<U>(x[0]) & b) == 0; });
+      case Never: break;
+    }
+    return f([](const T*) { return false; });
+  }
+};
+
+// The first frame in [from, to) whose test result is `meets`; `to` when none.
+template <class T>
+std::uint32_t FindFrame(const FrameTest<T>& test, const T* block, std::uint32_t n, std::uint32_t from,
+                        std::uint32_t to, bool meets) {
+  return test.Visit([&](auto predicate) {
+    const T* frame = block + std::size_t{from} * n;
+    for (std::uint32_t k = from; k < to; ++k, frame += n)
+      if (predicate(frame) == meets) return k;
+    return to;
+  });
+}
+
+// The bit that carries digital line `line` in a word of T, or 0 when that bit
+// lies at or past the word's width.
+template <class T>
+std::uint32_t LineBit(std::uint32_t line, std::int32_t digitalShift) {
+  const std::uint64_t position = std::uint64_t{line} + static_cast<std::uint32_t>(digitalShift);
+  return position < sizeof(T) * 8 ? (std::uint32_t{1} << position) : 0;
+}
+
+template <class T>
+FrameTest<T> AnalogTest(const S_AnalogCondition& c, const T_Data& data, std::uint32_t n) {
+  FrameTest<T> t;
+  t.used = c.used;
+  const int rank = data.RankOf(c.channel);
+  if (rank < 0 || static_cast<std::uint32_t>(rank) >= n) return t;  // never met
+  t.offset = static_cast<std::uint32_t>(rank);
+  t.code = c.code;
+  if (c.mode == kConditionAbove) t.kind = FrameTest<T>::Above;
+  if (c.mode == kConditionBelow) t.kind = FrameTest<T>::Below;
+  return t;
+}
+
+template <class T>
+FrameTest<T> PortTest(const S_PortCondition& c, std::int32_t digitalShift) {
+  FrameTest<T> t;
+  t.used = c.used;
+  t.bit = LineBit<T>(c.line, digitalShift);
+  if (t.bit == 0) return t;
+  if (c.mode == 0) t.kind = FrameTest<T>::LineSet;
+  if (c.mode == 1) t.kind = FrameTest<T>::LineClear;
+  return t;
+}
+
+// The synchronisation trigger: the value a frame is judged by and the edge
+// test between the previous value and this one.
+template <class T>
+struct Trigger {
+  enum Kind { None, AnalogRising, AnalogFalling, PortRising, PortFalling, Never };
+  Kind kind = None;
+  std::uint32_t offset = 0;
+  std::int32_t code = 0;
+  std::uint32_t bit = 0;
+
+  std::int32_t Value(const T* frame) const { return static_cast<std::int32_t>(frame[offset]); }
+  bool Fires(std::int32_t p, std::int32_t v) const {
+    switch (kind) {
+      case AnalogRising: return v >= code && p < code;
+      case AnalogFalling: return v <= code && p > code;
+      case PortRising: return (static_cast<std::uint32_t>(v) & bit) != 0 && (static_cast<std::uint32_t>(p) & bit) == 0;
+      case PortFalling: return (static_cast<std::uint32_t>(v) & bit) == 0 && (static_cast<std::uint32_t>(p) & bit) != 0;
+      default: return false;
+    }
+  }
+};
+
+template <class T>
+Trigger<T> SynchroTrigger(const S_AdditionalModeSettings& s, const T_Data& data, std::uint32_t n,
+                          std::int32_t digitalShift) {
+  Trigger<T> t;
+  if (s.synchroAnalog.used) {
+    t.kind = Trigger<T>::Never;
+    const int rank = data.RankOf(s.synchroAnalog.channel);
+    if (rank < 0 || static_cast<std::uint32_t>(rank) >= n) return t;
+    t.offset = static_cast<std::uint32_t>(rank);
+    t.code = s.synchroAnalog.code;
+    if (s.synchroAnalog.mode == kConditionRising) t.kind = Trigger<T>::AnalogRising;
+    if (s.synchroAnalog.mode == kConditionFalling) t.kind = Trigger<T>::AnalogFalling;
+  } else if (s.synchroPort.used) {
+    t.kind = Trigger<T>::Never;
+    t.bit = LineBit<T>(s.synchroPort.line, digitalShift);
+    if (t.bit == 0) return t;
+    if (s.synchroPort.mode == kConditionRising) t.kind = Trigger<T>::PortRising;
+    if (s.synchroPort.mode == kConditionFalling) t.kind = Trigger<T>::PortFalling;
+  }
+  return t;
+}
+
+// Copies `frames` frames into a ring of `slots` frames from slot `at` on,
+// wrapping after the last slot.
+void CopyIntoRing(std::byte* ring, std::uint32_t slots, std::uint32_t at, const std::byte* from, std::uint32_t frames,
+                  std::size_t frameBytes) {
+  const std::uint32_t first = std::min(frames, slots - at);
+  std::memcpy(ring + at * frameBytes, from, first * frameBytes);
+  std::memcpy(ring, from + first * frameBytes, (frames - first) * frameBytes);
+}
+
+}  // namespace
+
+int T_Data::RankOf(std::int32_t channel) const {
+  const int count = std::clamp(recordedCount, 0, kMaxChannels);
+  for (int i = 0; i < count; ++i)
+    if (recordedChannels[i] == channel) return i;
+  return -1;
+}
+
+T_Convert::T_Convert() = default;
+
+T_Convert::~T_Convert() { FreeRecords(); }
+
+bool T_Convert::Setup(T_Data* gatheringObject, IQorDevice* deviceInterface, bool digitalLinesInAnalog,
+                      QorInfoFile* info) {
+  gathering = gatheringObject;
+  device = deviceInterface;
+  digitalInAnalog = digitalLinesInAnalog;
+  infoFile = info;
+  outBuffer.reset();
+  outCapacity = 0;
+  viewBuffer.reset();
+  viewCapacity = 0;
+  Reset();
+  prehistoryFrames = nextPrehistory_;
+  postFrames = nextPost_;
+  if (device == nullptr) return digitalInAnalog;
+
+  QorU32 bits;
+  device->Get(QOR_GET_DEVICE_DATA_BITS, &bits);  // unanswered: the masks come from what bits holds
+  const std::uint32_t b = bits.data;
+  const std::uint64_t ones = b >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+  if (b <= 16) {
+    adcMask = static_cast<std::uint32_t>((ones << (16 - b)) & 0xFFFFu);
+    digitalMask = ~adcMask & 0xFFFFu;
+  } else if (b <= 32) {
+    adcMask = static_cast<std::uint32_t>((ones << (32 - b)) & 0xFFFFFFFFu);
+    digitalMask = ~adcMask;
+  } else {
+    // Wider converters deliver 2-byte words: the whole word is the code.
+    adcMask = 0xFFFFu;
+    digitalMask = 0;
+  }
+  QorU32 isSigned;
+  dataSignedAnswered = device->Get(QOR_GET_DEVICE_DATA_SIGNED, &isSigned) == 0;
+  dataSigned = isSigned.data;
+  digitalShift = LowestSetBit(digitalMask);
+  adcShift = LowestSetBit(adcMask);
+  if (!digitalInAnalog) {
+    digitalMask = 0;
+    adcMask >>= adcShift;
+  }
+  return digitalInAnalog;
+}
+
+void T_Convert::SetSynchroSizes(std::uint32_t prehistory, std::uint32_t post) {
+  nextPrehistory_ = prehistory;
+  nextPost_ = post;
+}
+
+void T_Convert::Reset() {
+  hasPreviousValue = false;
+  FreeRecords();
+}
+
+void T_Convert::FreeRecords() {
+  for (S_SynchroRecord* list : {records, spareRecords}) {
+    while (list != nullptr) {
+      S_SynchroRecord* next = list->next;
+      delete list;
+      list = next;
+    }
+  }
+  records = nullptr;
+  spareRecords = nullptr;
+}
+
+std::size_t T_Convert::PendingRecords() const {
+  std::size_t n = 0;
+  for (const S_SynchroRecord* r = records; r != nullptr; r = r->next) ++n;
+  return n;
+}
+
+S_SynchroRecord* T_Convert::NewRecord(std::size_t bytes) {
+  S_SynchroRecord* r = spareRecords;
+  if (r != nullptr) {
+    spareRecords = r->next;
+  } else {
+    r = new (std::nothrow) S_SynchroRecord;
+    if (r == nullptr) return nullptr;
+    r->data.reset(new (std::nothrow) std::byte[bytes]);
+    if (r->data == nullptr) {
+      delete r;
+      return nullptr;
+    }
+  }
+  r->ringPosition = 0;
+  r->postCount = 0;
+  r->next = nullptr;
+  r->ringFull = prehistoryFrames == 0;  // an empty history is full from the start
+  r->triggered = false;
+  return r;
+}
+
+bool T_Convert::EnsureOut(std::uint64_t bytes) {
+  if (bytes <= outCapacity) return true;
+  outBuffer.reset();
+  outCapacity = 0;
+  if (bytes > 0xFFFFFFFFu) return false;
+  outBuffer.reset(new (std::nothrow) std::byte[bytes]);
+  if (outBuffer == nullptr) return false;
+  outCapacity = static_cast<std::uint32_t>(bytes);
+  return true;
+}
+
+int T_Convert::AnalyzeBlock16(const std::int16_t* block, std::uint32_t count, const std::int16_t** out,
+                              std::uint32_t* outCount, std::uint32_t channels, std::uint32_t* outChannels,
+                              bool /*useDigitalLines*/) {
+  return Analyze(block, count, out, outCount, channels, outChannels);
+}
+
+int T_Convert::AnalyzeBlock32(const std::int32_t* block, std::uint32_t count, const std::int32_t** out,
+                              std::uint32_t* outCount, std::uint32_t channels, std::uint32_t* outChannels,
+                              bool /*useDigitalLines*/) {
+  return Analyze(block, count, out, outCount, channels, outChannels);
+}
+
+template <class T>
+int T_Convert::Analyze(const T* block, std::uint32_t count, const T** out, std::uint32_t* outCount,
+                       std::uint32_t channels, std::uint32_t* outChannels) {
+  if (out == nullptr || outCount == nullptr || outChannels == nullptr) return kAnalyseNullOutput;
+  *out = nullptr;
+  *outCount = 0;
+  *outChannels = 0;
+  if (block == nullptr || count == 0 || channels == 0) return kAnalyseNoData;
+  *outChannels = channels;
+  const std::uint32_t mode = gathering != nullptr ? gathering->analysis.mode : kModeOff;
+  int result = kAnalyseGoOn;
+  if (mode == kModeAnalyse) {
+    result = AnalyseConditions(block, count / channels, channels, out, outCount);
+  } else if (mode == kModeSynchro) {
+    result = Synchronise(block, count / channels, channels, out, outCount);
+  } else {
+    *out = block;
+    *outCount = count;
+  }
+  if (result < 0) {
+    *out = nullptr;
+    *outCount = 0;
+    *outChannels = 0;
+  }
+  return result;
+}
+
+template <class T>
+int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint32_t n, const T** out,
+                                 std::uint32_t* outCount) {
+  if (frames == 0) return kAnalyseGoOn;
+  const std::uint64_t frameBytes = std::uint64_t{n} * sizeof(T);
+  if (!EnsureOut(std::uint64_t{frames} * frameBytes)) return kAnalyseNoMemory;
+  const S_AdditionalModeSettings& s = gathering->analysis;
+  FrameTest<T> start, write, stop;
+  if (s.analogSelected) {
+    start = AnalogTest<T>(s.start, *gathering, n);
+    write = AnalogTest<T>(s.write, *gathering, n);
+    stop = AnalogTest<T>(s.stop, *gathering, n);
+  } else if (s.portSelected) {
+    start = PortTest<T>(s.portStart, digitalShift);
+    write = PortTest<T>(s.portWrite, digitalShift);
+    stop = PortTest<T>(s.portStop, digitalShift);
+  } else {
+    return kAnalyseGoOn;  // nothing selected: nothing written
+  }
+
+  std::uint32_t first = 0;
+  if (!gathering->started) {
+    if (start.used) {
+      first = FindFrame(start, block, n, 0, frames, true);
+      if (first == frames) return kAnalyseGoOn;
+    }
+    gathering->started = true;
+  }
+
+  // One pass from the start frame: the stop frame ends it; runs of frames
+  // that meet the write condition are copied whole. Without a condition its
+  // test is never met (stop) or always met (write).
+  const bool writeAll = !write.used;
+  if (!stop.used) stop.kind = FrameTest<T>::Never;
+  T* target = reinterpret_cast<T*>(outBuffer.get());
+  std::size_t copied = 0;
+  const std::uint32_t end = stop.Visit([&](auto stops) {
+    return write.Visit([&](auto writes) {
+      std::uint32_t k = first;
+      std::uint32_t runStart = first;
+      bool inRun = false;
+      const T* frame = block + std::size_t{first} * n;
+      for (; k < frames; ++k, frame += n) {
+        if (stops(frame)) break;
+        const bool keep = writeAll || writes(frame);
+        if (keep != inRun) {
+          if (keep) {
+            runStart = k;
+          } else {
+            const std::size_t samples = std::size_t{k - runStart} * n;
+            std::memcpy(target + copied, block + std::size_t{runStart} * n, samples * sizeof(T));
+            copied += samples;
+          }
+          inRun = keep;
+        }
+      }
+      if (inRun) {
+        const std::size_t samples = std::size_t{k - runStart} * n;
+        std::memcpy(target + copied, block + std::size_t{runStart} * n, samples * sizeof(T));
+        copied += samples;
+      }
+      return k;
+    });
+  });
+  const int result = end < frames ? kAnalyseEnd : kAnalyseGoOn;
+  *out = target;
+  *outCount = static_cast<std::uint32_t>(copied);
+  return result;
+}
+
+template <class T>
+int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n, const T** out,
+                           std::uint32_t* outCount) {
+  const std::uint32_t P = prehistoryFrames;
+  const std::uint32_t Q = postFrames;
+  const std::size_t frameBytes = std::size_t{n} * sizeof(T);
+  const std::uint64_t recordSamples = (std::uint64_t{P} + Q) * n;
+  if (recordSamples > 0xFFFFFFFFu) return kAnalyseNoMemory;
+  const std::size_t recordBytes = static_cast<std::size_t>(recordSamples) * sizeof(T);
+
+  if (recordBytes != recordBytes_) {
+    // Records of another frame width cannot be continued.
+    FreeRecords();
+    hasPreviousValue = false;
+    recordBytes_ = recordBytes;
+  }
+  if (records == nullptr) {
+    records = NewRecord(recordBytes);
+    if (records == nullptr) return kAnalyseNoMemory;
+  }
+  S_SynchroRecord* current = records;
+  while (current->next != nullptr) current = current->next;
+
+  const Trigger<T> trigger = SynchroTrigger<T>(gathering->analysis, *gathering, n, digitalShift);
+  const std::byte* bytes = reinterpret_cast<const std::byte*>(block);
+  if (trigger.kind != Trigger<T>::None && frames > 0) {
+    if (!hasPreviousValue) {
+      previousValue = trigger.Value(block);
+      hasPreviousValue = true;
+    }
+    std::uint32_t pos = 0;
+    while (pos < frames) {
+      const std::uint32_t left = frames - pos;
+      if (!current->ringFull) {
+        const std::uint32_t g = std::min(P - current->ringPosition, left);
+        std::memcpy(current->data.get() + current->ringPosition * frameBytes, bytes + pos * frameBytes,
+                    g * frameBytes);
+        current->ringPosition += g;
+        if (current->ringPosition == P) {
+          current->ringFull = true;
+          current->ringPosition = 0;
+        }
+        pos += g;
+        previousValue = trigger.Value(block + std::size_t{pos - 1} * n);
+      } else if (!current->triggered) {
+        std::uint32_t k = pos;
+        bool fired = false;
+        for (; k < frames; ++k) {
+          const std::int32_t v = trigger.Value(block + std::size_t{k} * n);
+          fired = trigger.Fires(previousValue, v);
+          previousValue = v;
+          if (fired) break;
+        }
+        const std::uint32_t m = k - pos;  // frames ahead of the trigger (or all that are left)
+        if (P > 0 && m > 0) {
+          if (m >= P) {
+            CopyIntoRing(current->data.get(), P, current->ringPosition, bytes + (k - P) * frameBytes, P, frameBytes);
+          } else {
+            CopyIntoRing(current->data.get(), P, current->ringPosition, bytes + pos * frameBytes, m, frameBytes);
+            current->ringPosition = (current->ringPosition + m) % P;
+          }
+        }
+        pos = k;
+        if (fired) current->triggered = true;
+      } else {
+        const std::uint32_t g = std::min(Q - current->postCount, left);
+        std::memcpy(current->data.get() + (std::size_t{P} + current->postCount) * frameBytes,
+                    bytes + pos * frameBytes, g * frameBytes);
+        current->postCount += g;
+        pos += g;
+        if (g > 0) previousValue = trigger.Value(block + std::size_t{pos - 1} * n);
+        if (current->postCount == Q) {
+          current->next = NewRecord(recordBytes);
+          if (current->next == nullptr) return kAnalyseNoMemory;
+          current = current->next;
+        }
+      }
+    }
+  }
+
+  // Complete records at the head of the list are written, oldest first.
+  std::uint64_t complete = 0;
+  for (const S_SynchroRecord* r = records; r != nullptr && r->triggered && r->postCount == Q; r = r->next) ++complete;
+  if (complete == 0) return kAnalyseGoOn;
+  const std::uint64_t total = complete * recordSamples;
+  if (total > 0xFFFFFFFFu || !EnsureOut(total * sizeof(T))) return kAnalyseNoMemory;
+  std::byte* target = outBuffer.get();
+  for (std::uint64_t i = 0; i < complete; ++i) {
+    S_SynchroRecord* r = records;
+    if (recordBytes > 0) {
+      const std::uint32_t oldest = r->ringPosition;
+      std::memcpy(target, r->data.get() + oldest * frameBytes, (P - oldest) * frameBytes);
+      target += (P - oldest) * frameBytes;
+      std::memcpy(target, r->data.get(), oldest * frameBytes);
+      target += oldest * frameBytes;
+      std::memcpy(target, r->data.get() + std::size_t{P} * frameBytes, std::size_t{Q} * frameBytes);
+      target += std::size_t{Q} * frameBytes;
+    }
+    records = r->next;
+    r->next = spareRecords;
+    spareRecords = r;
+  }
+  if (total > 0) {
+    *out = reinterpret_cast<const T*>(outBuffer.get());
+    *outCount = static_cast<std::uint32_t>(total);
+  }
+  return gathering->analysis.stopAfterTrigged ? kAnalyseEnd : kAnalyseGoOn;
+}
+
+void T_Convert::DescribeSampleFormat(QorInfoFile& info, std::uint32_t sampleSize) const {
+  const std::uint32_t wordMask = sampleSize >= 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * sampleSize)) - 1;
+  const bool digital = useDigitalLines.load();
+  info.sampleSizeBytes = static_cast<std::uint8_t>(sampleSize);
+  info.isSigned = dataSignedAnswered ? (dataSigned != 0 ? 1 : 0) : 1;
+  info.analogDataBits = static_cast<std::uint8_t>(std::popcount(adcMask & wordMask));
+  info.analogDataLSB = static_cast<std::uint8_t>(adcShift);
+  info.digitalDataBits = digital ? static_cast<std::uint8_t>(std::popcount(digitalMask & wordMask)) : 0;
+  info.digitalDataLSB = digital ? static_cast<std::uint8_t>(digitalShift) : 0;
+}
+
+}  // namespace strommel

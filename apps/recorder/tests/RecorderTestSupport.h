@@ -1,0 +1,102 @@
+// Scratch folders and file helpers of the recorder's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeDrivers.h"
+
+namespace strommel::test {
+
+// A folder /tmp/strommel-XXXXXX removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = "/tmp/strommel-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Words 0, 1, 2, ... from `first` on, as bytes.
+template <class T>
+std::vector<T> Counting(std::uint64_t first, std::size_t count) {
+  std::vector<T> v(count);
+  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<T>(first + i);
+  return v;
+}
+
+// A fake board that also answers Get codes from tables: numbers, lists and
+// texts, and results forced per code. Capabilities and every other code are
+// answered as the fake board does.
+class AnsweringDevice : public qortest::FakeDevice {
+ public:
+  AnsweringDevice() { caps.clear(); }
+
+  std::map<std::uint32_t, std::uint32_t> u32;
+  std::map<std::uint32_t, double> doubles;
+  std::map<std::uint32_t, std::vector<std::uint32_t>> u32Lists;
+  std::map<std::uint32_t, std::vector<double>> doubleLists;
+  std::map<std::uint32_t, std::u16string> texts;
+  // A code here answers this result (after filling the parameter when a
+  // table holds the code too).
+  std::map<std::uint32_t, std::uint32_t> getResults;
+
+  std::uint32_t Get(std::uint32_t code, QorBaseType* p) override {
+    const auto forced = getResults.find(code);
+    bool filled = p != nullptr;
+    if (auto it = u32.find(code); it != u32.end() && p != nullptr) {
+      static_cast<QorU32*>(p)->data = it->second;
+    } else if (auto d = doubles.find(code); d != doubles.end() && p != nullptr) {
+      static_cast<QorDouble*>(p)->data = d->second;
+    } else if (auto l = u32Lists.find(code); l != u32Lists.end() && p != nullptr) {
+      auto* list = static_cast<QorBufferTypeU32*>(p);
+      list->Allocate(std::max<std::uint32_t>(32, static_cast<std::uint32_t>(l->second.size())));
+      list->Copy(l->second.data(), static_cast<std::uint32_t>(l->second.size()));
+    } else if (auto dl = doubleLists.find(code); dl != doubleLists.end() && p != nullptr) {
+      auto* list = static_cast<QorBufferTypeDouble*>(p);
+      list->Allocate(std::max<std::uint32_t>(32, static_cast<std::uint32_t>(dl->second.size())));
+      list->Copy(dl->second.data(), static_cast<std::uint32_t>(dl->second.size()));
+    } else if (auto t = texts.find(code); t != texts.end() && p != nullptr) {
+      static_cast<QorU16P*>(p)->data = t->second.c_str();
+    } else {
+      filled = false;
+    }
+    if (forced != getResults.end()) {
+      Record("Get " + std::to_string(code));
+      return forced->second;
+    }
+    if (filled) {
+      Record("Get " + std::to_string(code));
+      return 0;
+    }
+    return qortest::FakeDevice::Get(code, p);
+  }
+};
+
+}  // namespace strommel::test
