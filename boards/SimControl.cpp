@@ -111,8 +111,10 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
       s.texts = TextMode::Empty;
     } else if (l == "fail") {
       s.texts = TextMode::Fail;
+    } else if (l == "null") {
+      s.texts = TextMode::Null;
     } else {
-      why = "expected normal, empty or fail";
+      why = "expected normal, empty, fail or null";
       return false;
     }
     return true;
@@ -152,6 +154,25 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
       return false;
     }
     s.seed = *n;
+    return true;
+  }
+  if (key == "loopback") {
+    const auto b = ParseBool(value);
+    if (!b) {
+      why = "expected 0 or 1";
+      return false;
+    }
+    s.loopback = *b;
+    return true;
+  }
+  if (key.rfind("lines.", 0) == 0) {
+    const auto reg = ParseNumber<std::uint32_t>(std::string_view(key).substr(6));
+    const auto n = ParseNumber<std::uint32_t>(value);
+    if (!reg || !n) {
+      why = "expected lines.<register> = <number>";
+      return false;
+    }
+    s.lines[*reg] = *n;
     return true;
   }
   if (key.rfind("channel.", 0) == 0) {

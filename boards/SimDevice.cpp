@@ -7,6 +7,7 @@
 #include <map>
 
 #include "boards/SimCallLog.h"
+#include "boards/SimPpi.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinString.h"
 #include "sdk/QorCaps.h"
@@ -35,6 +36,7 @@ std::string Hex(std::uint32_t v) {
 struct BoardOutputs {
   std::map<std::uint32_t, std::uint32_t> latches;
   std::map<std::uint32_t, double> dacs;
+  PpiBoard ppi;
 };
 std::mutex outputsMutex;
 std::map<std::pair<const BoardProfile*, std::uint32_t>, BoardOutputs>& Outputs() {
@@ -369,11 +371,14 @@ std::uint32_t SimDevice::InitPort(QorBaseType* structure, const ControlSettings&
   }
   const std::string call = "Init(QorInitPort, op=" + std::to_string(op->operation) + " address=" +
                            std::to_string(op->address) + " value=" + Hex(op->value) + ")";
-  if (profile_.ports.empty()) {
+  if (profile_.ports.empty() && !profile_.ppi) {
     return Finish(control, call, kNotSupportedByBoard);
   }
   if (control.Fails("init")) {
     return Finish(control, call, kCannotInit);
+  }
+  if (profile_.ppi) {
+    return InitPpi(op, control, call);
   }
   const PortProfile* port = nullptr;
   for (const PortProfile& p : profile_.ports) {
@@ -399,6 +404,25 @@ std::uint32_t SimDevice::InitPort(QorBaseType* structure, const ControlSettings&
     return Finish(control, call + " read=" + Hex(op->value), 0);
   }
   return Finish(control, call, 0);
+}
+
+std::uint32_t SimDevice::InitPpi(QorInitPort* op, const ControlSettings& control, const std::string& call) {
+  if (op->operation > 1 || op->address >= kPpiRegisters) {
+    return Finish(control, call, QOR_API_PARAMETER_INVALID);
+  }
+  std::lock_guard outputs(outputsMutex);
+  std::uint32_t board;
+  {
+    std::lock_guard lock(mutex_);
+    board = board_;
+  }
+  PpiBoard& ppi = Outputs()[{&profile_, board}].ppi;
+  if (op->operation == 1) {
+    PpiWrite(ppi, op->address, op->value);  // the register keeps the low 8 bits
+    return Finish(control, call, 0);
+  }
+  op->value = *PpiRead(ppi, op->address, PpiLines{control.lines, control.loopback});
+  return Finish(control, call + " read=" + Hex(op->value), 0);
 }
 
 std::uint32_t SimDevice::InitDac(QorBaseType* structure, const ControlSettings& control) {
@@ -589,12 +613,12 @@ std::uint32_t SimDevice::AnswerText(std::uint32_t code, QorBaseType* parameter, 
     QorS8P* text = Record<QorS8P>(parameter, error);
     if (text == nullptr) return error;
     if (control.texts == TextMode::Fail) return kCannotGetData;
-    text->data = control.texts == TextMode::Empty ? "" : narrow->c_str();
+    text->data = control.texts == TextMode::Null ? nullptr : control.texts == TextMode::Empty ? "" : narrow->c_str();
   } else {
     QorU16P* text = Record<QorU16P>(parameter, error);
     if (text == nullptr) return error;
     if (control.texts == TextMode::Fail) return kCannotGetData;
-    text->data = control.texts == TextMode::Empty ? u"" : wide->c_str();
+    text->data = control.texts == TextMode::Null ? nullptr : control.texts == TextMode::Empty ? u"" : wide->c_str();
   }
   return 0;
 }

@@ -99,6 +99,7 @@ class SimDevice final : public IQorDevice {
 
   std::uint32_t InitAcquisition(QorBaseType* structure, std::uint32_t mode, const ControlSettings& control);
   std::uint32_t InitPort(QorBaseType* structure, const ControlSettings& control);
+  std::uint32_t InitPpi(QorInitPort* op, const ControlSettings& control, const std::string& call);
   std::uint32_t InitDac(QorBaseType* structure, const ControlSettings& control);
   std::uint32_t WaitBuffer(QorBaseType* parameter, const ControlSettings& control);
   std::uint32_t AnswerText(std::uint32_t code, QorBaseType* parameter, const ControlSettings& control);

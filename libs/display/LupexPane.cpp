@@ -122,10 +122,7 @@ void LupexPane::Create(const OldPaneRequest& r) {
   }
   if (HasText(r.texts[2]) && r.secondScale) {
     const std::string text = r.texts[2];
-    const Size size = TextExtent(memoryDC_, text);
-    int y = l.headerHeight - size.cy;
-    if (y == 0 || y == 1) y = l.headerHeight;
-    DrawText(memoryDC_, POINT{l.leftMargin + l.plotWidth + 2, y}, text);
+    DrawText(memoryDC_, CornerText3Origin(l, TextExtent(memoryDC_, text)), text);
   }
   SelectObject(memoryDC_, r.labelFont);
 

@@ -146,6 +146,11 @@ void TForm1::uiDriverNameChange(TObject*) { ProbeDriver(); }
 
 void TForm1::ProbeDriver() {
   const ProbeOutcome outcome = session->Probe(uiDriverName->ItemIndex());
+  if (!outcome.caps) {
+    // No base address, so no port either: nothing to test there.
+    GroupBoxPort->SetEnabled(false);
+    GroupBoxPort->SetVisible(false);
+  }
   switch (outcome.status) {
     case ProbeStatus::NoDrivers:
       Warning("Активных устройств не обнаружено");
@@ -188,7 +193,7 @@ void TForm1::uiBaseChange(TObject*) { session->ChooseBase(uiBase->ItemIndex()); 
 void TForm1::ShowConnectError(ConnectStatus status) {
   if (status == ConnectStatus::LoadFailed) {
     TextError->SetCaption("Ошибка - не удалось загрузить драйвер.");
-  } else if (status == ConnectStatus::ConnectFailed) {
+  } else if (status == ConnectStatus::ConnectFailed || status == ConnectStatus::NoBoard) {
     TextError->SetCaption("Ошибка - не удалось подключиться к устройству");
   }
 }
