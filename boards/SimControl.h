@@ -3,11 +3,19 @@
 // call, so a test or a person changes a running board by rewriting it.
 //
 // Text of `key = value` lines; '#' or ';' starts a comment; keys ignore case.
-//   present   = 1 | 0            the board is plugged in (0: unplugged)
+//   present   = 1 | 0 | undefined   the board is plugged in (0: unplugged;
+//                                undefined: the presence query is not defined)
+//   power     = 1 | 0 | undefined   a generator board has power (undefined:
+//                                the power query is not defined)
+//   synthesizer = 1 | 0          0: a generator board has no frequency synthesizer
+//   frequencies = normal | empty   empty: a generator board lists no clocks
+//   maxfrequency = <Hz>          a generator board's highest DAC frequency
+//   transfertime = <ms>          time a generator board takes to take a block
 //   trigger   = normal | never   never: no block ever becomes ready
 //   fail      = name, ...        calls that fail on demand: connect, init,
 //                                start, getdata, baselist, wait
-//   texts     = normal | empty | fail   name and library texts
+//   texts     = normal | empty | fail | null   name and library texts
+//                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)
 //   timescale = <factor>         real time of one block = its duration x factor
 //   calllog   = <path>           append every call and block hash to that file
@@ -15,6 +23,11 @@
 //   channel.<n>.<field> = <v>    signal of channel n (or * for all channels);
 //                                fields: amplitude frequency phase harmonic2
 //                                harmonic3 noise dc
+//   lines.<n> = <value>          what the lines outside a digital port carry
+//                                into register n where it is an input
+//                                (TRB16X; lines not set read 1)
+//   loopback  = 0 | 1            TRB16X: ports of group 1 and group 2 joined
+//                                line for line
 // A key prefixed with a driver's name and a full stop ("QSB-1614U.present = 0")
 // applies to that driver only and wins over the plain key.
 #pragma once
@@ -31,10 +44,17 @@
 
 namespace simboard {
 
-enum class TextMode { Normal, Empty, Fail };
+enum class TextMode { Normal, Empty, Fail, Null };
 
 struct ControlSettings {
   bool present = true;
+  bool presenceUndefined = false;
+  bool power = true;
+  bool powerUndefined = false;
+  bool noSynthesizer = false;
+  bool emptyFrequencies = false;
+  std::optional<double> maxFrequency;
+  double transferMs = 0.0;
   bool triggerNever = false;
   std::set<std::string> failures;
   TextMode texts = TextMode::Normal;
@@ -45,6 +65,8 @@ struct ControlSettings {
   std::optional<std::uint64_t> seed;
   // Channel -1 stands for every channel; its values are applied first.
   std::map<int, std::map<std::string, double>> signal;
+  std::map<std::uint32_t, std::uint32_t> lines;  // digital inputs by register
+  bool loopback = false;
 
   bool Fails(std::string_view call) const { return failures.count(std::string(call)) != 0; }
   // The profile's signal with the file's changes.
