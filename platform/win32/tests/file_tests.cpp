@@ -271,7 +271,7 @@ TEST_F(Files, TemporaryFilesAreNewExclusiveAndPrivate) {
   ASSERT_EQ(::stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 0);
-  // The Part's next step: open it again, not shared, created anew.
+  // The recorder's next step: open it again, not shared, created anew.
   HANDLE file = CreateFileW(first, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);

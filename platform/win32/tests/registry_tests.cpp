@@ -399,7 +399,7 @@ TEST_F(Registry, ShellFoldersFollowTheKnownFolders) {
   const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-  // The Part's read: 518 bytes of room, the value with its terminator.
+  // A program's read: 518 bytes of room, the value with its terminator.
   char16_t buffer[259] = {};
   DWORD size = sizeof buffer;
   DWORD type = 0;
