@@ -321,6 +321,12 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
           "Can not load neither LupexE.dll nor LupexE1.dll");
     return;
   }
+  if (SettingsWindow->failed) {
+    // The settings window has told the user and ended the application: nothing further starts.
+    abortReason = "settings window";
+    Hide();
+    return;
+  }
   // 19.
   CellsX = 10;
   CellsY = 8;
@@ -463,12 +469,6 @@ bool TMainWindowForm::CreateWindows() {
     SettingsWindow = new TSettingsWindowForm(this, *this);
   } catch (const std::exception&) {
     SettingsWindow = nullptr;
-  }
-  if (SettingsWindow != nullptr && SettingsWindow->failed) {
-    // The settings window has told the user and ended the application: nothing further starts.
-    abortReason = "settings window";
-    Hide();
-    return false;
   }
   // The packet controls follow their check box (unchecked: disabled).
   if (SettingsWindow != nullptr) {
