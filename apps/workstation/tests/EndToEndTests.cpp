@@ -146,7 +146,7 @@ TEST_F(WorkstationProgram, StartsWithoutALibraryEndWithTheirBoxesAndWriteNothing
     EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
     std::string expected;
     for (const std::string& box : row.boxes) expected += box + "\n";
-    EXPECT_EQ(Dialogs(), expected);
+    EXPECT_EQ(Dialogs(), expected) << Stderr();
     EXPECT_FALSE(fs::exists(configFile_));
   }
 }
