@@ -1,6 +1,7 @@
 // The device object of a simulated board driver.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,10 @@ inline constexpr std::uint32_t kNotSupportedByBoard = 0x01110000u;
 inline constexpr std::uint32_t kNotStarted = 0x01150000u;
 inline constexpr std::uint32_t kGatheringStopped = 0x02040000u;    // wait cancelled
 inline constexpr std::uint32_t kWaitTimedOut = 0x09020000u | 258u;  // function failed: WAIT_TIMEOUT
+
+// A query of the simulated boards outside the SDK's codes, for tests: the
+// blocks the driver's ring lost in the current run (QorU32).
+inline constexpr std::uint32_t kSimGetOverruns = 0x7F000001u;
 
 // The module a device lives in: its path and name texts.
 struct ModuleTexts {
@@ -91,6 +96,7 @@ class SimDevice final : public IQorDevice {
     std::uint32_t packets = 1;
     std::uint32_t frames = 0;        // frames of one block
     bool memory = false;
+    bool externalStart = false;      // no block before the control file fires the trigger
   };
 
   ControlSettings Control() const;
@@ -124,6 +130,9 @@ class SimDevice final : public IQorDevice {
   SignalModel runModel_;
   std::vector<std::uint64_t> packetStarts_;
   std::uint32_t triggerFrame_ = 0;
+  std::uint32_t runs_ = 0;  // starts of this device object: the pattern's run
+  std::atomic<bool> waitingForTrigger_{false};
+  BlockClock::Clock::duration blockTime_{};
 
   BlockClock clock_;
   DebugPump debug_;
