@@ -587,15 +587,17 @@ std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
   // A short block: half of its frames.
   const bool isShort = control.shortBlock && *control.shortBlock == *block;
   const std::uint32_t length = static_cast<std::uint32_t>(isShort ? (run_.frames / 2) * perFrame : need);
+  // The block's hash is for the call log only: a fast stream keeps no log.
   std::uint64_t hash = 0;
+  const bool logged = !control.callLog.empty();
   if (wide) {
     fill(samples32->data);
     samples32->SetLength(length);
-    hash = HashSamples(reinterpret_cast<const std::int16_t*>(samples32->data), std::size_t{length} * 2);
+    if (logged) hash = HashSamples(reinterpret_cast<const std::int16_t*>(samples32->data), std::size_t{length} * 2);
   } else {
     fill(samples16->data);
     samples16->SetLength(length);
-    hash = HashSamples(samples16->data, length);
+    if (logged) hash = HashSamples(samples16->data, length);
   }
   std::string channels;
   for (const ChannelSetup& c : run_.setup.channels) {
