@@ -4,6 +4,7 @@
 // dash rules, raster operations, clipping); wide pens, ellipses, rounded rectangles
 // and polygon interiors go through the context's painter, which stays open.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -447,6 +448,24 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
   const QRect r = gdiRect(left, top, right, bottom);
   if (r.width() < 2 || r.height() < 2) return TRUE;
   if (QPainter* p = shapePainter(*dc, true, true)) p->drawEllipse(r.adjusted(0, 0, -1, -1));
+  return TRUE;
+}
+
+BOOL Arc(HDC handle, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  Dc* dc = lookupDc(handle);
+  if (!dc) return FALSE;
+  const QRect r = gdiRect(left, top, right, bottom);
+  if (r.width() < 2 || r.height() < 2) return TRUE;
+  // Angles as seen on the screen (y grows downwards), counter-clockwise from 3 o'clock.
+  const double cx = (r.left() + r.left() + r.width()) / 2.0, cy = (r.top() + r.top() + r.height()) / 2.0;
+  const auto angle = [&](int x, int y) { return std::atan2(cy - y, x - cx) * 180.0 / M_PI; };
+  const double start = angle(xStart, yStart);
+  double span = angle(xEnd, yEnd) - start;
+  while (span <= 0.0) span += 360.0;
+  if (QPainter* p = shapePainter(*dc, true, false)) {
+    p->drawArc(r.adjusted(0, 0, -1, -1), static_cast<int>(std::lround(start * 16.0)),
+               static_cast<int>(std::lround(span * 16.0)));
+  }
   return TRUE;
 }
 

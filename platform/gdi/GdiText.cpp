@@ -2,6 +2,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -216,4 +217,82 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
   p.setPen(QColor::fromRgb(toPixel(dc->textColour)));
   p.drawText(QPoint(left, top + m.ascent()), s);
   return TRUE;
+}
+
+namespace {
+
+// The text without its prefix marks: "&x" shows x, "&&" shows "&".
+QString withoutPrefixes(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i] == QLatin1Char('&')) {
+      if (++i == s.size()) break;  // a mark at the end marks nothing
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int DrawTextA(HDC handle, LPCSTR text, int length, RECT* rect, UINT format) {
+  if (text && length < 0) length = static_cast<int>(std::strlen(text));
+  Dc* dc = textContext(handle, rect != nullptr && validText(text, length));
+  if (!dc) return 0;
+  const QFont& font = qtFont(*dc->font);
+  const QFontMetrics m(font);
+  QString s = decode(text, length);
+  if (!(format & DT_NOPREFIX)) s = withoutPrefixes(s);
+  const bool single = (format & DT_SINGLELINE) != 0;
+  QStringList lines = single ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
+                             : s.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  }
+  const int lineHeight = m.ascent() + m.descent();
+  const int height = lineHeight * static_cast<int>(lines.size());
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, static_cast<int>(m.horizontalAdvance(line)));
+
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + height;
+    return height;
+  }
+  int top = rect->top;
+  if (single && (format & DT_VCENTER)) {
+    top = rect->top + ((rect->bottom - rect->top) - lineHeight) / 2;
+  } else if (single && (format & DT_BOTTOM)) {
+    top = rect->bottom - lineHeight;
+  }
+  if (!dc->surface || dc->clipRects.empty() || s.isEmpty()) return height;
+
+  const QRect area = edgeRect(rect->left, rect->top, rect->right, rect->bottom);
+  const bool clip = !(format & DT_NOCLIP);
+  if (clip && area.isEmpty()) return height;
+  QPainter& p = dc->openPainter();
+  p.save();
+  if (clip) p.setClipRect(area, Qt::IntersectClip);
+  int y = top;
+  for (const QString& line : lines) {
+    const int w = m.horizontalAdvance(line);
+    int x = rect->left;
+    if (format & DT_CENTER) {
+      x = rect->left + ((rect->right - rect->left) - w) / 2;
+    } else if (format & DT_RIGHT) {
+      x = rect->right - w;
+    }
+    if (dc->bkMode == OPAQUE) {
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(QRect(x, y, w, lineHeight), QColor::fromRgb(toPixel(dc->bkColour)));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(toPixel(dc->textColour)));
+    p.drawText(QPoint(x, y + m.ascent()), line);
+    y += lineHeight;
+  }
+  p.restore();
+  return height;
 }

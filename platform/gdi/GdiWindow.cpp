@@ -12,7 +12,10 @@ QorWindowMetricsProvider g_provider{nullptr, nullptr, nullptr};
 std::map<int, int>& metrics() {
   static auto* m = new std::map<int, int>{{SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080}, {SM_CYCAPTION, 19},
                                           {SM_CXBORDER, 1},    {SM_CYBORDER, 1},    {SM_CXDLGFRAME, 3},
-                                          {SM_CYDLGFRAME, 3},  {SM_CXFRAME, 4},     {SM_CYFRAME, 4}};
+                                          {SM_CYDLGFRAME, 3},  {SM_CXFRAME, 4},     {SM_CYFRAME, 4},
+                                          // A maximised window: the screen less a 40-pixel task
+                                          // bar, with its frame outside.
+                                          {61, 1928},          {62, 1048}};
   return *m;
 }
 

@@ -375,6 +375,23 @@ QOR_PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* font);
 QOR_PLATFORM_API BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 QOR_PLATFORM_API BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 QOR_PLATFORM_API BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+// Text formatted in a rectangle. Horizontal: DT_LEFT, DT_CENTER, DT_RIGHT; vertical (one line
+// only): DT_TOP, DT_VCENTER, DT_BOTTOM. Lines break at line feeds unless DT_SINGLELINE. "&"
+// marks the next character ("&&" is one "&") unless DT_NOPREFIX. Drawing is clipped to the
+// rectangle unless DT_NOCLIP; DT_CALCRECT draws nothing and sets the rectangle's right and
+// bottom edges to the text's extent. A length of -1 means a terminated text. Returns the
+// height of the text, 0 on failure.
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+QOR_PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
 
 // ---- Drawing ----
 
@@ -387,6 +404,11 @@ QOR_PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom
 QOR_PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth,
                                 int ellipseHeight);
 QOR_PLATFORM_API BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// The part of the ellipse in the rectangle that runs counter-clockwise from the ray through
+// (xStart, yStart) to the ray through (xEnd, yEnd), drawn with the pen; equal rays give the
+// whole ellipse.
+QOR_PLATFORM_API BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                          int yEnd);
 QOR_PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 QOR_PLATFORM_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 QOR_PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);

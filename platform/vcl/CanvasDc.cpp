@@ -61,7 +61,7 @@ TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() { ReleaseDc(); }
 
 void TCanvas::Bind(QImage* image, HWND window) {
-  if (image == image_ && window == window_) return;
+  if (image == image_ && window == window_ && !foreignDc_) return;
   ReleaseDc();
   image_ = image;
   window_ = window;
@@ -78,7 +78,21 @@ HDC TCanvas::Handle() {
 
 bool TCanvas::HandleAllocated() const { return dc_ != nullptr; }
 
+void TCanvas::SetHandle(HDC dc) {
+  ReleaseDc();
+  image_ = nullptr;
+  window_ = nullptr;
+  dc_ = dc;
+  foreignDc_ = dc != nullptr;
+  if (dc_) ::MoveToEx(dc_, penPos_.x, penPos_.y, nullptr);
+}
+
 void TCanvas::ReleaseDc() {
+  if (foreignDc_) {
+    dc_ = nullptr;
+    foreignDc_ = false;
+    return;
+  }
   if (dc_) {
     POINT p{};
     if (::GetCurrentPositionEx(dc_, &p)) penPos_ = p;
@@ -138,6 +152,13 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (HDC dc = Handle()) {
     Selection s(dc, &pen_, &brush_, nullptr);
     ::Ellipse(dc, x1, y1, x2, y2);
+  }
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (HDC dc = Handle()) {
+    Selection s(dc, &pen_, nullptr, nullptr);
+    ::Arc(dc, x1, y1, x2, y2, x3, y3, x4, y4);
   }
 }
 
@@ -214,6 +235,10 @@ int TCanvas::TextHeight(const std::string& text) {
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
+  if (foreignDc_) {
+    const COLORREF c = ::GetPixel(dc_, x, y);
+    return c == CLR_INVALID ? -1 : static_cast<TColor>(c);
+  }
   if (!image_ || !image_->valid(x, y)) return -1;
   if (dc_) return static_cast<TColor>(::GetPixel(dc_, x, y));
   QRgb p = image_->pixel(x, y);

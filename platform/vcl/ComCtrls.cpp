@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QFontMetrics>
 #include <QToolButton>
 #include <QWidget>
 
@@ -37,6 +40,30 @@ int TTrackBar::LineSize() const { return slider_->singleStep(); }
 void TTrackBar::SetLineSize(int v) { slider_->setSingleStep(v); }
 int TTrackBar::PageSize() const { return slider_->pageStep(); }
 void TTrackBar::SetPageSize(int v) { slider_->setPageStep(v); }
+
+RECT TTrackBar::ThumbRect() const {
+  // The style's own geometry of the handle, from the slider's state as it paints it.
+  QStyleOptionSlider opt;
+  opt.initFrom(slider_);
+  opt.subControls = QStyle::SC_None;
+  opt.activeSubControls = QStyle::SC_None;
+  opt.orientation = slider_->orientation();
+  opt.maximum = slider_->maximum();
+  opt.minimum = slider_->minimum();
+  opt.tickPosition = slider_->tickPosition();
+  opt.tickInterval = slider_->tickInterval();
+  opt.upsideDown = slider_->orientation() == Qt::Horizontal
+                       ? (slider_->invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                       : !slider_->invertedAppearance();
+  opt.direction = Qt::LeftToRight;
+  opt.sliderPosition = slider_->sliderPosition();
+  opt.sliderValue = slider_->value();
+  opt.singleStep = slider_->singleStep();
+  opt.pageStep = slider_->pageStep();
+  if (slider_->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  const QRect r = slider_->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_);
+  return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 void TTrackBar::SetOrientation(TTrackBarOrientation o) {
   orientation_ = o;
@@ -225,6 +252,10 @@ void TStatusBar::ShowHintText(const std::string& longHint) {
   w->hint = longHint;
   w->showingHint = !longHint.empty();
   w->update();
+}
+
+int TStatusBar::TextWidth(const std::string& text) {
+  return QFontMetrics(Font()->ToQFont()).horizontalAdvance(Q(text));
 }
 
 std::string TStatusBar::ShownText() const {

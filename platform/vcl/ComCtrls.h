@@ -45,6 +45,11 @@ class QOR_PLATFORM_API TTrackBar : public TWinControl {
   void SetSelEnd(int v) { selEnd_ = v; }
   bool SliderVisible() const;
   void SetSliderVisible(bool v);
+  // The thumb's length along the bar's axis as the program asked for it (20 at first).
+  int ThumbLength() const { return thumbLength_; }
+  void SetThumbLength(int v) { thumbLength_ = v; }
+  // Where the thumb is drawn now, in the track bar's coordinates.
+  RECT ThumbRect() const;
   TNotifyEvent OnChange;
   QSlider* Slider() const { return slider_; }
 
@@ -56,6 +61,7 @@ class QOR_PLATFORM_API TTrackBar : public TWinControl {
   TTickMark tickMarks_ = tmBottomRight;
   int selStart_ = 0;
   int selEnd_ = 0;
+  int thumbLength_ = 20;
 };
 
 class QOR_PLATFORM_API TProgressBar : public TWinControl {
@@ -164,6 +170,8 @@ class QOR_PLATFORM_API TStatusBar : public TWinControl {
   void SetSizeGrip(bool s) { sizeGrip_ = s; }
   // The text shown now (the simple text, or the panels' texts joined by " | ").
   std::string ShownText() const;
+  // The width of a text in the bar's font.
+  int TextWidth(const std::string& text);
   bool HandleEvent(QObject* watched, QEvent* event) override;
   // Shows a hint's long part (called by the application for AutoHint bars).
   void ShowHintText(const std::string& longHint);

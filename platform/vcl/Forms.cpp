@@ -413,6 +413,16 @@ bool TForm::SaveToPng(const std::string& path) {
   return !ec;
 }
 
+TBitmap* TForm::GetFormImage() {
+  auto* bitmap = new TBitmap;
+  if (!client_) return bitmap;
+  LayoutClient();
+  client_->ensurePolished();
+  const QPixmap pm = client_->grab();
+  bitmap->ImageRef() = pm.toImage().convertToFormat(QImage::Format_RGB32);
+  return bitmap;
+}
+
 bool TForm::HandleEvent(QObject* watched, QEvent* event) {
   QWidget* w = Widget();
   if (watched == w) {

@@ -72,6 +72,8 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   void BringToFront();
   // Saves a picture of the form (with its controls) as a PNG file; false on failure.
   bool SaveToPng(const std::string& path);
+  // A new bitmap (the caller frees it) holding a picture of the client area with its controls.
+  TBitmap* GetFormImage();
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;

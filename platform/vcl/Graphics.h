@@ -103,6 +103,9 @@ class QOR_PLATFORM_API TCanvas {
   void FillRect(const RECT& r);
   void FrameRect(const RECT& r);
   void Ellipse(int x1, int y1, int x2, int y2);
+  // The part of the ellipse in (x1, y1, x2, y2) counter-clockwise from the ray through (x3, y3)
+  // to the ray through (x4, y4), in the pen.
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   void Polyline(const POINT* points, int count);
   void Polygon(const POINT* points, int count);
   void TextOut(int x, int y, const std::string& text);
@@ -123,6 +126,9 @@ class QOR_PLATFORM_API TCanvas {
   // Binds the canvas to an image (null: no surface), drawn for a window. The image must
   // outlive the binding; binding anew ends the device context given out before.
   void Bind(QImage* image, HWND window = nullptr);
+  // Draws through a device context that someone else made and frees (null detaches it). The
+  // canvas never deletes it; Bind ends the attachment.
+  void SetHandle(HDC dc);
   QImage* Image() const { return image_; }
 
  private:
@@ -131,6 +137,7 @@ class QOR_PLATFORM_API TCanvas {
   QImage* image_ = nullptr;
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
+  bool foreignDc_ = false;
   POINT penPos_{0, 0};
   TPen pen_;
   TBrush brush_;

@@ -24,6 +24,11 @@ class QOR_PLATFORM_API TImageList : public TComponent {
   int Add(TBitmap* image, TBitmap* mask);
   // Adds a bitmap whose pixels of the mask colour become transparent.
   int AddMasked(TBitmap* image, TColor maskColor);
+  // Replaces an image by the bitmap's first image (the mask as for Add, or the pixels of the
+  // mask colour made transparent). Tool buttons, tab sheets and menu items showing it show the
+  // new picture. False for an index outside the list or an empty bitmap.
+  bool Replace(int index, TBitmap* image, TBitmap* mask);
+  bool ReplaceMasked(int index, TBitmap* image, TColor maskColor);
   void Delete(int index);
   void Clear();
   // Copies an image into a bitmap (sized to the list's images); false for a bad index.
@@ -33,6 +38,10 @@ class QOR_PLATFORM_API TImageList : public TComponent {
   const QImage* Image(int index) const;
 
  private:
+  // One image of a bitmap, made transparent by the mask or the mask colour.
+  QImage Cut(TBitmap* image, int part, TBitmap* mask, const TColor* maskColor) const;
+  // Shows the images again wherever a control or menu of the same owners uses the list.
+  void ImagesChanged();
   int width_ = 16;
   int height_ = 16;
   std::vector<std::unique_ptr<QImage>> images_;

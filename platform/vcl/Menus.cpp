@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPixmap>
 #include <QMenuBar>
 
 #include <cctype>
@@ -171,7 +172,16 @@ TImageList* TMenuItem::Images() const {
   return nullptr;
 }
 
+TBitmap* TMenuItem::Bitmap() {
+  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+  return bitmap_.get();
+}
+
 void TMenuItem::ApplyIcon() {
+  if (bitmap_ && !bitmap_->Empty()) {
+    action_->setIcon(QIcon(QPixmap::fromImage(bitmap_->ImageRef())));
+    return;
+  }
   TImageList* il = Images();
   action_->setIcon(il && imageIndex_ >= 0 ? il->Icon(imageIndex_) : QIcon());
 }

@@ -52,6 +52,10 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   void SetImageIndex(int i);
   std::string Hint() const { return hint_; }
   void SetHint(const std::string& h) { hint_ = h; }
+  // The item's own picture (empty at first); when it is not empty it is shown instead of the
+  // image list's. Call BitmapChanged after drawing on it.
+  TBitmap* Bitmap();
+  void BitmapChanged() { ApplyIcon(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }
@@ -86,6 +90,7 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
   QAction* action_ = nullptr;
   std::unique_ptr<QMenu> subMenu_;
+  std::unique_ptr<TBitmap> bitmap_;
   std::string caption_, hint_;
   bool checked_ = false, enabled_ = true, visible_ = true, radioItem_ = false, autoCheck_ = false;
   BYTE groupIndex_ = 0;

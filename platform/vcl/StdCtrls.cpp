@@ -262,7 +262,11 @@ void TMemo::SetSelStart(int s) {
 
 void TMemo::CopyToClipboard() { edit_->copy(); }
 
-void TMemo::AddColoredLine(const std::string& text, TColor color) {
+void TMemo::AddColoredLine(const std::string& text, TColor color) { AddRunsLine({TTextRun{text, color, false}}); }
+
+void TMemo::AddRunsLine(const std::vector<TTextRun>& runs) {
+  std::string text;
+  for (const TTextRun& r : runs) text += r.Text;
   syncing_ = true;
   lines_.Add(text);
   syncing_ = false;
@@ -270,9 +274,12 @@ void TMemo::AddColoredLine(const std::string& text, TColor color) {
   QTextCursor c(edit_->document());
   c.movePosition(QTextCursor::End);
   if (lines_.Count() > 1) c.insertBlock();
-  QTextCharFormat f;
-  f.setForeground(ToQColor(color));
-  c.insertText(Q(text), f);
+  for (const TTextRun& r : runs) {
+    QTextCharFormat f;
+    f.setForeground(ToQColor(r.Color));
+    f.setFontWeight(r.Bold ? QFont::Bold : QFont::Normal);
+    c.insertText(Q(r.Text), f);
+  }
   Fire(OnChange, this);
 }
 
@@ -599,6 +606,10 @@ void TComboBox::ApplyFont() {
 
 void TComboBox::ApplyColor() {
   SetRoleColor(combo_, QPalette::Base, Color());
+  // A list without an edit field is drawn as a button: a colour of its own shows there too.
+  if (Color() != clWindow && (style_ == csDropDownList || style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable)) {
+    SetRoleColor(combo_, QPalette::Button, Color());
+  }
 }
 
 void TComboBox::DrawItem(QImage& image, int index, const RECT& rect, TOwnerDrawState state) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 
@@ -115,6 +116,13 @@ class QOR_PLATFORM_API TEdit : public TWinControl {
   bool modified_ = false;
 };
 
+// A piece of a rich line: plain text (never markup) in a colour, bold or not.
+struct TTextRun {
+  std::string Text;
+  TColor Color = clWindowText;
+  bool Bold = false;
+};
+
 // A multi-line edit; Lines holds its lines. Also serves as a rich log with coloured lines.
 class QOR_PLATFORM_API TMemo : public TWinControl {
  public:
@@ -135,6 +143,8 @@ class QOR_PLATFORM_API TMemo : public TWinControl {
   void CopyToClipboard();
   // Appends a line in a colour (a rich log); the colour is lost when Lines is rewritten.
   void AddColoredLine(const std::string& text, TColor color);
+  // Appends a line made of runs, each shown as plain text in its colour and weight.
+  void AddRunsLine(const std::vector<TTextRun>& runs);
   // Scrolls so that the last line is visible.
   void ScrollToEnd();
   TNotifyEvent OnChange;

@@ -226,6 +226,9 @@ constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
+// The size of a maximised top-level window on the primary screen (with its frame).
+constexpr int SM_CXMAXIMIZED = 61;
+constexpr int SM_CYMAXIMIZED = 62;
 constexpr int SM_CXVIRTUALSCREEN = 78;
 constexpr int SM_CYVIRTUALSCREEN = 79;
 // GetSystemMetrics and GetClientRect come from the GDI layer (WinWindow.h); the forms layer

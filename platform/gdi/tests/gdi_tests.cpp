@@ -989,3 +989,83 @@ TEST(GdiWindow, MetricsComeFromTheProvider) {
 
 }  // namespace
 
+
+namespace {
+
+TEST(GdiText, DrawTextMeasuresCentresClipsAndStripsPrefixes) {
+  ensureApplication();
+  Canvas c(160, 60);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH | FF_MODERN, nullptr);
+  HGDIOBJ old = SelectObject(c.dc, font);
+  SIZE s;
+  GetTextExtentPoint32A(c.dc, "Abc", 3, &s);
+
+  RECT calc{5, 7, 5, 7};
+  EXPECT_EQ(DrawTextA(c.dc, "Abc", -1, &calc, DT_CALCRECT | DT_SINGLELINE), s.cy);
+  EXPECT_EQ(calc.right - calc.left, s.cx);
+  EXPECT_EQ(calc.bottom - calc.top, s.cy);
+  EXPECT_TRUE(c.marked().empty()) << "measuring draws nothing";
+  RECT prefixed{0, 0, 0, 0};
+  DrawTextA(c.dc, "&Abc", -1, &prefixed, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(prefixed.right, s.cx) << "the mark takes no room";
+  RECT literal{0, 0, 0, 0};
+  DrawTextA(c.dc, "&Abc", -1, &literal, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_GT(literal.right, s.cx);
+  RECT twoLines{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextA(c.dc, "Abc\nAbcAbc", -1, &twoLines, DT_CALCRECT), 2 * s.cy);
+
+  // Centred both ways in the rectangle, background filled behind the text only.
+  SetTextColor(c.dc, kRed);
+  SetBkColor(c.dc, kBlue);
+  SetBkMode(c.dc, OPAQUE);
+  RECT box{20, 10, 140, 50};
+  DrawTextA(c.dc, "Abc", 3, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const RECT e = c.extent();
+  EXPECT_EQ(e.left, 20 + (120 - s.cx) / 2);
+  EXPECT_EQ(e.right, e.left + s.cx - 1);
+  EXPECT_EQ(e.top, 10 + (40 - s.cy) / 2);
+  EXPECT_EQ(e.bottom, e.top + s.cy - 1);
+
+  // Clipped to the rectangle unless DT_NOCLIP.
+  c.clear();
+  RECT narrow{10, 10, 14, 40};
+  DrawTextA(c.dc, "Abc", 3, &narrow, DT_SINGLELINE);
+  EXPECT_LE(c.extent().right, 13);
+  c.clear();
+  DrawTextA(c.dc, "Abc", 3, &narrow, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_GT(c.extent().right, 13);
+
+  EXPECT_EQ(DrawTextA(c.dc, "Abc", 3, nullptr, 0), 0);
+  SelectObject(c.dc, old);
+  DeleteObject(font);
+}
+
+TEST(GdiShapes, ArcRunsCounterClockwiseBetweenItsRays) {
+  ensureApplication();
+  Canvas c(60, 60);
+  Pen pen(c.dc, PS_SOLID, 1, kRed);
+  // From 3 o'clock to 12 o'clock: the top-right quarter.
+  Arc(c.dc, 10, 10, 51, 51, 60, 30, 30, 0);
+  const RECT quarter = c.extent();
+  EXPECT_GE(quarter.left, 29);
+  EXPECT_LE(quarter.bottom, 31);
+  EXPECT_GE(quarter.right, 48);
+  EXPECT_LE(quarter.top, 11);
+  // The same rays the other way round: three quarters, all but the top-right.
+  c.clear();
+  Arc(c.dc, 10, 10, 51, 51, 30, 0, 60, 30);
+  const RECT most = c.extent();
+  EXPECT_LE(most.left, 11);
+  EXPECT_GE(most.bottom, 48);
+  EXPECT_EQ(c.at(45, 15), kWhite);
+  // Equal rays: the whole ellipse, drawn with the pen only.
+  c.clear();
+  Arc(c.dc, 10, 10, 51, 51, 60, 30, 60, 30);
+  const RECT full = c.extent();
+  EXPECT_LE(full.left, 11);
+  EXPECT_GE(full.right, 48);
+  EXPECT_EQ(c.at(30, 30), kWhite);
+  EXPECT_FALSE(Arc(nullptr, 0, 0, 10, 10, 0, 0, 0, 0));
+}
+
+}  // namespace
