@@ -92,25 +92,71 @@ function(qor_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# qor_add_fuzzer(<name> SOURCES <files...> [DEPENDS <headers...>]
-#                [FLAGS <compiler flags...>] [COMMENT <text>])
+# qor_add_fuzzer(<name> SOURCES <files...> TARGETS <targets...>
+#                [FLAGS <compiler flags...>] [LINK <linker flags...>] [COMMENT <text>])
 # A libFuzzer program built with clang beside the main build (which may use
-# another compiler) into ${CMAKE_BINARY_DIR}/fuzz/<name>; with the tests, CTest
-# runs it as <name without _fuzzer>_fuzz for a bounded time over a corpus that
-# starts from the seeds folder next to the calling CMakeLists.txt. Nothing is
-# built when clang is missing.
+# another compiler) into ${CMAKE_BINARY_DIR}/fuzz/<name>: the fuzzer's own
+# SOURCES, linked with the code of the static or shared library TARGETS, whose
+# sources are compiled again with clang (one object per source, each with its
+# header dependencies) and put into one archive per target, so that only what
+# the fuzzer uses is linked, in the order given. With the tests, CTest runs it
+# as <name without _fuzzer>_fuzz for a bounded time over a corpus that starts
+# from the seeds folder next to the calling CMakeLists.txt. Nothing is built
+# when clang is missing.
 function(qor_add_fuzzer name)
   find_program(QOR_CLANGXX clang++)
-  if(NOT QOR_CLANGXX)
+  find_program(QOR_LLVM_AR NAMES llvm-ar ar)
+  if(NOT QOR_CLANGXX OR NOT QOR_LLVM_AR)
     return()
   endif()
-  cmake_parse_arguments(F "" "COMMENT" "SOURCES;DEPENDS;FLAGS" ${ARGN})
+  cmake_parse_arguments(F "" "COMMENT" "SOURCES;TARGETS;FLAGS;LINK" ${ARGN})
   set(fuzzer ${CMAKE_BINARY_DIR}/fuzz/${name})
+  set(objdir ${CMAKE_BINARY_DIR}/fuzz/${name}.dir)
+  set(flags -std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined
+            -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated ${F_FLAGS})
+
+  # One clang object of a source file, in the list named by `out`.
+  function(_qor_fuzz_object source out)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+    string(MAKE_C_IDENTIFIER "${rel}" stem)
+    set(object ${objdir}/${stem}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${QOR_CLANGXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${rel} for ${name}"
+      VERBATIM)
+    set(${out} ${${out}} ${object} PARENT_SCOPE)
+  endfunction()
+
+  set(objects)
+  foreach(source IN LISTS F_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    _qor_fuzz_object(${source} objects)
+  endforeach()
+  set(archives)
+  foreach(target IN LISTS F_TARGETS)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    set(targetObjects)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${sourceDir})
+      _qor_fuzz_object(${source} targetObjects)
+    endforeach()
+    set(archive ${objdir}/lib${target}.a)
+    add_custom_command(OUTPUT ${archive}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
+      COMMAND ${QOR_LLVM_AR} rcs ${archive} ${targetObjects}
+      DEPENDS ${targetObjects}
+      VERBATIM)
+    list(APPEND archives ${archive})
+  endforeach()
   add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
-    COMMAND ${QOR_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined ${F_FLAGS}
-            -I${PROJECT_SOURCE_DIR} ${F_SOURCES} -o ${fuzzer}
-    DEPENDS ${F_SOURCES} ${F_DEPENDS}
+    COMMAND ${QOR_CLANGXX} -fsanitize=fuzzer,address,undefined ${objects} ${archives} ${F_LINK} -o ${fuzzer}
+    DEPENDS ${objects} ${archives}
     COMMENT "${F_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${fuzzer})

@@ -1,30 +1,21 @@
 #include "apps/converter/ConversionEngine.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "apps/converter/InputFile.h"
 #include "apps/converter/NumberText.h"
+#include "apps/converter/OutputWriter.h"
 #include "apps/converter/SampleDecoding.h"
 #include "apps/converter/TimeFormaters.h"
 #include "platform/win32/WinError.h"
@@ -54,8 +45,6 @@ constexpr std::size_t kMaxValueText = 26;
 // divider when it fits) with the length in the slot's last byte. Small slots
 // keep the table of a 16-bit word in the processor's cache.
 constexpr std::size_t kSlotBytes = 32;  // the largest slot and the divider's padding
-// Room after the held text for the fixed-size copies of the hot loop.
-constexpr std::size_t kSlack = 64;
 
 // The SDK code of a failure, with the system error in its low 16 bits.
 std::uint32_t ErrorCode(ConversionFailure failure, int systemError) {
@@ -74,7 +63,9 @@ std::uint32_t ErrorCode(ConversionFailure failure, int systemError) {
   return code | (systemError != 0 ? (WinErrorFromErrno(systemError) & 0xFFFFu) : 0u);
 }
 
-ConversionOutcome Failure(ConversionFailure failure, int systemError = 0) {
+}  // namespace
+
+ConversionOutcome FailureOutcome(ConversionFailure failure, int systemError) {
   ConversionOutcome outcome;
   outcome.status = ConversionStatus::Failed;
   outcome.failure = failure;
@@ -93,36 +84,10 @@ ConversionOutcome Failure(ConversionFailure failure, int systemError = 0) {
   return outcome;
 }
 
+namespace {
+
 struct FreeDeleter {
   void operator()(unsigned char* p) const { std::free(p); }
-};
-
-class HeldText {
- public:
-  explicit HeldText(std::size_t capacity) : storage_(capacity + kSlack) {}
-  // Makes room for `bytes` more (plus the slack of the fixed-size copies).
-  void Reserve(std::size_t bytes) {
-    if (storage_.size() - length_ < bytes + kSlack) storage_.resize((length_ + bytes + kSlack) * 2);
-  }
-  char* End() { return storage_.data() + length_; }
-  void SetEnd(const char* end) { length_ = static_cast<std::size_t>(end - storage_.data()); }
-  // The last end at which `bytes` more (and the slack) still fit.
-  const char* RoomEnd(std::size_t bytes) const {
-    return storage_.data() + storage_.size() - std::min(storage_.size(), bytes + kSlack);
-  }
-  const char* Data() const { return storage_.data(); }
-  std::size_t Length() const { return length_; }
-  std::size_t Capacity() const { return storage_.size(); }
-  // Gives the text away and goes on, empty, in `replacement`.
-  std::vector<char> Take(std::vector<char> replacement) {
-    storage_.swap(replacement);
-    length_ = 0;
-    return replacement;
-  }
-
- private:
-  std::vector<char> storage_;
-  std::size_t length_ = 0;
 };
 
 // The divider with room after it for fixed-size copies.
@@ -156,256 +121,6 @@ class DecimalCounter {
   int length_ = 1;
 };
 
-class OutputFile {
- public:
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  // Creates (or replaces) the file, refusing the input file itself under any name.
-  ConversionFailure Open(const std::string& name, const struct stat& input) {
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      error_ = errno;
-      return ConversionFailure::OutputOpen;
-    }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) {
-      error_ = errno;
-      ::close(fd_);
-      fd_ = -1;
-      return ConversionFailure::OutputOpen;
-    }
-    if (st.st_dev == input.st_dev && st.st_ino == input.st_ino) {
-      ::close(fd_);  // nothing was truncated
-      fd_ = -1;
-      return ConversionFailure::SameFile;
-    }
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
-      error_ = errno;
-      ::close(fd_);
-      fd_ = -1;
-      return ConversionFailure::OutputOpen;
-    }
-    return ConversionFailure::None;
-  }
-
-  bool Write(const char* data, std::size_t length) {
-    while (length > 0) {
-      const ssize_t n = Took(::write(fd_, data, length));
-      if (n < 0) return false;
-      data += n;
-      length -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  // Writes the texts one after another.
-  bool WriteAll(std::vector<iovec>& parts) {
-    std::size_t next = 0;
-    while (next < parts.size()) {
-      const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
-      const ssize_t n = Took(::writev(fd_, parts.data() + next, count));
-      if (n < 0) return false;
-      std::size_t left = static_cast<std::size_t>(n);
-      while (left > 0) {
-        iovec& part = parts[next];
-        if (left >= part.iov_len) {
-          left -= part.iov_len;
-          ++next;
-        } else {
-          part.iov_base = static_cast<char*>(part.iov_base) + left;
-          part.iov_len -= left;
-          left = 0;
-        }
-      }
-      while (next < parts.size() && parts[next].iov_len == 0) ++next;
-    }
-    return true;
-  }
-
-  bool Close() {
-    if (fd_ < 0) return true;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0 && errno != EINTR) {
-      error_ = errno;
-      return false;
-    }
-    return true;
-  }
-
-  int Error() const { return error_; }
-
- private:
-  // The bytes one write call took: 0 when it was interrupted and is to be
-  // repeated, -1 (the cause in error_) when it failed or took nothing.
-  ssize_t Took(ssize_t n) {
-    if (n > 0) return n;
-    if (n < 0 && errno == EINTR) return 0;
-    error_ = n < 0 ? errno : ENOSPC;
-    return -1;
-  }
-
-  int fd_ = -1;
-  int error_ = 0;
-};
-
-// Writes the pieces of text the conversion hands over on a thread of its own,
-// so that formatting and the system's copying of the text overlap. A piece
-// that was handed over counts as written: it is written before the
-// conversion ends, also when it is stopped.
-class PieceWriter {
- public:
-  explicit PieceWriter(OutputFile& file) : file_(file), thread_([this] { Loop(); }) {}
-  ~PieceWriter() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  PieceWriter(const PieceWriter&) = delete;
-  PieceWriter& operator=(const PieceWriter&) = delete;
-
-  // Hands the held text over; false when an earlier write has failed.
-  bool Submit(HeldText& held) {
-    if (held.Length() == 0) return !Failed();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || failed_; });
-    if (failed_) return false;
-    std::vector<char> replacement;
-    if (!spare_.empty()) {
-      replacement = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    lock.unlock();
-    if (replacement.size() < held.Capacity()) replacement.resize(held.Capacity());
-    const std::size_t length = held.Length();
-    Piece piece{held.Take(std::move(replacement)), length};
-    lock.lock();
-    queue_.push_back(std::move(piece));
-    const bool wake = queue_.size() >= kBatch;
-    lock.unlock();
-    if (wake) changed_.notify_all();
-    return true;
-  }
-
-  // Waits until every piece handed over is written; false when one failed.
-  bool Drain() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    draining_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
-    draining_ = false;
-    return !failed_;
-  }
-
- private:
-  // The writer waits for a few pieces and writes them with one call.
-  static constexpr std::size_t kBatch = 8;
-  static constexpr std::size_t kMaxQueued = 64;
-  struct Piece {
-    std::vector<char> text;
-    std::size_t length;
-  };
-
-  bool Failed() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failed_;
-  }
-
-  void Loop() {
-    // A write past the process's file-size limit fails with EFBIG instead of
-    // ending the program.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    std::vector<Piece> batch;
-    std::vector<iovec> parts;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] {
-        return quit_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
-      });
-      if (queue_.empty()) return;  // quit, with everything written
-      for (auto& piece : queue_) batch.push_back(std::move(piece));
-      queue_.clear();
-      busy_ = true;
-      const bool skip = failed_;
-      lock.unlock();
-      changed_.notify_all();
-      bool written = true;
-      if (!skip) {
-        parts.clear();
-        for (auto& piece : batch) parts.push_back(iovec{piece.text.data(), piece.length});
-        written = file_.WriteAll(parts);
-      }
-      lock.lock();
-      for (auto& piece : batch) spare_.push_back(std::move(piece.text));
-      batch.clear();
-      if (!written) failed_ = true;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  OutputFile& file_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Piece> queue_;
-  std::vector<std::vector<char>> spare_;
-  bool busy_ = false;
-  bool draining_ = false;
-  bool failed_ = false;
-  bool quit_ = false;
-  std::thread thread_;  // last: starts when everything else is ready
-};
-
-class InputFile {
- public:
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Open(const std::string& name) {
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0 || ::fstat(fd_, &stat_) != 0) {
-      error_ = errno;
-      return false;
-    }
-    if (S_ISDIR(stat_.st_mode)) {
-      error_ = EISDIR;
-      return false;
-    }
-    return true;
-  }
-  // Fills the buffer as far as the file goes; -1 on a failed read.
-  long long Read(char* buffer, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(fd_, buffer + got, size - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return -1;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(got);
-  }
-  const struct stat& Stat() const { return stat_; }
-  int Error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-  struct stat stat_ {};
-};
-
 bool ValidSettings(const ConversionSettings& s) {
   if (s.wordBits != 8 && s.wordBits != 16 && s.wordBits != 32) return false;
   if (s.channelCount < 1 || s.channelCount > kMaxChannels) return false;
@@ -433,7 +148,7 @@ class Conversion {
   enum class Step { Go, Stop, Fail };
 
   ConversionOutcome Fail(ConversionFailure failure, int error) {
-    ConversionOutcome outcome = Failure(failure, error);
+    ConversionOutcome outcome = FailureOutcome(failure, error);
     failure_ = failure;
     return outcome;
   }
@@ -797,140 +512,16 @@ std::string SplitFileName(const std::string& outputName, std::uint64_t index) {
   return outputName.substr(0, dot) + "_" + digits + outputName.substr(dot);
 }
 
-char* AllocateReadBuffer(std::size_t desired, std::size_t minimum, std::size_t& obtained) {
-  std::size_t size = desired;
-  for (;;) {
-    char* p = new (std::nothrow) char[size];
-    if (p != nullptr) {
-      obtained = size;
-      return p;
-    }
-    if (size / 2 >= minimum && size / 2 > 0) {
-      size /= 2;
-    } else {
-      break;
-    }
-  }
-  char* p = minimum > 0 ? new (std::nothrow) char[minimum] : nullptr;
-  obtained = p ? minimum : 0;
-  return p;
-}
-
 ConversionOutcome Convert(const ConversionSettings& settings, const StopEvent& stop,
                           ConvertationParameters* progress, const EngineTuning& tuning) {
   try {
     Conversion conversion(settings, stop, progress);
     return conversion.Run(tuning);
   } catch (const std::bad_alloc&) {
-    return Failure(ConversionFailure::Memory, ENOMEM);
+    return FailureOutcome(ConversionFailure::Memory, ENOMEM);
   } catch (...) {
-    return Failure(ConversionFailure::Unexpected);
+    return FailureOutcome(ConversionFailure::Unexpected);
   }
-}
-
-void FinishedEvent::Set() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  set_ = true;
-  changed_.notify_all();
-}
-
-void FinishedEvent::Reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  set_ = false;
-}
-
-bool FinishedEvent::IsSet() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return set_;
-}
-
-bool FinishedEvent::Wait(unsigned milliseconds) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; });
-}
-
-ConversionWorker::~ConversionWorker() {
-  if (thread_.joinable()) {
-    stop_.Set();
-    thread_.join();
-  }
-}
-
-bool ConversionWorker::Start(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
-  if (thread_.joinable()) {
-    // A worker of an earlier run: it ends at its next word.
-    stop_.Set();
-    thread_.join();
-  }
-  stop_.Reset();
-  finished_.Reset();
-  job_.running.store(true);
-  try {
-    StartThread(std::move(done), tuning);
-  } catch (const std::system_error& e) {
-    ConversionOutcome outcome = Failure(ConversionFailure::Unexpected);
-    outcome.errorCode = QOR_API_THREAD_CANTCREATE | (WinErrorFromErrno(e.code().value()) & 0xFFFFu);
-    {
-      std::lock_guard<std::mutex> lock(outcomeMutex_);
-      outcome_ = outcome;
-    }
-    job_.running.store(false);
-    finished_.Set();
-    return false;
-  }
-  return true;
-}
-
-void ConversionWorker::StartThread(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning) {
-  thread_ = std::thread([this, settings = job_.Settings(), done = std::move(done), tuning]() {
-    // A write past the process's file-size limit fails with EFBIG instead of
-    // ending the program.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    ConversionOutcome outcome = Convert(settings, stop_, &job_, tuning);
-    {
-      std::lock_guard<std::mutex> lock(outcomeMutex_);
-      outcome_ = outcome;
-    }
-    if (done) {
-      try {
-        done(outcome);
-      } catch (...) {
-        // the caller's report must not end the program
-      }
-    }
-    job_.running.store(false);
-    job_.remainingSeconds.store(0);
-    job_.fileIndex.store(0);
-    job_.rowsDone.store(0);
-    finished_.Set();
-  });
-}
-
-bool ConversionWorker::Stop(unsigned milliseconds) {
-  bool ended = true;
-  if (thread_.joinable()) {
-    stop_.Set();
-    ended = finished_.Wait(milliseconds);
-    if (ended) thread_.join();
-  }
-  job_.running.store(false);
-  return ended;
-}
-
-bool ConversionWorker::Reap() {
-  if (!thread_.joinable()) return true;
-  if (!finished_.IsSet()) return false;
-  thread_.join();
-  return true;
-}
-
-ConversionOutcome ConversionWorker::Outcome() const {
-  std::lock_guard<std::mutex> lock(outcomeMutex_);
-  return outcome_;
 }
 
 }  // namespace converter

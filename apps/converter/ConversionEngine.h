@@ -1,5 +1,6 @@
-// The conversion of a raw recording into a delimited text table, and the
-// worker thread that runs it.
+// The conversion of a raw recording into a delimited text table. The input
+// file is in InputFile.h, the output and its writer thread in
+// OutputWriter.h, the worker thread of the window in ConversionWorker.h.
 //
 // The engine shows no messages: every way out is reported to the caller as an
 // outcome (status, failure kind, error code and Russian text) that the window
@@ -7,13 +8,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "apps/converter/ConverterJob.h"
 
@@ -44,6 +41,10 @@ struct ConversionOutcome {
   std::string message;          // the text to show, empty when there is nothing to show
 };
 
+// The outcome of a failure, with its SDK code (the system error `errno` in
+// its low 16 bits) and its text.
+ConversionOutcome FailureOutcome(ConversionFailure failure, int systemError = 0);
+
 // A manual-reset event cheap enough to test for every word.
 class StopEvent {
  public:
@@ -53,21 +54,6 @@ class StopEvent {
 
  private:
   std::atomic<bool> set_{false};
-};
-
-// A manual-reset event that can be waited for.
-class FinishedEvent {
- public:
-  void Set();
-  void Reset();
-  bool IsSet() const;
-  // True when set within `milliseconds`.
-  bool Wait(unsigned milliseconds) const;
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  bool set_ = false;
 };
 
 // Sizes of the engine's buffers; tests make them small to reach block edges.
@@ -86,56 +72,10 @@ double RemainingSeconds(std::uint64_t wordsDone, std::uint64_t totalWords, std::
 // of `outputName`, "_", the index with at least six digits, the extension.
 std::string SplitFileName(const std::string& outputName, std::uint64_t index);
 
-// Obtains a buffer of `desired` bytes, halving while half stays at or above
-// `minimum`, then trying `minimum` once more; null when even that fails.
-char* AllocateReadBuffer(std::size_t desired, std::size_t minimum, std::size_t& obtained);
-
 // Converts as the settings say, on the calling thread. Progress goes into
 // `progress` when given (its settings are not read). Returns when the input is
 // done, on a failure, or when `stop` is set.
 ConversionOutcome Convert(const ConversionSettings& settings, const StopEvent& stop,
                           ConvertationParameters* progress = nullptr, const EngineTuning& tuning = {});
-
-// The conversion worker of the converter window: one thread per conversion,
-// reading a copy of the job block's settings and publishing its progress.
-class ConversionWorker {
- public:
-  explicit ConversionWorker(ConvertationParameters& job) : job_(job) {}
-  ~ConversionWorker();
-  ConversionWorker(const ConversionWorker&) = delete;
-  ConversionWorker& operator=(const ConversionWorker&) = delete;
-
-  // Stops a worker that is still recorded, resets the stop and finished
-  // events, sets `running` and starts a thread on a copy of the settings.
-  // `done`, when given, is called on the worker's thread with the outcome
-  // before the finished event is set. False when no thread could be created
-  // (the outcome then says so, `running` is false and the finished event set).
-  bool Start(std::function<void(const ConversionOutcome&)> done = {}, const EngineTuning& tuning = {});
-
-  // Sets the stop event and waits up to `milliseconds` for the worker to
-  // finish; the worker stops by itself at its next word. True when it has
-  // ended (its thread is then joined and no longer recorded). `running` is
-  // cleared either way.
-  bool Stop(unsigned milliseconds = 3000);
-
-  // Joins a worker that has finished; false while it still runs.
-  bool Reap();
-
-  bool IsRecorded() const { return thread_.joinable(); }
-  bool WaitFinished(unsigned milliseconds) const { return finished_.Wait(milliseconds); }
-  const StopEvent& StopSignal() const { return stop_; }
-  // The outcome of the last conversion that ended.
-  ConversionOutcome Outcome() const;
-
- private:
-  void StartThread(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning);
-
-  ConvertationParameters& job_;
-  StopEvent stop_;
-  FinishedEvent finished_;
-  std::thread thread_;
-  mutable std::mutex outcomeMutex_;
-  ConversionOutcome outcome_;
-};
 
 }  // namespace converter

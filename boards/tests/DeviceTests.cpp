@@ -65,8 +65,8 @@ class DeviceTest : public SimTestEnv {
  protected:
   void SetUp() override {
     SimTestEnv::SetUp();
-    for (const char* path : {QOR_DRIVER_1614U, QOR_DRIVER_0412M, QOR_DRIVER_DIO8A, QOR_DRIVER_8254T,
-                             QOR_DRIVER_DAC2, QOR_DRIVER_DIO8F}) {
+    for (const char* path : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A, QOR_MODULE_SIMBOARD_QSB8254T,
+                             QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8F}) {
       RegisterDriver(path);
     }
     Control("timescale = 0.001\n");
@@ -152,7 +152,7 @@ TEST_F(DeviceTest, CapabilitiesAndListsAnswerBeforeConnect) {
 
 TEST_F(DeviceTest, TextsBelongToTheDriverAndStayValid) {
   IQorDevice* d = Load("QSB-1614U");
-  const std::string file = std::filesystem::path(QOR_DRIVER_1614U).filename().string();
+  const std::string file = std::filesystem::path(QOR_MODULE_SIMBOARD_QSB1614U).filename().string();
   struct Case {
     std::uint32_t code;
     std::string text;
@@ -161,7 +161,7 @@ TEST_F(DeviceTest, TextsBelongToTheDriverAndStayValid) {
       {QOR_GET_LIBRARY_NAME, "QSB-1614U"},          {QOR_GET_LIBRARY_NAME_UTF16, "QSB-1614U"},
       {QOR_GET_LIBRARY_INTERFACE_NAME, "IQorDevice"}, {QOR_GET_LIBRARY_FILE_NAME, file},
       {QOR_GET_LIBRARY_FILE_NAME_UTF16, file},      {QOR_GET_CORE_LIBRARY_FILE_NAME_UTF16, file},
-      {QOR_GET_LIBRARY_PATH, QOR_DRIVER_1614U},     {QOR_GET_LIBRARY_VERSION_TEXT, QOR_VERSION_TEXT},
+      {QOR_GET_LIBRARY_PATH, QOR_MODULE_SIMBOARD_QSB1614U},     {QOR_GET_LIBRARY_VERSION_TEXT, QOR_VERSION_TEXT},
       {QOR_GET_CORE_LIBRARY_VERSION_TEXT_UTF16, QOR_VERSION_TEXT},
   };
   std::vector<std::pair<const void*, std::string>> answers;

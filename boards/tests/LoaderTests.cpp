@@ -15,7 +15,7 @@
 using LoaderTest = SimTestEnv;
 
 TEST_F(LoaderTest, DeviceFromTheRegistryAnswersItsQueries) {
-  RegisterDriver(QOR_DRIVER_1614U);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSB1614U);
   QorDllClient client;
   IQorDevice* device = nullptr;
   IQorFactory* factory = nullptr;
@@ -28,7 +28,7 @@ TEST_F(LoaderTest, DeviceFromTheRegistryAnswersItsQueries) {
   EXPECT_EQ(channels.data, 16u);
   QorU16P path;
   ASSERT_EQ(device->Get(QOR_GET_LIBRARY_PATH_UTF16, &path), 0u);
-  EXPECT_EQ(win32::Utf16ToUtf8(path.data), QOR_DRIVER_1614U);
+  EXPECT_EQ(win32::Utf16ToUtf8(path.data), QOR_MODULE_SIMBOARD_QSB1614U);
 
   // Without a factory receiver the device is still created.
   IQorDevice* second = nullptr;
@@ -53,7 +53,7 @@ TEST_F(LoaderTest, FailuresCarryTheirWindowsErrorAndLeaveNoEntry) {
       {"path not a string", [&] { SetPath(key, "", REG_DWORD); }, QOR_API_REGISTRY_PATHNOTFOUND},
       {"missing file", [&] { SetPath(key, "/nonexistent/board.so"); }, QOR_API_DLL_NOTLOADED | ERROR_MOD_NOT_FOUND},
       {"relative path", [&] { SetPath(key, "modules/board.so"); }, QOR_API_DLL_NOTLOADED | ERROR_MOD_NOT_FOUND},
-      {"no StaticFactory", [&] { SetPath(key, QOR_FIXTURE_KPX_NOFACTORY); },
+      {"no StaticFactory", [&] { SetPath(key, QOR_MODULE_FIXTURE_KPX_NOFACTORY); },
        QOR_API_DLL_NOSTATICFACTORY | ERROR_PROC_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -70,11 +70,11 @@ TEST_F(LoaderTest, FailuresCarryTheirWindowsErrorAndLeaveNoEntry) {
     }
   }
   // The module without a factory was unloaded again.
-  EXPECT_EQ(GetModuleHandleA(QOR_FIXTURE_KPX_NOFACTORY), nullptr);
+  EXPECT_EQ(GetModuleHandleA(QOR_MODULE_FIXTURE_KPX_NOFACTORY), nullptr);
 }
 
 TEST_F(LoaderTest, FactoryErrorIsPassedBackAndTheModuleStays) {
-  SetPath(std::string(kLibrariesKey) + "Wavegen", QOR_FIXTURE_KPX);
+  SetPath(std::string(kLibrariesKey) + "Wavegen", QOR_MODULE_FIXTURE_KPX);
   QorDllClient client;
   void* object = nullptr;
   QorDllInterfaceKey key("Wavegen", &object);
@@ -99,7 +99,7 @@ TEST_F(LoaderTest, FactoryErrorIsPassedBackAndTheModuleStays) {
 }
 
 TEST_F(LoaderTest, AlgorithmModuleUnderKpx) {
-  SetPath(std::string(kLibrariesKey) + "KPX\\KPX_Test", QOR_FIXTURE_KPX);
+  SetPath(std::string(kLibrariesKey) + "KPX\\KPX_Test", QOR_MODULE_FIXTURE_KPX);
   QorDllClient client;
   std::uint32_t* object = nullptr;
   QorDllInterfaceKey key("KPX_Test", reinterpret_cast<void**>(&object));
@@ -130,10 +130,10 @@ TEST_F(LoaderTest, ListsOfInstalledNames) {
   EXPECT_EQ(QorDllClient::GetList(&names, QOR_LIST_DRIVERS), 0u);
   EXPECT_TRUE(names.empty());
 
-  RegisterDriver(QOR_DRIVER_0412M);
-  RegisterDriver(QOR_DRIVER_1614U);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSB0412M);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSB1614U);
   SetPath(std::string(kLibrariesKey) + "QorSimpleConfig", "/x.so");
-  SetPath(std::string(kLibrariesKey) + "KPX\\KPX_Wavesmith", QOR_FIXTURE_KPX);
+  SetPath(std::string(kLibrariesKey) + "KPX\\KPX_Wavesmith", QOR_MODULE_FIXTURE_KPX);
   struct Case {
     int kind;
     std::vector<std::string> expected;
@@ -151,15 +151,15 @@ TEST_F(LoaderTest, ListsOfInstalledNames) {
 }
 
 TEST_F(LoaderTest, FreeAllUnloadsAndANewRequestLoadsAgain) {
-  RegisterDriver(QOR_DRIVER_DIO8A);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSBDIO8A);
   QorDllClient client;
   IQorDevice* device = nullptr;
   QorDllInterfaceKey key("QSB-DIO8A", reinterpret_cast<void**>(&device));
   ASSERT_EQ(client.GetDeviceInterface(&key), 0u);
-  EXPECT_NE(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+  EXPECT_NE(GetModuleHandleA(QOR_MODULE_SIMBOARD_QSBDIO8A), nullptr);
   EXPECT_EQ(client.FreeAll(), 0u);
   EXPECT_TRUE(client.Entries().empty());
-  EXPECT_EQ(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+  EXPECT_EQ(GetModuleHandleA(QOR_MODULE_SIMBOARD_QSBDIO8A), nullptr);
   device = nullptr;
   ASSERT_EQ(client.GetDeviceInterface(&key), 0u);
   EXPECT_NE(device, nullptr);
@@ -169,20 +169,20 @@ TEST_F(LoaderTest, FreeAllUnloadsAndANewRequestLoadsAgain) {
 }
 
 TEST_F(LoaderTest, DriverRegistersAndUnregistersItself) {
-  RegisterDriver(QOR_DRIVER_8254T);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSB8254T);
   HKEY k = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDriversKey) + "QSB-8254T").c_str(), 0, KEY_READ, &k),
             ERROR_SUCCESS);
   std::string path, ui;
   DWORD type = 0;
   EXPECT_EQ(win32::RegQueryString(k, "path", path, &type), ERROR_SUCCESS);
-  EXPECT_EQ(path, QOR_DRIVER_8254T);
+  EXPECT_EQ(path, QOR_MODULE_SIMBOARD_QSB8254T);
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(win32::RegQueryString(k, "UIName", ui, &type), ERROR_SUCCESS);
   EXPECT_EQ(ui, "IQorDevice");
   RegCloseKey(k);
 
-  HMODULE m = LoadLibraryA(QOR_DRIVER_8254T);
+  HMODULE m = LoadLibraryA(QOR_MODULE_SIMBOARD_QSB8254T);
   auto unreg = reinterpret_cast<DllUnregisterServerProc>(GetProcAddress(m, "DllUnregisterServer"));
   ASSERT_NE(unreg, nullptr);
   EXPECT_EQ(unreg(), S_OK);
@@ -193,8 +193,8 @@ TEST_F(LoaderTest, DriverRegistersAndUnregistersItself) {
 }
 
 TEST_F(LoaderTest, InstalledDriversSeamListsLoadsHandsOutDevicesAndUnloads) {
-  RegisterDriver(QOR_DRIVER_DIO8A);
-  RegisterDriver(QOR_DRIVER_DAC2);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSBDIO8A);
+  RegisterDriver(QOR_MODULE_SIMBOARD_QSBDAC2);
   QorInstalledDrivers drivers;
   std::vector<std::string> names{"stale"};
   ASSERT_EQ(drivers.List(&names), 0u);
@@ -210,9 +210,9 @@ TEST_F(LoaderTest, InstalledDriversSeamListsLoadsHandsOutDevicesAndUnloads) {
   EXPECT_NE(first, second);
   QorDeviceKey key(0x2A0);
   EXPECT_EQ(first->Connect(&key, 0), 0u);
-  EXPECT_NE(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+  EXPECT_NE(GetModuleHandleA(QOR_MODULE_SIMBOARD_QSBDIO8A), nullptr);
   drivers.Unload();
-  EXPECT_EQ(GetModuleHandleA(QOR_DRIVER_DIO8A), nullptr);
+  EXPECT_EQ(GetModuleHandleA(QOR_MODULE_SIMBOARD_QSBDIO8A), nullptr);
 
   IQorDevice* none = reinterpret_cast<IQorDevice*>(&names);
   EXPECT_EQ(drivers.Device("QSB-NONE", &none), QOR_API_REGISTRY_KEYNOTFOUND | ERROR_FILE_NOT_FOUND);

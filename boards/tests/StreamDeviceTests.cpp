@@ -20,7 +20,7 @@ class StreamDeviceTest : public SimTestEnv {
  protected:
   void SetUp() override {
     SimTestEnv::SetUp();
-    RegisterDriver(QOR_DRIVER_0824P);
+    RegisterDriver(QOR_MODULE_SIMBOARD_QSB0824P);
   }
   void TearDown() override {
     client_.FreeAll();

@@ -1,6 +1,15 @@
-// A benchmark reporter that prints the usual table and keeps the real time
-// per iteration of each run by its name, for the ratios a benchmark program
-// prints at its end.
+// The one reporter of the benchmark programs: prints Google Benchmark's usual
+// table and keeps each benchmark's real time per iteration in seconds, so that
+// a program can print its ratios against a baseline measured in the same run.
+//
+//   qorbench::SecondsReporter reporter;
+//   benchmark::RunSpecifiedBenchmarks(&reporter);
+//   const double ratio = reporter.Seconds("qor_load") / reporter.Seconds("boost_load");
+//
+// A benchmark is found by its full run name ("lupexe_draw/1000000",
+// "BM_Engine/iterations:3/real_time") or by its function name alone
+// ("BM_Engine"; the last of its runs). With repetitions the median counts.
+// Header only: benchmark programs include it without linking the test support.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,10 +25,20 @@ class SecondsReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration ? run.iterations == 0 : run.aggregate_name != "median") continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      seconds_[run.run_name.str()] = seconds;
+      seconds_[run.run_name.function_name] = seconds;
     }
   }
+
+  // Seconds per iteration; 0 when the benchmark did not run or failed.
+  double Seconds(const std::string& name) const {
+    const auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0.0 : it->second;
+  }
+  bool Ran(const std::string& name) const { return Seconds(name) > 0; }
 
  protected:
   std::map<std::string, double> seconds_;

@@ -62,26 +62,26 @@ class Tools : public qortest::ScratchRegistryTest {
 const std::string kFixtureKey = "HKLM\\SOFTWARE\\Qor Fixtures\\Fixture";
 
 TEST_F(Tools, RegistrationCommandWritesTheModulesKeyAndTheRegistryCommandListsIt) {
-  Result r = Tool("qor-register", {QOR_FIXTURE_MODULE});
+  Result r = Tool("qor-register", {QOR_MODULE_FIXTURE_MODULE});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("DllRegisterServer succeeded"), std::string::npos) << r.output;
 
   r = Reg({"list", "HKLM\\SOFTWARE"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Qor Fixtures\\Fixture]\n"
-                          "\"path\"=\"" QOR_FIXTURE_MODULE "\"\n"
+                          "\"path\"=\"" QOR_MODULE_FIXTURE_MODULE "\"\n"
                           "\"UIName\"=\"IFixture\"\n"),
             std::string::npos)
       << r.output;
   r = Reg({"get", kFixtureKey, "path"});
-  EXPECT_EQ(r.output, QOR_FIXTURE_MODULE "\n");
+  EXPECT_EQ(r.output, QOR_MODULE_FIXTURE_MODULE "\n");
 
-  r = Tool("qor-register", {"-u", QOR_FIXTURE_MODULE});
+  r = Tool("qor-register", {"-u", QOR_MODULE_FIXTURE_MODULE});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(Reg({"get", kFixtureKey, "path"}).status, 1);
-  r = Tool("qor-register", {"-u", QOR_FIXTURE_MODULE});  // nothing left to remove
+  r = Tool("qor-register", {"-u", QOR_MODULE_FIXTURE_MODULE});  // nothing left to remove
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("DllUnregisterServer of " QOR_FIXTURE_MODULE " failed (0x80004005)"), std::string::npos)
+  EXPECT_NE(r.output.find("DllUnregisterServer of " QOR_MODULE_FIXTURE_MODULE " failed (0x80004005)"), std::string::npos)
       << r.output;
 }
 
@@ -92,7 +92,7 @@ TEST_F(Tools, RegistrationFailuresAreReported) {
   };
   const std::vector<Case> cases = {
       {root_ + "/missing.so", "does not exist"},
-      {QOR_FIXTURE_REFUSE, "refused to initialise"},
+      {QOR_MODULE_FIXTURE_REFUSE, "refused to initialise"},
   };
   for (const auto& c : cases) {
     const Result r = Tool("qor-register", {c.module});
@@ -105,7 +105,7 @@ TEST_F(Tools, AStoreOthersCanWriteIsRefusedByBothCommands) {
   ASSERT_EQ(Reg({"set", "HKLM\\SOFTWARE\\X", "v", "1"}).status, 0);
   chmod(store_.c_str(), 0777);
   for (const Result& r : {Reg({"list"}), Reg({"set", "HKLM\\SOFTWARE\\X", "v", "2"}),
-                          Tool("qor-register", {QOR_FIXTURE_MODULE})}) {
+                          Tool("qor-register", {QOR_MODULE_FIXTURE_MODULE})}) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Access is denied"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("is writable by group or others"), std::string::npos) << r.output;
@@ -178,7 +178,7 @@ TEST_F(Tools, InstallRegistersEveryModuleAndWritesTheMissingKeys) {
   const std::string build = root_ + "/build";
   fs::create_directories(build + "/modules");
   fs::create_directory_symlink(bin_, build + "/bin");
-  fs::copy_file(QOR_FIXTURE_MODULE, build + "/modules/fixture_module.so");
+  fs::copy_file(QOR_MODULE_FIXTURE_MODULE, build + "/modules/fixture_module.so");
   // A display library that registered itself under 1.0 only.
   ASSERT_EQ(Reg({"set", "HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\1.0\\LUPEXE", "path", "/opt/m/LupexE.so"}).status,
             0);
@@ -193,7 +193,7 @@ TEST_F(Tools, InstallRegistersEveryModuleAndWritesTheMissingKeys) {
   EXPECT_EQ(Reg({"get", "HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE1", "path"}).status, 1);
 
   // A module that cannot register itself fails the step, after the others.
-  fs::copy_file(QOR_FIXTURE_REFUSE, build + "/modules/a_refusing.so");
+  fs::copy_file(QOR_MODULE_FIXTURE_REFUSE, build + "/modules/a_refusing.so");
   EXPECT_EQ(Shell(Quote(std::string(source) + "/scripts/install") + " " + Quote(build)).status, 1);
 }
 

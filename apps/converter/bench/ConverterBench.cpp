@@ -190,43 +190,37 @@ void BM_SnprintfFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public qorbench::SecondsReporter {
- public:
-  void Summary() const {
-    const double mib = static_cast<double>(kInputBytes) / (1 << 20);
-    std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
-                WorkDir().parent_path().c_str());
-    for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
-      const auto it = seconds_.find(name);
-      if (it == seconds_.end()) {
-        std::printf("  %-16s skipped\n", name);
-      } else {
-        std::printf("  %-16s %9.1f MiB/s of input (%.3f s)\n", name, mib / it->second, it->second);
-      }
+// The time of each run in MiB/s of input and the ratios to the baselines.
+void Summary(const qorbench::SecondsReporter& recorder) {
+  const double mib = static_cast<double>(kInputBytes) / (1 << 20);
+  std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
+              WorkDir().parent_path().c_str());
+  for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
+    if (!recorder.Ran(name)) {
+      std::printf("  %-16s skipped\n", name);
+    } else {
+      std::printf("  %-16s %9.1f MiB/s of input (%.3f s)\n", name, mib / recorder.Seconds(name), recorder.Seconds(name));
     }
-    Ratio("engine / snprintf loop", "BM_SnprintfLoop", "BM_Engine");
-    Ratio("engine / numpy.savetxt", "BM_NumpySavetxt", "BM_Engine");
-    Ratio("FormatFixed / snprintf per value", "BM_SnprintfFixed", "BM_FormatFixed");
   }
-
- private:
-  void Ratio(const char* label, const char* slow, const char* fast) const {
-    const auto s = seconds_.find(slow), f = seconds_.find(fast);
-    if (s == seconds_.end() || f == seconds_.end()) {
+  const auto ratio = [&](const char* label, const char* slow, const char* fast) {
+    if (!recorder.Ran(slow) || !recorder.Ran(fast)) {
       std::printf("  %-34s n/a\n", label);
     } else {
-      std::printf("  %-34s %.1fx\n", label, s->second / f->second);
+      std::printf("  %-34s %.1fx\n", label, recorder.Seconds(slow) / recorder.Seconds(fast));
     }
-  }
-};
+  };
+  ratio("engine / snprintf loop", "BM_SnprintfLoop", "BM_Engine");
+  ratio("engine / numpy.savetxt", "BM_NumpySavetxt", "BM_Engine");
+  ratio("FormatFixed / snprintf per value", "BM_SnprintfFixed", "BM_FormatFixed");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  qorbench::SecondsReporter recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  Summary(recorder);
   std::error_code ignored;
   fs::remove_all(WorkDir(), ignored);
   benchmark::Shutdown();

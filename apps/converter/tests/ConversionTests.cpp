@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "apps/converter/ConversionEngine.h"
+#include "apps/converter/ConversionWorker.h"
+#include "apps/converter/InputFile.h"
 #include "apps/converter/NumberText.h"
 #include "apps/converter/SampleDecoding.h"
 #include "apps/converter/TimeFormaters.h"

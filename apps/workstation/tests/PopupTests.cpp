@@ -19,10 +19,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WinUser.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
-}
-
 using namespace vandrel;
 
 namespace {

@@ -83,7 +83,7 @@ TEST(Component, DotBitmapIsACheckerboardOfTwoPixelSquares) {
 }
 
 TEST(Component, ModuleWithoutStaticFactoryDoesNotLoad) {
-  EXPECT_EQ(LoadLibraryA(QOR_FIXTURE_NOFACTORY), nullptr);
+  EXPECT_EQ(LoadLibraryA(QOR_MODULE_COMPONENT_FIXTURE_NOFACTORY), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
 }
 
@@ -92,13 +92,13 @@ namespace {
 // The fixture module, loaded with a scratch registry store.
 class ComponentFixture : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  ComponentFixture() : ModuleTest("qor-component", QOR_FIXTURE_COMPONENT) {}
+  ComponentFixture() : ModuleTest("qor-component", QOR_MODULE_COMPONENT_FIXTURE) {}
 };
 
 }  // namespace
 
 TEST_F(ComponentFixture, AttachRunsOnceAndObjectsAreDistinct) {
-  HMODULE again = LoadLibraryA(QOR_FIXTURE_COMPONENT);
+  HMODULE again = LoadLibraryA(QOR_MODULE_COMPONENT_FIXTURE);
   ASSERT_EQ(again, module_);
   FreeLibrary(again);
   auto attached = reinterpret_cast<int (*)()>(GetProcAddress(module_, "FixtureAttachCount"));
@@ -142,7 +142,7 @@ TEST_F(ComponentFixture, RegistrationUnderTheFactoryBranch) {
   ASSERT_EQ(win32::RegQueryString(k, "UIName", text, &type), ERROR_SUCCESS);
   EXPECT_EQ(text, "IFIXTURE, IFIXTURE1");
   ASSERT_EQ(win32::RegQueryString(k, "path", text, &type), ERROR_SUCCESS);
-  EXPECT_TRUE(fs::equivalent(text, QOR_FIXTURE_COMPONENT));
+  EXPECT_TRUE(fs::equivalent(text, QOR_MODULE_COMPONENT_FIXTURE));
   RegCloseKey(k);
 
   // A value that is already gone makes the removal report failure, though

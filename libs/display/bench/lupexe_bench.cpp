@@ -17,6 +17,7 @@
 #include "libs/display/LupexE1View.h"
 #include "libs/display/LupexEView.h"
 #include "platform/gdi/GdiQt.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -77,30 +78,6 @@ void Draw(benchmark::State& state) {
   DeleteDC(dc);
 }
 
-// Keeps each benchmark's time per iteration: the median when repeated,
-// otherwise its last run.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration)
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      else if (r.aggregate_name == "median")
-        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 
@@ -116,13 +93,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(0)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  const double floor = recorder.Time("minmax_scan");
-  const double draw = recorder.Time("lupexe_draw/" + std::to_string(kSamples));
-  const double empty = recorder.Time("lupexe_draw/0");
-  const double draw1 = recorder.Time("lupexe1_draw/" + std::to_string(kSamples));
-  const double empty1 = recorder.Time("lupexe1_draw/0");
+  const double floor = recorder.Seconds("minmax_scan");
+  const double draw = recorder.Seconds("lupexe_draw/" + std::to_string(kSamples));
+  const double empty = recorder.Seconds("lupexe_draw/0");
+  const double draw1 = recorder.Seconds("lupexe1_draw/" + std::to_string(kSamples));
+  const double empty1 = recorder.Seconds("lupexe1_draw/0");
   if (floor > 0 && draw > 0 && empty > 0) {
     std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples\n");
     std::printf("  BeginDraw + DrawData16 + EndDraw   %6.2f\n", draw / floor);

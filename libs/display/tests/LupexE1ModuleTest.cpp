@@ -15,7 +15,7 @@ TEST(LupexE1Module, FactoryAndSlots) {
   static char name[] = "lupexe1_module_test";
   static char* argv[] = {name, nullptr};
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  HMODULE module = LoadLibraryA(QOR_LUPEXE1_MODULE);
+  HMODULE module = LoadLibraryA(QOR_MODULE_LUPEXE1);
   ASSERT_NE(module, nullptr) << win32::LastModuleLoadError();
   auto* factory = static_cast<IComponentFactory*>(GetProcAddress(module, "StaticFactory"));
   ASSERT_NE(factory, nullptr);

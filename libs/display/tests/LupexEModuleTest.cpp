@@ -21,7 +21,7 @@ namespace {
 
 class LupexEModule : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  LupexEModule() : ModuleTest("qor-lupexe", QOR_LUPEXE_MODULE) {}
+  LupexEModule() : ModuleTest("qor-lupexe", QOR_MODULE_LUPEXE) {}
   static void SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "lupexe_module_test";
@@ -128,7 +128,7 @@ TEST_F(LupexEModule, RegistrationWritesAndRemovesTheKey) {
   ASSERT_EQ(win32::RegQueryString(key, "UIName", text, &type), ERROR_SUCCESS);
   EXPECT_EQ(text, "ILUPEXE");
   ASSERT_EQ(win32::RegQueryString(key, "path", text, &type), ERROR_SUCCESS);
-  EXPECT_EQ(fs::path(text), fs::canonical(QOR_LUPEXE_MODULE));
+  EXPECT_EQ(fs::path(text), fs::canonical(QOR_MODULE_LUPEXE));
   RegCloseKey(key);
   EXPECT_EQ(unreg(), S_OK);
   EXPECT_EQ(unreg(), E_FAIL);

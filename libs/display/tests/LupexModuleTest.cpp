@@ -20,7 +20,7 @@ class LupexModule : public ::testing::Test {
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   }
   void SetUp() override {
-    module_ = LoadLibraryA(QOR_LUPEX_MODULE);
+    module_ = LoadLibraryA(QOR_MODULE_LUPEX);
     ASSERT_NE(module_, nullptr) << win32::LastModuleLoadError();
     factory_ = static_cast<IComponentFactory*>(GetProcAddress(module_, "StaticFactory"));
     ASSERT_NE(factory_, nullptr);

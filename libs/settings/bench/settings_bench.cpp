@@ -15,6 +15,7 @@
 #include <boost/property_tree/ini_parser.hpp>
 
 #include "libs/settings/QorSimpleConfig.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -89,21 +90,6 @@ void QorLoadSave(benchmark::State& state) {
   }
 }
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -118,13 +104,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("boost_load_save", BoostLoadSave)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("qor_load_save", QorLoadSave)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
   std::printf("\n10,000-key settings file: time as a ratio to Boost read_ini/write_ini (lower is faster)\n");
   for (const auto& [label, name] : pairs) {
-    const double boost = recorder.Time(std::string("boost_") + name);
-    const double qor = recorder.Time(std::string("qor_") + name);
+    const double boost = recorder.Seconds(std::string("boost_") + name);
+    const double qor = recorder.Seconds(std::string("qor_") + name);
     if (boost > 0 && qor > 0) std::printf("  %-10s %6.2f\n", label, qor / boost);
   }
   benchmark::Shutdown();

@@ -33,7 +33,7 @@ class SettingsModuleTest : public qortest::ScratchRegistryTest {
     ScratchRegistryTest::TearDown();
   }
 
-  IQorFactory* Load(const std::string& path = QOR_SETTINGS_MODULE) {
+  IQorFactory* Load(const std::string& path = QOR_MODULE_QORSETTINGS) {
     module_ = LoadLibraryA(path.c_str());
     if (module_ == nullptr) return nullptr;
     return static_cast<IQorFactory*>(GetProcAddress(module_, "StaticFactory"));
@@ -46,7 +46,7 @@ class SettingsModuleTest : public qortest::ScratchRegistryTest {
   std::string CopyInto(const std::string& folder) {
     const fs::path target = fs::path(root_) / folder / "QorSettings.so";
     fs::create_directories(target.parent_path());
-    fs::copy_file(QOR_SETTINGS_MODULE, target);
+    fs::copy_file(QOR_MODULE_QORSETTINGS, target);
     return target.string();
   }
   static std::u16string Value(const char* name, DWORD* bytes = nullptr) {

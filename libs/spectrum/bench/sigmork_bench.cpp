@@ -13,6 +13,7 @@
 #include "libs/spectrum/SigmorkKernels.h"
 #include "libs/spectrum/SigmorkProcessor.h"
 #include "platform/win32/WinCpu.h"
+#include "tests/support/BenchReporter.h"
 
 namespace {
 
@@ -61,31 +62,6 @@ void Library(benchmark::State& state, const sigmork::Kernels* kernels) {
   p->Release();
 }
 
-// Keeps each benchmark's time per iteration: the median when it is run with
-// repetitions, otherwise its last run.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration) {
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      } else if (r.aggregate_name == "median") {
-        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, double> medians_;
-};
 
 std::string Name(const char* base, int n) {
   char text[64];
@@ -107,16 +83,16 @@ int main(int argc, char** argv) {
     for (const auto& [name, k] : variants) benchmark::RegisterBenchmark(("sigmork_" + name).c_str(), Library, k)->Arg(n);
   }
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
   std::printf("\nForward transform time as a ratio to FFTW (lower is faster)\n");
   std::printf("%8s  %-10s  %12s  %12s\n", "N", "variant", "/ ESTIMATE", "/ MEASURE");
   for (int n : kSizes) {
-    const double estimate = recorder.Time(Name("fftw_estimate", n));
-    const double measure = recorder.Time(Name("fftw_measure", n));
+    const double estimate = recorder.Seconds(Name("fftw_estimate", n));
+    const double measure = recorder.Seconds(Name("fftw_measure", n));
     for (const auto& [name, k] : variants) {
-      const double t = recorder.Time(Name(("sigmork_" + name).c_str(), n));
+      const double t = recorder.Seconds(Name(("sigmork_" + name).c_str(), n));
       if (t <= 0 || estimate <= 0 || measure <= 0) continue;
       std::printf("%8d  %-10s  %12.2f  %12.2f\n", n, name.c_str(), t / estimate, t / measure);
     }

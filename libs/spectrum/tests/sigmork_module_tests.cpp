@@ -23,7 +23,7 @@ constexpr const char kKey[] = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\SIGMORK
 
 class SigmorkModule : public qortest::ModuleTest<IComponentFactory> {
  protected:
-  SigmorkModule() : ModuleTest("qor-sigmork", QOR_SIGMORK_MODULE) {}
+  SigmorkModule() : ModuleTest("qor-sigmork", QOR_MODULE_SIGMORK) {}
 };
 
 }  // namespace

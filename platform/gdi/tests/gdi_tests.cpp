@@ -749,7 +749,7 @@ TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
 
 TEST(GdiObjects, MonochromeBitmapFromAModuleResource) {
   // The fixture module of the loader tests carries the 2 x 2 checkerboard.
-  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  HMODULE module = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
   HBITMAP bitmap = LoadBitmapA(module, "TESTBITMAP");
   ASSERT_NE(bitmap, nullptr);

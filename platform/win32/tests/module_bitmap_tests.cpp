@@ -6,7 +6,7 @@
 namespace {
 
 TEST(ModuleBitmap, LoadBitmapGivesTheModulesNamedBitmap) {
-  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  HMODULE module = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
   HBITMAP bitmap = LoadBitmapA(module, "testbitmap");
   ASSERT_NE(bitmap, nullptr);

@@ -38,33 +38,33 @@ class Modules : public qortest::ScratchRegistryTest {
 };
 
 TEST_F(Modules, AttachOnceAndDetachAtTheLastFree) {
-  HMODULE first = LoadLibraryA(QOR_FIXTURE_MODULE);
+  HMODULE first = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(first, nullptr) << win32::LastModuleLoadError();
-  HMODULE second = LoadLibraryW(u"" QOR_FIXTURE_MODULE);
+  HMODULE second = LoadLibraryW(u"" QOR_MODULE_FIXTURE_MODULE);
   EXPECT_EQ(second, first);
   // Inside attach the module found its own path and its own export.
-  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_FIXTURE_MODULE " factory"});
+  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory"});
   ASSERT_TRUE(FreeLibrary(first));
   EXPECT_EQ(Log().size(), 1u);
-  EXPECT_NE(GetModuleHandleA(QOR_FIXTURE_MODULE), nullptr);
+  EXPECT_NE(GetModuleHandleA(QOR_MODULE_FIXTURE_MODULE), nullptr);
   ASSERT_TRUE(FreeLibrary(second));
-  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_FIXTURE_MODULE " factory", "detach"}));
-  EXPECT_EQ(GetModuleHandleA(QOR_FIXTURE_MODULE), nullptr);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory", "detach"}));
+  EXPECT_EQ(GetModuleHandleA(QOR_MODULE_FIXTURE_MODULE), nullptr);
   EXPECT_FALSE(FreeLibrary(second));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(Modules, RefusingDllMainFailsTheLoadWith1114) {
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryA(QOR_FIXTURE_REFUSE), nullptr);
+  EXPECT_EQ(LoadLibraryA(QOR_MODULE_FIXTURE_REFUSE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
   EXPECT_EQ(GetModuleHandleA("fixture_refuse"), nullptr);  // unloaded again
   // Without a detach: the module never attached.
-  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_FIXTURE_REFUSE " factory"});
+  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_REFUSE " factory"});
 }
 
 TEST_F(Modules, ExportsAreFoundByNameOnly) {
-  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  HMODULE module = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
   struct Probe {
     virtual int Answer() const = 0;
@@ -81,7 +81,7 @@ TEST_F(Modules, ExportsAreFoundByNameOnly) {
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   FreeLibrary(module);
 
-  HMODULE bare = LoadLibraryA(QOR_FIXTURE_NOEXPORT);
+  HMODULE bare = LoadLibraryA(QOR_MODULE_FIXTURE_NOEXPORT);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(GetProcAddress(bare, "StaticFactory"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
@@ -98,7 +98,7 @@ TEST_F(Modules, OnlyFullPathsOfModulesLoad) {
     std::string path;
     DWORD error;
   };
-  const std::string relative = fs::relative(QOR_FIXTURE_MODULE, fs::current_path()).string();
+  const std::string relative = fs::relative(QOR_MODULE_FIXTURE_MODULE, fs::current_path()).string();
   const std::vector<Case> cases = {
       {"fixture_module.so", ERROR_MOD_NOT_FOUND},
       {relative, ERROR_MOD_NOT_FOUND},
@@ -124,7 +124,7 @@ TEST_F(Modules, FileNameIsTheWholePath) {
   for (int i = 0; i < 8; ++i) folder += "/" + std::string(40, static_cast<char>('a' + i));
   fs::create_directories(folder);
   const std::string copy = folder + "/Fixture Copy.so";
-  fs::copy_file(QOR_FIXTURE_MODULE, copy);
+  fs::copy_file(QOR_MODULE_FIXTURE_MODULE, copy);
   HMODULE module = LoadLibraryA((folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/Fixture Copy.so").c_str());
   ASSERT_NE(module, nullptr) << win32::LastModuleLoadError();
 
@@ -162,13 +162,13 @@ TEST_F(Modules, ModuleStillLoadedAtExitIsDetached) {
   // A child process that ends without freeing the module.
   const pid_t pid = fork();
   if (pid == 0) {
-    _exit(LoadLibraryA(QOR_FIXTURE_MODULE) == nullptr ? 1 : (std::exit(0), 0));
+    _exit(LoadLibraryA(QOR_MODULE_FIXTURE_MODULE) == nullptr ? 1 : (std::exit(0), 0));
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_FIXTURE_MODULE " factory", "detach exit"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory", "detach exit"}));
 }
 
 }  // namespace
@@ -178,11 +178,11 @@ namespace {
 TEST(Resources, VersionNumbersAndStringsAreReadFromTheFile) {
   // Read from the file, without loading the module.
   DWORD handle = 7;
-  const DWORD size = GetFileVersionInfoSizeW(u"" QOR_FIXTURE_MODULE, &handle);
+  const DWORD size = GetFileVersionInfoSizeW(u"" QOR_MODULE_FIXTURE_MODULE, &handle);
   ASSERT_GT(size, 0u);
   EXPECT_EQ(handle, 0u);
   std::vector<BYTE> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(u"" QOR_FIXTURE_MODULE, 0, size, block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(u"" QOR_MODULE_FIXTURE_MODULE, 0, size, block.data()));
   void* data = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &data, &length));
@@ -221,10 +221,10 @@ TEST(Resources, FilesWithoutVersionInformation) {
   EXPECT_EQ(GetFileVersionInfoSizeA("/etc/hostname", nullptr), 0u);  // not a module
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
   // A module built without a VERSION has the suite's version.
-  const DWORD size = GetFileVersionInfoSizeA(QOR_FIXTURE_NOEXPORT, nullptr);
+  const DWORD size = GetFileVersionInfoSizeA(QOR_MODULE_FIXTURE_NOEXPORT, nullptr);
   ASSERT_GT(size, 0u);
   std::vector<BYTE> block(size);
-  ASSERT_TRUE(GetFileVersionInfoA(QOR_FIXTURE_NOEXPORT, 0, size, block.data()));
+  ASSERT_TRUE(GetFileVersionInfoA(QOR_MODULE_FIXTURE_NOEXPORT, 0, size, block.data()));
   void* data = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &data, &length));
@@ -232,7 +232,7 @@ TEST(Resources, FilesWithoutVersionInformation) {
 }
 
 TEST(Resources, NamedBitmapOfTheModule) {
-  HMODULE module = LoadLibraryA(QOR_FIXTURE_MODULE);
+  HMODULE module = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
   HRSRC found = FindResourceA(module, "testbitmap", RT_BITMAP);
   ASSERT_NE(found, nullptr);
