@@ -76,13 +76,46 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     s.unplugAt = *at;
     return true;
   }
-  if (key == "present") {
+  if (key == "present" || key == "power") {
+    const bool undefined = Lower(value) == "undefined";
+    const auto b = undefined ? std::optional<bool>(true) : ParseBool(value);
+    if (!b) {
+      why = "expected 0, 1 or undefined";
+      return false;
+    }
+    (key == "present" ? s.present : s.power) = *b;
+    (key == "present" ? s.presenceUndefined : s.powerUndefined) = undefined;
+    return true;
+  }
+  if (key == "synthesizer") {
     const auto b = ParseBool(value);
     if (!b) {
       why = "expected 0 or 1";
       return false;
     }
-    s.present = *b;
+    s.noSynthesizer = !*b;
+    return true;
+  }
+  if (key == "frequencies") {
+    const std::string l = Lower(value);
+    if (l != "normal" && l != "empty") {
+      why = "expected normal or empty";
+      return false;
+    }
+    s.emptyFrequencies = (l == "empty");
+    return true;
+  }
+  if (key == "maxfrequency" || key == "transfertime") {
+    const auto d = ParseNumber<double>(value);
+    if (!d || !(*d > 0.0) || !std::isfinite(*d) || (key == "transfertime" && *d > 600000.0)) {
+      why = "expected a positive number";
+      return false;
+    }
+    if (key == "maxfrequency") {
+      s.maxFrequency = *d;
+    } else {
+      s.transferMs = *d;
+    }
     return true;
   }
   if (key == "trigger") {
@@ -143,8 +176,10 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
       s.texts = TextMode::Empty;
     } else if (l == "fail") {
       s.texts = TextMode::Fail;
+    } else if (l == "null") {
+      s.texts = TextMode::Null;
     } else {
-      why = "expected normal, empty or fail";
+      why = "expected normal, empty, fail or null";
       return false;
     }
     return true;
@@ -184,14 +219,6 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     if (key == "ring") s.ring = static_cast<std::uint32_t>(*n);
     return true;
   }
-  if (key == "presence") {
-    if (Lower(value) != "undefined" && Lower(value) != "normal") {
-      why = "expected undefined or normal";
-      return false;
-    }
-    s.presenceUndefined = Lower(value) == "undefined";
-    return true;
-  }
   if (key == "pattern") {
     const auto b = ParseBool(value);
     if (!b) {
@@ -221,6 +248,25 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
       return false;
     }
     s.seed = *n;
+    return true;
+  }
+  if (key == "loopback") {
+    const auto b = ParseBool(value);
+    if (!b) {
+      why = "expected 0 or 1";
+      return false;
+    }
+    s.loopback = *b;
+    return true;
+  }
+  if (key.rfind("lines.", 0) == 0) {
+    const auto reg = ParseNumber<std::uint32_t>(std::string_view(key).substr(6));
+    const auto n = ParseNumber<std::uint32_t>(value);
+    if (!reg || !n) {
+      why = "expected lines.<register> = <number>";
+      return false;
+    }
+    s.lines[*reg] = *n;
     return true;
   }
   if (key.rfind("channel.", 0) == 0) {

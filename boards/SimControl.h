@@ -3,7 +3,14 @@
 // call, so a test or a person changes a running board by rewriting it.
 //
 // Text of `key = value` lines; '#' or ';' starts a comment; keys ignore case.
-//   present   = 1 | 0            the board is plugged in (0: unplugged)
+//   present   = 1 | 0 | undefined   the board is plugged in (0: unplugged;
+//                                undefined: the presence query is not defined)
+//   power     = 1 | 0 | undefined   a generator board has power (undefined:
+//                                the power query is not defined)
+//   synthesizer = 1 | 0          0: a generator board has no frequency synthesizer
+//   frequencies = normal | empty   empty: a generator board lists no clocks
+//   maxfrequency = <Hz>          a generator board's highest DAC frequency
+//   transfertime = <ms>          time a generator board takes to take a block
 //   trigger   = normal | never   never: no block ever becomes ready
 //               never@<n>        blocks from block n on never become ready
 //               fire             releases a board started by an external
@@ -14,12 +21,12 @@
 //   present   = 0@<n>            the board is unplugged from block n on
 //   getdata.error = <code>       what a failing GetData answers
 //   short     = <n>              block n delivers half of its samples
-//   presence  = undefined        the presence query answers 0x09040000
 //   pattern   = 1                samples follow the pattern of SimPattern.h
 //   ring      = <k>              the driver keeps k blocks: a consumer k
 //                                blocks behind loses the oldest (overruns)
 //   extclock  = <Hz>             the rate under an external clock
-//   texts     = normal | empty | fail   name and library texts
+//   texts     = normal | empty | fail | null   name and library texts
+//                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)
 //   timescale = <factor>         real time of one block = its duration x factor
 //   calllog   = <path>           append every call and block hash to that file
@@ -27,6 +34,11 @@
 //   channel.<n>.<field> = <v>    signal of channel n (or * for all channels);
 //                                fields: amplitude frequency phase harmonic2
 //                                harmonic3 noise dc
+//   lines.<n> = <value>          what the lines outside a digital port carry
+//                                into register n where it is an input
+//                                (TRB16X; lines not set read 1)
+//   loopback  = 0 | 1            TRB16X: ports of group 1 and group 2 joined
+//                                line for line
 // A key prefixed with a driver's name and a full stop ("QSB-1614U.present = 0")
 // applies to that driver only and wins over the plain key.
 #pragma once
@@ -43,10 +55,17 @@
 
 namespace simboard {
 
-enum class TextMode { Normal, Empty, Fail };
+enum class TextMode { Normal, Empty, Fail, Null };
 
 struct ControlSettings {
   bool present = true;
+  bool presenceUndefined = false;
+  bool power = true;
+  bool powerUndefined = false;
+  bool noSynthesizer = false;
+  bool emptyFrequencies = false;
+  std::optional<double> maxFrequency;
+  double transferMs = 0.0;
   bool triggerNever = false;
   std::set<std::string> failures;
   // Faults that start at a block: the unplug, the end of blocks and failing
@@ -57,7 +76,6 @@ struct ControlSettings {
   bool triggerFired = false;
   std::optional<std::uint32_t> getDataError;
   std::optional<std::uint64_t> shortBlock;
-  bool presenceUndefined = false;
   bool pattern = false;
   std::uint32_t ring = 0;  // 0: no block is ever lost
   double externalClock = 0.0;
@@ -69,6 +87,8 @@ struct ControlSettings {
   std::optional<std::uint64_t> seed;
   // Channel -1 stands for every channel; its values are applied first.
   std::map<int, std::map<std::string, double>> signal;
+  std::map<std::uint32_t, std::uint32_t> lines;  // digital inputs by register
+  bool loopback = false;
 
   bool Fails(std::string_view call) const { return failures.count(std::string(call)) != 0; }
   // Whether `call` fails for block `block` (a failure from a block on, or one

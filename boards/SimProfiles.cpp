@@ -113,6 +113,15 @@ const std::vector<BoardProfile>& Profiles() {
        .baseList = {1},
        .serialBase = 82540001,
        .extraCaps = {QOR_CAPS_DEVICE_TIMER_8254, QOR_CAPS_SOFT_INIT_TIMER}},
+      // The 48-line digital I/O board: two groups of three 8-bit ports and a
+      // control register, reached by register number 0-7 (boards/SimPpi.h).
+      // Its own utility knows the registers; it lists no ports and offers the
+      // port tester no port.
+      {.registryName = "TRB16X",
+       .fullName = "TRB-16X sim",
+       .baseList = {768, 784},
+       .serialBase = 160001,
+       .ppi = true},
   };
   return profiles;
 }

@@ -55,6 +55,7 @@ struct BoardProfile {
 
   // Digital ports and DACs.
   std::vector<PortProfile> ports = {};
+  bool ppi = false;  // port operations reach the two-group register model of SimPpi.h
   unsigned dacCount = 0;
   double dacRange = 0.0;
 

@@ -43,15 +43,6 @@ std::size_t WideCut(std::u16string_view text, std::size_t limit) {
   return n;
 }
 
-// The longest prefix of UTF-8 `text` with at most `limit` bytes that ends at
-// a character boundary.
-std::size_t Utf8Cut(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 }  // namespace
 
 const QorErrorDescription* QorFindErrorDescription(std::uint32_t code) {
@@ -83,7 +74,7 @@ std::uint32_t GetErrorDescription(std::uint32_t code, char* buffer, std::uint32_
   try {
     std::u16string scratch;
     const std::string text = win32::Utf16ToUtf8(DescriptionOf(code, language, scratch));
-    const std::size_t n = Utf8Cut(text, size - 1);
+    const std::size_t n = win32::Utf8Cut(text, size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return QOR_API_SUCCESS;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/WinString.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorErrors.h"
 
@@ -14,10 +15,12 @@ constexpr const char* kInfo = "Info";
 constexpr const char* kSignal = "Signal";
 constexpr const char* kUndefined = "Undefined";
 
+// Copies a loaded text into its array, cut at the last whole character that
+// fits before the terminator.
 template <std::size_t N>
 void CopyText(char (&target)[N], const char* text) {
   if (text == nullptr) text = "";
-  const std::size_t length = std::min(std::strlen(text), N - 1);
+  const std::size_t length = win32::Utf8Cut(text, N - 1);
   std::memcpy(target, text, length);
   target[length] = '\0';
 }

@@ -613,6 +613,88 @@ TEST_F(DeviceTest, PortsWithAndWithoutLoopbackAndDacs) {
   EXPECT_EQ(dac(memory, 0, 1.0), kNotSupportedByBoard);
 }
 
+// The 48-line board: its two base addresses, its name and serial, and its
+// eight registers, steered and logged through the control file.
+TEST_F(DeviceTest, FortyEightLineBoardRegisters) {
+  RegisterDriver(QOR_MODULE_SIMBOARD_TRB16X);
+  const std::string log = root_ + "/trb.log";
+  Control("calllog = " + log + "\n");
+  IQorDevice* d = Load("TRB16X");
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(Caps(d, QOR_CAPS_SOFT_DIGITAL_PORT_IS_AVAILABLE), 0u) << "no port for the port tester";
+  QorBufferTypeU32 bases(32);
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
+  ASSERT_EQ(bases.Length(), 2u);
+  EXPECT_EQ(bases[0], 768u);
+  EXPECT_EQ(bases[1], 784u);
+  QorU16P name;
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_NAME_UTF16, &name), 0u);
+  EXPECT_EQ(std::u16string(name.data), u"TRB-16X sim");
+  QorDeviceKey wrong(700), first(768);
+  EXPECT_EQ(d->Connect(&wrong, 0), kDeviceNotFound);
+  ASSERT_EQ(d->Connect(&first, 0), 0u);
+  QorU32 serial;
+  ASSERT_EQ(d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial), 0u);
+  EXPECT_EQ(serial.data, 160001u);
+
+  auto port = [d](std::uint32_t op, std::uint32_t address, std::uint32_t value, std::uint32_t* read = nullptr) {
+    QorInitPort p;
+    p.operation = op;
+    p.address = address;
+    p.value = value;
+    const std::uint32_t r = d->Init(&p, 1);
+    if (read) *read = p.value;
+    return r;
+  };
+  std::uint32_t read = 0;
+  EXPECT_EQ(port(0, 7, 0, &read), 0u);
+  EXPECT_EQ(read, 0x9Bu) << "after reset every port is an input";
+  EXPECT_EQ(port(1, 3, 0x80), 0u);
+  EXPECT_EQ(port(1, 1, 0x1F), 0u);
+  EXPECT_EQ(port(0, 1, 0, &read), 0u);
+  EXPECT_EQ(read, 0x1Fu);
+  EXPECT_EQ(port(1, 0, 0x1A5), 0u);
+  EXPECT_EQ(port(0, 0, 0, &read), 0u);
+  EXPECT_EQ(read, 0xA5u) << "the low 8 bits";
+  EXPECT_EQ(port(1, 8, 1), QOR_API_PARAMETER_INVALID);
+  EXPECT_EQ(port(0, 0x100, 0), QOR_API_PARAMETER_INVALID);
+  EXPECT_EQ(port(2, 0, 0), QOR_API_PARAMETER_INVALID);
+  // Group 2's inputs read the file's lines, or group 1's outputs over the wire.
+  Control("calllog = " + log + "\nlines.4 = 0x3C\n");
+  EXPECT_EQ(port(0, 4, 0, &read), 0u);
+  EXPECT_EQ(read, 0x3Cu);
+  Control("calllog = " + log + "\nloopback = 1\n");
+  EXPECT_EQ(port(0, 5, 0, &read), 0u);
+  EXPECT_EQ(read, 0x1Fu);
+
+  std::ifstream in(log);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("TRB16X#0 Connect(768) -> 0x00000000"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Init(QorInitPort, op=1 address=1 value=0x0000001F) -> 0x00000000"), std::string::npos);
+  EXPECT_NE(lines.find("Init(QorInitPort, op=1 address=0 value=0x000001A5) -> 0x00000000"), std::string::npos)
+      << "the value as sent";
+  EXPECT_NE(lines.find("Init(QorInitPort, op=0 address=7 value=0x00000000) read=0x0000009B -> 0x00000000"),
+            std::string::npos);
+
+  // Failures and answers on demand.
+  const struct {
+    const char* control;
+    std::function<std::uint32_t()> call;
+    std::uint32_t result;
+  } cases[] = {
+      {"fail = baselist", [&] { return d->Get(QOR_GET_DEVICE_BASE_LIST, &bases); }, kNoPciDevice},
+      {"fail = connect", [&] { return d->Connect(&first, 0); }, kDeviceNotFound},
+      {"fail = init", [&] { return port(0, 0, 0); }, kCannotInit},
+      {"serial = 0", [&] { return d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial) | serial.data; }, 0},
+      {"texts = fail", [&] { return d->Get(QOR_GET_DEVICE_NAME_UTF16, &name); }, kCannotGetData},
+      {"texts = null", [&] { return d->Get(QOR_GET_DEVICE_NAME_UTF16, &name) | (name.data != nullptr); }, 0},
+  };
+  for (const auto& c : cases) {
+    Control(std::string(c.control) + "\n");
+    EXPECT_EQ(c.call(), c.result) << c.control;
+  }
+}
+
 namespace {
 class Receiver final : public IQorDebug {
  public:

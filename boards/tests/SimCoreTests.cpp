@@ -17,6 +17,7 @@
 #include "boards/SimBlockClock.h"
 #include "boards/SimCallLog.h"
 #include "boards/SimControl.h"
+#include "boards/SimPpi.h"
 #include "boards/SimSignal.h"
 #include "boards/tests/SignalMeasures.h"
 
@@ -158,7 +159,9 @@ TEST(SimControl, KeysAndValues) {
       "calllog = /tmp/some log.txt\n"
       "seed = 42\n"
       "channel.*.noise = 0\n"
-      "channel.3.frequency = 1234.5\n",
+      "channel.3.frequency = 1234.5\n"
+      "lines.4 = 0x5A\n"
+      "loopback = 1\n",
       "QSB-1614U", &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
   EXPECT_FALSE(s.present);
@@ -176,6 +179,10 @@ TEST(SimControl, KeysAndValues) {
   EXPECT_EQ(signals[3].noise, 0.0);
   EXPECT_EQ(signals[3].frequency, 1234.5);
   EXPECT_EQ(signals[2].frequency, DefaultSignals(4, 10.0)[2].frequency);
+  EXPECT_EQ(s.lines, (std::map<std::uint32_t, std::uint32_t>{{4, 0x5A}}));
+  EXPECT_TRUE(s.loopback);
+  EXPECT_FALSE(ParseControl("", "X").loopback);
+  EXPECT_EQ(ParseControl("texts = null", "X").texts, TextMode::Null);
 }
 
 TEST(SimControl, DriverScopedKeysWinWhateverTheirPlace) {
@@ -192,7 +199,8 @@ TEST(SimControl, DriverScopedKeysWinWhateverTheirPlace) {
 
 TEST(SimControl, UnusableLinesAreReportedAndIgnored) {
   const char* lines[] = {"present = maybe", "fail = init, explode", "timescale = -1", "serial = x",
-                         "channel.1.colour = 3", "channel.x.dc = 1", "no equals sign", "speed = 3"};
+                         "channel.1.colour = 3", "channel.x.dc = 1", "no equals sign", "speed = 3",
+                         "lines.x = 1",       "lines.1 = high",    "loopback = wire"};
   for (const char* line : lines) {
     std::vector<std::string> warnings;
     const auto s = ParseControl(line, "QSB-1614U", &warnings);
@@ -218,6 +226,45 @@ TEST(SimControl, LoadFollowsTheEnvironment) {
   EXPECT_TRUE(LoadControl("X").present);
   ::unsetenv("QOR_SIMBOARD_CONTROL");
   std::filesystem::remove_all(dir);
+}
+
+// The two-group register model of the 48-line board.
+TEST(SimPpi, DirectionsLatchesLinesAndLoopback) {
+  PpiBoard board;
+  PpiLines lines;
+  const auto read = [&](std::uint32_t address) { return PpiRead(board, address, lines).value_or(0xEEEE); };
+  // After reset every port is an input: the lines read 1 unless set.
+  EXPECT_EQ(read(0), 0xFFu);
+  EXPECT_EQ(read(3), 0x9Bu);
+  lines.inputs[0] = 0x5A;
+  EXPECT_EQ(read(0), 0x5Au);
+  // An input keeps what is written in its latch; an output reads it back.
+  EXPECT_TRUE(PpiWrite(board, 0, 0x1F3));
+  EXPECT_EQ(read(0), 0x5Au);
+  EXPECT_TRUE(PpiWrite(board, 3, 0x80));  // group 1: all outputs
+  EXPECT_EQ(read(0), 0xF3u) << "the low 8 bits of the write";
+  EXPECT_EQ(read(3), 0x80u);
+  // Port C by halves: upper input (bit 3), lower output.
+  EXPECT_TRUE(PpiWrite(board, 2, 0x0C));
+  EXPECT_TRUE(PpiWrite(board, 3, 0x88));
+  lines.inputs[2] = 0xA0;
+  EXPECT_EQ(read(2), 0xACu);
+  // A control word without bit 7 is kept but changes no direction.
+  EXPECT_TRUE(PpiWrite(board, 3, 0x1F));
+  EXPECT_EQ(read(3), 0x1Fu);
+  EXPECT_EQ(read(2), 0xACu);
+  // With the loopback wire group 2's inputs read group 1's outputs, line for
+  // line; lines that no group drives read the control file's.
+  lines.loopback = true;
+  lines.inputs[6] = 0x03;
+  EXPECT_EQ(read(4), 0xF3u);
+  EXPECT_EQ(read(5), 0x00u) << "port B of group 1 is an output too, its latch 0";
+  EXPECT_TRUE(PpiWrite(board, 1, 0x42));
+  EXPECT_EQ(read(5), 0x42u);
+  EXPECT_EQ(read(6), 0x0Cu) << "the upper half from the file (0), the lower half from C1";
+  // Beyond the eight registers nothing is done.
+  EXPECT_FALSE(PpiWrite(board, 8, 1));
+  EXPECT_FALSE(PpiRead(board, 8, lines).has_value());
 }
 
 TEST(SimBlockClock, BlocksFollowInRealTime) {

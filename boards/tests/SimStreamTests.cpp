@@ -90,7 +90,7 @@ TEST(SimControlKeys, FaultsFromABlockAndStreamingKeys) {
   std::vector<std::string> warnings;
   const ControlSettings s = ParseControl(
       "fail = getdata@5, wait@3, init\npresent = 0@10\ntrigger = fire\ngetdata.error = 0x07040000\nshort = 4\n"
-      "presence = undefined\npattern = 1\nring = 8\nextclock = 125000\n",
+      "present = undefined\npattern = 1\nring = 8\nextclock = 125000\n",
       "QSB-0824P", &warnings);
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
   EXPECT_TRUE(s.Fails("init"));

@@ -89,7 +89,7 @@ TEST_F(StreamDeviceTest, ExternalStartDeliversNothingUntilTheTriggerFires) {
 }
 
 TEST_F(StreamDeviceTest, FaultsFromABlockAndTheirAnswers) {
-  Control("timescale = 0\nfail = getdata@2\ngetdata.error = 0x07040000\nshort = 1\npresence = undefined\n");
+  Control("timescale = 0\nfail = getdata@2\ngetdata.error = 0x07040000\nshort = 1\npresent = undefined\n");
   IQorDevice* d = Applied();
   EXPECT_EQ(d->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr), QOR_API_FUNCTION_GETCODENOTDEFINED);
   ASSERT_EQ(d->Start(), 0u);

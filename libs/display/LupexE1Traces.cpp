@@ -15,7 +15,9 @@ namespace {
 template <typename T>
 void DrawPoints(PixelSurface& s, const PaneLayout& l, const TraceScale& scale, const T* samples, int stride, int n,
                 int mode, std::uint32_t colour) {
-  const double u = static_cast<double>(l.plotWidth - 2) / (n - 1);
+  // Column of sample k: k * (plotWidth - 2) / (n - 1) rounded as one quotient,
+  // so that a column exactly halfway goes to the even neighbour.
+  const long long span = l.plotWidth - 2;
   bool havePrevious = false;
   POINT previous{};
   for (int k = 0; k < n; ++k) {
@@ -25,7 +27,7 @@ void DrawPoints(PixelSurface& s, const PaneLayout& l, const TraceScale& scale, c
       havePrevious = false;
       continue;
     }
-    const POINT p{RoundToInt(k * u), scale.bottom - h};
+    const POINT p{RoundToInt(static_cast<double>(k * span) / (n - 1)), scale.bottom - h};
     if (mode == LUPEX_TRACE_LINES) {
       if (havePrevious) AntialiasedLine(s, previous.x, previous.y, p.x, p.y, colour);
     } else {

@@ -165,7 +165,10 @@ bool LupexViewBase::BeginDraw(HDC dc, const RECT* area, const float ranges[6], i
                   : (flags & LUPEX_FLAG_MAIN_DOTS) ? LUPEX_TRACE_DOTS
                                                     : LUPEX_TRACE_LINES;
 
-  if (samples < 1) return false;
+  if (samples < 1) {
+    DropZoomFrame();  // no zoom window is computed for this picture
+    return false;
+  }
   // A lower pane whose selection is unchanged may keep fading.
   const bool zoomKept = state_.Zoom().valid;
   state_.Zoom().valid = false;
@@ -180,25 +183,28 @@ bool LupexViewBase::BeginDraw(HDC dc, const RECT* area, const float ranges[6], i
     DropZoomFrame();
     return true;
   }
-  if (!lowerShown) return true;
-
   const LupexState::ZoomWindow& zoom = state_.Zoom();
-  cursor.x = pointer_.at[1].x;
-  cursor.y = pointer_.at[1].y;
-  request.pane = lower;
-  request.ranges = zoomRanges_;
-  request.pointerSamples = pointer_.pane == LupexPointer::Pane::Lower ? zoom.last - zoom.first : 0;
-  request.secondScale = secondScale ? zoomSecond : nullptr;
-  request.gridFlags = ((flags & (LUPEX_FLAG_ZOOM_HEADER1 | LUPEX_FLAG_ZOOM_HEADER2)) >> 2) |
-                      ((flags & LUPEX_FLAG_ZOOM_ROUND_GRID) ? kGridRounded : 0);
-  request.texts[1] = request.texts[2] = nullptr;
-  if (!OpenPane(1, request, zoomKept)) return false;
-  traceMode_[1] = (flags & LUPEX_FLAG_ZOOM_PLUS) ? LUPEX_TRACE_PLUS
-                  : (flags & LUPEX_FLAG_ZOOM_DOTS) ? LUPEX_TRACE_DOTS
-                                                    : LUPEX_TRACE_LINES;
+  if (lowerShown) {
+    cursor.x = pointer_.at[1].x;
+    cursor.y = pointer_.at[1].y;
+    request.pane = lower;
+    request.ranges = zoomRanges_;
+    request.pointerSamples = pointer_.pane == LupexPointer::Pane::Lower ? zoom.last - zoom.first : 0;
+    request.secondScale = secondScale ? zoomSecond : nullptr;
+    request.gridFlags = ((flags & (LUPEX_FLAG_ZOOM_HEADER1 | LUPEX_FLAG_ZOOM_HEADER2)) >> 2) |
+                        ((flags & LUPEX_FLAG_ZOOM_ROUND_GRID) ? kGridRounded : 0);
+    request.texts[1] = request.texts[2] = nullptr;
+    if (!OpenPane(1, request, zoomKept)) return false;
+    traceMode_[1] = (flags & LUPEX_FLAG_ZOOM_PLUS) ? LUPEX_TRACE_PLUS
+                    : (flags & LUPEX_FLAG_ZOOM_DOTS) ? LUPEX_TRACE_DOTS
+                                                      : LUPEX_TRACE_LINES;
+  }
 
+  // The zoom window goes to the host whenever the pointer was last in the
+  // lower pane, also when that pane has no room this time.
   if (pointer_.pane == LupexPointer::Pane::Lower && info) {
-    info->pointerIndex += zoom.first;
+    // Word 1 is the caller's when no pane wrote it: added as 32-bit words are.
+    info->pointerIndex = static_cast<INT>(static_cast<std::uint32_t>(info->pointerIndex) + static_cast<std::uint32_t>(zoom.first));
     std::copy(zoom.ranges, zoom.ranges + 6, info->zoomRanges);
     info->zoomFirst = zoom.first;
     info->zoomLast = zoom.last;
@@ -210,7 +216,11 @@ bool LupexViewBase::BeginDraw(HDC dc, const RECT* area, const float ranges[6], i
 template <typename T>
 int LupexViewBase::DrawData(const T* data, int samples, int channels, int selected, const COLORREF* colours,
                          const float* offsets, const LupexMarker* markers) {
-  if (!PaneOpen(0) || !PaneValid(0)) return 0;
+  if (!PaneOpen(0) || !PaneValid(0)) {
+    CriticalSectionLock hold(lock_);
+    state_.SetLastResult(0);  // code 9 reports this call's result too
+    return 0;
+  }
   channels = std::clamp(channels, 1, 1000);
   selected = std::clamp(selected, -1, channels - 1);
   win32::FloatExceptionGuard guard;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -47,6 +48,21 @@ std::string_view Unsigned(std::string_view text, bool& negative) {
   return text;
 }
 
+// The largest double written with 16 significant digits lies just beyond the
+// largest double; a number up to that text (which FormatDouble writes for the
+// largest double and its neighbours) reads as the largest double.
+bool ReadsAsLargestDouble(std::string_view digits) {
+  static const long double limit = [] {
+    const std::string text = FormatDouble(std::numeric_limits<double>::max());
+    long double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    return value;
+  }();
+  long double value = 0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+  return result.ec == std::errc() && value > 1 && value <= limit;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseInt(std::string_view text) {
@@ -71,10 +87,15 @@ std::optional<double> ParseDouble(std::string_view text) {
   const std::string_view number = Unsigned(text, negative);
   // Digits or a point must come first: no "inf", "nan", no second sign.
   if (number.empty() || !((number[0] >= '0' && number[0] <= '9') || number[0] == '.')) return std::nullopt;
+  const char* end = number.data() + number.size();
   double value = 0;
-  const auto result =
-      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return std::nullopt;
+  const auto result = std::from_chars(number.data(), end, value, std::chars_format::general);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range && ReadsAsLargestDouble(number)) {
+    value = std::numeric_limits<double>::max();
+  } else if (result.ec != std::errc()) {
+    return std::nullopt;
+  }
   return negative ? -value : value;
 }
 
@@ -185,6 +206,63 @@ bool ReadWholeFile(const char* path, std::string& out) {
   return ok;
 }
 
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes the file where it stands: truncated, written and flushed to disk.
+// Used where no replacement can be made beside it, and for a file with more
+// than one link, whose links would otherwise part.
+bool WriteInPlace(const std::filesystem::path& target, std::string_view data) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// A new file in `folder` whose name tells whose temporary file it is; -1 with
+// errno when none can be made.
+int CreateTemporary(const std::filesystem::path& folder, const std::string& base, std::filesystem::path& temp) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // The start of the name is enough to tell whose it is; the whole name of
+    // a long file would make the temporary name too long for the folder.
+    temp = folder / ("." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
+                     "." + std::to_string(seed() & 0xFFFFFF) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Errors after which the plain write may still succeed where a second copy
+// beside the file did not: no right or no room to add a file to the folder,
+// or a target that cannot be renamed over (a mount point).
+bool PlainWriteMayWork(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT ||
+         error == EBUSY || error == EXDEV || error == EMLINK;
+}
+
+}  // namespace
+
 bool WriteFileReplacing(const char* path, std::string_view data) {
   namespace fs = std::filesystem;
   if (path == nullptr || *path == '\0') return false;
@@ -200,43 +278,34 @@ bool WriteFileReplacing(const char* path, std::string_view data) {
   if (base.empty() || base == "." || base == "..") return false;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
-  static std::atomic<unsigned> counter{0};
-  std::random_device seed;
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    // The start of the name is enough to tell whose it is; the whole name of
-    // a long file would make the temporary name too long for the folder.
-    temp = folder / ("." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter++) + "." + std::to_string(seed() & 0xFFFFFF) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  bool ok = true;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ok = false;
-    }
-  }
   struct stat old {};
-  if (ok && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) return WriteInPlace(target, data);
+
+  fs::path temp;
+  const int fd = CreateTemporary(folder, base, temp);
+  if (fd < 0) return exists && PlainWriteMayWork(errno) && WriteInPlace(target, data);
+
+  int error = 0;
+  const auto check = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  bool ok = check(WriteAll(fd, data));
+  if (ok && exists && S_ISREG(old.st_mode)) {
+    // The old file's owner and group where the process may give them (else
+    // its group alone), then its mode, which a change of owner may have cut.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    ok = check(::fchmod(fd, old.st_mode & 07777) == 0);
   }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (ok) ok = check(::fsync(fd) == 0);
+  if (!check(::close(fd) == 0)) ok = false;
+  if (ok) ok = check(::rename(temp.c_str(), target.c_str()) == 0);
+  if (ok) return true;
+  ::unlink(temp.c_str());
+  return exists && PlainWriteMayWork(error) && WriteInPlace(target, data);
 }
 
 }  // namespace qor::settings

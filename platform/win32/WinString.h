@@ -42,6 +42,15 @@ QOR_PLATFORM_API std::string Utf16ToUtf8(std::u16string_view text);
 // Terminated UTF-16 text (null gives an empty string).
 QOR_PLATFORM_API std::u16string WideString(LPCWSTR text);
 QOR_PLATFORM_API bool EqualsNoCase(std::string_view a, std::string_view b);
+// The length of the longest prefix of UTF-8 `text` with at most `limit` bytes
+// that ends at a character boundary (a fixed-size field never keeps half a
+// character).
+constexpr std::size_t Utf8Cut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
 QOR_PLATFORM_API bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 constexpr char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char16_t ToLowerAscii(char16_t c) {

@@ -1,5 +1,6 @@
 #include "apps/porttools/ViveRuraVizNX/PortSession.h"
 
+#include "apps/porttools/common/BoardPort.h"
 #include "sdk/QorBuffers.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorGetCodes.h"
@@ -12,14 +13,6 @@ namespace {
 bool Capable(IQorDevice& device, std::uint32_t code) {
   QorU32 query(code);
   return device.Get(QOR_GET_DEVICE_IS_CAPABLE, &query) == 0;
-}
-
-// The elements of a list a driver filled, never more than the array holds,
-// whatever length the driver left in it.
-template <class Buffer>
-std::uint32_t Filled(const Buffer& buffer) {
-  if (buffer.data == nullptr) return 0;
-  return buffer.length < buffer.capacity ? buffer.length : buffer.capacity;
 }
 
 }  // namespace
@@ -65,6 +58,8 @@ ProbeOutcome PortSession::Probe(int index) {
   // A port found on another driver, or on this one before it was unloaded,
   // is no port of the driver probed now.
   portAddress_.reset();
+  baseList_.clear();
+  baseAddress_.reset();
   if (drivers_.empty()) {
     outcome.status = ProbeStatus::NoDrivers;
     return outcome;
@@ -75,12 +70,10 @@ ProbeOutcome PortSession::Probe(int index) {
     outcome.status = ProbeStatus::LoadFailed;
   } else {
     outcome.status = [&] {
-      QorBufferTypeU32 bases(32);
-      bases.Clear();
-      if (device_->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0) return ProbeStatus::BaseListFailed;
-      const std::uint32_t count = Filled(bases);
-      if (count == 0) return ProbeStatus::BaseListEmpty;
-      baseList_.assign(bases.data, bases.data + count);
+      std::vector<std::uint32_t> bases;
+      if (porttools::ReadBaseList(*device_, &bases) != 0) return ProbeStatus::BaseListFailed;
+      if (bases.empty()) return ProbeStatus::BaseListEmpty;
+      baseList_ = bases;
       outcome.baseList = baseList_;
       baseAddress_ = baseList_[0];
 
@@ -90,7 +83,7 @@ ProbeOutcome PortSession::Probe(int index) {
       outcome.caps = TestCapabilities(*device_);
       if (!outcome.caps->port) return ProbeStatus::Ok;
       if (device_->Get(QOR_GET_DEVICE_PORT_INFO, &ports) != 0) return ProbeStatus::PortInfoFailed;
-      if (Filled(ports.ports) == 0) return ProbeStatus::PortListEmpty;
+      if (porttools::Filled(ports.ports) == 0) return ProbeStatus::PortListEmpty;
       portAddress_ = ports.ports[0].address;
       return ProbeStatus::Ok;
     }();
@@ -104,16 +97,16 @@ void PortSession::ChooseBase(int index) {
   if (index >= 0 && index < static_cast<int>(baseList_.size())) baseAddress_ = baseList_[index];
 }
 
-ConnectStatus PortSession::Connect() {
-  device_ = driverIndex_ >= 0 && driverIndex_ < static_cast<int>(drivers_.size())
-                ? LoadDevice(drivers_[driverIndex_])
-                : nullptr;
+ConnectStatus PortSession::ConnectDevice() {
+  if (!baseAddress_) return ConnectStatus::NoBoard;
+  if (device_ == nullptr && driverIndex_ >= 0 && driverIndex_ < static_cast<int>(drivers_.size())) {
+    device_ = LoadDevice(drivers_[driverIndex_]);
+  }
   if (device_ == nullptr) {
     access_->Unload();
     return ConnectStatus::LoadFailed;
   }
-  QorDeviceKey key(baseAddress_);
-  if (device_->Connect(&key, 0) != 0) {
+  if (porttools::ConnectBoard(*device_, *baseAddress_) != 0) {
     device_ = nullptr;
     access_->Unload();
     return ConnectStatus::ConnectFailed;
@@ -121,29 +114,30 @@ ConnectStatus PortSession::Connect() {
   return ConnectStatus::Ok;
 }
 
+ConnectStatus PortSession::Connect() {
+  const ConnectStatus status = ConnectDevice();
+  started_ = status == ConnectStatus::Ok;
+  return status;
+}
+
 void PortSession::Disconnect() {
   if (device_ != nullptr) device_->Stop();
   device_ = nullptr;
+  started_ = false;
   access_->Unload();
 }
 
 bool PortSession::WritePort(std::uint8_t value) {
   if (device_ == nullptr || !portAddress_) return false;
-  QorInitPort op;
-  op.operation = 1;
-  op.address = *portAddress_;
-  op.value = value;
-  return device_->Init(&op, 1) == 0;
+  std::uint32_t sent = value;
+  return porttools::PortOperation(*device_, 1, *portAddress_, &sent) == 0;
 }
 
 std::optional<std::uint8_t> PortSession::ReadPort() {
   if (device_ == nullptr || !portAddress_) return std::nullopt;
-  QorInitPort op;
-  op.operation = 0;
-  op.address = *portAddress_;
-  op.value = 0;
-  if (device_->Init(&op, 1) != 0) return std::nullopt;
-  return static_cast<std::uint8_t>(op.value & 0xFFu);
+  std::uint32_t read = 0;
+  if (porttools::PortOperation(*device_, 0, *portAddress_, &read) != 0) return std::nullopt;
+  return static_cast<std::uint8_t>(read & 0xFFu);
 }
 
 bool PortSession::SetDac(std::uint32_t id, double millivolts) {
@@ -155,15 +149,11 @@ bool PortSession::SetDac(std::uint32_t id, double millivolts) {
 }
 
 LoopbackOutcome PortSession::Loopback() {
-  if (device_ != nullptr) return RunLoopback();
+  if (started_) return RunLoopback();
+  const ConnectStatus connect = ConnectDevice();
   LoopbackOutcome outcome;
-  outcome.connect = Connect();
-  if (*outcome.connect != ConnectStatus::Ok) return outcome;
-  const std::optional<ConnectStatus> connect = outcome.connect;
-  outcome = RunLoopback();
+  if (connect == ConnectStatus::Ok) outcome = RunLoopback();
   outcome.connect = connect;
-  device_ = nullptr;
-  access_->Unload();
   return outcome;
 }
 

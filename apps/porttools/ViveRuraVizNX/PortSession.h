@@ -45,7 +45,9 @@ struct ProbeOutcome {
   std::optional<Capabilities> caps;
 };
 
-enum class ConnectStatus { Ok, LoadFailed, ConnectFailed };
+// NoBoard: the last probe found no base address, so there is nothing to
+// connect to (no driver call is made).
+enum class ConnectStatus { Ok, LoadFailed, ConnectFailed, NoBoard };
 
 enum class LoopbackStatus {
   NotRun,         // no device could be had (see connect), or the board has no port
@@ -75,22 +77,26 @@ class PortSession {
   const std::vector<std::string>& Drivers() const { return drivers_; }
 
   // Probes the driver at `index` (a negative index counts as 0): base list,
-  // capabilities and ports; unloads it afterwards, also after a failure.
+  // capabilities and ports; unloads it afterwards, also after a failure. The
+  // base address and the port of the driver probed before are forgotten: a
+  // failed probe leaves none.
   ProbeOutcome Probe(int index);
   // Chooses an entry of the last base list.
   void ChooseBase(int index);
 
   int DriverIndex() const { return driverIndex_; }
-  std::uint32_t BaseAddress() const { return baseAddress_; }
+  std::optional<std::uint32_t> BaseAddress() const { return baseAddress_; }
   // The address of the port that is written and read, when the board has one.
   std::optional<std::uint32_t> PortAddress() const { return portAddress_; }
   bool HasDevice() const { return device_ != nullptr; }
 
-  // Loads the chosen driver and connects to the chosen board. On failure the
-  // driver is unloaded again and no device is kept.
+  // Starts: connects to the chosen board, through the device a loopback test
+  // left loaded or else a new one of the chosen driver. On failure the driver
+  // is unloaded again and no device is kept.
   ConnectStatus Connect();
-  // Stops the device, forgets it and unloads the drivers.
+  // Stops: stops the device, forgets it and unloads the drivers.
   void Disconnect();
+  bool Started() const { return started_; }
 
   // Writes a value to the port; false without a device or port, or when the
   // device refuses.
@@ -102,12 +108,15 @@ class PortSession {
   // without a device or when the device refuses.
   bool SetDac(std::uint32_t id, double millivolts);
 
-  // Writes the 256 byte values to the port and reads each back. Uses the
-  // connected device when there is one; otherwise connects for the test and
-  // unloads the driver afterwards.
+  // Writes the 256 byte values to the port and reads each back. Started, it
+  // uses the started device; otherwise it connects first (as Connect does,
+  // reusing a device an earlier test left) and keeps the driver loaded
+  // afterwards, so that the port and DAC calls reach the board until the
+  // next probe, Start or Stop.
   LoopbackOutcome Loopback();
 
  private:
+  ConnectStatus ConnectDevice();
   LoopbackOutcome RunLoopback();
   // A new device object of the named driver; null on failure.
   IQorDevice* LoadDevice(const std::string& name);
@@ -116,7 +125,8 @@ class PortSession {
   std::vector<std::string> drivers_;
   IQorDevice* device_ = nullptr;
   int driverIndex_ = 0;
-  std::uint32_t baseAddress_ = 0;
+  std::optional<std::uint32_t> baseAddress_;
+  bool started_ = false;
   std::vector<std::uint32_t> baseList_;
   std::optional<std::uint32_t> portAddress_;
 };

@@ -8,23 +8,36 @@
 namespace viveruraviznx {
 namespace {
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+int HexDigit(char32_t c) {
+  if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+  if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
+  if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
   return -1;
 }
 
-// The text as characters; only characters outside the first plane take two
-// units, and none of them is a digit.
-std::u16string Characters(std::string_view text) { return win32::Utf8ToUtf16(text); }
+// The text as characters (code points): a character outside the first plane
+// counts once, as the user typed it.
+std::u32string Characters(std::string_view text) {
+  const std::u16string units = win32::Utf8ToUtf16(text);
+  std::u32string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      out += static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      out += u;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
 std::uint8_t ParseHexEntry(std::string_view text) {
-  std::u16string s = Characters(text);
+  std::u32string s = Characters(text);
   if (s.size() > 2) s.resize(2);
-  while (s.size() < 2) s.insert(s.begin(), u'0');
+  while (s.size() < 2) s.insert(s.begin(), U'0');
   int value = 0;
   if (const int high = HexDigit(s[0]); high >= 0) value += high * 16;
   if (const int low = HexDigit(s[1]); low >= 0) value += low;
@@ -32,12 +45,12 @@ std::uint8_t ParseHexEntry(std::string_view text) {
 }
 
 std::uint8_t ParseBitEntry(std::string_view text) {
-  std::u16string s = Characters(text);
+  std::u32string s = Characters(text);
   if (s.size() > 8) s.resize(8);
-  while (s.size() < 8) s.insert(s.begin(), u'0');
+  while (s.size() < 8) s.insert(s.begin(), U'0');
   std::uint8_t value = 0;
   for (int i = 0; i < 8; ++i) {
-    if (s[static_cast<std::size_t>(i)] == u'1') value |= static_cast<std::uint8_t>(0x80u >> i);
+    if (s[static_cast<std::size_t>(i)] == U'1') value |= static_cast<std::uint8_t>(0x80u >> i);
   }
   return value;
 }

@@ -7,13 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "libs/display/LupexDrawContext.h"
+#include "libs/display/LupexE1Traces.h"
 #include "libs/display/LupexE1View.h"
 #include "libs/display/LupexEView.h"
 #include "libs/display/LupexGdi.h"
@@ -138,8 +140,10 @@ TEST_F(LupexE1ViewTest, SameLayoutAsTheGdiRenderer) {
     EXPECT_EQ(infoA.pointerY, infoB.pointerY);
     EXPECT_EQ(infoA.pointerRaw, infoB.pointerRaw);
     // The surface covers the plot interior.
-    if (gdi.Valid()) EXPECT_EQ(bitmap.Surface().width, y.plotWidth - 3);
-    if (gdi.Valid()) EXPECT_EQ(bitmap.Surface().height, y.plotHeight - 3);
+    if (gdi.Valid()) {
+      EXPECT_EQ(bitmap.Surface().width, y.plotWidth - 3);
+      EXPECT_EQ(bitmap.Surface().height, y.plotHeight - 3);
+    }
     gdi.FinishPane();
     bitmap.Finish();
   }
@@ -182,7 +186,7 @@ TEST_F(LupexE1ViewTest, FadeLevelsAndSurfaceReuse) {
 
 TEST_F(LupexE1ViewTest, PalettePathOnAnEightBitDisplay) {
   QorSetScreenBitsPerPixel(8);
-  ResetSharedPaletteForTests();
+  ReleaseSharedPalette();
   {
     LupexAppearance a = kLupexDefaultAppearance;
     a.plotColour = 0x808080;
@@ -237,25 +241,34 @@ TEST_F(LupexE1ViewTest, PalettePathOnAnEightBitDisplay) {
     // Palette codes keep working on an 8-bit surface.
     EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 1u);
   }
+  ReleaseSharedPalette();
   QorSetScreenBitsPerPixel(32);
 }
 
 TEST_F(LupexE1ViewTest, ZoomPaneOffAndSecondEndDraw) {
-  View view;
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.plotColour = 0x000000;
+  a.gridColour = 0x404040;  // the background colour shows only outside the plots
+  View view(&a);
   const RECT area{0, 0, 399, 299};
   const float ranges[6] = {0, 1, -1, 1, -1, 1};
+  // Background in the middle column above the bottom label row: the upper
+  // pane's label row when there are two panes, none with the plot alone.
+  const auto backgroundAbove = [&](const Canvas& c) { return c.Count(200, 0, 201, 280, a.backgroundColour); };
   view->OnMouseButton(&area, 0, 0, 2);
   {
     Canvas canvas(400, 300);
     ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 1000, nullptr, 0));
     view->EndDraw();
-    EXPECT_NE(canvas.At(200, 250), kSentinel) << "the lower pane is drawn";
+    EXPECT_GT(backgroundAbove(canvas), 0) << "two panes";
+    EXPECT_EQ(canvas.Count(0, 90, 400, 300, kSentinel), 0) << "the lower pane is drawn";
   }
   view->OnMouseButton(&area, 0, 0, 1);
   Canvas canvas(400, 300);
   ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, 1000, nullptr, 0));
   view->EndDraw();
-  EXPECT_NE(canvas.At(200, 250), kSentinel) << "the upper pane takes the whole area";
+  EXPECT_EQ(backgroundAbove(canvas), 0) << "the upper pane takes the whole area";
+  EXPECT_EQ(view->Pane(0).Layout().plotHeight + view->Pane(0).Layout().labelHeight, 300);
   Canvas again(400, 300);
   EXPECT_EQ(view->EndDraw(), 0);
   EXPECT_TRUE(again.Untouched());
@@ -263,6 +276,39 @@ TEST_F(LupexE1ViewTest, ZoomPaneOffAndSecondEndDraw) {
   EXPECT_FALSE(view->BeginDraw(again.dc, &area, ranges, 0, nullptr, 0));
   view->EndDraw();
   EXPECT_FALSE(again.Untouched());
+}
+
+// Sample k of n lies at column k * (plotWidth - 2) / (n - 1), rounded as one
+// quotient: with 15 columns between the frame lines and 23 samples, sample 11
+// lies at 7.5, which goes to the even column 8.
+TEST_F(LupexE1ViewTest, TraceColumnsRoundTheWholeQuotient) {
+  Canvas canvas(200, 100);
+  Request request(canvas.dc, RECT{0, 0, 199, 99}, 0, false);
+  LupexE1Pane pane;
+  ASSERT_TRUE(pane.Prepare(request.r, 0));
+  const int margin = pane.Layout().leftMargin;
+  pane.Finish();
+  request.r.pane = RECT{0, 0, margin + 17, 99};  // width margin + 18: plotWidth 17
+  ASSERT_TRUE(pane.Prepare(request.r, 0));
+  ASSERT_EQ(pane.Layout().plotWidth, 17);
+  const int n = 23;
+  std::vector<float> data(n, -0.9f);
+  data[11] = 0.9f;  // the only sample in the upper half
+  const COLORREF colour = 0xFFFFFF;
+  PaneSamples<float> samples;
+  samples.ranges = request.ranges;
+  samples.traceMode = LUPEX_TRACE_DOTS;
+  samples.data = data.data();
+  samples.n = n;
+  samples.colours = &colour;
+  DrawChannels(pane, samples);
+  const PixelSurface& s = pane.Surface();
+  std::vector<int> columns;
+  for (int y = 0; y < s.height / 2; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (s.At(x, y) == ToPixel(colour)) columns.push_back(x);
+  EXPECT_EQ(columns, std::vector<int>{8});
+  pane.Finish();
 }
 
 // Drawings of a display object into a fresh picture each time.
@@ -353,6 +399,13 @@ TEST_F(LupexE1ViewTest, MarkersAndZoomFrameOverTheSurface) {
   const ZoomFrame f = ClampZoomFrame(l, 0, 0, 33, 33, false);
   EXPECT_EQ(d.canvas.At(f.left, f.top), 0x808080u);
   EXPECT_EQ(d.canvas.At(f.left + 1, f.top + 1), 0u);
+
+  // A drawing without samples computes no zoom window and shows no frame.
+  Canvas empty(400, 400);
+  EXPECT_FALSE(view->BeginDraw(empty.dc, &area, ranges, 0, nullptr, 0));
+  view->EndDraw();
+  EXPECT_EQ(empty.At(f.left, f.top), 0u);
+  EXPECT_EQ(empty.At(f.left + 10, f.top), 0u);
 }
 
 TEST_F(LupexE1ViewTest, Pictures) {
@@ -387,6 +440,21 @@ TEST_F(LupexE1ViewTest, Pictures) {
     Drawing d(view.object, area, ranges);
     d.Draw(data, 2, colours, markers, 0);
     d.canvas.Save("lupexe1_antialiased.png");
+    const int split = 599 * 30 / 100;
+    for (const auto& [top, bottom] : {std::pair{0, split}, std::pair{split, 600}}) {
+      EXPECT_GT(d.canvas.Count(0, top, 800, bottom, colours[0]), 100) << "rows from " << top;
+      EXPECT_GT(d.canvas.Count(0, top, 800, bottom, colours[1]), 100) << "rows from " << top;
+    }
+    EXPECT_GT(d.canvas.Count(0, 0, 800, split, 0x4040FF), 20) << "the square marker";
+    EXPECT_GT(d.canvas.Count(0, 0, 800, split, 0x80C080), 100) << "the pointer cursor";
+    EXPECT_GT(d.canvas.Count(0, 0, 800, split, 0x808080), 100) << "the zoom frame";
+    // The lines are antialiased: the lower pane's plot holds many shades
+    // between the traces' colours and the plot's.
+    const PaneLayout& l = view->Pane(1).Layout();
+    std::set<COLORREF> shades;
+    for (int y = split + l.headerHeight + 1; y < split + l.headerHeight + l.plotHeight - 2; ++y)
+      for (int x = l.leftMargin + 1; x < l.leftMargin + l.plotWidth - 2; ++x) shades.insert(d.canvas.At(x, y));
+    EXPECT_GT(shades.size(), 40u);
   }
   {
     LupexAppearance a = kLupexDefaultAppearance;
@@ -403,7 +471,15 @@ TEST_F(LupexE1ViewTest, Pictures) {
       const COLORREF colour = 0xFFFFFF;
       Drawing d(view.object, area, ranges);
       d.Draw(data, 1, &colour);
-      if (frame == 11) d.canvas.Save("lupexe1_fading.png");
+      if (frame < 11) continue;
+      d.canvas.Save("lupexe1_fading.png");
+      // The newest trace in white, each of the eleven older ones 12 steps
+      // darker than the one after it.
+      EXPECT_GT(d.canvas.Count(0, 0, 800, 600, 0xFFFFFF), 300);
+      for (int older = 1; older <= 11; ++older) {
+        const BYTE v = static_cast<BYTE>(255 - 12 * older);
+        EXPECT_GT(d.canvas.Count(0, 0, 800, 600, RGB(v, v, v)), 20) << older << " drawings ago";
+      }
     }
   }
 }

@@ -113,6 +113,34 @@ TEST_F(LupexEModule, CreationAppearanceAndTheCheckerboardFrame) {
   DeleteDC(dc);
 }
 
+// Each display module carries "DOTBITMAP": 16 x 16, monochrome, its rows
+// from the top repeating 0x3333, 0x3333, 0xCCCC, 0xCCCC (1 white).
+TEST_F(LupexEModule, EveryDisplayModuleCarriesTheCheckerboard) {
+  constexpr unsigned kRows[4] = {0x3333, 0x3333, 0xCCCC, 0xCCCC};
+  for (const char* path : {QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1, QOR_MODULE_LUPEX}) {
+    SCOPED_TRACE(path);
+    HMODULE module = LoadLibraryA(path);
+    ASSERT_NE(module, nullptr) << win32::LastModuleLoadError();
+    HBITMAP bitmap = LoadBitmapA(module, "DOTBITMAP");
+    FreeLibrary(module);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 16);
+    EXPECT_EQ(info.bmHeight, 16);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    const QImage image = QorBitmapImage(bitmap);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const bool white = (kRows[y % 4] >> (15 - x)) & 1;
+        wrong += (image.pixel(x, y) & 0xFFFFFF) != (white ? 0xFFFFFFu : 0u);
+      }
+    EXPECT_EQ(wrong, 0);
+    DeleteObject(bitmap);
+  }
+}
+
 TEST_F(LupexEModule, RegistrationWritesAndRemovesTheKey) {
   auto reg = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module_, "DllRegisterServer"));
   auto unreg = reinterpret_cast<DllUnregisterServerProc>(GetProcAddress(module_, "DllUnregisterServer"));

@@ -346,6 +346,51 @@ LupexZoomInfo ZoomInfo(View& view) {
   return info;
 }
 
+TEST_F(LupexETraces, ZoomInfoHoldsTheResultOfTheLastDrawData) {
+  const LupexAppearance a = Plain(LUPEX_FLAG_MAIN_HEADER1);
+  View view(&a);
+  ASSERT_TRUE(view->OnMouseMove(&area_, 0, MAKELONG(300, 150)));
+  Canvas canvas(kWidth, kHeight);
+  std::vector<std::int16_t> data(100);
+  for (int k = 0; k < 100; ++k) data[k] = static_cast<std::int16_t>(k * 10);
+  const int index = Draw(view, canvas, data, 1, 0);
+  ASSERT_GT(index, 0);
+  EXPECT_EQ(ZoomInfo(view).lastResult, index);
+  // No drawing open: 0, and so is the result code 9 reports.
+  EXPECT_EQ(view->DrawData16(data.data(), 100, 1, 0, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(ZoomInfo(view).lastResult, 0);
+}
+
+// With the pointer last in the lower pane, BeginDraw hands over the zoom
+// window also when the lower pane has no room this time.
+TEST_F(LupexETraces, ZoomWindowReachesTheHostWhenTheLowerPaneHasNoRoom) {
+  const LupexAppearance a = Plain();
+  View view(&a);
+  LupexPointerCursor cursor{LUPEX_SHAPE_CROSSHAIR, 0x80C080, 0, 0, 0};
+  view->SetParameter(LUPEX_PARAM_POINTER_CURSOR, &cursor);
+  EXPECT_TRUE(view->OnMouseButton(nullptr, 0, 0, 2));
+  Canvas canvas(kWidth, kHeight);
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area_, kRanges, 1000, nullptr, 0));
+  view->EndDraw();
+  EXPECT_TRUE(view->OnMouseMove(&area_, 0, MAKELONG(200, 200)));  // in the lower pane
+
+  const RECT low{0, 0, kWidth - 1, 40};  // too low for two panes
+  Canvas small(kWidth, 41);
+  LupexDrawInfo info{};
+  info.pointerIndex = 5;
+  ASSERT_TRUE(view->BeginDraw(small.dc, &low, kRanges, 1000, &info, 0));
+  view->EndDraw();
+  const LupexZoomInfo zoom = ZoomInfo(view);
+  ASSERT_LT(zoom.zoomFirst, zoom.zoomLast);
+  EXPECT_EQ(info.valid, LUPEX_INFO_ZOOM | LUPEX_INFO_MEMORY_DC) << "no pointer values: no pane holds the pointer";
+  EXPECT_EQ(info.zoomFirst, zoom.zoomFirst);
+  EXPECT_EQ(info.zoomLast, zoom.zoomLast);
+  EXPECT_EQ(info.pointerIndex, 5 + zoom.zoomFirst);
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(info.zoomRanges[i], zoom.zoomRanges[i]) << i;
+  // The whole picture is the upper pane.
+  EXPECT_EQ(small.Count(0, 0, kWidth, 41, kSentinel), 0);
+}
+
 TEST_F(LupexETraces, ZoomWindowOfOneSampleAndOneByOneSelectionAndSwitchingOff) {
   const LupexAppearance a = Plain();
   Canvas canvas(kWidth, kHeight);

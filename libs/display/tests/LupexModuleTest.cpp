@@ -47,7 +47,9 @@ TEST_F(LupexModule, BothNamesGiveTheSameKindOfObject) {
     EXPECT_EQ(object != nullptr, c.created) << (c.name ? c.name : "null");
     if (!object) continue;
     void* own = *reinterpret_cast<void**>(object);
-    if (table) EXPECT_EQ(own, table) << c.name << " gives another kind of object";
+    if (table) {
+      EXPECT_EQ(own, table) << c.name << " gives another kind of object";
+    }
     table = own;
     EXPECT_EQ(object->AddRef(), 2);
     EXPECT_EQ(object->Release(), 1);

@@ -15,6 +15,7 @@
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
 #include "platform/gdi/GdiQt.h"
+#include "platform/win32/WinModule.h"
 
 namespace lupex_test {
 
@@ -77,14 +78,17 @@ struct Canvas {
   }
 };
 
-// The library's 2 x 2 checkerboard for the zoom frame, deleted at the end of
+// The 2 x 2 checkerboard of the zoom frame as the display modules carry it:
+// the "DOTBITMAP" resource of the LupexE module file. Deleted at the end of
 // the scope (declare it before the view that uses it).
 struct CheckerBitmap {
-  HBITMAP bitmap;
+  HBITMAP bitmap = nullptr;
   CheckerBitmap() {
-    BYTE rows[32];
-    for (int y = 0; y < 16; ++y) rows[2 * y] = rows[2 * y + 1] = (y % 4) < 2 ? 0x33 : 0xCC;
-    bitmap = CreateBitmap(16, 16, 1, 1, rows);
+    HMODULE module = LoadLibraryA(QOR_MODULE_LUPEXE);
+    EXPECT_NE(module, nullptr) << win32::LastModuleLoadError();
+    if (!module) return;
+    bitmap = LoadBitmapA(module, "DOTBITMAP");  // a bitmap of its own: it outlives the module
+    FreeLibrary(module);
   }
   ~CheckerBitmap() {
     if (bitmap) DeleteObject(bitmap);

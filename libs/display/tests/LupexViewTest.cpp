@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ using lupex_test::EnsureApplication;
 
 struct View {
   LupexView* object;
-  explicit View(const LupexStyle* style = nullptr) : object(new LupexView(style, nullptr)) { object->AddRef(); }
+  explicit View(const LupexStyle* style = nullptr, HBITMAP dots = nullptr) : object(new LupexView(style, dots)) {
+    object->AddRef();
+  }
   ~View() { object->Release(); }
   LupexView* operator->() const { return object; }
 };
@@ -34,13 +37,13 @@ class LupexViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureApplication(); }
   // The layout of a pane drawn with the object's own 6-point font and 7 digits.
-  static PaneLayout Layout(int width, int height, int rows) {
+  static PaneLayout Layout(int width, int height, int rows, bool second = false) {
     HDC screen = GetDC(nullptr);
     HFONT font = MakeAppearanceFont(GetDeviceCaps(screen, LOGPIXELSY) * 6 / -72, nullptr);
     const Size label = LabelSize(MeasureDigits(screen, font, 7));
     DeleteObject(font);
     ReleaseDC(nullptr, screen);
-    PaneLayout l = ComputeLayout(width, height, 7, label, rows, false);
+    PaneLayout l = ComputeLayout(width, height, 7, label, rows, second);
     if (rows == 0) {
       l.headerHeight = 1;
       l.plotHeight = height - 1 - label.cy;
@@ -220,7 +223,9 @@ TEST_F(LupexViewTest, SmallPanes) {
     const RECT area{0, 0, c.width - 1, c.height - 1};
     view->Draw(canvas.dc, &area, LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER2);
     EXPECT_EQ(!canvas.Untouched(), c.painted) << c.width << "x" << c.height;
-    if (c.painted) EXPECT_EQ(canvas.At(0, 0), 0xC0C0C0u) << "background";
+    if (c.painted) {
+      EXPECT_EQ(canvas.At(0, 0), 0xC0C0C0u) << "background";
+    }
   }
 }
 
@@ -317,8 +322,43 @@ TEST_F(LupexViewTest, CursorLineBelowOrAboveTheTraces) {
   }
 }
 
+// Without header rows the texts above the scales start at the plot's top row
+// (headerHeight 1), left of the Y labels and right of the second scale's.
+TEST_F(LupexViewTest, CornerTextsWithoutHeaderRows) {
+  const int width = 300, height = 200;
+  const PaneLayout l = Layout(width + 1, height + 1, 0, true);  // the area's edges are inclusive
+  ASSERT_EQ(l.headerHeight, 1);
+  const auto draw = [&](const char* text2, const char* text3) {
+    View view;
+    view->SetParameter(LUPEX1_PARAM_TEXT2, const_cast<char*>(text2));
+    view->SetParameter(LUPEX1_PARAM_TEXT3, const_cast<char*>(text3));
+    float second[2] = {0, 100};
+    view->SetParameter(LUPEX1_PARAM_SECOND_SCALE, second);
+    const std::vector<std::int16_t> data(100, 0);
+    view->SetData16(data.data(), 100, 1, -1, nullptr, nullptr);
+    auto canvas = std::make_unique<Canvas>(width + 1, height + 1);
+    const RECT area{0, 0, width, height};
+    EXPECT_EQ(view->Draw(canvas->dc, &area, LUPEX_FLAG_SECOND_SCALE), 1);
+    return canvas;
+  };
+  const auto bare = draw("", ""), texts = draw("V", "%");
+  texts->Save("lupex_corner_texts.png");
+  // Pixels the texts change, in the rows of a label from the top row down.
+  const auto changed = [&](int left, int right) {
+    int n = 0;
+    for (int y = 1; y < 1 + l.labelHeight; ++y)
+      for (int x = left; x < right; ++x) n += bare->At(x, y) != texts->At(x, y);
+    return n;
+  };
+  EXPECT_GT(changed(l.leftMargin + l.plotWidth + 2, width + 1), 0) << "text 3";
+  EXPECT_GT(changed(0, l.leftMargin - 1), 0) << "text 2";
+  EXPECT_EQ(changed(l.leftMargin - 1, l.leftMargin + l.plotWidth + 2), 0) << "nothing else";
+}
+
 TEST_F(LupexViewTest, TwoPanePicture) {
-  View view;
+  lupex_test::CheckerBitmap checker;  // outlives the view
+  ASSERT_NE(checker.bitmap, nullptr);
+  View view(nullptr, checker.bitmap);
   view->SetAppearance(40, nullptr);
   view->OnMouseButton(nullptr, 0, 0, 3);
   const int n = 2000, channels = 3;
@@ -349,9 +389,13 @@ TEST_F(LupexViewTest, TwoPanePicture) {
   ASSERT_EQ(view->GetZoomInfo(&record), 1);
   EXPECT_GT(record.last, record.first);
   EXPECT_GT(record.ranges[0], 0.0f);
-  const char* dir = std::getenv("QOR_BUILD_DIR");
-  const std::string path = std::string(dir ? dir : ".") + "/lupex_two_panes.png";
-  EXPECT_TRUE(canvas.image.save(QString::fromStdString(path)));
+  canvas.Save("lupex_two_panes.png");
+  // The selection is framed over the traces in 2-pixel runs of black and
+  // white: along its top edge and its left edge.
+  EXPECT_GT(canvas.Count(300, 60, 422, 61, 0xFFFFFF), 50);
+  EXPECT_GT(canvas.Count(300, 60, 422, 61, 0x000000), 50);
+  EXPECT_GT(canvas.Count(300, 60, 301, 182, 0xFFFFFF), 50);
+  EXPECT_GT(canvas.Count(300, 60, 301, 182, 0x000000), 50);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The settings object: typed keys, INI files, errors and edge cases.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -80,6 +86,32 @@ TEST_F(ConfigTest, GetDoubleReadsDecimalAndExponentForms) {
       {"-0", true, -0.0},        {"abc", false, 0},         {"1e", false, 0},       {"1.5x", false, 0},
       {"", false, 0},            {"inf", false, 0},         {"nan", false, 0},      {"0x10", false, 0},
       {"1,5", false, 0},         {".", false, 0},           {"--1", false, 0},      {"1e999", false, 0},
+  };
+  for (const auto& c : cases) {
+    config.SetString("S", "K", c.text);
+    EXPECT_EQ(config.GetDouble("S", "K", -999.0), c.valid ? c.value : -999.0) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ConfigTest, EveryFiniteDoubleWrittenReadsBack) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const double values[] = {kMax, -kMax, std::nextafter(kMax, 0.0), std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min()};
+  for (const double value : values) {
+    config.SetDouble("S", "K", value);
+    const double back = config.GetDouble("S", "K", 0.0);
+    EXPECT_NE(back, 0.0) << config.GetString("S", "K", "");
+    EXPECT_NEAR(back / value, 1.0, 1e-15) << config.GetString("S", "K", "");
+  }
+  config.SetDouble("S", "K", kMax);
+  EXPECT_STREQ(config.GetString("S", "K", ""), "1.797693134862316e+308") << "the file keeps its number form";
+
+  // Up to that text a number reads as the largest double; beyond it, not at all.
+  const ParseCase cases[] = {
+      {"1.7976931348623158e308", true, kMax}, {"-1.797693134862316e+308", true, -kMax},
+      {"1.797693134862316e308", true, kMax},  {"1.7976931348623161e308", false, 0},
+      {"1.797693134862317e308", false, 0},    {"1.8e308", false, 0},
+      {"1e-400", false, 0},
   };
   for (const auto& c : cases) {
     config.SetString("S", "K", c.text);
@@ -227,6 +259,79 @@ TEST_F(ConfigTest, SaveKeepsTheModeOfTheFileItReplaces) {
   ASSERT_EQ(config.Save(file.c_str()), 0u);
   EXPECT_EQ(std::filesystem::status(file).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Runs `work` in a child process that may not add files to the scratch folder:
+// as an unprivileged user when the tests run as root (who may write anywhere),
+// else with the folder's write right taken away. The child's exit code.
+int WithoutRightToAddFiles(const std::string& folderPath, const std::string& filePath, mode_t fileMode,
+                           const std::function<bool()>& work) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    EXPECT_EQ(::chown(folderPath.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(::chown(filePath.c_str(), kNobody, kNobody), 0);
+  }
+  EXPECT_EQ(::chmod(filePath.c_str(), fileMode), 0);
+  EXPECT_EQ(::chmod(folderPath.c_str(), 0555), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ::chmod(folderPath.c_str(), 0755);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ConfigTest, SaveWritesInPlaceWhereTheFolderTakesNoNewFile) {
+  const std::string old = "[Old]\r\nKept=1\r\n";
+  WriteBytes(file, old);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  config.SetInt("New", "Key", 2);
+  const std::string folderPath = std::filesystem::path(file).parent_path();
+  const auto save = [this] { return config.Save(file.c_str()) == 0; };
+
+  ASSERT_EQ(WithoutRightToAddFiles(folderPath, file, 0444, save), 1) << "a file that may not be written";
+  EXPECT_EQ(ReadBytes(file), old);
+
+  ASSERT_EQ(WithoutRightToAddFiles(folderPath, file, 0640, save), 0) << "a file that may be written";
+  EXPECT_EQ(ReadBytes(file), "[New]\r\nKey=2\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(ConfigTest, SaveKeepsHardLinksOneFile) {
+  WriteBytes(file, "[Old]\r\nKept=1\r\n");
+  const std::string other = folder.File("other-name.ini");
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  config.SetInt("New", "Key", 3);
+  ASSERT_EQ(config.Save(file.c_str()), 0u);
+  EXPECT_EQ(ReadBytes(other), "[New]\r\nKey=3\r\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(file), 2u);
+  EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+TEST_F(ConfigTest, SaveKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  WriteBytes(file, "");
+  ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 02640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  config.SetInt("S", "K", 1);
+  ASSERT_EQ(config.Save(file.c_str()), 0u);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 8765u);
+  EXPECT_EQ(after.st_mode & 07777, 02640u);
 }
 
 TEST_F(ConfigTest, NullArgumentsAreHarmless) {

@@ -120,6 +120,25 @@ TEST_F(InfoFileTest, OverlongTextsAreCut) {
   EXPECT_EQ(std::string(info.application), std::string(63, 'a'));
 }
 
+TEST_F(InfoFileTest, OverlongTextsAreCutAtACharacterBoundary) {
+  std::string cyrillic;
+  for (int i = 0; i < 600; ++i) cyrillic += "Ж";  // two bytes each
+  // "a" and 62 more bytes end in the middle of the 16th four-byte character.
+  std::string emoji;
+  for (int i = 0; i < 20; ++i) emoji += "\xF0\x9F\x98\x80";
+  WriteBytes(file, "[Info]\r\nFullDeviceName=" + cyrillic + "\r\nApplication=a" + emoji + "\r\n");
+  QorInfoFile info;
+  ASSERT_EQ(info.Load(&settings, file.c_str()), 0u);
+  EXPECT_EQ(std::string(info.fullDeviceName), cyrillic.substr(0, 510));
+  EXPECT_EQ(std::string(info.application), "a" + emoji.substr(0, 60));
+
+  // Saved again, the cut texts are whole characters.
+  ASSERT_EQ(info.Save(&settings, file.c_str()), 0u);
+  QorInfoFile back;
+  ASSERT_EQ(back.Load(&settings, file.c_str()), 0u);
+  EXPECT_EQ(std::string(back.fullDeviceName), cyrillic.substr(0, 510));
+}
+
 TEST_F(InfoFileTest, NullArgumentsAndFailedSavesAreReported) {
   QorInfoFile info;
   info.year = 1999;

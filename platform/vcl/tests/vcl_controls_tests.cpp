@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,6 +87,24 @@ TEST_F(Controls, SpinEditPageControlAndToolButtonSettersFollowTheRules) {
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(t1->Down());
   EXPECT_GT(plain->Left(), t2->Left()) << "buttons are laid out left to right";
+}
+
+TEST_F(Controls, RadioGroupIndexBeyondTheLastChoiceSelectsTheLast) {
+  auto* group = Add<TRadioGroup>();
+  int clicks = 0;
+  group->OnClick = [&](TObject*) { ++clicks; };
+  group->Items()->Add("16");
+  group->SetItemIndex(1);
+  EXPECT_EQ(group->ItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+  group->SetItemIndex(-1);
+  EXPECT_EQ(group->ItemIndex(), -1);
+  group->SetItemIndex(-5);
+  EXPECT_EQ(group->ItemIndex(), -1);
+  EXPECT_EQ(clicks, 2);
+  group->Items()->Clear();
+  group->SetItemIndex(3);  // nothing to choose
+  EXPECT_EQ(group->ItemIndex(), -1);
 }
 
 TEST_F(Controls, ListViewRowsAreCustomDrawnThroughTheCanvas) {
@@ -258,7 +277,9 @@ TEST_F(Controls, ImageListGivesGlyphsWithMaskColourClear) {
   EXPECT_FALSE(list.GetBitmap(2, &one));
 }
 
-TEST_F(Controls, SecondSampleFormIsSavedAsPng) {
+// Bars, pages, lists, a grid and a gauge in one picture: the menu bar above
+// the client area, the gauge filled to its progress.
+TEST_F(Controls, PictureOfBarsPagesAndGauge) {
   form->SetCaption("Setup");
   auto* menu = new TMainMenu(form);
   for (const char* c : {"&File", "&View", "&Help"}) {
@@ -322,7 +343,18 @@ TEST_F(Controls, SecondSampleFormIsSavedAsPng) {
   auto dir = std::filesystem::path(std::getenv("QOR_BUILD_DIR") ? std::getenv("QOR_BUILD_DIR") : ".");
   auto png = dir / "vcl_sample_form2.png";
   ASSERT_TRUE(form->SaveToPng(png.string()));
-  EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
+  const QImage img = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), form->ClientWidth());
+  EXPECT_GT(img.height(), form->ClientHeight()) << "the menu bar lies above the client area";
+  // The widest run of navy in a row: the gauge's filled part.
+  int navy = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    int run = 0;
+    for (int x = 0; x < img.width(); ++x) run += img.pixel(x, y) == qRgb(0, 0, 128);
+    navy = std::max(navy, run);
+  }
+  EXPECT_NEAR(navy, 0.6 * 196, 4) << "60 % of the gauge inside its frame";
 }
 
 }  // namespace

@@ -139,10 +139,14 @@ TEST_F(PortTesterWindow, TheWindowAsTheProgramShowsIt) {
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->Parent(), nullptr);
     EXPECT_EQ(control->Parent()->Name(), c.parent);
-    if (c.caption != nullptr) EXPECT_EQ(control->Caption(), c.caption);
+    if (c.caption != nullptr) {
+      EXPECT_EQ(control->Caption(), c.caption);
+    }
     auto* edit = dynamic_cast<TEdit*>(control);
     EXPECT_EQ(edit != nullptr, c.entry != None);
-    if (edit != nullptr) EXPECT_EQ(edit->ReadOnly(), c.entry == ReadOnly);
+    if (edit != nullptr) {
+      EXPECT_EQ(edit->ReadOnly(), c.entry == ReadOnly);
+    }
   }
   for (TSpeedButton* b : {form->b7, form->b0}) {
     EXPECT_TRUE(b->AllowAllUp());
@@ -231,7 +235,15 @@ TEST_F(PortTesterWindow, ProbeFailuresAreWarnedAndLeaveTheListsAsTheyWere) {
   EXPECT_EQ(Boxes()[0].Text, "Ошибка - не удалось получить список базовых адресов.");
   EXPECT_EQ(Boxes()[0].Flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
   EXPECT_EQ(Items(form->uiBase), std::vector<std::string>{"672"});
-  EXPECT_TRUE(form->GroupBoxPort->Visible());
+  // No port is known now, and Start has no board to connect to.
+  EXPECT_FALSE(form->GroupBoxPort->Visible());
+  EXPECT_FALSE(form->GroupBoxPort->Enabled());
+  ClearCalls();
+  form->bStart->Click();
+  EXPECT_FALSE(form->Connected());
+  EXPECT_EQ(form->bStart->Caption(), "Старт");
+  EXPECT_EQ(form->TextError->Caption(), "Ошибка - не удалось подключиться к устройству");
+  EXPECT_TRUE(Calls().empty());
   // A driver that can no longer be loaded.
   Control("");
   TDialogService::Instance().ClearRecords();
@@ -460,9 +472,9 @@ TEST_F(PortTesterWindow, LoopbackTestOnAGoodAndAStuckWire) {
     EXPECT_EQ(boxes[0].Text, c.text);
     EXPECT_EQ(boxes[0].Caption, c.caption);
     EXPECT_EQ(boxes[0].Flags, static_cast<UINT>(MB_OK));
-    // Its own device for the test, unloaded afterwards.
+    // Its own device for the test, kept until the next probe.
     EXPECT_EQ(Calls("Connect").size(), 1u);
-    EXPECT_FALSE(form->Session().HasDevice());
+    EXPECT_TRUE(form->Session().HasDevice());
   }
   // The first value already failed.
   const auto writes = Calls("Init", "QorInitPort");
@@ -487,6 +499,40 @@ TEST_F(PortTesterWindow, LoopbackTestOnAGoodAndAStuckWire) {
   form->BitBtn1->Click();
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(form->TextError->Caption(), "Ошибка - не удалось подключиться к устройству");
+}
+
+// After a test while stopped the driver stays loaded: the bit buttons, the
+// typed entries and the track bars reach the board, and Start uses the same
+// device.
+TEST_F(PortTesterWindow, AfterALoopbackTestTheControlsReachTheBoard) {
+  Create();
+  Choose("QSB-DIO8A");
+  form->BitBtn1->Click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(Boxes()[0].Text, "Ошибок нет");
+  const int device = Calls("Connect").at(0).device;
+  ClearCalls();
+  form->b2->Click();
+  Enter(form->Edit_Out_Bin, "1001");
+  form->TrackBar1->SetPosition(0);
+  const auto ports = Calls("Init", "QorInitPort");
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].Number("value"), 0x04u);
+  EXPECT_EQ(ports[1].Number("value"), 0x09u);
+  EXPECT_EQ(form->Edit_Out_Hex->Text(), "09");
+  EXPECT_EQ(Calls("Init", "QorInitDAC").size(), 2u);
+  EXPECT_EQ(form->LabelOUT0->Caption(), "-5000.0");
+  EXPECT_FALSE(form->Timer->Enabled()) << "not started";
+  form->bStart->Click();
+  ASSERT_TRUE(form->Connected());
+  const auto connects = Calls("Connect");
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].device, device) << "the device of the test";
+  // Probing another driver unloads it.
+  form->bStart->Click();
+  form->BitBtn1->Click();
+  Choose("QSB-DAC2");
+  EXPECT_FALSE(form->Session().HasDevice());
 }
 
 TEST_F(PortTesterWindow, LoopbackWhileStartedUsesTheStartedDevice) {

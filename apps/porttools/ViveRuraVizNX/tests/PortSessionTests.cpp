@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -142,7 +143,14 @@ TEST(PortSession, AFailedProbeForgetsThePortOfTheDriverBefore) {
   EXPECT_EQ(f.session->PortAddress(), 7u);
   EXPECT_EQ(f.session->Probe(1).status, ProbeStatus::BaseListEmpty);
   EXPECT_FALSE(f.session->PortAddress().has_value());
+  EXPECT_FALSE(f.session->BaseAddress().has_value());
   EXPECT_EQ(f.session->DriverIndex(), 1);
+  // Nothing to connect to: no driver call, not even for the loopback test.
+  f.drivers->log.clear();
+  EXPECT_EQ(f.session->Connect(), ConnectStatus::NoBoard);
+  EXPECT_EQ(f.session->Loopback().connect, ConnectStatus::NoBoard);
+  EXPECT_EQ(f.drivers->log, (std::vector<std::string>{}));
+  EXPECT_FALSE(f.session->Started());
   // Base entries outside the last list are ignored.
   f.session->Probe(0);
   f.session->ChooseBase(5);
@@ -206,30 +214,47 @@ TEST(PortSession, LoopbackReportsTheFirstFailure) {
   }
 }
 
-TEST(PortSession, LoopbackUsesTheConnectedDeviceOrItsOwnForTheTest) {
-  auto f = Make({"A"}, {{"A", FakeDevice{}}});
+TEST(PortSession, LoopbackKeepsItsDeviceForTheNextTestStartAndPortCalls) {
+  auto f = Make({"A", "B"}, {{"A", FakeDevice{}}, {"B", FakeDevice{}}});
   f.session->ListDrivers();
   f.session->Probe(0);
   f.drivers->devices = 0;
-  // Not connected: one device for the test, unloaded afterwards.
+  // Stopped: one device for the test, which stays loaded; the port and DAC
+  // calls reach it afterwards.
   EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
   EXPECT_EQ(f.drivers->devices, 1);
-  EXPECT_TRUE(f.drivers->live.empty());
-  EXPECT_FALSE(f.session->HasDevice());
-  // Connected: the same device, which stays.
-  ASSERT_EQ(f.session->Connect(), ConnectStatus::Ok);
+  ASSERT_TRUE(f.session->HasDevice());
   FakeDevice* device = f.drivers->Last();
+  EXPECT_FALSE(f.session->Started());
+  EXPECT_TRUE(f.session->WritePort(0x11));
+  EXPECT_EQ(device->latch, 0x11u);
+  EXPECT_TRUE(f.session->SetDac(0, 100.0));
+  // A second test and then Start connect that device again, no new one.
+  f.drivers->log.clear();
   EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
-  EXPECT_EQ(f.drivers->devices, 2);
-  ASSERT_EQ(f.drivers->live.size(), 1u);
+  ASSERT_EQ(f.session->Connect(), ConnectStatus::Ok);
+  EXPECT_EQ(f.drivers->devices, 1);
+  EXPECT_EQ(std::count(f.drivers->log.begin(), f.drivers->log.end(), "Connect 672"), 2);
+  // Started: the test uses the started device as it is, without connecting.
+  f.drivers->log.clear();
+  EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
+  EXPECT_EQ(std::count(f.drivers->log.begin(), f.drivers->log.end(), "Connect 672"), 0);
   EXPECT_EQ(device->latch, 255u);  // the port keeps the last value written
-  EXPECT_TRUE(f.session->HasDevice());
-  // A board that refuses the connection: the reason, no test.
+  // Stop unloads; so does probing another driver after a test.
   f.session->Disconnect();
-  f.drivers->templates["A"].connectResult = 0x01010000u;
+  EXPECT_TRUE(f.drivers->live.empty());
+  EXPECT_EQ(f.session->Loopback().status, LoopbackStatus::Passed);
+  EXPECT_TRUE(f.session->HasDevice());
+  f.session->Probe(1);
+  EXPECT_FALSE(f.session->HasDevice());
+  EXPECT_TRUE(f.drivers->live.empty());
+  // A board that refuses the connection: the reason, no test, nothing loaded.
+  f.drivers->templates["B"].connectResult = 0x01010000u;
   const LoopbackOutcome refused = f.session->Loopback();
   EXPECT_EQ(refused.status, LoopbackStatus::NotRun);
   EXPECT_EQ(refused.connect, ConnectStatus::ConnectFailed);
+  EXPECT_FALSE(f.session->HasDevice());
+  EXPECT_TRUE(f.drivers->live.empty());
 }
 
 // The simulated boards, registered once for the suite.

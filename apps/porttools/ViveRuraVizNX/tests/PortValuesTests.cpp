@@ -13,6 +13,8 @@ TEST(PortValues, HexEntry) {
       {"", 0x00},    {"0A", 0x0A},   {"0a", 0x0A},  {"A", 0x0A},    {"5", 0x05},  {"FF", 0xFF},
       {"ff", 0xFF},  {"80", 0x80},   {"Z5", 0x05},  {"5Z", 0x50},   {"ZZ", 0x00}, {"123", 0x12},
       {"a5ff", 0xA5}, {" 7", 0x07},  {"G1", 0x01},  {"Ж5", 0x05},   {"5Ж", 0x50}, {"ЖЖ1", 0x00},
+      // A character outside the first plane is one character, not two units.
+      {"\xF0\x9F\x98\x80" "5", 0x05}, {"5\xF0\x9F\x98\x80", 0x50}, {"\xF0\x9F\x98\x80", 0x00},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseHexEntry(c.text), c.value) << '"' << c.text << '"';
@@ -28,6 +30,7 @@ TEST(PortValues, BitEntry) {
       {"", 0x00},          {"101", 0x05},       {"1", 0x01},         {"00001010", 0x0A},
       {"11111111", 0xFF},  {"10000000", 0x80},  {"111111110", 0xFF}, {"100000001", 0x80},
       {"1x1", 0x05},       {"2", 0x00},         {"ж1", 0x01},        {"1ж0000001", 0x80},
+      {"\xF0\x9F\x98\x80" "1", 0x01}, {"1\xF0\x9F\x98\x80" "000001", 0x81},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseBitEntry(c.text), c.value) << '"' << c.text << '"';
