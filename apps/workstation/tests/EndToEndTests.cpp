@@ -1,5 +1,5 @@
 // The real Vandrel program, started headless on the simulated boards with the
-// installed modules: what a user sees at the start, the starts that end
+// registered modules: what a user sees at the start, the starts that end
 // early, a second copy, and the close.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,17 +25,29 @@ namespace {
 
 class WorkstationProgram : public ::testing::Test {
  protected:
-  // Every module of the build, registered once by the install step.
+  // The six boards and the libraries, registered once.
   static void SetUpTestSuite() {
     std::string pattern = (fs::temp_directory_path() / "vandrel-e2e-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directory(root_ + "/installed");
     fs::permissions(root_ + "/installed", fs::perms::owner_all, fs::perm_options::replace);
-    const std::string install = "QOR_REGISTRY_DIR='" + root_ + "/installed' '" + std::getenv("QOR_SOURCE_DIR") +
-                                "/scripts/install' '" + std::getenv("QOR_BUILD_DIR") + "' > '" + root_ +
-                                "/install.log' 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << ReadFile(root_ + "/install.log");
+    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/installed' ";
+    for (const char* module :
+         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK, QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1}) {
+      const std::string command = store + "'" QOR_MODULE_QOR_REGISTER "' '" + module + "' >> '" + root_ +
+                                  "/install.log' 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+    // The display libraries register under 1.0; the programs look under 2.0.
+    for (const char* name : {"LUPEXE", "LUPEXE1"}) {
+      const std::string command = store + "'" QOR_MODULE_QOR_REGISTRY "' copy 'HKLM\\SOFTWARE\\Ostwind LTD\\Base "
+                                  "library\\1.0\\" + name + "' 'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\" +
+                                  name + "' >> '" + root_ + "/install.log' 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
   }
   static void TearDownTestSuite() {
     std::error_code ec;

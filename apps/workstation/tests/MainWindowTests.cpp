@@ -1,5 +1,5 @@
-// The main window on the simulated boards, installed into a registry store of
-// each test's own by the install step: what a start finds, the libraries it
+// The main window on the simulated boards, registered into a registry store of
+// each test's own: what a start finds, the libraries it
 // runs without, the language and device it reads, and the close.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -34,8 +34,7 @@ class MainWindowTest : public qortest::SimBoardsTest {
     SimBoardsTest::SetUp();
     if (HasFatalFailure()) return;
     std::ofstream(control_) << "";
-    qortest::InstallModules(root_ + "/install.log");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Install());
     fs::create_directories(root_ + "/config");
     fs::create_directories(root_ + "/run");
     fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
@@ -53,6 +52,17 @@ class MainWindowTest : public qortest::SimBoardsTest {
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_RUNTIME_DIR");
     SimBoardsTest::TearDown();
+  }
+  // The six boards of this program's tests, the settings and spectrum libraries, and the display
+  // libraries under the version the programs look for.
+  static void Install() {
+    for (const char* module :
+         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK})
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
+    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
+    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
   }
   void Create() {
     MainWindowServices services;
@@ -118,7 +128,7 @@ TEST_F(MainWindowTest, MissingLibrariesDisableWhatNeedsThem) {
   } rows[] = {{"SIGMORK", false, true}, {"LUPEXE1", true, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.removed);
-    qortest::InstallModules(root_ + "/install.log");
+    ASSERT_NO_FATAL_FAILURE(Install());
     ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kLibraries + row.removed).c_str()), ERROR_SUCCESS);
     Create();
     ASSERT_FALSE(form->Aborted()) << form->abortReason;
