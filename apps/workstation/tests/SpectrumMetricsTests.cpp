@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <vector>
 
 #include "apps/workstation/DisplayLibraries.h"
+#include "apps/workstation/InitStructures.h"
 #include "apps/workstation/SpectrumMetrics.h"
 #include "libs/spectrum/ISigmork.h"
+#include "sdk/QorDriverAccess.h"
+#include "sdk/QorGetCodes.h"
 #include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
@@ -223,6 +227,73 @@ TEST_F(SpectrumRoadTest, AveragingWhileRunning) {
   in.recordingShown = true;
   ASSERT_TRUE(p.Process(in));
   EXPECT_EQ(p.view.drawData, p.outputBuffer.data());
+}
+
+
+// A 12-bit board's ideal converter: a sine of 0.9 of full scale, nothing else
+// on the input, measured through the 7-term window gives 12 + log2 0.9 bits.
+class BoardEnobTest : public qortest::SimBoardsTest {
+ protected:
+  BoardEnobTest() : SimBoardsTest("vandrel-enob") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIMBOARD_QSB0412M));
+    ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIGMORK));
+    ASSERT_TRUE(libs_.LoadSpectrum());
+  }
+  void TearDown() override {
+    libs_.Release();
+    drivers_.Unload();
+    SimBoardsTest::TearDown();
+  }
+  DisplayLibraries libs_;
+  QorInstalledDrivers drivers_;
+};
+
+TEST_F(BoardEnobTest, SineOfNineTenthsOfFullScale) {
+  std::ofstream(control_) << "channel.0.amplitude = 4.5\nchannel.0.frequency = 1234.5\nchannel.0.harmonic2 = 0\n"
+                             "channel.0.harmonic3 = 0\nchannel.0.noise = 0\nchannel.0.dc = 0\ntimescale = 0.01\n";
+  IQorDevice* device = nullptr;
+  ASSERT_EQ(drivers_.Device("QSB-0412M", &device), 0u);
+  QorBufferTypeU32 bases(32);
+  ASSERT_EQ(device->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
+  QorDeviceKey board(bases[0]);
+  ASSERT_EQ(device->Connect(&board, 0), 0u);
+  DeviceInformation info;
+  ASSERT_EQ(info.Fill(device), 0u);
+  ASSERT_EQ(info.dataBits, 12u);
+
+  AcquisitionControls controls;
+  controls.frequency = 100000.0f;
+  controls.bufferSize = 8192;
+  controls.selected[0] = true;
+  QorInitMemory init;
+  FillInitMemory(controls, info, init);
+  ASSERT_EQ(device->Init(&init, 0), 0u);
+  ASSERT_EQ(device->Init(&init, 1), 0u);
+  QorBufferTypeS16 samples(0);
+  ASSERT_EQ(AllocateSampleBuffer(samples, init.bufferSize, 1, false), 0u);
+  device->Start();
+  QorU32 forever(0xFFFFFFFFu);
+  ASSERT_EQ(device->Get(QOR_GET_WAIT_BUFFER_READY, &forever), 0u);
+  device->Stop();
+  ASSERT_EQ(device->GetData(&samples, 0), 0u);
+
+  BlockInput in;
+  in.samples = samples.data;
+  in.acquiredSize = init.bufferSize;
+  in.channelCount = info.channelCount;
+  in.selected[0] = in.infoChannels[0] = true;
+  in.statistics = in.metrics = in.spectrum = true;
+  in.spectrumObject = libs_.Spectrum;
+  in.windowIndex = 2;
+  in.frequency = init.frequency;
+  BlockProcessor p;
+  ASSERT_TRUE(p.Process(in));
+  EXPECT_NEAR(p.stats[0].enob, 12 + std::log2(0.9), 0.2);
+  EXPECT_NEAR(p.stats[0].frequency, 1234.5, init.frequency / 8192);
+  EXPECT_EQ(p.stats[0].maximum, static_cast<std::int16_t>(std::lround(0.9 * 2048) * 16));
 }
 
 }  // namespace
