@@ -13,7 +13,9 @@
 //   transfertime = <ms>          time a generator board takes to take a block
 //   trigger   = normal | never   never: no block ever becomes ready
 //   fail      = name, ...        calls that fail on demand: connect, init,
-//                                start, getdata, baselist, wait
+//                                start, getdata, baselist, wait; trial and
+//                                apply: the Init of an acquisition record in
+//                                mode 0 or mode 1 only
 //   texts     = normal | empty | fail | null   name and library texts
 //                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)

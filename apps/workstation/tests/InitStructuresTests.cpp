@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "apps/workstation/InitStructures.h"
+#include "boards/SimCallLog.h"
+#include "sdk/QorDriverAccess.h"
 #include "sdk/QorErrors.h"
+#include "sdk/QorGetCodes.h"
+#include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
 
@@ -456,6 +461,94 @@ TEST(InitStructures, EachModeKeepsItsChannelChoice) {
   for (std::size_t i = 0; i < kMaxChannels; ++i) EXPECT_EQ(back[i], normal[i] ? 1 : 0) << i;
   EXPECT_EQ(lists.List(kModeDouble)[2], 1);
   EXPECT_EQ(lists.List(kModeDouble)[0], 0);
+}
+
+// Two rows of the fill as the simulated boards receive them (their call log).
+class FillOnTheBoards : public qortest::SimBoardsTest {
+ protected:
+  FillOnTheBoards() : SimBoardsTest("vandrel-fill") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* m : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) {
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(m));
+    }
+    log_ = root_ + "/calls.log";
+    std::ofstream(control_) << "calllog = " << log_ << "\n";
+  }
+  void TearDown() override {
+    drivers_.Unload();
+    SimBoardsTest::TearDown();
+  }
+  IQorDevice* Connect(const char* name, DeviceInformation& info) {
+    IQorDevice* device = nullptr;
+    if (drivers_.Device(name, &device) != 0) return nullptr;
+    QorBufferTypeU32 bases(32);
+    if (device->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0 || bases.length == 0) return nullptr;
+    QorDeviceKey board(bases[0]);
+    if (device->Connect(&board, 0) != 0 || info.Fill(device) != 0) return nullptr;
+    return device;
+  }
+  simboard::CallRecord LastInit() const {
+    simboard::CallRecord last;
+    for (simboard::CallRecord& r : simboard::ReadCallLog(log_)) {
+      if (r.call == "Init") last = std::move(r);
+    }
+    return last;
+  }
+  QorInstalledDrivers drivers_;
+  std::string log_;
+};
+
+TEST_F(FillOnTheBoards, ChannelSourceOnTheMemoryBoard) {
+  DeviceInformation info;
+  IQorDevice* device = Connect("QSB-0412M", info);
+  ASSERT_NE(device, nullptr);
+  AcquisitionControls c = Controls();
+  c.selected = {};
+  c.selected[0] = c.selected[1] = true;
+  c.gains[1] = 5;
+  c.synchronisation = true;
+  c.risingEdge = false;
+  c.threshold = 64;
+  c.syncSource[1] = true;
+  c.prehistory = 4;
+  c.frequencyMode = kModeNormal;
+  QorInitMemory init;
+  FillInitMemory(c, info, init);
+  ASSERT_EQ(device->Init(&init, 0), 0u);
+  const simboard::CallRecord r = LastInit();
+  EXPECT_EQ(r.Number("startType"), 8u);
+  EXPECT_EQ(r.Number("synchroFlags"), 2u);
+  EXPECT_EQ(r.Real("threshold"), 64 * info.inputRange / 5 / 128);
+  EXPECT_EQ(r.Number("control.1"), 3u);
+  EXPECT_EQ(r.Number("control.0"), 1u);
+  EXPECT_EQ(r.Number("gain.1"), 5u);
+  EXPECT_EQ(r.Number("prehistory"), 4u);
+  EXPECT_EQ(r.Number("listed"), info.channelCount);
+  EXPECT_EQ(r.Number("control.3"), 0u);
+  EXPECT_EQ(r.Number("gain.3"), 1u);
+}
+
+TEST_F(FillOnTheBoards, SoftwareSynchronisedFramesOnTheTransferBoard) {
+  DeviceInformation info;
+  IQorDevice* device = Connect("QSB-1614U", info);
+  ASSERT_NE(device, nullptr);
+  AcquisitionControls c = Controls();
+  c.frequency = 100000.0f;
+  c.softwareSync = c.synchronisation = true;
+  c.burst = true;
+  c.frameFrequency = 1.0e9f;
+  c.differential = true;
+  QorInitDMA init;
+  const FillOutcome o = FillInitDMA(c, info, init);
+  ASSERT_EQ(device->Init(&init, 0), 0u);
+  const simboard::CallRecord r = LastInit();
+  EXPECT_EQ(r.Number("bufferSize"), 8192u);
+  EXPECT_EQ(o.bufferSize, 4096u);
+  EXPECT_EQ(r.Number("control"), 3u);
+  EXPECT_EQ(r.Real("frameFrequency"), info.maxFrequency);
+  EXPECT_EQ(r.Number("listed"), info.channelCount / 2);
 }
 
 }  // namespace
