@@ -1,18 +1,23 @@
 #include "apps/generator/logic/FilePlayback.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <system_error>
 
+#include "apps/generator/logic/GeneratorConfig.h"
+#include "apps/generator/logic/GeneratorDevice.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinSync.h"
 
 namespace generator {
 
 namespace {
+
+std::atomic<std::uint64_t> loads{0};
 
 // The bytes of `file` from its start into `bytes`, read until all are in or
 // the file ends; the count read.
@@ -65,12 +70,17 @@ LoadResult LoadSignalFile(const std::string& path, SignalFile& file, int& blockS
   }
   CloseHandle(handle);
   file.lastIndex = static_cast<std::int32_t>(n / 2 - 1);
+  file.generation = ++loads;
   if (blockStart > file.lastIndex) {
     blockStart = std::max(file.lastIndex - 2, 0);
     blockSize = 2;
   }
   if (static_cast<long long>(blockStart) + blockSize > file.lastIndex) blockSize = file.lastIndex - blockStart;
   return LoadResult::kLoaded;
+}
+
+FileConversion FileConversionOf(const GeneratorSettings& settings, double offset, const GeneratorDeviceInfo& info) {
+  return {settings.NonSigned, settings.NullBits, offset, info.amplitudeAtLoad};
 }
 
 void ConvertFileBlock(const std::int16_t* source, std::int16_t* destination, std::size_t count, bool shift,
@@ -113,6 +123,50 @@ std::uint32_t ConvertPlaybackBlock(const SignalFile& file, int blockStart, int b
   ConvertFileBlock(file.samples.data() + span.start, output.data, span.count, false, c);
   output.SetLength(static_cast<std::uint32_t>(span.count));
   return 0;
+}
+
+const std::vector<std::int16_t>& ConvertedFile::Words(const SignalFile& file, const FileConversion& conversion) {
+  const std::size_t count = PlaybackSpan(file, 0, file.lastIndex + 1).count;
+  if (valid_ && generation_ == file.generation && count_ == count && conversion_ == conversion) return words_;
+  words_.assign(count, 0);
+  ConvertFileBlock(file.samples.data(), words_.data(), count, true, conversion);
+  generation_ = file.generation;
+  count_ = count;
+  conversion_ = conversion;
+  valid_ = true;
+  ++conversions_;
+  return words_;
+}
+
+namespace {
+// n rounded down to even, 2 when that gives 0.
+long long EvenOrTwo(long long n) {
+  n &= ~1LL;
+  return n == 0 ? 2 : n;
+}
+}  // namespace
+
+void PickBlockStart(PreviewPick& pick, int lastIndex, int memorySize) {
+  const long long n = lastIndex;
+  if (pick.cursorIndex > n - 1) {
+    pick.cursorIndex = static_cast<int>(n - 1);
+    pick.pickedSize = 2;
+    pick.pickedStart = static_cast<int>(n - 1);
+  } else {
+    if (static_cast<long long>(pick.pickedSize) + pick.cursorIndex > n + 1) {
+      pick.pickedSize = static_cast<int>(EvenOrTwo(n + 1 - pick.cursorIndex));
+    }
+    pick.pickedStart = pick.cursorIndex;
+  }
+  pick.pickedSize = std::min(pick.pickedSize, memorySize);
+}
+
+void PickBlockEnd(PreviewPick& pick, int lastIndex) {
+  const long long n = lastIndex;
+  const long long t =
+      EvenOrTwo(pick.cursorIndex > pick.pickedStart ? static_cast<long long>(pick.cursorIndex) - pick.pickedStart + 1 : 2);
+  if (pick.pickedStart + t > n + 1) pick.pickedStart = static_cast<int>(n + 1 - t);
+  pick.pickedSize = static_cast<int>(t);
 }
 
 namespace {
