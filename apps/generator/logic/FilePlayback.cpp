@@ -93,8 +93,9 @@ void ConvertFileBlock(const std::int16_t* source, std::int16_t* destination, std
     destination[i] = static_cast<std::int16_t>(w & mask);
   }
   // No offset without an amplitude to measure it against.
-  if (std::fabs(c.offset) >= std::numeric_limits<double>::epsilon() && c.amplitudeAtLoad > 0) {
-    const double scaled = std::trunc(32768.0 * c.offset / c.amplitudeAtLoad);
+  const bool offset = std::fabs(c.offset) >= std::numeric_limits<double>::epsilon() && c.amplitudeAtLoad > 0;
+  const double scaled = offset ? std::trunc(32768.0 * c.offset / c.amplitudeAtLoad) : 0.0;
+  if (offset && !std::isnan(scaled)) {
     const long e = static_cast<long>(std::clamp(scaled, -65536.0, 65536.0));
     for (std::size_t i = 0; i < count; ++i) {
       const long w = destination[i];
@@ -193,7 +194,12 @@ bool SetBlockStart(double x, int& blockStart, int& blockSize, int fileLastIndex)
     size = std::max(words - start, 2LL) & ~1LL;
     if (start + size > words) start = 0;
   }
-  if (size < 2) size = 2;
+  if (size < 2) {
+    size = 2;
+    // A block of fewer than 2 words left by a load: raised to 2 it may pass
+    // the end like any other.
+    if (start + size > words) start = 0;
+  }
   blockStart = static_cast<int>(start);
   blockSize = static_cast<int>(std::min<long long>(size, std::numeric_limits<int>::max() - 1));
   return true;

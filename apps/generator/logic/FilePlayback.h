@@ -113,8 +113,9 @@ void PickBlockEnd(PreviewPick& pick, int lastIndex);
 // value again); otherwise it keeps the block valid and answers true, so that
 // the caller refreshes the labels, the preview markers and the restart.
 // The start: a block passing the file's end is shortened to the end (even, at
-// least 2); when even that does not fit, the start goes to 0. A negative
-// start is 0.
+// least 2); when even that does not fit, the start goes to 0, as it does
+// when a block shorter than 2 words, raised to 2, would pass the end. A
+// negative start is 0.
 bool SetBlockStart(double x, int& blockStart, int& blockSize, int fileLastIndex);
 // The size: the start moves back so that the block ends at the file's end
 // (not below 0); the size is even, at least 2 and at most the board's memory;

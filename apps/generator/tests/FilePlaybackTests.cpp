@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,8 @@ TEST(ConvertFileBlock, ConversionTable) {
       {0x1001, false, false, 1.0, 0, false, 0x1001},
       {0x1001, false, false, 1.0, -10, false, 0x1001},
       {0x1001, false, false, 1e-17, 10, false, 0x1001},
+      {0x1001, false, false, HUGE_VAL, HUGE_VAL, false, 0x1001},  // no measure at all
+      {0x1001, false, false, HUGE_VAL, 10, false, 0x7FFD},
       // The preview's shift by 2 keeps the sign.
       {0x7FFF, false, false, 0, 10, true, 0x1FFF},
       {0x8000, false, false, 0, 10, true, 0xE000},
@@ -188,6 +191,9 @@ TEST(BlockSetters, KeepTheBlockInTheFile) {
       {false, 0.5, 0, 600, 999, 262144, true, false, 0, 600},   // the same whole number: nothing
       {false, -1, 300, 800, 999, 262144, true, true, 300, 700},  // -1 checks the stored block again
       {false, -7, 300, 100, 999, 262144, true, true, 0, 100},    // a negative start is 0
+      // The short block a load can leave: 2 words that would pass the end.
+      {false, -1, 999, 0, 999, 262144, true, true, 0, 2},
+      {false, -1, 998, 1, 999, 262144, true, true, 998, 2},
       {true, 7, 0, 600, 999, 262144, true, true, 0, 6},
       {true, 1, 0, 600, 999, 262144, true, true, 0, 2},
       {true, 500, 700, 100, 999, 262144, true, true, 500, 500},
