@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "apps/workstation/AboutWindow.h"
 #include "apps/workstation/DebugWindow.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinResource.h"
 #include "platform/win32/WinString.h"
+#include "platform/win32/WinSync.h"
 #include "platform/win32/WinTime.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorErrors.h"
@@ -29,6 +31,20 @@ TMainWindowForm* MainWindowForm = nullptr;
 TFormVerSlider* FormVerSlider = nullptr;
 THorSliderForm* HorSliderForm = nullptr;
 TFormHotPlug* FormHotPlug = nullptr;
+
+namespace {
+std::mutex g_threadsMutex;
+std::vector<std::shared_ptr<AcquisitionThread>> g_threads;
+}  // namespace
+
+void EndAcquisitionThreads() {
+  std::vector<std::shared_ptr<AcquisitionThread>> threads;
+  {
+    std::lock_guard<std::mutex> lock(g_threadsMutex);
+    threads.swap(g_threads);
+  }
+  threads.clear();  // each thread ends as its last owner lets it go
+}
 
 namespace {
 
@@ -248,10 +264,17 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   VersionText.clear();
   TitleText.clear();
 
-  // 3-4. The start event and the acquisition thread, before any window exists.
-  Acquisition = AcquisitionThread::Create();
-  Acquisition->StartEvent().Reset();
-  AcquisitionIdle = 1;
+  // 3-4. The start signal and the acquisition thread, before any window exists. It tells this
+  // window of each block by a posted message (dropped once the window is gone).
+  {
+    HWND window = Handle();
+    Acquisition = std::make_shared<AcquisitionThread>(
+        [window] { PostMessage(window, WM_ACQUISITION_DATA_READY, 0, 0); });
+    Acquisition->ResetStart();
+    Acquisition->acquisitionIdle = true;
+    std::lock_guard<std::mutex> lock(g_threadsMutex);
+    g_threads.push_back(Acquisition);
+  }
 
   // 5. The lamp and the per-channel settings.
   ShowLamp = 0;
@@ -775,7 +798,7 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   MappingHandle = nullptr;
   // 10.
   closeSteps.push_back(10);
-  Acquisition->SetWork(nullptr);
+  Acquisition->SetDevice(nullptr);
   DriverClient->Unload();
   CurrentDevice = nullptr;
   // 11.
@@ -795,7 +818,7 @@ TMainWindowForm::~TMainWindowForm() {
   // An aborted start or a window freed without its close: what the close would have released.
   if (!closed_) {
     Libraries.Release();
-    if (Acquisition) Acquisition->SetWork(nullptr);
+    if (Acquisition) Acquisition->SetDevice(nullptr);
     if (InstanceMutex != nullptr) CloseHandle(InstanceMutex);
     if (MappingHandle != nullptr) CloseHandle(MappingHandle);
     InstanceMutex = MappingHandle = nullptr;

@@ -154,8 +154,8 @@ class TMainWindowForm : public TForm, public SettingsHost {
   QorBufferTypeFloat SpectrumAverage{32};
   QorBufferTypeFloat SpectrumWindow{32};
   AveragingWeights SpectrumAveraging;
+  // The acquisition thread and its start signal; it outlives the window (EndAcquisitionThreads).
   std::shared_ptr<AcquisitionThread> Acquisition;
-  std::atomic<std::uint8_t> AcquisitionIdle{1};
   HANDLE InstanceMutex = nullptr;
   HANDLE MappingHandle = nullptr;
   std::u16string ConfigPath;
@@ -226,6 +226,9 @@ class TMainWindowForm : public TForm, public SettingsHost {
 class TFormVerSlider;
 class THorSliderForm;
 class TFormHotPlug;
+
+// Ends every acquisition thread that main windows made (the process is about to end).
+void EndAcquisitionThreads();
 
 // The program's form variables (set by the entry point; the main window sets its own).
 extern TMainWindowForm* MainWindowForm;

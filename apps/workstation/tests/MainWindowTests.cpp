@@ -17,6 +17,7 @@
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
+#include "platform/win32/WinSync.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -108,7 +109,8 @@ TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
   EXPECT_FALSE(form->TBFader->Enabled());
   EXPECT_FALSE(form->ButtonRun->Enabled());
   EXPECT_EQ(form->SettingsWindow->ComboBoxWindow->ItemIndex(), 1);
-  EXPECT_TRUE(form->Acquisition->Running());
+  ASSERT_NE(form->Acquisition, nullptr);
+  EXPECT_TRUE(form->Acquisition->acquisitionIdle);
   EXPECT_EQ(std::string(form->InfoFile->application).rfind("Vandrel NX [", 0), 0u);
   EXPECT_EQ(form->SettingsWindow->Edit1->Text().rfind(form->DataFolder + "/", 0), 0u);
   EXPECT_EQ(form->DataFolder.substr(form->DataFolder.size() - 5), "/Data");
