@@ -67,13 +67,46 @@ const std::set<std::string> kSignalFields = {"amplitude", "frequency", "phase", 
 
 // Applies one key; false when the key or the value is not understood.
 bool Apply(ControlSettings& s, const std::string& key, std::string_view value, std::string& why) {
-  if (key == "present") {
+  if (key == "present" || key == "power") {
+    const bool undefined = Lower(value) == "undefined";
+    const auto b = undefined ? std::optional<bool>(true) : ParseBool(value);
+    if (!b) {
+      why = "expected 0, 1 or undefined";
+      return false;
+    }
+    (key == "present" ? s.present : s.power) = *b;
+    (key == "present" ? s.presenceUndefined : s.powerUndefined) = undefined;
+    return true;
+  }
+  if (key == "synthesizer") {
     const auto b = ParseBool(value);
     if (!b) {
       why = "expected 0 or 1";
       return false;
     }
-    s.present = *b;
+    s.noSynthesizer = !*b;
+    return true;
+  }
+  if (key == "frequencies") {
+    const std::string l = Lower(value);
+    if (l != "normal" && l != "empty") {
+      why = "expected normal or empty";
+      return false;
+    }
+    s.emptyFrequencies = (l == "empty");
+    return true;
+  }
+  if (key == "maxfrequency" || key == "transfertime") {
+    const auto d = ParseNumber<double>(value);
+    if (!d || !(*d > 0.0) || !std::isfinite(*d) || (key == "transfertime" && *d > 600000.0)) {
+      why = "expected a positive number";
+      return false;
+    }
+    if (key == "maxfrequency") {
+      s.maxFrequency = *d;
+    } else {
+      s.transferMs = *d;
+    }
     return true;
   }
   if (key == "trigger") {

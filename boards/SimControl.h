@@ -3,7 +3,14 @@
 // call, so a test or a person changes a running board by rewriting it.
 //
 // Text of `key = value` lines; '#' or ';' starts a comment; keys ignore case.
-//   present   = 1 | 0            the board is plugged in (0: unplugged)
+//   present   = 1 | 0 | undefined   the board is plugged in (0: unplugged;
+//                                undefined: the presence query is not defined)
+//   power     = 1 | 0 | undefined   a generator board has power (undefined:
+//                                the power query is not defined)
+//   synthesizer = 1 | 0          0: a generator board has no frequency synthesizer
+//   frequencies = normal | empty   empty: a generator board lists no clocks
+//   maxfrequency = <Hz>          a generator board's highest DAC frequency
+//   transfertime = <ms>          time a generator board takes to take a block
 //   trigger   = normal | never   never: no block ever becomes ready
 //   fail      = name, ...        calls that fail on demand: connect, init,
 //                                start, getdata, baselist, wait
@@ -41,6 +48,13 @@ enum class TextMode { Normal, Empty, Fail, Null };
 
 struct ControlSettings {
   bool present = true;
+  bool presenceUndefined = false;
+  bool power = true;
+  bool powerUndefined = false;
+  bool noSynthesizer = false;
+  bool emptyFrequencies = false;
+  std::optional<double> maxFrequency;
+  double transferMs = 0.0;
   bool triggerNever = false;
   std::set<std::string> failures;
   TextMode texts = TextMode::Normal;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "boards/SimAnswers.h"
 #include "boards/SimCallLog.h"
 #include "boards/SimPpi.h"
 #include "platform/win32/QorVersion.h"
@@ -16,20 +17,6 @@
 
 namespace simboard {
 namespace {
-
-// Numbers in the log and the messages are written without regard to the
-// process locale.
-std::string Num(double v) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
-}
-
-std::string Hex(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
 
 // Port latches and DAC outputs belong to the board, not to a device object:
 // every object of the module connected to the same board sees them.
@@ -42,44 +29,6 @@ std::mutex outputsMutex;
 std::map<std::pair<const BoardProfile*, std::uint32_t>, BoardOutputs>& Outputs() {
   static std::map<std::pair<const BoardProfile*, std::uint32_t>, BoardOutputs> outputs;
   return outputs;
-}
-
-template <class T>
-T* Record(QorBaseType* p, std::uint32_t& error) {
-  error = QorCheckRecord<T>(p);
-  return error == 0 ? static_cast<T*>(p) : nullptr;
-}
-
-template <class Buffer, class Value>
-std::uint32_t FillList(QorBaseType* p, const std::vector<Value>& values) {
-  std::uint32_t error = 0;
-  Buffer* list = Record<Buffer>(p, error);
-  if (list == nullptr) {
-    return error;
-  }
-  list->Clear();
-  for (const Value& v : values) {
-    if (list->PushBack(static_cast<typename Buffer::value_type>(v)) != 0) {
-      return QOR_API_BUFFER_TOOSMALL;
-    }
-  }
-  return 0;
-}
-
-std::uint32_t AnswerU32(QorBaseType* p, std::uint32_t value) {
-  std::uint32_t error = 0;
-  if (QorU32* r = Record<QorU32>(p, error)) {
-    r->data = value;
-  }
-  return error;
-}
-
-std::uint32_t AnswerDouble(QorBaseType* p, double value) {
-  std::uint32_t error = 0;
-  if (QorDouble* r = Record<QorDouble>(p, error)) {
-    r->data = value;
-  }
-  return error;
 }
 
 }  // namespace
@@ -141,19 +90,10 @@ void DebugPump::Run() {
 // SimDevice
 
 SimDevice::SimDevice(const BoardProfile& profile, int ordinal, const ModuleTexts& module)
-    : profile_(profile), ordinal_(ordinal), caps_(Capabilities(profile)) {
-  name_ = profile.fullName;
-  path_ = module.path;
-  fileName_ = module.fileName;
-  version_ = module.version;
-  wideName_ = win32::Utf8ToUtf16(name_);
-  widePath_ = win32::Utf8ToUtf16(path_);
-  wideFileName_ = win32::Utf8ToUtf16(fileName_);
-  wideVersion_ = win32::Utf8ToUtf16(version_);
-  registryName_ = profile.registryName;
-  wideRegistryName_ = win32::Utf8ToUtf16(profile.registryName);
-  wideInterface_ = u"IQorDevice";
-}
+    : profile_(profile),
+      ordinal_(ordinal),
+      caps_(Capabilities(profile)),
+      texts_(profile.fullName, profile.registryName, module.path, module.fileName, module.version) {}
 
 SimDevice::~SimDevice() { Shutdown(); }
 
@@ -572,55 +512,7 @@ std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
 }
 
 std::uint32_t SimDevice::AnswerText(std::uint32_t code, QorBaseType* parameter, const ControlSettings& control) {
-  const std::string* narrow = nullptr;
-  const std::u16string* wide = nullptr;
-  static const std::string interfaceName = "IQorDevice";
-  switch (code) {
-    case QOR_GET_DEVICE_NAME: narrow = &name_; break;
-    case QOR_GET_DEVICE_NAME_UTF16: wide = &wideName_; break;
-    case QOR_GET_LIBRARY_INTERFACE_NAME: narrow = &interfaceName; break;
-    case QOR_GET_LIBRARY_INTERFACE_NAME_UTF16: wide = &wideInterface_; break;
-    case QOR_GET_LIBRARY_NAME: narrow = &registryName_; break;
-    case QOR_GET_LIBRARY_NAME_UTF16: wide = &wideRegistryName_; break;
-    case QOR_GET_LIBRARY_PATH:
-      narrow = &path_;
-      break;
-    case QOR_GET_LIBRARY_PATH_UTF16:
-    case QOR_GET_CORE_LIBRARY_PATH_UTF16:
-      wide = &widePath_;
-      break;
-    case QOR_GET_LIBRARY_FILE_NAME:
-    case QOR_GET_CORE_LIBRARY_FILE_NAME:
-      narrow = &fileName_;
-      break;
-    case QOR_GET_LIBRARY_FILE_NAME_UTF16:
-    case QOR_GET_CORE_LIBRARY_FILE_NAME_UTF16:
-      wide = &wideFileName_;
-      break;
-    case QOR_GET_LIBRARY_VERSION_TEXT:
-    case QOR_GET_CORE_LIBRARY_VERSION_TEXT:
-      narrow = &version_;
-      break;
-    case QOR_GET_LIBRARY_VERSION_TEXT_UTF16:
-    case QOR_GET_CORE_LIBRARY_VERSION_TEXT_UTF16:
-      wide = &wideVersion_;
-      break;
-    default:
-      return QOR_API_FUNCTION_GETCODENOTDEFINED;
-  }
-  std::uint32_t error = 0;
-  if (narrow != nullptr) {
-    QorS8P* text = Record<QorS8P>(parameter, error);
-    if (text == nullptr) return error;
-    if (control.texts == TextMode::Fail) return kCannotGetData;
-    text->data = control.texts == TextMode::Null ? nullptr : control.texts == TextMode::Empty ? "" : narrow->c_str();
-  } else {
-    QorU16P* text = Record<QorU16P>(parameter, error);
-    if (text == nullptr) return error;
-    if (control.texts == TextMode::Fail) return kCannotGetData;
-    text->data = control.texts == TextMode::Null ? nullptr : control.texts == TextMode::Empty ? u"" : wide->c_str();
-  }
-  return 0;
+  return texts_.Answer(code, parameter, control.texts, kCannotGetData);
 }
 
 std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
@@ -669,19 +561,15 @@ std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
       break;
     case QOR_GET_DEVICE_SERIAL_NUMBER: {
       std::lock_guard lock(mutex_);
-      if (!connected_) {
-        r = kDeviceNotInitialised;
-      } else if (control.serialFails) {
-        r = kCannotGetData;
-      } else {
-        r = AnswerU32(p, control.serial.value_or(b.serialBase + boardIndex_));
-      }
+      r = AnswerSerial(p, connected_, control, b.serialBase + boardIndex_);
       break;
     }
-    case QOR_GET_LIBRARY_VERSION_MAJOR: r = AnswerU32(p, QOR_VERSION_MAJOR); break;
-    case QOR_GET_LIBRARY_VERSION_MINOR: r = AnswerU32(p, QOR_VERSION_MINOR); break;
-    case QOR_GET_LIBRARY_VERSION_BUILD: r = AnswerU32(p, QOR_VERSION_PATCH); break;
-    case QOR_GET_LIBRARY_VERSION_REVISION: r = AnswerU32(p, QOR_VERSION_BUILD); break;
+    case QOR_GET_LIBRARY_VERSION_MAJOR:
+    case QOR_GET_LIBRARY_VERSION_MINOR:
+    case QOR_GET_LIBRARY_VERSION_BUILD:
+    case QOR_GET_LIBRARY_VERSION_REVISION:
+      r = AnswerVersionNumber(code, p);
+      break;
     default:
       break;
   }

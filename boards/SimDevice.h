@@ -11,32 +11,15 @@
 #include <vector>
 
 #include "boards/SimAcquisition.h"
+#include "boards/SimAnswers.h"
 #include "boards/SimBlockClock.h"
+#include "boards/SimBoardDevice.h"
 #include "boards/SimControl.h"
 #include "boards/SimProfiles.h"
 #include "sdk/IQorDevice.h"
 
 namespace simboard {
 
-// Error codes the simulated boards answer besides the SDK's named ones.
-inline constexpr std::uint32_t kDeviceNotFound = 0x01010000u;       // unplugged, or no such board
-inline constexpr std::uint32_t kDeviceNotInitialised = 0x01020000u; // not connected, or not applied
-inline constexpr std::uint32_t kNoPciDevice = 0x01060000u;
-inline constexpr std::uint32_t kNoUsbDevice = 0x01070000u;
-inline constexpr std::uint32_t kCannotGetData = 0x01090000u;
-inline constexpr std::uint32_t kCannotInit = 0x010B0000u;
-inline constexpr std::uint32_t kCannotStart = 0x010C0000u;
-inline constexpr std::uint32_t kNotSupportedByBoard = 0x01110000u;
-inline constexpr std::uint32_t kNotStarted = 0x01150000u;
-inline constexpr std::uint32_t kGatheringStopped = 0x02040000u;    // wait cancelled
-inline constexpr std::uint32_t kWaitTimedOut = 0x09020000u | 258u;  // function failed: WAIT_TIMEOUT
-
-// The module a device lives in: its path and name texts.
-struct ModuleTexts {
-  std::string path;
-  std::string fileName;
-  std::string version;
-};
 
 // Delivers debug messages to the program's receiver from a thread of the
 // driver's own.
@@ -66,10 +49,10 @@ class DebugPump {
   std::thread thread_;
 };
 
-class SimDevice final : public IQorDevice {
+class SimDevice final : public SimBoardDevice {
  public:
   SimDevice(const BoardProfile& profile, int ordinal, const ModuleTexts& module);
-  ~SimDevice();
+  ~SimDevice() override;
   SimDevice(const SimDevice&) = delete;
   SimDevice& operator=(const SimDevice&) = delete;
 
@@ -81,7 +64,7 @@ class SimDevice final : public IQorDevice {
   std::uint32_t Get(std::uint32_t code, QorBaseType* parameter) override;
 
   // Ends every wait and the debug thread; called before the module unloads.
-  void Shutdown();
+  void Shutdown() override;
 
  private:
   // What Init applied for an acquisition.
@@ -111,9 +94,7 @@ class SimDevice final : public IQorDevice {
   const BoardProfile& profile_;
   const int ordinal_;
   const std::set<std::uint32_t> caps_;
-  // Texts answered by address; they live as long as the device.
-  std::string name_, path_, fileName_, version_, registryName_;
-  std::u16string wideName_, widePath_, wideFileName_, wideVersion_, wideRegistryName_, wideInterface_;
+  const DeviceTexts texts_;
 
   mutable std::mutex mutex_;  // guards what follows
   bool connected_ = false;

@@ -1,17 +1,20 @@
 // The module of one simulated board driver: its StaticFactory, entry point
 // and self-registration. Built once per board model, with the model's
 // registry name in QOR_SIMBOARD_PROFILE.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "boards/SimDevice.h"
+#include "boards/SimBoardDevice.h"
+#include "boards/SimRegistration.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
 #include "sdk/IQorFactory.h"
+#include "sdk/QorDllClient.h"
 #include "sdk/QorErrors.h"
 
 #ifndef QOR_SIMBOARD_PROFILE
@@ -20,14 +23,13 @@
 
 namespace {
 
-constexpr const char16_t* kRegistryBranch = u"Ostwind LTD\\Drivers\\2.0";
 constexpr const char* kInterface = "IQorDevice";
 
 HMODULE moduleHandle = nullptr;
 
 struct Devices {
   std::mutex mutex;
-  std::vector<std::unique_ptr<simboard::SimDevice>> list;
+  std::vector<std::unique_ptr<simboard::SimBoardDevice>> list;
   int created = 0;
 };
 Devices& AllDevices() {
@@ -44,12 +46,6 @@ simboard::ModuleTexts Texts() {
   return texts;
 }
 
-char16_t* NewText(std::u16string_view text) {
-  auto* out = new char16_t[text.size() + 1];
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = 0;
-  return out;
-}
 
 class DriverFactory final : public IQorFactory {
  public:
@@ -63,13 +59,14 @@ class DriverFactory final : public IQorFactory {
       if (object == nullptr) {
         return QOR_API_FACTORY_ZEROOBJECTADDRESS;
       }
-      const simboard::BoardProfile* profile = simboard::FindProfile(QOR_SIMBOARD_PROFILE);
-      if (profile == nullptr) {
-        return QOR_API_FACTORY_CANTCREATEINSTANCE;
-      }
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
-      devices.list.push_back(std::make_unique<simboard::SimDevice>(*profile, devices.created++, Texts()));
+      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, Texts());
+      if (device == nullptr) {
+        return QOR_API_FACTORY_CANTCREATEINSTANCE;
+      }
+      ++devices.created;
+      devices.list.push_back(std::move(device));
       *object = static_cast<IQorDevice*>(devices.list.back().get());
       return QOR_API_SUCCESS;
     } catch (...) {
@@ -81,7 +78,7 @@ class DriverFactory final : public IQorFactory {
     if (object == nullptr || *object == nullptr) {
       return QOR_API_PARAMETER_ZEROADDRESS;
     }
-    std::unique_ptr<simboard::SimDevice> doomed;
+    std::unique_ptr<simboard::SimBoardDevice> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -100,7 +97,7 @@ class DriverFactory final : public IQorFactory {
   }
 
   std::uint32_t FreeAllInstances() override {
-    std::vector<std::unique_ptr<simboard::SimDevice>> doomed;
+    std::vector<std::unique_ptr<simboard::SimBoardDevice>> doomed;
     {
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
@@ -119,14 +116,11 @@ class DriverFactory final : public IQorFactory {
     FreeAllInstances();
     return true;
   }
-  char16_t* GetRegistryBranch() override { return NewText(kRegistryBranch); }
-  char16_t* GetLibraryName() override { return NewText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
-  char16_t* GetUIName() override { return NewText(u"IQorDevice"); }
+  char16_t* GetRegistryBranch() override { return simboard::NewFactoryText(QOR_BRANCH_DRIVERS_W); }
+  char16_t* GetLibraryName() override { return simboard::NewFactoryText(win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE)); }
+  char16_t* GetUIName() override { return simboard::NewFactoryText(u"IQorDevice"); }
 };
 
-std::u16string DriverKey() {
-  return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE);
-}
 
 }  // namespace
 
@@ -153,16 +147,10 @@ QOR_DLL_REGISTER_SERVER() {
     if (moduleHandle == nullptr || path.empty()) {
       return E_FAIL;
     }
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = win32::RegSetString(key, u"path", win32::Utf8ToUtf16(path));
-    const LSTATUS b = win32::RegSetString(key, u"UIName", u"IQorDevice");
-    const LSTATUS c = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return win32::RegisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                    {{u"path", win32::Utf8ToUtf16(path)},
+                                     {u"UIName", u"IQorDevice"},
+                                     {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
   } catch (...) {
     return E_FAIL;
   }
@@ -170,16 +158,8 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    const LSTATUS a = RegDeleteValueW(key, u"path");
-    const LSTATUS b = RegDeleteValueW(key, u"UIName");
-    const LSTATUS c = RegDeleteValueW(key, u"Version");
-    const LSTATUS d = RegDeleteKeyW(key, u"");
-    RegCloseKey(key);
-    return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && d == ERROR_SUCCESS) ? S_OK : E_FAIL;
+    return win32::UnregisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
+                                      {u"path", u"UIName", u"Version"});
   } catch (...) {
     return E_FAIL;
   }

@@ -46,16 +46,18 @@ std::uint32_t QorDllClient::LoadDll(const char* company, const char* group, cons
     return QOR_API_PARAMETER_ZEROADDRESS;
   }
   const std::u16string keyPath = Widen(KeyPath({company, group, version, name}));
-  HKEY key = nullptr;
-  LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key);
-  if (r != ERROR_SUCCESS) {
-    return QOR_API_REGISTRY_KEYNOTFOUND | (static_cast<std::uint32_t>(r) & 0xFFFF);
-  }
-  // The value is read whole: a module path is not limited to 256 bytes here.
   std::u16string path;
   DWORD type = REG_NONE;
-  r = win32::RegQueryString(key, u"path", path, &type);
-  RegCloseKey(key);
+  LSTATUS r;
+  {
+    win32::RegKey key;
+    r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.receive());
+    if (r != ERROR_SUCCESS) {
+      return QOR_API_REGISTRY_KEYNOTFOUND | (static_cast<std::uint32_t>(r) & 0xFFFF);
+    }
+    // The value is read whole: a module path is not limited to 256 bytes here.
+    r = win32::RegQueryString(key.get(), u"path", path, &type);
+  }
   if (r != ERROR_SUCCESS) {
     return QOR_API_REGISTRY_PATHNOTFOUND | (static_cast<std::uint32_t>(r) & 0xFFFF);
   }
@@ -136,20 +138,19 @@ std::uint32_t QorDllClient::GetList(std::vector<std::string>* out, int kind) {
   } else {
     path = KeyPath({QOR_COMPANY_KEY, QOR_GROUP_DRIVERS, QOR_REGISTRY_VERSION});
   }
-  HKEY key = nullptr;
-  const LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, KEY_READ, &key);
+  win32::RegKey key;
+  const LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, KEY_READ, key.receive());
   if (r != ERROR_SUCCESS) {
     return QOR_API_REGISTRY_KEYNOTFOUND | (static_cast<std::uint32_t>(r) & 0xFFFF);
   }
   char16_t name[1024 + 1];
   for (DWORD index = 0;; ++index) {
     DWORD size = 1024 + 1;
-    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegEnumKeyExW(key.get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
       break;
     }
     out->push_back(Narrow(name));
   }
-  RegCloseKey(key);
   return QOR_API_SUCCESS;
 }
 

@@ -27,6 +27,15 @@ inline constexpr const char* QOR_GROUP_BASE_LIBRARY = "Base library";
 inline constexpr const char* QOR_REGISTRY_VERSION = "2.0";
 inline constexpr const char* QOR_FACTORY_EXPORT = "StaticFactory";
 
+// The registry branches below SOFTWARE under which the modules register
+// themselves: company, group and version joined.
+inline constexpr const char* QOR_BRANCH_BASE_LIBRARY = "Ostwind LTD\\Base library\\2.0";
+inline constexpr const char* QOR_BRANCH_DRIVERS = "Ostwind LTD\\Drivers\\2.0";
+// The display libraries register under version 1.0 (the programs look under 2.0).
+inline constexpr const char* QOR_BRANCH_DISPLAY_LIBRARY = "Ostwind LTD\\Base library\\1.0";
+inline constexpr const char16_t* QOR_BRANCH_BASE_LIBRARY_W = u"Ostwind LTD\\Base library\\2.0";
+inline constexpr const char16_t* QOR_BRANCH_DRIVERS_W = u"Ostwind LTD\\Drivers\\2.0";
+
 // Kinds of GetList: libraries, algorithm modules, and (any other value)
 // device drivers.
 inline constexpr int QOR_LIST_LIBRARIES = 1;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "apps/common/languages/NumberTexts.h"
+#include "sdk/IQorSimpleConfig.h"
 
 namespace converter {
 
@@ -108,6 +109,61 @@ std::string OptionRules::FloatText(double value) const {
   std::string text = languages::GeneralNumberText(value, 15);
   std::replace(text.begin(), text.end(), '.', separator_);
   return text;
+}
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+constexpr int kTimeKinds = 5;
+constexpr int kPrecisions = 9;
+constexpr int kSeparators = 2;
+
+int ListIndex(int value, int count) { return value < 0 || value >= count ? 0 : value; }
+
+}  // namespace
+
+void OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::string& path) {
+  if (settings == nullptr) return;
+  settings->Clear();
+  settings->Load(path.c_str());
+  SplitFilesChanged(settings->GetBool(kGeneral, "SplitFiles", false));
+  const std::int32_t lines = settings->GetInt(kGeneral, "LinesInFile", 10000);
+  linesValue_ = lines > 0 ? static_cast<std::uint64_t>(lines) : 1;
+  RowsChanged(std::to_string(lines));
+  const std::int32_t dataBits = settings->GetInt(kGeneral, "DataBits", 16);
+  WordSizeChanged(dataBits == 8 ? 0 : dataBits == 32 ? 2 : 1);
+  f_.isSigned = settings->GetBool(kGeneral, "IsSigned", true);
+  FirstBitChanged(std::to_string(settings->GetInt(kGeneral, "LSB", 0)));
+  DataBitsChanged(std::to_string(settings->GetInt(kGeneral, "BitNumber", 16)));
+  ChannelsChanged(std::to_string(settings->GetInt(kGeneral, "Channels", 1)));
+  lastFrequency_ = settings->GetDouble(kGeneral, "Frequency", 1000.0);
+  f_.frequency = FloatText(lastFrequency_);
+  ColumnsChanged(settings->GetBool(kGeneral, "FirstColumn", true), settings->GetBool(kGeneral, "TableHeader", true));
+  f_.firstColumnIndex = ListIndex(settings->GetInt(kGeneral, "TimeIndex", 0), kTimeKinds);
+  const char* divider = settings->GetString(kGeneral, "ColumnDiv", ";");
+  f_.divider = divider != nullptr ? divider : ";";
+  f_.precisionIndex = ListIndex(settings->GetInt(kGeneral, "Precision", 3), kPrecisions);
+  f_.separatorIndex = ListIndex(settings->GetInt(kGeneral, "DecimalSeparator", 0), kSeparators);
+}
+
+void OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const {
+  if (settings == nullptr) return;
+  settings->Clear();
+  settings->SetBool(kGeneral, "SplitFiles", f_.splitFiles);
+  settings->SetInt(kGeneral, "LinesInFile", FieldInteger(f_.rows, 10000));
+  settings->SetInt(kGeneral, "DataBits", WordBits());
+  settings->SetBool(kGeneral, "IsSigned", f_.isSigned);
+  settings->SetInt(kGeneral, "LSB", FieldInteger(f_.firstBit, 0));
+  settings->SetInt(kGeneral, "BitNumber", FieldInteger(f_.dataBits, 16));
+  settings->SetInt(kGeneral, "Channels", FieldInteger(f_.channels, 1));
+  settings->SetDouble(kGeneral, "Frequency", languages::TryTextToFloat(f_.frequency).value_or(lastFrequency_));
+  settings->SetBool(kGeneral, "TableHeader", f_.tableHeader);
+  settings->SetBool(kGeneral, "FirstColumn", f_.firstColumn);
+  settings->SetInt(kGeneral, "TimeIndex", f_.firstColumnIndex);
+  settings->SetInt(kGeneral, "Precision", f_.precisionIndex);
+  settings->SetInt(kGeneral, "DecimalSeparator", f_.separatorIndex);
+  settings->SetString(kGeneral, "ColumnDiv", f_.divider.c_str());
+  settings->Save(path.c_str());
 }
 
 ConverterOptions OptionRules::Options() const {

@@ -15,6 +15,8 @@
 
 #include "apps/converter/ConverterJob.h"
 
+class IQorSimpleConfig;
+
 namespace converter {
 
 // The word sizes of the "Разрядность" choice, by index.
@@ -78,6 +80,13 @@ class OptionRules {
   double LastFrequency() const { return lastFrequency_; }
   void SetLastFrequency(double frequency) { lastFrequency_ = frequency; }
   char DecimalSeparatorChar() const { return separator_; }
+
+  // Loads the configuration file into the fields, key by key through their
+  // rules (section "General"); a missing file gives the defaults. List indexes
+  // out of their lists become 0. Nothing without a settings object.
+  void LoadConfiguration(IQorSimpleConfig* settings, const std::string& path);
+  // Writes the fields in the file's key order and saves the file.
+  void SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const;
 
   // A number as the window's fields show it: the general form with 15
   // significant digits and the user's decimal separator.

@@ -1,6 +1,7 @@
 #include "apps/recorder/InterfaceTexts.h"
 
 #include "apps/common/languages/LanguageStrings.h"
+#include "apps/recorder/RecorderLogs.h"
 #include "apps/recorder/RecorderTexts.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Menus.h"
@@ -200,6 +201,41 @@ void ApplyStateTexts(TComponent* form, bool setupDone, bool usbBoard) {
     static constexpr int kUnits[] = {295, 296, 297, 372};
     const INT_PTR tag = axisY->Tag();
     if (tag >= 0 && tag < 4) axisY->SetCaption(GetLanguageString(kUnits[tag]));
+  }
+}
+
+void ChooseLanguage(bool russian, TMenuItem* russianItem, TMenuItem* englishItem) {
+  DebugPrint(__LINE__, "%s", russian ? "Russian" : "English");
+  languages::LoadLanguageStrings(russian ? languages::kLanguageRussian : languages::kLanguageEnglish);
+  if (russianItem != nullptr) russianItem->SetChecked(russian);
+  if (englishItem != nullptr) englishItem->SetChecked(!russian);
+}
+
+std::string MainWindowCaption(const std::string& driver) {
+  return GetLanguageString(kTextProgramName) + " Board: " + driver;
+}
+
+void ShowBoardInfo(TComponent* form, const BoardInfoTexts& info) {
+  auto setCaption = [form](const char* name, const std::string& text) {
+    if (auto* control = dynamic_cast<TControl*>(form->FindComponent(name))) control->SetCaption(text);
+  };
+  auto valueOrUnknown = [](const std::string& text) { return text.empty() ? GetLanguageString(kTextUnknown) : text; };
+  setCaption("lblLibFile", GetLanguageString(kTextLibrary));
+  setCaption("lblLibVersion", GetLanguageString(kTextVersion));
+  setCaption("lblCoreLibVersion", GetLanguageString(kTextVersion));
+  setCaption("lblCoreLibFile", GetLanguageString(kTextCoreLibrary));
+  setCaption("lblSerialNumber", GetLanguageString(kTextSerialNumber));
+  setCaption("edLibFile", valueOrUnknown(info.libraryFile));
+  setCaption("edLibVersion", valueOrUnknown(info.libraryVersion));
+  setCaption("edCoreLibFile", valueOrUnknown(info.coreLibraryFile));
+  setCaption("edCoreLibVersion", valueOrUnknown(info.coreLibraryVersion));
+  setCaption("edSerialNumber",
+             info.serialNumber == 0 ? GetLanguageString(kTextUnknown) : std::to_string(info.serialNumber));
+  if (auto* file = dynamic_cast<TControl*>(form->FindComponent("edLibFile"))) {
+    file->SetHint(GetLanguageString(kTextFilePath) + valueOrUnknown(info.libraryPath));
+  }
+  if (auto* file = dynamic_cast<TControl*>(form->FindComponent("edCoreLibFile"))) {
+    file->SetHint(GetLanguageString(kTextFilePath) + valueOrUnknown(info.coreLibraryPath));
   }
 }
 

@@ -30,6 +30,10 @@ enum TextId : int {
   kTextProgramSupport = 243,
   kTextCommonQuestion = 244,
   kTextDriver = 245,
+  kTextSerialNumber = 236,
+  kTextLibrary = 495,
+  kTextCoreLibrary = 496,
+  kTextFilePath = 497,
   kTextFileWriteError = 498,
 };
 

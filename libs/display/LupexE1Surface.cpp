@@ -55,7 +55,7 @@ HPALETTE SharedPalette() {
   return sharedPalette;
 }
 
-void ResetSharedPaletteForTests() {
+void ReleaseSharedPalette() {
   std::lock_guard<std::mutex> hold(paletteLock);
   if (sharedPalette) DeleteObject(sharedPalette);
   sharedPalette = nullptr;

@@ -34,7 +34,8 @@ void RealizeSharedPalette(HDC dc);
 // through the shared palette with the dithered conversion.
 void BlitSurface(PixelSurface& s, const SurfaceHeader& h, HDC dc, int x, int y);
 
-// Forgets the shared palette (tests start from a library without one).
-void ResetSharedPaletteForTests();
+// Deletes the shared palette: when the library is unloaded, and in tests,
+// which start from a library without one.
+void ReleaseSharedPalette();
 
 }  // namespace lupex

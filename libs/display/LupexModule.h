@@ -11,6 +11,7 @@
 #include "libs/component/ComponentModule.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/gdi/WinGdi.h"
+#include "sdk/QorDllClient.h"
 
 namespace lupex {
 
@@ -31,9 +32,10 @@ class DisplayFactory final : public IComponentFactory {
   bool OnDetach() override {
     if (dotBitmap_) DeleteObject(dotBitmap_);
     dotBitmap_ = nullptr;
+    if constexpr (requires { Traits::OnDetach(); }) Traits::OnDetach();
     return true;
   }
-  const char* GetRegistryBranch() override { return "Ostwind LTD\\Base library\\1.0"; }
+  const char* GetRegistryBranch() override { return QOR_BRANCH_DISPLAY_LIBRARY; }
   const char* GetLibraryName() override { return Traits::kLibraryName; }
   const char* GetUIName() override { return Traits::kUIName; }
 

@@ -7,6 +7,7 @@
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
 #include "libs/display/LupexTrace.h"
+#include "platform/gdi/GdiOwning.h"
 
 namespace lupex {
 
@@ -143,9 +144,9 @@ void LupexPane::Create(const OldPaneRequest& r) {
 
 void LupexPane::DrawGrid(const OldPaneRequest& r, Divisions d) {
   const PaneLayout& l = layout_;
-  HPEN pen = CreatePen(PS_SOLID, 1, r.style->gridColour);
+  const gdi::OwnedPen pen(CreatePen(PS_SOLID, 1, r.style->gridColour));
   if (!pen) return;
-  HGDIOBJ previousPen = SelectObject(memoryDC_, pen);
+  const gdi::SelectGuard selectPen(memoryDC_, pen.get());
   const float* g = r.ranges;
   const double x0 = g[0], x1 = g[1], y0 = g[2], y1 = g[3];
   const float* second = r.secondScale;
@@ -199,8 +200,6 @@ void LupexPane::DrawGrid(const OldPaneRequest& r, Divisions d) {
     offset = 0;
     for (int i = 0; i <= d.ny; ++i, offset += py) yLine(RoundToInt(offset), y1 - i * dy, decimals);
   }
-  SelectObject(memoryDC_, previousPen);
-  DeleteObject(pen);
 }
 
 void LupexPane::DrawCursorLine() {
@@ -223,12 +222,13 @@ void LupexPane::DrawTrace(const T* data, const OldChannelData& d, int channel, T
   const int bottom = l.headerHeight + l.plotHeight;
   auto height = [&](T v) { return OldSampleHeight(static_cast<double>(r) * (static_cast<double>(AddOffset(v, offset)) - s0)); };
 
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  // Owned, so that nothing is left behind when an allocation below throws.
+  const gdi::OwnedPen pen(CreatePen(PS_SOLID, 1, colour));
   if (!pen) return;
   const bool fill = (fill_ >> 24) != 0;
-  HPEN fillPen = fill ? CreatePen(PS_SOLID, 1, fill_ & 0xFFFFFF) : nullptr;
-  HBRUSH fillBrush = fill ? CreateSolidBrush(fill_ & 0xFFFFFF) : nullptr;
-  HGDIOBJ previousPen = SelectObject(memoryDC_, pen);
+  const gdi::OwnedPen fillPen(fill ? CreatePen(PS_SOLID, 1, fill_ & 0xFFFFFF) : nullptr);
+  const gdi::OwnedBrush fillBrush(fill ? CreateSolidBrush(fill_ & 0xFFFFFF) : nullptr);
+  const gdi::SelectGuard selectPen(memoryDC_, pen.get());
   const int columns = l.plotWidth - 2;
 
   if (n < columns) {
@@ -241,13 +241,11 @@ void LupexPane::DrawTrace(const T* data, const OldChannelData& d, int channel, T
       if (fill && fillBrush) {
         points[n] = POINT{points[n - 1].x, bottom};
         points[n + 1] = POINT{points[0].x, bottom};
-        HGDIOBJ oldPen = SelectObject(memoryDC_, GetStockObject(NULL_PEN));
-        HGDIOBJ oldBrush = SelectObject(memoryDC_, fillBrush);
+        const gdi::SelectGuard noPen(memoryDC_, GetStockObject(NULL_PEN));
+        const gdi::SelectGuard brush(memoryDC_, fillBrush.get());
         const int oldMode = SetPolyFillMode(memoryDC_, WINDING);
         Polygon(memoryDC_, points.data(), n + 2);
         SetPolyFillMode(memoryDC_, oldMode);
-        SelectObject(memoryDC_, oldBrush);
-        SelectObject(memoryDC_, oldPen);
       }
       Polyline(memoryDC_, points.data(), n);
     } else {
@@ -280,9 +278,9 @@ void LupexPane::DrawTrace(const T* data, const OldChannelData& d, int channel, T
         const int low = RowOf(bottom, OldSampleHeight(static_cast<double>(r) * (static_cast<double>(lo) - s0)));
         const int high = RowOf(bottom, OldSampleHeight(static_cast<double>(r) * (static_cast<double>(hi) - s0)));
         if (fill && fillPen) {
-          SelectObject(memoryDC_, fillPen);
+          SelectObject(memoryDC_, fillPen.get());
           Line(memoryDC_, x, low, x, bottom);
-          SelectObject(memoryDC_, pen);
+          SelectObject(memoryDC_, pen.get());
         }
         if (low == high)
           SetPixel(memoryDC_, x, low, colour);
@@ -293,10 +291,6 @@ void LupexPane::DrawTrace(const T* data, const OldChannelData& d, int channel, T
       lo = hi = v;
     }
   }
-  SelectObject(memoryDC_, previousPen);
-  DeleteObject(pen);
-  if (fillPen) DeleteObject(fillPen);
-  if (fillBrush) DeleteObject(fillBrush);
 }
 
 template <typename T>

@@ -14,6 +14,7 @@
 #include "sdk/IQorFactory.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
+#include "sdk/QorDllClient.h"
 #include "sdk/QorTypes.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr char kLibraryName[] = "QorSimpleConfig";
 constexpr char kInterfaceName[] = "IQorSimpleConfig";
 constexpr char16_t kLibraryNameW[] = u"QorSimpleConfig";
 constexpr char16_t kInterfaceNameW[] = u"IQorSimpleConfig";
-constexpr char16_t kRegistryBranch[] = u"Ostwind LTD\\Base library\\2.0";
 constexpr std::uint32_t kApiVersionMajor = 2;
 constexpr std::uint32_t kApiVersionMinor = 0;
 constexpr char kApiVersion[] = "2.0";
@@ -184,7 +184,7 @@ class Factory final : public QorDllFactory {
     return true;
   }
 
-  char16_t* GetRegistryBranch() override { return NewText(kRegistryBranch); }
+  char16_t* GetRegistryBranch() override { return NewText(QOR_BRANCH_BASE_LIBRARY_W); }
   char16_t* GetLibraryName() override { return NewText(kLibraryNameW); }
   char16_t* GetUIName() override { return NewText(kInterfaceNameW); }
 
@@ -211,14 +211,14 @@ class Factory final : public QorDllFactory {
 
 namespace {
 
-// "SOFTWARE\<branch>\<library>" from the factory's own names.
-std::u16string LibraryRegistryKey(IQorFactory& factory) {
+// The factory's own branch and library names.
+std::pair<std::u16string, std::u16string> RegistryNames(IQorFactory& factory) {
   char16_t* branch = factory.GetRegistryBranch();
   char16_t* library = factory.GetLibraryName();
-  std::u16string key = u"SOFTWARE\\" + std::u16string(branch) + u"\\" + std::u16string(library);
+  std::pair<std::u16string, std::u16string> names(branch, library);
   delete[] branch;
   delete[] library;
-  return key;
+  return names;
 }
 
 }  // namespace
@@ -266,19 +266,12 @@ QOR_DLL_REGISTER_SERVER() {
     std::snprintf(versionText, sizeof versionText, "%u.%u.%u.%u", version.major, version.minor, version.build,
                   version.revision);
 
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, LibraryRegistryKey(*module.factory).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      return E_FAIL;
-    }
     char16_t* uiName = module.factory->GetUIName();
     const std::u16string ui(uiName);
     delete[] uiName;
-    bool ok = win32::RegSetString(key, u"path", pathW) == ERROR_SUCCESS;
-    ok = win32::RegSetString(key, u"UIName", ui) == ERROR_SUCCESS && ok;
-    ok = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(versionText)) == ERROR_SUCCESS && ok;
-    RegCloseKey(key);
-    return ok ? S_OK : E_FAIL;
+    const auto [branch, library] = RegistryNames(*module.factory);
+    return win32::RegisterModuleKey(branch, library,
+                                    {{u"path", pathW}, {u"UIName", ui}, {u"Version", win32::Utf8ToUtf16(versionText)}});
   } catch (...) {
     return E_FAIL;
   }
@@ -288,17 +281,8 @@ QOR_DLL_UNREGISTER_SERVER() {
   try {
     const ModuleInformation& module = Module();
     if (module.factory == nullptr) return E_FAIL;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LibraryRegistryKey(*module.factory).c_str(), 0, KEY_ALL_ACCESS, &key) !=
-        ERROR_SUCCESS) {
-      return E_FAIL;
-    }
-    bool ok = RegDeleteValueW(key, u"path") == ERROR_SUCCESS;
-    ok = RegDeleteValueW(key, u"UIName") == ERROR_SUCCESS && ok;
-    ok = RegDeleteValueW(key, u"Version") == ERROR_SUCCESS && ok;
-    ok = RegDeleteKeyW(key, u"") == ERROR_SUCCESS && ok;
-    RegCloseKey(key);
-    return ok ? S_OK : E_FAIL;
+    const auto [branch, library] = RegistryNames(*module.factory);
+    return win32::UnregisterModuleKey(branch, library, {u"path", u"UIName", u"Version"});
   } catch (...) {
     return E_FAIL;
   }

@@ -5,6 +5,7 @@
 #include "libs/component/ComponentModule.h"
 #include "libs/spectrum/SigmorkKernels.h"
 #include "libs/spectrum/SigmorkProcessor.h"
+#include "sdk/QorDllClient.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class SigmorkFactory final : public IComponentFactory {
     return true;
   }
   bool OnDetach() override { return true; }
-  const char* GetRegistryBranch() override { return "Ostwind LTD\\Base library\\2.0"; }
+  const char* GetRegistryBranch() override { return QOR_BRANCH_BASE_LIBRARY; }
   const char* GetLibraryName() override { return "SIGMORK"; }
   const char* GetUIName() override { return "ISIGMORK"; }
 };

@@ -145,6 +145,7 @@ T* lookup(const void* handle);
 Dc* lookupDc(HDC dc);
 void registerObject(Object* object);
 void unregisterObject(Object* object);
+std::size_t liveObjectCount();
 
 // Selection bookkeeping (under the table lock).
 void selectInto(Object* object);

@@ -212,6 +212,14 @@ void registerObject(Object* object) {
   t.live.insert(object);
 }
 
+std::size_t liveObjectCount() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  std::size_t count = 0;
+  for (const Object* o : t.live) count += o->stock ? 0 : 1;
+  return count;
+}
+
 void unregisterObject(Object* object) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
@@ -894,3 +902,5 @@ BOOL QorSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path) {
   }
   return savePng(b->image, path) ? TRUE : FALSE;
 }
+
+std::size_t QorGdiObjectCount() { return qor::gdi::liveObjectCount(); }

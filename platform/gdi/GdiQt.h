@@ -23,6 +23,10 @@ struct QorWindowDCProvider {
 // Installs the provider (copied); null removes it.
 QOR_PLATFORM_API void QorSetWindowDCProvider(const QorWindowDCProvider* provider);
 
+// Drawing objects and device contexts alive now, stock objects not counted:
+// what a test compares before and after to find objects nobody deleted.
+QOR_PLATFORM_API std::size_t QorGdiObjectCount();
+
 // A copy of the picture a device context draws on (null image for the screen).
 QOR_PLATFORM_API QImage QorDCImage(HDC dc);
 // A copy of a bitmap's picture (monochrome bitmaps as black and white).

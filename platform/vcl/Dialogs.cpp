@@ -8,10 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinString.h"
 
@@ -82,6 +84,62 @@ void TDialogService::Reset() {
   scripted_.reset();
 }
 
+namespace {
+bool Unattended() {
+  const char* u = std::getenv("QOR_UNATTENDED");
+  return u && *u && std::string(u) != "0";
+}
+
+std::string AnswerName(const TDialogRecord& record) {
+  if (record.Kind == "MessageBox") {
+    switch (record.Result) {
+      case IDOK: return "OK";
+      case IDCANCEL: return "Cancel";
+      case IDABORT: return "Abort";
+      case IDRETRY: return "Retry";
+      case IDIGNORE: return "Ignore";
+      case IDYES: return "Yes";
+      case IDNO: return "No";
+      default: return std::to_string(record.Result);
+    }
+  }
+  if (!record.Result) return "cancelled";
+  return record.FileName.empty() ? "accepted" : "accepted " + record.FileName;
+}
+
+// One field of a dialog-log line: tabs, line ends and backslashes written as \t, \n, \r, \\.
+std::string Field(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Writes a box to the dialog log (QOR_DIALOG_LOG) and, in unattended runs, to stderr.
+void Report(const TDialogRecord& record) {
+  const std::string answer = AnswerName(record);
+  if (const char* log = std::getenv("QOR_DIALOG_LOG"); log && *log) {
+    const std::string line =
+        record.Kind + "\t" + Field(record.Caption) + "\t" + Field(record.Text) + "\t" + Field(answer) + "\n";
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+  if (Unattended()) {
+    std::fprintf(stderr, "%s: %s \"%s\": %s -> %s\n", ProgramName().c_str(), record.Kind.c_str(),
+                 record.Caption.c_str(), record.Text.c_str(), answer.c_str());
+  }
+}
+}  // namespace
+
 TDialogAnswer TDialogService::Run(TDialogRecord record, HWND, const TDialogAnswer& defaultAnswer,
                                   const std::function<TDialogAnswer()>& showInteractive) {
   TDialogAnswer answer = defaultAnswer;
@@ -111,6 +169,7 @@ TDialogAnswer TDialogService::Run(TDialogRecord record, HWND, const TDialogAnswe
   if (!answer.FileName.empty()) record.FileName = answer.FileName;
   std::lock_guard lock(mutex_);
   records_.push_back(record);
+  Report(record);
   return answer;
 }
 
@@ -120,7 +179,14 @@ void TDialogService::ModalShown(TForm* form) {
     std::lock_guard lock(mutex_);
     handler = modalHandler_;
   }
-  if (handler) handler(form);
+  if (handler) {
+    handler(form);
+  } else if (Unattended() && !RunScriptActive()) {
+    // Nobody is there to fill it in.
+    std::fprintf(stderr, "%s: form \"%s\" shown modal: cancelled, the run is unattended\n", ProgramName().c_str(),
+                 form->Caption().c_str());
+    form->SetModalResult(mrCancel);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,6 +261,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return TDialogAnswer{ids.size() == 1 ? ids.front() : IDCANCEL};
   });
   return a.Result;
+}
+
+bool PostMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                    std::function<void(int)> onAnswer) {
+  return PostMainThreadCall([owner, text, caption, type, onAnswer = std::move(onAnswer)] {
+    HWND shownOwner = IsWindow(owner) ? owner : nullptr;
+    int answer = MessageBox(shownOwner, text.c_str(), caption.c_str(), type);
+    if (onAnswer) onAnswer(answer);
+  });
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

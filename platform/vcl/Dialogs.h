@@ -36,8 +36,16 @@ struct TDialogAnswer {
 };
 
 // Shows, answers and records every message box and dialog. Scripted (the default with the
-// offscreen platform, or when QOR_UNATTENDED is set to 1): nothing is shown; each box takes the
-// next queued answer, or the handler's, or its default button (cancel for dialogs).
+// offscreen platform, or when QOR_UNATTENDED is set to 1, or while a run script drives the
+// program): nothing is shown; each box takes the next queued answer, or the handler's, or its
+// default button (cancel for dialogs).
+//
+// QOR_DIALOG_LOG=<file>: every box and dialog appends one line to the file: kind, caption, text
+// and answer, separated by tabs (a tab, line end or backslash inside is written \t, \n, \r,
+// \\). A message box's answer is OK, Cancel, Abort, Retry, Ignore, Yes or No; a dialog's is
+// "accepted" (followed by the file chosen in a file dialog) or "cancelled".
+// QOR_UNATTENDED=1: each box is also written to stderr, and a form shown modal with nothing to
+// fill it in (no modal handler, no run script) is cancelled at once.
 class QOR_PLATFORM_API TDialogService {
  public:
   static TDialogService& Instance();
@@ -73,6 +81,13 @@ class QOR_PLATFORM_API TDialogService {
 
 // The default answer of a message box of the given type (its default button).
 QOR_PLATFORM_API int DefaultMessageBoxResult(UINT type);
+
+// A message box asked for by any thread, a worker's report above all: queued to the main thread
+// and shown (or answered and recorded by the dialog service) from its message loop. The caller
+// never waits for it; onAnswer, when given, gets the answer on the main thread. An owner window
+// that is gone by then leaves the box without owner. False when there is no application.
+QOR_PLATFORM_API bool PostMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                                     std::function<void(int answer)> onAnswer = {});
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };

@@ -204,7 +204,9 @@ void TRadioGroup::ShowIndex() {
 }
 
 void TRadioGroup::SetItemIndex(int index) {
-  if (index < -1 || index >= items_.Count()) index = -1;
+  // An index beyond the last choice selects the last one.
+  if (index >= items_.Count()) index = items_.Count() - 1;
+  if (index < -1) index = -1;
   if (index == itemIndex_) return;
   itemIndex_ = index;
   ShowIndex();

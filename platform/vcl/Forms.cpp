@@ -9,16 +9,28 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/RunScript.h"
 #include "platform/vcl/VclPrivate.h"
+#include "platform/win32/WinRegistry.h"
 
 using namespace vcl::detail;
 
@@ -503,22 +515,135 @@ void TApplication::Initialize() {
   }
 }
 
+namespace {
+// SIGTERM, SIGINT and SIGHUP: the handler writes a byte into a pipe that the main thread watches.
+int gSignalPipe[2] = {-1, -1};
+
+void OnCloseSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void WatchCloseSignals() {
+  if (gSignalPipe[0] >= 0) return;
+  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "%s: signals will not close the program: %s\n", ProgramName().c_str(), std::strerror(errno));
+    return;
+  }
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    char buffer[64];
+    while (read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    if (Application) Application->RequestClose();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Reads the registry store once, so that a refused or unreadable store is known at start.
+void ReportRegistryStore() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key) == ERROR_SUCCESS) RegCloseKey(key);
+  std::string problem = win32::RegistryStoreProblem();
+  if (problem.empty()) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key) == ERROR_SUCCESS) RegCloseKey(key);
+    problem = win32::RegistryStoreProblem();
+  }
+  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), problem.c_str());
+}
+
+
+// QOR_WINDOW_PICTURE=<file>: the main form is saved as a PNG picture once it shows and every
+// QOR_WINDOW_PICTURE_SECONDS (default 3) after, each time replacing the last one whole.
+std::unique_ptr<QTimer> StartWindowPictures() {
+  const char* file = std::getenv("QOR_WINDOW_PICTURE");
+  if (!file || !*file) return nullptr;
+  int seconds = 3;
+  if (const char* s = std::getenv("QOR_WINDOW_PICTURE_SECONDS"); s && std::atoi(s) > 0) seconds = std::atoi(s);
+  auto save = [path = std::string(file)] {
+    if (Application && Application->MainForm() && !Application->MainForm()->SaveToPng(path))
+      std::fprintf(stderr, "%s: cannot write %s\n", ProgramName().c_str(), path.c_str());
+  };
+  QTimer::singleShot(0, qApp, save);
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(seconds * 1000);
+  QObject::connect(timer.get(), &QTimer::timeout, save);
+  timer->start();
+  return timer;
+}
+}  // namespace
+
+void TApplication::Initialize(int argc, char** argv) {
+  SetApplicationArguments(argc, argv);
+  Initialize();
+  WatchCloseSignals();
+  ReportRegistryStore();
+}
+
+int ParamCount() {
+  const std::size_t n = ApplicationArguments().size();
+  return n == 0 ? 0 : static_cast<int>(n) - 1;
+}
+
+std::string ParamStr(int index) {
+  const std::vector<std::string> args = ApplicationArguments();
+  if (index < 0 || static_cast<std::size_t>(index) >= args.size()) return {};
+  return args[static_cast<std::size_t>(index)];
+}
+
+void PostQuitMessage(int exitCode) {
+  if (!PostMainThreadCall([exitCode] { Application->Terminate(exitCode); })) Application->Terminate(exitCode);
+}
+
+void TApplication::RequestClose() {
+  if (closing_) return;
+  closing_ = true;
+  if (mainForm_)
+    mainForm_->Close();
+  else
+    Terminate();
+  closing_ = false;
+}
+
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
   if (QCoreApplication::instance()) QCoreApplication::setApplicationName(Q(title));
 }
 
-void TApplication::Run() {
+int TApplication::Run() {
   Initialize();
   if (mainForm_ && showMainForm_ && !terminated_) mainForm_->Show();
+  std::shared_ptr<TRunScript> script;
+  if (!terminated_ && mainForm_) {
+    script = TRunScript::FromEnvironment();
+    if (script) script->Start([](const std::string& failure) {
+      if (failure.empty()) return;
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), failure.c_str());
+      Application->Terminate(TRunScript::kFailureStatus);
+    });
+  }
+  std::unique_ptr<QTimer> pictures;
+  if (!terminated_ && mainForm_) pictures = StartWindowPictures();
   if (!terminated_ && mainForm_) QApplication::exec();
   terminated_ = true;
+  pictures.reset();
+  if (script) script->Stop();
   DestroyComponents();
+  return exitCode_;
 }
 
-void TApplication::Terminate() {
+void TApplication::Terminate() { Terminate(exitCode_); }
+
+void TApplication::Terminate(int exitCode) {
   terminated_ = true;
-  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+  exitCode_ = exitCode;
+  if (QCoreApplication::instance()) QCoreApplication::exit(exitCode);
 }
 
 void TApplication::ProcessMessages() {

@@ -127,6 +127,11 @@ class QOR_PLATFORM_API TApplication : public TComponent {
 
   // Creates the Qt application when there is none yet.
   void Initialize();
+  // The start of a program, from its main(): the application gets the program's name and
+  // arguments (ParamStr; the window system's own options are taken out), SIGTERM, SIGINT and
+  // SIGHUP become a close request to the main form (as a user closing the window), and a
+  // registry store that is refused or cannot be read is reported on stderr in its own words.
+  void Initialize(int argc, char** argv);
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title);
   // Creates a form owned by the application; the first one becomes the main form. Further
@@ -140,10 +145,17 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   TForm* MainForm() const { return mainForm_; }
   bool ShowMainForm() const { return showMainForm_; }
   void SetShowMainForm(bool show) { showMainForm_ = show; }
-  // Shows the main form and runs the message loop until Terminate.
-  void Run();
+  // Shows the main form and runs the message loop until Terminate; returns the exit status.
+  // With QOR_RUN_SCRIPT set, the run script (RunScript.h) starts once the main form shows.
+  int Run();
+  // Ends the message loop; the exit status is 0 unless PostQuitMessage or Terminate(code) set one.
   void Terminate();
+  void Terminate(int exitCode);
   bool Terminated() const { return terminated_; }
+  int ExitCode() const { return exitCode_; }
+  // Closes the main form as a user closing its window would (ends the application when there is
+  // none). A request made while one is still being handled is dropped.
+  void RequestClose();
   // Handles the events waiting now and returns.
   void ProcessMessages();
   // Runs the message loop until the condition holds or the time in milliseconds has passed
@@ -178,7 +190,14 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   bool showMainForm_ = true;
   bool showHint_ = true;
   bool terminated_ = false;
+  bool closing_ = false;
+  int exitCode_ = 0;
 };
+
+// The program's arguments as main() gave them to TApplication::Initialize: ParamStr(0) is the
+// program, 1 to ParamCount() its own arguments.
+QOR_PLATFORM_API int ParamCount();
+QOR_PLATFORM_API std::string ParamStr(int index);
 
 // The screen: its size, the forms and the cursor shown everywhere.
 class QOR_PLATFORM_API TScreen {

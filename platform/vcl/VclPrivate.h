@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/WinUser.h"
@@ -19,8 +20,18 @@ QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
 Qt::CursorShape ToQtCursor(TCursor c);
 
-// Creates the Qt application of the forms layer when there is none.
+// Creates the Qt application of the forms layer when there is none, with the arguments given
+// to SetApplicationArguments (else the program's path alone).
 void EnsureApplication();
+void SetApplicationArguments(int argc, char** argv);
+// The arguments as the program sees them (the window system's options taken out once the Qt
+// application exists).
+std::vector<std::string> ApplicationArguments();
+// The program's file name, for messages on stderr.
+std::string ProgramName();
+// Whether a run script drives the program (no modal form is cancelled for want of a person).
+bool RunScriptActive();
+void SetRunScriptActive(bool active);
 bool IsMainThread();
 
 // Forwards the events of a widget to its control.

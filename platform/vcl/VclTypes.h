@@ -202,7 +202,7 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // The exception class of the forms layer; Message is what the default handler shows.
-class Exception : public std::runtime_error {
+class QOR_PLATFORM_API Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
   std::string Message() const { return what(); }
@@ -270,7 +270,7 @@ class QOR_PLATFORM_API TStringList : public TStrings {
 };
 
 // Raised for an index outside a list.
-class EListError : public Exception {
+class QOR_PLATFORM_API EListError : public Exception {
  public:
   using Exception::Exception;
 };

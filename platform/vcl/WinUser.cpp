@@ -25,6 +25,7 @@
 #include "platform/gdi/GdiQt.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinError.h"
@@ -51,10 +52,29 @@ struct PostedMessage : QEvent {
   MSG msg;
 };
 
+// Work posted for the main thread (see MainThread.h); with a window, only while it exists.
+constexpr QEvent::Type kPostedCall = static_cast<QEvent::Type>(QEvent::User + 0x3A2);
+
+struct PostedCall : QEvent {
+  PostedCall(HWND w, std::function<void()> f) : QEvent(kPostedCall), window(w), work(std::move(f)) {}
+  HWND window;
+  std::function<void()> work;
+};
+
 // Lives on the main thread: delivers posted messages and owns the window timers.
 class Pump : public QObject {
  public:
   void customEvent(QEvent* event) override {
+    if (event->type() == kPostedCall) {
+      auto* call = static_cast<PostedCall*>(event);
+      if (call->window && !IsWindow(call->window)) return;
+      try {
+        call->work();
+      } catch (...) {
+        HandleEscapedException(nullptr);
+      }
+      return;
+    }
     if (event->type() != kPostedMessage) return;
     MSG msg = static_cast<PostedMessage*>(event)->msg;
     if (!RunGetMessageHooks(msg) || msg.message == WM_NULL) return;
@@ -74,12 +94,54 @@ namespace vcl::detail {
 
 void InstallProviders();
 
+namespace {
+// The arguments handed to the Qt application: it keeps the count by reference and takes its own
+// options out of the vector.
+std::mutex gArgumentsMutex;
+int gArgc = 0;
+std::vector<char*> gArgv;
+std::vector<std::string> gArgStore;
+std::atomic<bool> gRunScriptActive{false};
+
+std::string ExecutablePath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("qor");
+}
+}  // namespace
+
+void SetApplicationArguments(int argc, char** argv) {
+  std::lock_guard lock(gArgumentsMutex);
+  gArgStore.clear();
+  for (int i = 0; i < argc && argv && argv[i]; ++i) gArgStore.emplace_back(argv[i]);
+  if (gArgStore.empty()) gArgStore.push_back(ExecutablePath());
+  gArgv.clear();
+  for (std::string& a : gArgStore) gArgv.push_back(a.data());
+  gArgv.push_back(nullptr);
+  gArgc = static_cast<int>(gArgStore.size());
+}
+
+std::vector<std::string> ApplicationArguments() {
+  std::lock_guard lock(gArgumentsMutex);
+  std::vector<std::string> out;
+  for (int i = 0; i < gArgc && gArgv[static_cast<std::size_t>(i)]; ++i) out.emplace_back(gArgv[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+std::string ProgramName() {
+  std::vector<std::string> args = ApplicationArguments();
+  std::string path = args.empty() ? ExecutablePath() : args.front();
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool RunScriptActive() { return gRunScriptActive.load(); }
+void SetRunScriptActive(bool active) { gRunScriptActive = active; }
+
 void EnsureApplication() {
   if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char arg0[] = "qor";
-    static char* argv[] = {arg0, nullptr};
-    auto* app = new QorApplication(argc, argv);
+    if (gArgv.empty()) SetApplicationArguments(0, nullptr);
+    auto* app = new QorApplication(gArgc, gArgv.data());
     app->setQuitOnLastWindowClosed(false);
   }
   if (!gPump.load()) {
@@ -402,6 +464,23 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
   QCoreApplication::postEvent(pump, new PostedMessage(m));
   return TRUE;
+}
+
+bool PostMainThreadCall(std::function<void()> work) {
+  Pump* pump = gPump.load();
+  if (!pump || !work) return false;
+  QCoreApplication::postEvent(pump, new PostedCall(nullptr, std::move(work)));
+  return true;
+}
+
+bool PostWindowCall(HWND window, std::function<void()> work) {
+  Pump* pump = gPump.load();
+  if (!pump || !work || !IsWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  QCoreApplication::postEvent(pump, new PostedCall(window, std::move(work)));
+  return true;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

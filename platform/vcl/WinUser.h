@@ -73,6 +73,9 @@ QOR_PLATFORM_API BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // thread to handle it).
 QOR_PLATFORM_API LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 QOR_PLATFORM_API BOOL IsWindow(HWND hwnd);
+// Ends the application's message loop once the messages posted before are handled; the program
+// exits with this status (TApplication::Run returns it). Any thread may call it.
+QOR_PLATFORM_API void PostQuitMessage(int exitCode);
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
 

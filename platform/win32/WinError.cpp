@@ -61,6 +61,7 @@ constexpr SystemMessage kSystemMessages[] = {
     {258, "The wait operation timed out."},
     {259, "No more data is available."},
     {317, "The system cannot find message text for message number 0x%1 in the message file for %2."},
+    {487, "Attempt to access invalid address."},
     {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
     {998, "Invalid access to memory location."},
     {1004, "Invalid flags."},

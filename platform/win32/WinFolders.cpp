@@ -1,7 +1,10 @@
 #include "platform/win32/WinFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +57,12 @@ std::string AppDataFolder() {
   return HomeFolder() + "/.config";
 }
 
+std::string StateFolder() {
+  const std::string xdg = EnvOrEmpty("XDG_STATE_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return StripTrailingSlash(xdg);
+  return HomeFolder() + "/.local/state";
+}
+
 std::string DocumentsFolder() {
   const std::string home = HomeFolder();
   const std::string configured = XdgDocumentsFromFile(home);
@@ -72,9 +81,21 @@ std::string ProgramPath() {
 std::string ProgramFolder() { return fs::path(ProgramPath()).parent_path().string(); }
 
 bool EnsureFolder(const std::string& path) {
+  if (path.empty()) return false;
   std::error_code ec;
   if (fs::is_directory(path, ec)) return true;
-  fs::create_directories(path, ec);
+  // Level by level from the top, so that every level made here is 0700
+  // whatever the umask; existing levels are left as they are.
+  fs::path made;
+  for (const fs::path& part : fs::path(path)) {
+    made /= part;
+    if (part.empty() || part == "/" || fs::is_directory(made, ec)) continue;
+    if (::mkdir(made.c_str(), 0700) != 0) {
+      if (errno != EEXIST || !fs::is_directory(made, ec)) return false;
+      continue;
+    }
+    ::chmod(made.c_str(), 0700);
+  }
   return fs::is_directory(path, ec);
 }
 

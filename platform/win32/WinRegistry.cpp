@@ -337,11 +337,43 @@ LSTATUS BeginOp(HKEY handle, REGSAM needed, bool write, HiveOp& op) {
   return op.store.Load(op.hive, op.root);
 }
 
+// The user's known folders answer under "...\Explorer\Shell Folders" from
+// where they are now; they are put into the hive as it is read and never
+// written to the store.
+void AddShellFolders(Key& root) {
+  static const char16_t* const kPath[] = {u"Software", u"Microsoft", u"Windows", u"CurrentVersion", u"Explorer",
+                                          u"Shell Folders"};
+  Key* key = &root;
+  for (const char16_t* name : kPath) {
+    auto& slot = key->subkeys[Fold(name)];
+    if (!slot) {
+      slot = std::make_unique<Key>();
+      slot->name = name;
+    }
+    key = slot.get();
+  }
+  const std::pair<const char16_t*, std::string> folders[] = {{u"AppData", win32::AppDataFolder()},
+                                                             {u"Personal", win32::DocumentsFolder()}};
+  for (const auto& [name, folder] : folders) {
+    // Stored as the system stores it: with its terminating null.
+    std::u16string text = win32::Utf8ToUtf16(folder);
+    text.push_back(u'\0');
+    Value* value = key->FindValue(name);
+    if (value == nullptr) {
+      key->values.push_back(Value{name, REG_SZ, {}});
+      value = &key->values.back();
+    }
+    value->type = REG_SZ;
+    value->data = BytesOf(text);
+  }
+}
+
 template <class F>
 LSTATUS ReadOp(HKEY handle, REGSAM needed, F&& f) {
   std::lock_guard<std::mutex> lock(g_mutex);
   HiveOp op;
   if (LSTATUS r = BeginOp(handle, needed, false, op); r != ERROR_SUCCESS) return r;
+  if (op.hive == win32::regtext::kUser) AddShellFolders(op.root);
   return f(op.hive, op.path, op.root);
 }
 
@@ -697,5 +729,49 @@ std::string RegistryStoreFolder() {
 }
 
 std::string RegistryStoreProblem() { return t_problem; }
+
+}  // namespace win32
+
+namespace win32 {
+
+namespace {
+std::u16string ModuleKeyPath(std::u16string_view branch, std::u16string_view name) {
+  std::u16string path = u"SOFTWARE\\";
+  path.append(branch);
+  path += u'\\';
+  path.append(name);
+  return path;
+}
+}  // namespace
+
+HRESULT RegisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                          std::initializer_list<RegStringValue> values) {
+  RegKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ModuleKeyPath(branch, name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  bool ok = true;
+  for (const RegStringValue& v : values) {
+    ok = RegSetString(key.get(), std::u16string(v.name).c_str(), v.value) == ERROR_SUCCESS && ok;
+  }
+  return ok ? S_OK : E_FAIL;
+}
+
+HRESULT UnregisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                            std::initializer_list<std::u16string_view> valueNames) {
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ModuleKeyPath(branch, name).c_str(), 0, KEY_ALL_ACCESS, key.receive()) !=
+      ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  bool ok = true;
+  for (std::u16string_view value : valueNames) {
+    ok = RegDeleteValueW(key.get(), std::u16string(value).c_str()) == ERROR_SUCCESS && ok;
+  }
+  // The empty subkey name deletes the opened key itself.
+  ok = RegDeleteKeyW(key.get(), u"") == ERROR_SUCCESS && ok;
+  return ok ? S_OK : E_FAIL;
+}
 
 }  // namespace win32

@@ -16,6 +16,7 @@
 // name code that the programs load. RegistryStoreProblem() explains a refusal.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -125,6 +126,55 @@ inline LSTATUS RegSetString(HKEY key, LPCWSTR name, std::u16string_view text) {
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                         static_cast<DWORD>(text.size() * sizeof(char16_t)));
 }
+
+// An open key, closed when the holder goes.
+class RegKey {
+ public:
+  RegKey() = default;
+  explicit RegKey(HKEY key) : key_(key) {}
+  ~RegKey() { reset(); }
+  RegKey(RegKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+  RegKey& operator=(RegKey&& other) noexcept {
+    if (this != &other) {
+      reset();
+      key_ = other.key_;
+      other.key_ = nullptr;
+    }
+    return *this;
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY get() const { return key_; }
+  // Where RegOpenKeyEx and RegCreateKeyEx put the key (the old one is closed).
+  HKEY* receive() {
+    reset();
+    return &key_;
+  }
+  explicit operator bool() const { return key_ != nullptr; }
+  void reset() {
+    if (key_ != nullptr) RegCloseKey(key_);
+    key_ = nullptr;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// One string value of a module's registration.
+struct RegStringValue {
+  std::u16string_view name;
+  std::u16string value;
+};
+
+// A module's registration: HKEY_LOCAL_MACHINE\SOFTWARE\<branch>\<name> is
+// created with the string values (stored without their terminators), as
+// DllRegisterServer does; S_OK, or E_FAIL when anything could not be written.
+QOR_PLATFORM_API HRESULT RegisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                                           std::initializer_list<RegStringValue> values);
+// Deletes the values and then the key (keys above it stay); S_OK, or E_FAIL
+// when the key or a value was not there.
+QOR_PLATFORM_API HRESULT UnregisterModuleKey(std::u16string_view branch, std::u16string_view name,
+                                             std::initializer_list<std::u16string_view> valueNames);
 
 // The store folder in use (from QOR_REGISTRY_DIR or the default).
 QOR_PLATFORM_API std::string RegistryStoreFolder();

@@ -52,15 +52,17 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 // WAIT_TIMEOUT (258) is in WinError.h.
 
 // A kernel object that a HANDLE names; CloseHandle destroys it.
-class KernelObject {
+class QOR_PLATFORM_API KernelObject {
  public:
   virtual ~KernelObject() = default;
   // Waits until signalled; false on time-out.
   virtual bool Wait(DWORD milliseconds) = 0;
+  // False for objects that cannot be waited for here (WAIT_FAILED with 50).
+  virtual bool Waitable() const { return true; }
 };
 
 // An event with manual or automatic reset, as the kernel's.
-class Event final : public KernelObject {
+class QOR_PLATFORM_API Event final : public KernelObject {
  public:
   Event(bool manualReset, bool initialState) : manual_(manualReset), signalled_(initialState) {}
   void Set();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/win32/WinString.h"
+#include "sdk/QorDllClient.h"
 #include "sdk/QorTypes.h"
 
 namespace {
@@ -118,3 +120,13 @@ TEST(SdkTypes, NameTableListsEveryGroupInIdentifierOrder) {
 }
 
 }  // namespace
+
+// The branches the modules register under are the loader's own key parts.
+TEST(SdkTypes, RegistryBranchesJoinTheLoadersKeyParts) {
+  const std::string company = QOR_COMPANY_KEY;
+  EXPECT_EQ(QOR_BRANCH_BASE_LIBRARY, company + "\\" + QOR_GROUP_BASE_LIBRARY + "\\" + QOR_REGISTRY_VERSION);
+  EXPECT_EQ(QOR_BRANCH_DRIVERS, company + "\\" + QOR_GROUP_DRIVERS + "\\" + QOR_REGISTRY_VERSION);
+  EXPECT_EQ(QOR_BRANCH_DISPLAY_LIBRARY, company + "\\" + QOR_GROUP_BASE_LIBRARY + "\\1.0");
+  EXPECT_EQ(win32::Utf16ToUtf8(QOR_BRANCH_BASE_LIBRARY_W), QOR_BRANCH_BASE_LIBRARY);
+  EXPECT_EQ(win32::Utf16ToUtf8(QOR_BRANCH_DRIVERS_W), QOR_BRANCH_DRIVERS);
+}

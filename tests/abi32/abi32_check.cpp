@@ -12,5 +12,6 @@ static_assert(sizeof(DWORD) == 4 && sizeof(WCHAR) == 2 && sizeof(RECT) == 16 && 
 #include "sdk/QorCaps.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
+#include "sdk/QorKPXData.h"
 #include "sdk/QorStructures.h"
 #include "sdk/QorTypes.h"

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -116,6 +117,18 @@ inline void RegisterModule(const char* path) {
   const HRESULT r = reg();
   FreeLibrary(m);
   ASSERT_EQ(r, S_OK) << path;
+}
+
+// Runs the install step of the build under test (QOR_SOURCE_DIR,
+// QOR_BUILD_DIR) into the current registry store; its output goes to
+// `logPath`.
+inline void InstallModules(const std::string& logPath) {
+  const char* source = std::getenv("QOR_SOURCE_DIR");
+  const char* build = std::getenv("QOR_BUILD_DIR");
+  ASSERT_TRUE(source && build);
+  const std::string install =
+      std::string("'") + source + "/scripts/install' '" + build + "' > '" + logPath + "' 2>&1";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
 }
 
 // A scratch registry store (root_/registry) and control file (control_) for

@@ -1,10 +1,15 @@
 // The converter window's option rules, without widgets.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "apps/converter/OptionRules.h"
+#include "libs/settings/QorSimpleConfig.h"
 
 using namespace converter;
 
@@ -118,4 +123,99 @@ TEST(OptionRules, TheFieldsAsAConversionTakesThem) {
   EXPECT_TRUE(job.pointSeparator);
   EXPECT_EQ(rules.FloatText(0.25), "0,25");
   EXPECT_EQ(rules.FloatText(1000), "1000");
+}
+
+class ConverterConfiguration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/converter-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = folder_ + "/converter.cfg";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void Write(const std::string& text) { std::ofstream(path_) << text; }
+  std::string Read() {
+    std::ifstream in(path_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string folder_, path_;
+  QorSimpleConfig config_;
+};
+
+TEST_F(ConverterConfiguration, SavedInTheFileOrderAndRestored) {
+  OptionFields fields;
+  OptionRules rules(fields, '.');
+  rules.WordSizeChanged(2);
+  rules.ChannelsChanged("4");
+  rules.FrequencyChanged("250.5");
+  fields.divider = "→|";
+  rules.SaveConfiguration(&config_, path_);
+  const std::string text = Read();
+  const char* order[] = {"SplitFiles", "LinesInFile", "DataBits=32", "IsSigned", "LSB", "BitNumber", "Channels=4",
+                         "Frequency=250.5", "TableHeader", "FirstColumn", "TimeIndex", "Precision=3",
+                         "DecimalSeparator", "ColumnDiv=→|"};
+  std::size_t at = 0;
+  for (const char* key : order) {
+    const std::size_t found = text.find(key, at);
+    ASSERT_NE(found, std::string::npos) << key << "\n" << text;
+    at = found;
+  }
+  OptionFields loaded;
+  OptionRules again(loaded, '.');
+  again.LoadConfiguration(&config_, path_);
+  EXPECT_EQ(loaded.wordSizeIndex, 2);
+  EXPECT_EQ(loaded.dataBits, "32");
+  EXPECT_EQ(loaded.channels, "4");
+  EXPECT_EQ(loaded.frequency, "250.5");
+  EXPECT_EQ(again.LastFrequency(), 250.5);
+  EXPECT_EQ(loaded.divider, "→|");
+}
+
+TEST_F(ConverterConfiguration, ValuesGoThroughTheFieldRules) {
+  struct Case {
+    const char* file;
+    std::function<void(const OptionFields&)> check;
+  };
+  const Case cases[] = {
+      {"", [](const OptionFields& f) {
+         EXPECT_EQ(f.wordSizeIndex, 1);
+         EXPECT_EQ(f.dataBits, "16");
+         EXPECT_EQ(f.precisionIndex, 3);
+         EXPECT_EQ(f.divider, ";");
+       }},
+      {"[General]\nTimeIndex=7\nPrecision=12\n", [](const OptionFields& f) {
+         EXPECT_EQ(f.firstColumnIndex, 0);
+         EXPECT_EQ(f.precisionIndex, 0);
+       }},
+      {"[General]\nTimeIndex=-2\nDecimalSeparator=5\n", [](const OptionFields& f) {
+         EXPECT_EQ(f.firstColumnIndex, 0);
+         EXPECT_EQ(f.separatorIndex, 0);
+       }},
+      {"[General]\nDataBits=16\nLSB=4\nBitNumber=12\n", [](const OptionFields& f) {
+         EXPECT_EQ(f.firstBit, "4");
+         EXPECT_EQ(f.dataBits, "12");
+       }},
+      {"[General]\nDataBits=12\nChannels=40\nLinesInFile=0\nSplitFiles=1\n", [](const OptionFields& f) {
+         EXPECT_EQ(f.wordSizeIndex, 1);
+         EXPECT_EQ(f.channels, "32");
+         EXPECT_EQ(f.rows, "1");
+         EXPECT_TRUE(f.rowsFieldEnabled);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove(path_);
+    if (c.file[0] != 0) Write(c.file);
+    OptionFields fields;
+    OptionRules rules(fields, '.');
+    rules.LoadConfiguration(&config_, path_);
+    c.check(fields);
+  }
+  OptionFields untouched;
+  OptionRules none(untouched, '.');
+  none.LoadConfiguration(nullptr, path_);
+  none.SaveConfiguration(nullptr, folder_ + "/other.cfg");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/other.cfg"));
 }

@@ -4,33 +4,9 @@
 
 #include "apps/porttools/ViveRuraVizNX/PortValues.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormBuilder.h"
 
 namespace viveruraviznx {
-namespace {
-
-template <class T>
-T* Make(TForm* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height,
-        const std::string& caption = {}) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
-
-TLabel* MakeLabel(TForm* owner, TWinControl* parent, const std::string& name, int left, int top,
-                  const std::string& caption) {
-  auto* label = new TLabel(owner);
-  label->SetName(name);
-  label->SetParent(parent);
-  label->SetLeft(left);
-  label->SetTop(top);
-  label->SetCaption(caption);
-  return label;
-}
-
-}  // namespace
 
 TForm1::TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session) : TForm(AOwner), session(std::move(session)) {
   SetName("Form1");
@@ -41,34 +17,33 @@ TForm1::TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session) : TForm
   SetClientWidth(600);
   SetClientHeight(318);
 
-  GroupBoxBoard = Make<TGroupBox>(this, this, "GroupBoxBoard", 8, 6, 584, 58, "Настройки платы");
-  LabelDriver = MakeLabel(this, GroupBoxBoard, "LabelDriver", 12, 28, "Имя драйвера");
-  uiDriverName = Make<TComboBox>(this, GroupBoxBoard, "uiDriverName", 104, 24, 190, 24);
+  GroupBoxBoard = vcl::Make<TGroupBox>(this, this, "GroupBoxBoard", {8, 6, 584, 58}, "Настройки платы");
+  LabelDriver = vcl::Make<TLabel>(this, GroupBoxBoard, "LabelDriver", {12, 28}, "Имя драйвера");
+  uiDriverName = vcl::Make<TComboBox>(this, GroupBoxBoard, "uiDriverName", {104, 24, 190, 24});
   uiDriverName->SetStyle(csDropDownList);
-  LabelBase = MakeLabel(this, GroupBoxBoard, "LabelBase", 310, 28, "Базовый адрес");
-  uiBase = Make<TComboBox>(this, GroupBoxBoard, "uiBase", 408, 24, 80, 24);
+  LabelBase = vcl::Make<TLabel>(this, GroupBoxBoard, "LabelBase", {310, 28}, "Базовый адрес");
+  uiBase = vcl::Make<TComboBox>(this, GroupBoxBoard, "uiBase", {408, 24, 80, 24});
   uiBase->SetStyle(csDropDownList);
-  bStart = Make<TButton>(this, GroupBoxBoard, "bStart", 498, 22, 76, 27, "Старт");
+  bStart = vcl::Make<TButton>(this, GroupBoxBoard, "bStart", {498, 22, 76, 27}, "Старт");
 
-  TextError = MakeLabel(this, this, "TextError", 12, 70, "");
+  TextError = vcl::Make<TLabel>(this, this, "TextError", {12, 70}, "");
   TextError->Font()->SetColor(clRed);
 
-  GroupBoxPort = Make<TGroupBox>(this, this, "GroupBoxPort", 8, 92, 316, 218, "Проверка цифрового порта");
-  LabelOut = MakeLabel(this, GroupBoxPort, "LabelOut", 12, 30, "Порт вывода");
-  Edit_Out_Hex = Make<TEdit>(this, GroupBoxPort, "Edit_Out_Hex", 104, 26, 40, 24);
-  Edit_Out_Bin = Make<TEdit>(this, GroupBoxPort, "Edit_Out_Bin", 152, 26, 90, 24);
-  LabelIn = MakeLabel(this, GroupBoxPort, "LabelIn", 12, 62, "Порт ввода");
-  Edit_In_Hex = Make<TEdit>(this, GroupBoxPort, "Edit_In_Hex", 104, 58, 40, 24);
+  GroupBoxPort = vcl::Make<TGroupBox>(this, this, "GroupBoxPort", {8, 92, 316, 218}, "Проверка цифрового порта");
+  LabelOut = vcl::Make<TLabel>(this, GroupBoxPort, "LabelOut", {12, 30}, "Порт вывода");
+  Edit_Out_Hex = vcl::Make<TEdit>(this, GroupBoxPort, "Edit_Out_Hex", {104, 26, 40, 24});
+  Edit_Out_Bin = vcl::Make<TEdit>(this, GroupBoxPort, "Edit_Out_Bin", {152, 26, 90, 24});
+  LabelIn = vcl::Make<TLabel>(this, GroupBoxPort, "LabelIn", {12, 62}, "Порт ввода");
+  Edit_In_Hex = vcl::Make<TEdit>(this, GroupBoxPort, "Edit_In_Hex", {104, 58, 40, 24});
   Edit_In_Hex->SetReadOnly(true);
-  Edit_In_Bin = Make<TEdit>(this, GroupBoxPort, "Edit_In_Bin", 152, 58, 90, 24);
+  Edit_In_Bin = vcl::Make<TEdit>(this, GroupBoxPort, "Edit_In_Bin", {152, 58, 90, 24});
   Edit_In_Bin->SetReadOnly(true);
-  GroupBoxBits =
-      Make<TGroupBox>(this, GroupBoxPort, "GroupBoxBits", 12, 92, 292, 72, "Управление выходного порта по битам");
+  GroupBoxBits = vcl::Make<TGroupBox>(this, GroupBoxPort, "GroupBoxBits", {12, 92, 292, 72}, "Управление выходного порта по битам");
   TSpeedButton** buttons[8] = {&b7, &b6, &b5, &b4, &b3, &b2, &b1, &b0};
   for (int i = 0; i < 8; ++i) {
     const int bit = 7 - i;
     TSpeedButton* b =
-        Make<TSpeedButton>(this, GroupBoxBits, "b" + std::to_string(bit), 12 + i * 34, 28, 30, 30, std::to_string(bit));
+        vcl::Make<TSpeedButton>(this, GroupBoxBits, "b" + std::to_string(bit), {12 + i * 34, 28, 30, 30}, std::to_string(bit));
     b->SetTag(bit);
     // Each button is a group of its own that may be up: eight independent toggles.
     b->SetGroupIndex(bit + 1);
@@ -76,17 +51,17 @@ TForm1::TForm1(TComponent* AOwner, std::unique_ptr<PortSession> session) : TForm
     b->OnClick = [this](TObject* s) { BitButtonClick(s); };
     *buttons[i] = b;
   }
-  BitBtn1 = Make<TBitBtn>(this, GroupBoxPort, "BitBtn1", 12, 178, 90, 28, "Тест");
+  BitBtn1 = vcl::Make<TBitBtn>(this, GroupBoxPort, "BitBtn1", {12, 178, 90, 28}, "Тест");
 
-  GroupBoxDAC = Make<TGroupBox>(this, this, "GroupBoxDAC", 332, 92, 260, 218, "Проверка ЦАПа(ов)");
-  LabelDac0 = MakeLabel(this, GroupBoxDAC, "LabelDac0", 12, 38, "OUT0:");
-  TrackBar1 = Make<TTrackBar>(this, GroupBoxDAC, "TrackBar1", 54, 30, 120, 32);
-  LabelOUT0 = Make<TLabel>(this, GroupBoxDAC, "LabelOUT0", 176, 38, 54, 18);
-  LabelUnit0 = MakeLabel(this, GroupBoxDAC, "LabelUnit0", 234, 38, "mV");
-  LabelDac1 = MakeLabel(this, GroupBoxDAC, "LabelDac1", 12, 98, "OUT1:");
-  TrackBar2 = Make<TTrackBar>(this, GroupBoxDAC, "TrackBar2", 54, 90, 120, 32);
-  LabelOUT1 = Make<TLabel>(this, GroupBoxDAC, "LabelOUT1", 176, 98, 54, 18);
-  LabelUnit1 = MakeLabel(this, GroupBoxDAC, "LabelUnit1", 234, 98, "mV");
+  GroupBoxDAC = vcl::Make<TGroupBox>(this, this, "GroupBoxDAC", {332, 92, 260, 218}, "Проверка ЦАПа(ов)");
+  LabelDac0 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelDac0", {12, 38}, "OUT0:");
+  TrackBar1 = vcl::Make<TTrackBar>(this, GroupBoxDAC, "TrackBar1", {54, 30, 120, 32});
+  LabelOUT0 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelOUT0", {176, 38, 54, 18});
+  LabelUnit0 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelUnit0", {234, 38}, "mV");
+  LabelDac1 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelDac1", {12, 98}, "OUT1:");
+  TrackBar2 = vcl::Make<TTrackBar>(this, GroupBoxDAC, "TrackBar2", {54, 90, 120, 32});
+  LabelOUT1 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelOUT1", {176, 98, 54, 18});
+  LabelUnit1 = vcl::Make<TLabel>(this, GroupBoxDAC, "LabelUnit1", {234, 98}, "mV");
   for (TLabel* value : {LabelOUT0, LabelOUT1}) {
     value->SetAutoSize(false);
     value->SetAlignment(taRightJustify);

@@ -4,12 +4,11 @@
 
 #include "apps/porttools/ViveRuraVizNX/Form1.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace viveruraviznx;
-  Application->Initialize();
+  Application->Initialize(argc, argv);
   Application->SetTitle("ViveRuraVizNX");
   TForm1* Form1 = nullptr;
   Application->CreateForm(Form1, std::make_unique<PortSession>(std::make_unique<QorInstalledDrivers>()));
-  Application->Run();
-  return 0;
+  return Application->Run();
 }

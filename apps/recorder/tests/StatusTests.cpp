@@ -281,5 +281,54 @@ TEST_F(RecorderStatus, TextTableSetsCaptionsAndHintsByName) {
   }
 }
 
+TEST_F(RecorderStatus, BoardInformationAndCaption) {
+  const char* names[] = {"lblLibFile", "lblLibVersion", "lblCoreLibFile", "lblCoreLibVersion", "lblSerialNumber",
+                         "edLibFile", "edLibVersion", "edCoreLibFile", "edCoreLibVersion", "edSerialNumber"};
+  for (const char* name : names) Add<TLabel>(form_.get(), name);
+  auto caption = [this](const char* name) { return dynamic_cast<TControl*>(form_->FindComponent(name))->Caption(); };
+  BoardInfoTexts info;
+  info.libraryFile = "simboard_qsb1614u.so";
+  info.libraryVersion = "1.0.0.0";
+  info.libraryPath = "/opt/qor/simboard_qsb1614u.so";
+  info.serialNumber = 16140001;
+  ShowBoardInfo(form_.get(), info);
+  EXPECT_EQ(caption("lblLibFile"), "Library: ");
+  EXPECT_EQ(caption("lblCoreLibVersion"), "Version:");
+  EXPECT_EQ(caption("lblSerialNumber"), "Serial number: ");
+  EXPECT_EQ(caption("edLibFile"), "simboard_qsb1614u.so");
+  EXPECT_EQ(caption("edSerialNumber"), "16140001");
+  EXPECT_EQ(caption("edCoreLibFile"), "Unknown");
+  EXPECT_EQ(caption("edCoreLibVersion"), "Unknown");
+  EXPECT_EQ(dynamic_cast<TControl*>(form_->FindComponent("edLibFile"))->Hint(),
+            "File Path: /opt/qor/simboard_qsb1614u.so");
+  ShowBoardInfo(form_.get(), BoardInfoTexts{});
+  EXPECT_EQ(caption("edSerialNumber"), "Unknown");
+
+  EXPECT_EQ(MainWindowCaption("QSB-1614U"), "StrommelNX Board: QSB-1614U");
+}
+
+TEST_F(RecorderStatus, LanguageMenuLoadsAndTicks) {
+  const std::string path = folder_ + "/AutoLog.dbg";
+  ASSERT_TRUE(ProcessDebugLog().file.Open(path));
+  ProcessDebugLog().enabled = true;
+  auto* menu = Add<TPopupMenu>(form_.get(), "SelectLanguageMenu");
+  auto* russian = new TMenuItem(form_.get());
+  auto* english = new TMenuItem(form_.get());
+  menu->Items()->Add(russian);
+  menu->Items()->Add(english);
+  ChooseLanguage(true, russian, english);
+  EXPECT_EQ(languages::CurrentLanguage(), kLanguageRussian);
+  EXPECT_EQ(languages::GetLanguageString(245), "Драйвер");
+  EXPECT_TRUE(russian->Checked());
+  EXPECT_FALSE(english->Checked());
+  ChooseLanguage(false, russian, english);
+  EXPECT_EQ(languages::GetLanguageString(245), "Driver");
+  EXPECT_FALSE(russian->Checked());
+  EXPECT_TRUE(english->Checked());
+  const std::string log = Read(path);
+  EXPECT_NE(log.find(" --- Russian\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" --- English\r\n"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace strommel

@@ -186,7 +186,7 @@ TEST_F(LupexE1ViewTest, FadeLevelsAndSurfaceReuse) {
 
 TEST_F(LupexE1ViewTest, PalettePathOnAnEightBitDisplay) {
   QorSetScreenBitsPerPixel(8);
-  ResetSharedPaletteForTests();
+  ReleaseSharedPalette();
   {
     LupexAppearance a = kLupexDefaultAppearance;
     a.plotColour = 0x808080;
@@ -241,6 +241,7 @@ TEST_F(LupexE1ViewTest, PalettePathOnAnEightBitDisplay) {
     // Palette codes keep working on an 8-bit surface.
     EXPECT_EQ(view->SetParameter(LUPEX_PARAM_REALIZE_PALETTE, &canvas.dc), 1u);
   }
+  ReleaseSharedPalette();
   QorSetScreenBitsPerPixel(32);
 }
 

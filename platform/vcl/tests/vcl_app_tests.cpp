@@ -2,7 +2,12 @@
 // its own, as CTest runs them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
+
 #include <string>
+#include <thread>
 
 #include "platform/vcl/Vcl.h"
 
@@ -49,6 +54,59 @@ TEST(ApplicationRun, ClosingTheMainFormEndsTheLoop) {
   });
   Application->Run();
   EXPECT_EQ(ticks, 2);
+}
+
+TEST(ApplicationRun, PostQuitMessageFromAWorkerEndsTheRunWithItsStatus) {
+  Application->Initialize();
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  std::thread worker;
+  form->OnShow = [&](TObject*) { worker = std::thread([] { PostQuitMessage(7); }); };
+  EXPECT_EQ(Application->Run(), 7);
+  worker.join();
+}
+
+TEST(ApplicationRun, TheProgramsArgumentsAndNameReachTheApplication) {
+  char program[] = "/opt/qor/bin/Strommel2";
+  char platform[] = "-platform";
+  char offscreen[] = "offscreen";
+  char command[] = "/c";
+  char file[] = "/tmp/настройки.ini";
+  char* argv[] = {program, platform, offscreen, command, file, nullptr};
+  Application->Initialize(5, argv);
+  EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Strommel2");
+  EXPECT_EQ(ParamCount(), 2) << "the window system's own options are taken out";
+  EXPECT_EQ(ParamStr(0), program);
+  EXPECT_EQ(ParamStr(1), "/c");
+  EXPECT_EQ(ParamStr(2), "/tmp/настройки.ini");
+  EXPECT_EQ(ParamStr(3), "");
+}
+
+TEST(ApplicationRun, CloseSignalsBecomeOneCloseRequestToTheMainForm) {
+  char program[] = "signals";
+  char* argv[] = {program, nullptr};
+  Application->Initialize(1, argv);
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  int queries = 0;
+  int closes = 0;
+  form->OnCloseQuery = [&](TObject*, bool& can) {
+    ++queries;
+    can = queries > 1;  // the first request is refused, as a form asking to save might
+  };
+  form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  form->OnShow = [&](TObject*) {
+    raise(SIGTERM);
+    raise(SIGHUP);  // handled together with the first: one request
+    SetTimer(form->Handle(), 1, 100, nullptr);
+  };
+  form->SetMessageHandler(WM_TIMER, [&](TMessage&) {
+    KillTimer(form->Handle(), 1);
+    raise(SIGINT);
+  });
+  EXPECT_EQ(Application->Run(), 0);
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(closes, 1);
 }
 
 }  // namespace

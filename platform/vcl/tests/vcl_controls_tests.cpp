@@ -89,6 +89,24 @@ TEST_F(Controls, SpinEditPageControlAndToolButtonSettersFollowTheRules) {
   EXPECT_GT(plain->Left(), t2->Left()) << "buttons are laid out left to right";
 }
 
+TEST_F(Controls, RadioGroupIndexBeyondTheLastChoiceSelectsTheLast) {
+  auto* group = Add<TRadioGroup>();
+  int clicks = 0;
+  group->OnClick = [&](TObject*) { ++clicks; };
+  group->Items()->Add("16");
+  group->SetItemIndex(1);
+  EXPECT_EQ(group->ItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+  group->SetItemIndex(-1);
+  EXPECT_EQ(group->ItemIndex(), -1);
+  group->SetItemIndex(-5);
+  EXPECT_EQ(group->ItemIndex(), -1);
+  EXPECT_EQ(clicks, 2);
+  group->Items()->Clear();
+  group->SetItemIndex(3);  // nothing to choose
+  EXPECT_EQ(group->ItemIndex(), -1);
+}
+
 TEST_F(Controls, ListViewRowsAreCustomDrawnThroughTheCanvas) {
   auto* view = Add<TListView>();
   view->SetViewStyle(vsReport);

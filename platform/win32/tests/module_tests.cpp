@@ -12,6 +12,7 @@
 
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinResource.h"
+#include "platform/win32/tests/fixtures/FixtureFactory.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +67,10 @@ TEST_F(Modules, RefusingDllMainFailsTheLoadWith1114) {
 TEST_F(Modules, ExportsAreFoundByNameOnly) {
   HMODULE module = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(module, nullptr);
-  struct Probe {
-    virtual int Answer() const = 0;
-  };
-  auto* factory = static_cast<Probe*>(GetProcAddress(module, "StaticFactory"));
+  // The interface is declared where the module can implement it: an abstract class local to
+  // this function has no implementation the optimiser can see, and it would call the pure
+  // method directly.
+  auto* factory = static_cast<const IFixtureFactory*>(GetProcAddress(module, "StaticFactory"));
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->Answer(), 42);  // first word: the table of operations
   EXPECT_NE(GetProcAddress(module, "DllRegisterServer"), nullptr);

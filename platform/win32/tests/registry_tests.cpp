@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/WinFolders.h"
 #include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinString.h"
 #include "platform/win32/WinRegistryText.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -387,3 +389,73 @@ TEST_F(Registry, DefaultStoreLiesUnderXdgDataHome) {
 }
 
 }  // namespace
+
+// The known folders answer from where they are now and are never stored.
+TEST_F(Registry, ShellFoldersFollowTheKnownFolders) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved == nullptr ? "" : saved;
+  const std::string config = root_ + "/Настройки";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  // A program's read: 518 bytes of room, the value with its terminator.
+  char16_t buffer[259] = {};
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, u"AppData", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(win32::Utf16ToUtf8(buffer), config);
+  EXPECT_EQ(size, (win32::Utf8ToUtf16(config).size() + 1) * 2);
+  std::string personal;
+  ASSERT_EQ(win32::RegQueryString(key, "Personal", personal, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(personal, win32::DocumentsFolder());
+
+  // A later change of the folder shows at once: the values are never stored.
+  setenv("XDG_CONFIG_HOME", (root_ + "/other").c_str(), 1);
+  std::string appData;
+  ASSERT_EQ(win32::RegQueryString(key, "AppData", appData, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(appData, root_ + "/other");
+  RegCloseKey(key);
+  HKEY app = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Maker", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &app,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(app);
+  std::ifstream hive(store_ + "/HKEY_CURRENT_USER.reg");
+  const std::string text((std::istreambuf_iterator<char>(hive)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Maker"), std::string::npos);
+  EXPECT_EQ(text.find("Shell Folders"), std::string::npos);
+  EXPECT_EQ(text.find("AppData"), std::string::npos);
+  if (saved == nullptr) {
+    unsetenv("XDG_CONFIG_HOME");
+  } else {
+    setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  }
+}
+
+TEST_F(Registry, ModuleRegistrationWritesAndRemovesItsKey) {
+  ASSERT_EQ(win32::RegisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль",
+                                     {{u"path", u"/opt/qor/Модуль.so"}, {u"UIName", u"IModule"}}),
+            S_OK);
+  {
+    win32::RegKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Maker\\Base library\\2.0\\Модуль", 0, KEY_READ,
+                            key.receive()),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key.get(), u"UIName", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 7u * 2);  // stored without a terminator
+    std::string path;
+    ASSERT_EQ(win32::RegQueryString(key.get(), "path", path, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(path, "/opt/qor/Модуль.so");
+    win32::RegKey moved(std::move(key));
+    EXPECT_FALSE(key);
+    EXPECT_TRUE(moved);
+  }
+  EXPECT_EQ(win32::UnregisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль", {u"path", u"UIName"}), S_OK);
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Maker\\Base library\\2.0\\Модуль"));
+  EXPECT_TRUE(KeyExists("SOFTWARE\\Maker\\Base library\\2.0"));  // the keys above stay
+  EXPECT_EQ(win32::UnregisterModuleKey(u"Maker\\Base library\\2.0", u"Модуль", {u"path"}), E_FAIL);
+}

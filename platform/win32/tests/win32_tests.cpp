@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinCpu.h"
 #include "platform/win32/WinError.h"
@@ -233,12 +235,15 @@ class KnownFolders : public ::testing::Test {
     fs::create_directories(root_ / "home");
     saveHome_ = Env("HOME");
     saveXdg_ = Env("XDG_CONFIG_HOME");
+    saveState_ = Env("XDG_STATE_HOME");
     setenv("HOME", (root_ / "home").c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
   }
   void TearDown() override {
     Restore("HOME", saveHome_);
     Restore("XDG_CONFIG_HOME", saveXdg_);
+    Restore("XDG_STATE_HOME", saveState_);
     fs::remove_all(root_);
   }
   static std::optional<std::string> Env(const char* name) {
@@ -253,7 +258,7 @@ class KnownFolders : public ::testing::Test {
     }
   }
   fs::path root_;
-  std::optional<std::string> saveHome_, saveXdg_;
+  std::optional<std::string> saveHome_, saveXdg_, saveState_;
 };
 
 TEST_F(KnownFolders, FollowXdgConfigHomeAndDocuments) {
@@ -273,6 +278,31 @@ TEST_F(KnownFolders, FollowXdgConfigHomeAndDocuments) {
   const std::string deep = (root_ / "a" / "b" / "c").string();
   EXPECT_TRUE(win32::EnsureFolder(deep));
   EXPECT_TRUE(fs::is_directory(deep));
+}
+
+TEST_F(KnownFolders, StateFolderAndPrivateLevels) {
+  EXPECT_EQ(win32::StateFolder(), (root_ / "home" / ".local" / "state").string());
+  setenv("XDG_STATE_HOME", (root_ / "state/").c_str(), 1);
+  EXPECT_EQ(win32::StateFolder(), (root_ / "state").string());
+  setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored, as XDG says
+  EXPECT_EQ(win32::StateFolder(), (root_ / "home" / ".local" / "state").string());
+
+  // Every level made is 0700 whatever the umask; existing levels stay as they are.
+  fs::create_directories(root_ / "open");
+  fs::permissions(root_ / "open", fs::perms(0755));
+  const mode_t saved = umask(0);
+  const fs::path deep = root_ / "open" / "maker" / "program";
+  EXPECT_TRUE(win32::EnsureFolder(deep.string() + "/"));
+  umask(saved);
+  for (const fs::path& level : {root_ / "open" / "maker", deep}) {
+    EXPECT_EQ(fs::status(level).permissions(), fs::perms::owner_all) << level;
+  }
+  EXPECT_EQ(fs::status(root_ / "open").permissions(), fs::perms(0755));
+  EXPECT_TRUE(win32::EnsureFolder(deep.string()));  // already there
+  std::ofstream((root_ / "file").string()) << "x";
+  EXPECT_FALSE(win32::EnsureFolder((root_ / "file").string()));
+  EXPECT_FALSE(win32::EnsureFolder((root_ / "file" / "below").string()));
+  EXPECT_FALSE(win32::EnsureFolder(""));
 }
 
 TEST(Program, PathAndVersion) {

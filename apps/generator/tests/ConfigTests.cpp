@@ -1,0 +1,135 @@
+// The settings file: its keys in order, defaults and quirks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/generator/logic/C_Rezist.h"
+#include "apps/generator/logic/GeneratorConfig.h"
+#include "libs/settings/QorSimpleConfig.h"
+
+namespace generator {
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/generator-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    path_ = GeneratorConfigPath(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& text) {
+    EnsureConfigFolder(path_);
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ConfigHost Host() {
+    ConfigHost host;
+    host.loadLanguage = [this](WORD l) { language_ = l; };
+    host.moveMainWindow = [this](int x, int y) { place_.left = x, place_.top = y; };
+    host.mainWindow = [this] { return place_; };
+    return host;
+  }
+
+  std::string root_, path_;
+  QorSimpleConfig config_;
+  C_Rezist loads_;
+  WORD language_ = 0;
+  WindowPlace place_{0, 0, 348, 265};
+};
+
+TEST_F(ConfigTest, WrittenFileHoldsEveryKeyInOrder) {
+  GeneratorSettings s;
+  ASSERT_EQ(SaveConfig(&config_, path_, s, loads_, {12, 34, 348, 265}), 0);
+  const std::string text = Read();
+  // A fresh application-data folder gets the maker's folder, private.
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ + "/JSC Kelmar-Osten").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const char* keys[] = {"Language",     "DeviceName",    "BaseAddress",    "DACStartMode", "DACUseExt",
+                        "MinVolts",     "MaxVolts",      "RLoad",          "AutoStart",    "Information",
+                        "FilterActive", "SignalType",    "Amplitude",      "Frequency",    "FrequencyD",
+                        "Duration",     "Offset",        "BlockStart",     "BlockSize",    "PlayLoop",
+                        "Polarity",     "ImpulseOptimize", "SinQuality",   "ImpulseQuality", "MeandrQuality",
+                        "TriangleQuality", "SawQuality", "NullBits",       "Data16",       "NonSigned",
+                        "DebugInformation", "AutoView",  "Main_X",         "Main_Y",       "Keyboard_X",
+                        "Keyboard_Y",   "Options_X",     "Options_Y",      "Additional_X", "Additional_Y",
+                        "Save_X",       "Save_Y",        "View_X",         "View_Y",       "View_DX",
+                        "View_DY",      "ResistCount",   "ResistList_0"};
+  std::size_t at = text.find("[Application]\r\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (const char* key : keys) {
+    const std::size_t next = text.find(std::string("\r\n") + key + "=", at);
+    ASSERT_NE(next, std::string::npos) << key << "\n" << text;
+    at = next + 1;
+  }
+  for (const char* line : {"DeviceName=KVON8USB\r\n", "Frequency=5000000.0125\r\n", "FrequencyD=50003051.7578125\r\n",
+                           "Duration=20\r\n", "Main_X=12\r\n", "ResistCount=1\r\n", "ResistList_0=0\r\n",
+                           "Polarity=2\r\n", "AutoView=true\r\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+TEST_F(ConfigTest, ReadingAppliesItsQuirks) {
+  const std::string longName(60, 'N');
+  Write("[Application]\r\nLanguage=1\r\nDeviceName=" + longName +
+        "\r\nMinVolts=0\r\nMain_X=100\r\nMain_Y=50\r\nResistCount=3\r\nResistList_0=75\r\nResistList_1=50\r\n"
+        "ResistList_2=100\r\n");
+  GeneratorSettings s;
+  ASSERT_EQ(LoadConfig(&config_, path_, s, loads_, Host()), 0);
+  EXPECT_EQ(language_, 1033);
+  EXPECT_EQ(s.DeviceName, std::string(49, 'N'));
+  EXPECT_EQ(place_.left, 100);
+  // The view window's default place is beside the moved main window.
+  EXPECT_EQ(s.View_X, 448);
+  EXPECT_EQ(s.View_Y, 50);
+  EXPECT_EQ(s.View_DX, 348);
+  EXPECT_EQ(s.View_DY, 265);
+  EXPECT_EQ(loads_.Count(), 3u);
+  float v = 0;
+  loads_.First(&v);
+  EXPECT_EQ(v, 75.0f);
+  // MinVolts 0 is written back as -10 and 10.
+  EXPECT_EQ(s.MinVolts, 0.0);
+  ASSERT_EQ(SaveConfig(&config_, path_, s, loads_, place_), 0);
+  const std::string text = Read();
+  EXPECT_NE(text.find("MinVolts=-10\r\n"), std::string::npos);
+  EXPECT_NE(text.find("MaxVolts=10\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ResistCount=3\r\nResistList_0=75\r\nResistList_1=50\r\nResistList_2=100\r\n"), std::string::npos)
+      << text;
+
+  // Any other language value is Russian; a multibyte name is cut whole.
+  std::string cyrillic;
+  for (int i = 0; i < 30; ++i) cyrillic += "Ж";
+  Write("[Application]\r\nLanguage=2\r\nDeviceName=" + cyrillic + "\r\n");
+  ASSERT_EQ(LoadConfig(&config_, path_, s, loads_, Host()), 0);
+  EXPECT_EQ(language_, 1049);
+  EXPECT_EQ(s.DeviceName.size(), 48u);
+  EXPECT_EQ(LoadConfig(nullptr, path_, s, loads_, Host()), -1);
+  EXPECT_EQ(SaveConfig(nullptr, path_, s, loads_, place_), -1);
+}
+
+TEST_F(ConfigTest, WithoutAnApplicationDataFolderTheFileIsInTheWorkingFolder) {
+  EXPECT_EQ(GeneratorConfigPath(std::nullopt), "generator.cfg");
+  EXPECT_EQ(GeneratorConfigPath(std::string()), "generator.cfg");
+  EXPECT_EQ(GeneratorConfigPath(std::string("/home/u/.config")), "/home/u/.config/JSC Kelmar-Osten/generator.cfg");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  GeneratorSettings s;
+  EXPECT_EQ(SaveConfig(&config_, GeneratorConfigPath(std::nullopt), s, loads_, place_), 0);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/generator.cfg"));
+  std::filesystem::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace generator

@@ -1,0 +1,308 @@
+// The generator's main window on the simulated boards, installed into a
+// registry store of each test's own by the install step.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/common/languages/LanguageStrings.h"
+#include "apps/generator/MainWindow.h"
+#include "apps/generator/logic/GeneratorTexts.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win32/WinRegistry.h"
+#include "tests/support/ScratchRegistry.h"
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libdbus\n";
+}
+
+namespace generator {
+namespace {
+
+const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
+
+class GeneratorWindow : public qortest::SimBoardsTest {
+ public:
+  GeneratorWindow() : SimBoardsTest("generator-window") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    log_ = root_ + "/calls.log";
+    Control("");
+    qortest::InstallModules(root_ + "/install.log");
+    if (HasFatalFailure()) return;
+    languages::SetLanguageTable(GeneratorTextTable());
+    Application->Initialize();
+    TDialogService::Instance().Reset();
+    startupFailed = false;
+    terminated_ = false;
+    configFile_ = root_ + "/config/JSC Kelmar-Osten/generator.cfg";
+  }
+  void TearDown() override {
+    delete form;
+    form = nullptr;
+    SimBoardsTest::TearDown();
+  }
+  void Control(const std::string& text) {
+    std::ofstream(control_, std::ios::trunc) << "calllog = " << log_ << "\n" << text;
+  }
+  void Config(const std::string& lines) {
+    std::filesystem::create_directories(std::filesystem::path(configFile_).parent_path());
+    std::ofstream(configFile_, std::ios::binary) << "[Application]\r\n" << lines;
+  }
+  std::string ConfigText() {
+    std::ifstream in(configFile_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> CallsWith(const std::string& part) {
+    std::vector<std::string> out;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+  }
+  void RemoveKey(const std::string& key) {
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()), ERROR_SUCCESS) << key;
+  }
+  void Create() {
+    MainWindowServices services;
+    services.drivers = std::make_unique<QorInstalledDrivers>();
+    services.appData = root_ + "/config";
+    services.errorBoxes.show = [](const std::string& t, const std::string& c, UINT f) {
+      Application->MessageBox(t, c, f);
+    };
+    services.errorBoxes.post = services.errorBoxes.show;
+    services.errorBoxes.terminate = [this] { terminated_ = true; };
+    form = new TForm1(nullptr, std::move(services));
+  }
+  static std::vector<TDialogRecord> Boxes() { return TDialogService::Instance().Records(); }
+  static std::string BoxTexts() {
+    std::string all;
+    for (const TDialogRecord& r : Boxes()) all += "[" + r.Caption + "] " + r.Text + "\n";
+    return all;
+  }
+
+  TForm1* form = nullptr;
+  std::string log_;
+  std::string configFile_;
+  bool terminated_ = false;
+};
+
+TEST_F(GeneratorWindow, StartsOnTheUsbBoard) {
+  Create();
+  EXPECT_FALSE(startupFailed);
+  EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+  EXPECT_EQ(form->Caption(), "Генератор");
+  EXPECT_TRUE(form->deviceInfo.connected);
+  EXPECT_TRUE(form->deviceInfo.ready);
+  EXPECT_EQ(form->deviceInfo.kind, kBoardUsb);
+  EXPECT_EQ(form->deviceInfo.memorySize, 131072);
+  EXPECT_EQ(form->deviceInfo.moduleFile, "kpx_wavesmith.so");
+  EXPECT_TRUE(form->viewAvailable);
+  EXPECT_EQ(form->plugGlyph, 0);
+  EXPECT_TRUE(form->StartButton->Enabled());
+  EXPECT_TRUE(form->PowerPlug->Visible());
+  EXPECT_TRUE(form->N16->Visible());
+  EXPECT_EQ(form->StartButton->Caption(), "Старт");
+  EXPECT_EQ(form->SignalButton->Items()->Strings(0), "Постоянный сигнал");
+  EXPECT_EQ(form->FreqMain->Caption(), "5.00000 МГц");
+  EXPECT_EQ(form->limits.current.AmpMax, 10.0);
+  EXPECT_TRUE(form->PresenceTimer->Enabled());
+  ASSERT_TRUE(form->SaveToPng(root_ + "/generator-main.png"));
+  const char* keep = std::getenv("QOR_KEEP_PICTURES");
+  if (keep != nullptr) std::filesystem::copy_file(root_ + "/generator-main.png", std::string(keep) + "/generator-main.png",
+                                                  std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(GeneratorWindow, StartUpFailures) {
+  struct Case {
+    const char* what;
+    std::function<void(GeneratorWindow*)> setup;
+    const char* box;
+    bool fatal;
+  };
+  const Case cases[] = {
+      {"no settings library", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "QorSimpleConfig"); },
+       "Не удалось загрузить библиотеку QorSettings.dll", true},
+      {"no synthesis module", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "KPX\\KPX_Wavesmith"); },
+       "Не могу загрузить библиотеку Wavesmith.dll", true},
+      {"no driver", [](GeneratorWindow* t) { t->Config("DeviceName=NOSUCH\r\n"); }, "Не могу загрузить драйвер", false},
+      {"no display library", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "LUPEXE"); },
+       "Библиотека Lupexe.dll не найдена, просмотр будет не доступен.", false},
+      {"empty frequency list", [](GeneratorWindow* t) { t->Control("frequencies = empty\n"); },
+       "Не могу загрузить таблицу частот", true},
+      {"empty base list", [](GeneratorWindow* t) { t->Control("fail = baselist\n"); }, "Устройство КВОН не обнаружено!",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.setup(this);
+    Create();
+    EXPECT_EQ(startupFailed, c.fatal);
+    EXPECT_EQ(terminated_, c.fatal);
+    EXPECT_NE(BoxTexts().find(c.box), std::string::npos) << BoxTexts();
+    delete form;
+    form = nullptr;
+    // The settings are written unless the settings library is missing.
+    EXPECT_EQ(std::filesystem::exists(configFile_), std::string(c.what) != "no settings library");
+  }
+  // Without a driver: Start disabled, the kind from the name.
+  TearDown();
+  SetUp();
+  Config("DeviceName=VLTR3ISA\r\n");
+  RemoveKey("SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\VLTR3ISA");
+  Create();
+  EXPECT_FALSE(startupFailed);
+  EXPECT_EQ(form->deviceInfo.kind, kBoardIsa);
+  EXPECT_FALSE(form->StartButton->Enabled());
+  EXPECT_EQ(form->plugGlyph, 6);
+}
+
+TEST_F(GeneratorWindow, UsbStateFollowsTheBoard) {
+  Control("power = 0\n");
+  Create();
+  EXPECT_EQ(form->plugGlyph, 0);
+  EXPECT_FALSE(form->powerIconLit);
+  EXPECT_TRUE(form->deviceInfo.ready);
+  EXPECT_FALSE(form->StartButton->Enabled());
+  Control("");
+  form->PresenceTimerProc();
+  EXPECT_TRUE(form->StartButton->Enabled());
+  EXPECT_TRUE(form->powerIconLit);
+  Control("present = 0\n");
+  form->PresenceTimerProc();
+  EXPECT_EQ(form->plugGlyph, 4);
+  EXPECT_FALSE(form->deviceInfo.ready);
+  EXPECT_FALSE(form->StartButton->Enabled());
+  EXPECT_FALSE(form->N15->Enabled());
+  Control("present = undefined\npower = undefined\n");
+  form->PresenceTimerProc();
+  EXPECT_EQ(form->plugGlyph, 0);
+  EXPECT_TRUE(form->StartButton->Enabled());
+  // No presence query while a transfer runs.
+  std::filesystem::remove(log_);
+  Control("");
+  form->transferBusy = true;
+  form->PresenceTimerProc();
+  form->UpdateDeviceState();
+  EXPECT_TRUE(CallsWith("IS_PRESENT").empty());
+  form->transferBusy = false;
+  form->PresenceTimerProc();
+  EXPECT_EQ(CallsWith("IS_PRESENT").size(), 1u);
+}
+
+TEST_F(GeneratorWindow, ClosingWhileTheOutputRuns) {
+  Create();
+  bool canClose = true;
+  form->FormCloseQuery(form, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(Boxes().empty());
+
+  form->outputRunning = true;
+  form->outputStopped = false;
+  TDialogService::Instance().PushAnswer(IDCANCEL);
+  form->FormCloseQuery(form, canClose);
+  EXPECT_FALSE(canClose);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, "В данный момент сигнал проигрывается.\nВы хотите оставить сигнал после выхода?");
+  EXPECT_EQ(Boxes()[0].Caption, "Внимание!");
+  std::filesystem::remove(log_);
+  TDialogService::Instance().PushAnswer(IDNO);
+  form->FormCloseQuery(form, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(CallsWith("Stop()").size(), 1u);
+  delete form;
+  form = nullptr;
+
+  // Yes: the board goes on generating.
+  Create();
+  form->outputRunning = true;
+  form->outputStopped = false;
+  std::filesystem::remove(log_);
+  TDialogService::Instance().PushAnswer(IDYES);
+  form->FormCloseQuery(form, canClose);
+  EXPECT_TRUE(canClose);
+  delete form;
+  form = nullptr;
+  EXPECT_TRUE(CallsWith("Stop()").empty());
+}
+
+TEST_F(GeneratorWindow, ValuesAndLanguage) {
+  Create();
+  form->SetFrequency(1000);
+  EXPECT_EQ(form->FreqMain->Caption(), "1.00000 кГц");
+  EXPECT_EQ(form->PerMain->Caption(), "1.00000 мс");
+  form->SetPeriod(0.002);
+  EXPECT_EQ(form->PerMain->Caption(), "2.00000 мс");
+  EXPECT_EQ(form->FreqMain->Caption(), "500.000 Гц");
+  form->SetFrequency(0);
+  EXPECT_EQ(form->settings.Frequency, 0.0);
+  EXPECT_EQ(form->Period, 0.002);
+  form->parametersChanged = false;
+  form->SetDuration(form->settings.Duration);  // the same value: nothing to do
+  EXPECT_FALSE(form->parametersChanged);
+  form->SetAmplitude(2.0);
+  EXPECT_EQ(form->AmpMain->Caption(), "2.00000 В");
+  EXPECT_EQ(form->attenuatorIndex, 2);
+  delete form;
+  form = nullptr;
+
+  Config("Language=1\r\nDeviceName=KVON7PCI\r\nBaseAddress=2\r\n");
+  Create();
+  EXPECT_EQ(form->Caption(), "Generator");
+  EXPECT_EQ(form->N5->Caption(), "File");
+  EXPECT_EQ(form->plugGlyph, 3);
+  EXPECT_EQ(form->settings.BaseAddress, 0);
+  EXPECT_FALSE(form->PresenceTimer->Enabled());
+  EXPECT_EQ(form->settings.SinQuality, 0);  // no synthesizer on this board
+  delete form;
+  form = nullptr;
+  const std::string text = ConfigText();
+  EXPECT_NE(text.find("Language=1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("DeviceName=KVON7PCI\r\n"), std::string::npos);
+  EXPECT_NE(text.find("BaseAddress=0\r\n"), std::string::npos);
+}
+
+TEST_F(GeneratorWindow, AnotherBoardAndThePlaybackFrequency) {
+  Create();
+  form->settings.DeviceName = "KVON7PCI";
+  form->deviceInfo.kind = kBoardPci;
+  EXPECT_EQ(form->ReselectDevice(), 0);
+  EXPECT_TRUE(form->deviceInfo.connected);
+  EXPECT_EQ(form->deviceInfo.memorySize, 262144);
+  EXPECT_FALSE(form->deviceInfo.hasSynthesizer);
+  EXPECT_EQ(form->plugGlyph, 3);
+  EXPECT_TRUE(form->StartButton->Enabled());
+  EXPECT_FALSE(form->PresenceTimer->Enabled());
+  form->SetPlaybackFrequency(3.75e7);  // halfway between two clocks: the upper one
+  EXPECT_EQ(form->FreqMain->Caption(), "37.5000 МГц");
+  EXPECT_EQ(form->FreqRez->Caption(), "50.0000 МГц");
+  form->settings.Amplitude = 12.0;
+  form->settings.Offset = 25.0;
+  form->ApplyLoadLimits();
+  EXPECT_EQ(form->settings.Amplitude, 10.0);
+  EXPECT_EQ(form->settings.Offset, 20.0);
+
+  form->settings.DeviceName = "NOSUCH";
+  form->deviceInfo.kind = kBoardOther;
+  TDialogService::Instance().ClearRecords();
+  EXPECT_EQ(form->ReselectDevice(), 0);
+  EXPECT_NE(BoxTexts().find("Не могу загрузить драйвер"), std::string::npos) << BoxTexts();
+  EXPECT_FALSE(form->deviceInfo.connected);
+  EXPECT_FALSE(form->StartButton->Enabled());
+  EXPECT_EQ(form->plugGlyph, 7);
+  form->SetPlaybackFrequency(1234.0);  // without a board the entered value stands
+  EXPECT_EQ(form->FreqRez->Caption(), "1.23400 кГц");
+}
+
+}  // namespace
+}  // namespace generator

@@ -1,0 +1,152 @@
+// The real ViveRuraVizNX program, started headless on the simulated boards and
+// driven by run scripts, as a person would use it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+using qortest::ReadFile;
+
+namespace {
+
+// The boards registered once into a scratch registry store for every test here.
+class PortTesterProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "viveruraviznx-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ + "/registry");
+    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    // Two boards, so that the run picks one: a DAC board (listed first) and the loopback board.
+    for (const char* driver : {QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A}) {
+      const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
+                              driver + "' >> '" + root_ + "/install.log' 2>&1";
+      ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_);
+    std::ofstream(dir_ + "/control.txt") << "";
+  }
+
+  // Starts the program with a run script; the environment is the test's with these settings.
+  void Start(const std::string& script, const std::string& store = {}) {
+    std::ofstream(dir_ + "/script.txt") << script;
+    run_ = std::make_unique<qortest::ProgramRun>();
+    ASSERT_TRUE(run_->Start({QOR_MODULE_VIVERURAVIZNX},
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"QOR_UNATTENDED", "1"},
+                             {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
+                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
+                            {}, "/dev/null", dir_ + "/stderr.txt"));
+  }
+  // The program's exit status; -1 when it did not end in time.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
+
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+
+  static std::string root_;
+  std::string dir_;
+  std::unique_ptr<qortest::ProgramRun> run_;
+};
+
+std::string PortTesterProgram::root_;
+
+const std::string kLoopback =
+    "# the loopback board: what goes out on the port comes back in\n"
+    "select Form1.uiDriverName QSB-DIO8A\n"
+    "click Form1.bStart\n"
+    "expect Form1.bStart.Enabled true\n"
+    "click Form1.b3\n"
+    "expect Form1.b3.Down true\n"
+    "expect Form1.Edit_Out_Hex 08\n"
+    "waitfor Form1.Edit_In_Hex 08\n";
+
+TEST_F(PortTesterProgram, ALoopbackRunEndsCleanlyWithoutABox) {
+  Start(kLoopback +
+        "expect Form1.Edit_In_Hex 08\n"
+        "expect Form1.Edit_In_Bin 00001000\n"
+        "png " + dir_ + "/window.png\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_EQ(Stderr().find("ViveRuraVizNX:"), std::string::npos) << Stderr();
+  QImage picture(QString::fromStdString(dir_ + "/window.png"));
+  EXPECT_EQ(picture.width(), 600);
+  EXPECT_GE(picture.height(), 318);
+}
+
+TEST_F(PortTesterProgram, AFailedExpectationEndsTheRunNamingTheStep) {
+  Start(kLoopback +
+        "expect Form1.Edit_In_Hex 09\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 3);
+  EXPECT_NE(Stderr().find("ViveRuraVizNX: run script " + dir_ +
+                          "/script.txt:9: expect Form1.Edit_In_Hex 09: shows \"08\", not \"09\"\n"),
+            std::string::npos)
+      << Stderr();
+}
+
+TEST_F(PortTesterProgram, SigtermClosesTheProgramAsTheUserWould) {
+  Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+}
+
+TEST_F(PortTesterProgram, BoxesOfAnUnattendedRunAreLoggedAndAnswered) {
+  // The first board's base addresses cannot be read: a warning as the window opens.
+  std::ofstream(dir_ + "/control.txt") << "fail = baselist\n";
+  Start("close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_EQ(log.rfind("MessageBox\t", 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("\tOK\n"), std::string::npos) << log;
+  EXPECT_NE(Stderr().find("ViveRuraVizNX: MessageBox"), std::string::npos) << Stderr();
+}
+
+TEST_F(PortTesterProgram, ARefusedRegistryStoreIsReportedAtStart) {
+  const std::string store = dir_ + "/shared-store";
+  fs::create_directory(store);
+  fs::permissions(store, fs::perms::all, fs::perm_options::replace);  // anyone may write here
+  Start("close\n", store);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string said = Stderr();
+  const auto line = said.find("ViveRuraVizNX: the registry store ");
+  ASSERT_NE(line, std::string::npos) << said;
+  EXPECT_NE(said.find(store + " is writable by group or others", line), std::string::npos) << said;
+  // Without the store no board is found: the program says so and ends.
+  EXPECT_NE(DialogLog().find("Активных устройств не обнаружено"), std::string::npos) << DialogLog();
+}
+
+}  // namespace

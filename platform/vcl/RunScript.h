@@ -1,0 +1,110 @@
+// Run scripts: steps that drive a program through its windows as a person would, for the
+// end-to-end tests of the real programs.
+//
+// QOR_RUN_SCRIPT=<file> makes TApplication::Run run the file's steps on the main thread once the
+// main form shows. While a script runs, no message box or dialog waits for a person: each takes
+// the answer the script queued with `answer`, else its default button (file dialogs: cancel).
+// When the steps are done the program runs on as usual; a script that should end the program
+// says `close`. A failed step ends the program at once with exit status 3 and writes
+//     <program>: run script <file>:<line>: <step>: <reason>
+// to stderr. Run tests unattended (QOR_UNATTENDED=1) and with QOR_DIALOG_LOG=<file>, which gets
+// one line per message box or dialog (see Dialogs.h).
+//
+// The file: one step per line; blank lines and lines that start with # are skipped. Words are
+// separated by spaces; a word with spaces is written in double quotes ("Имя файла", with \" and
+// \\ inside). A control is named Form.Component: the Name of a form (the main form is also
+// "Main") and the Name of a component the form owns. Components are found without regard to
+// case. A step acts only on a control that is shown and enabled, as a person could.
+//
+//   click  Form.Component            clicks a button, speed button, tool button, check box,
+//                                    radio button or menu item (its OnClick runs)
+//   select Form.Component ITEM       chooses the item with this text in a combo box, list box,
+//                                    radio group or page control (#N: the item at index N), as
+//                                    the user does: the change handlers run
+//   text   Form.Component TEXT       sets the text of an edit, memo or editable combo box
+//                                    (the change handler runs)
+//   key    Form.Component KEY        presses and releases a key in the control: one character
+//                                    (a, 7, ж, ...) or Enter, Esc, Tab, Space, Back, Delete,
+//                                    Insert, Up, Down, Left, Right, Home, End, PageUp, PageDown,
+//                                    F1 ... F12; the key handlers and the hooks see it
+//   answer RESULT [FILE]             queues the answer to the next message box or dialog: OK,
+//                                    Cancel, Yes, No, Abort, Retry, Ignore; a file dialog takes
+//                                    OK with the file's name
+//   wait   MS                        lets the program run for MS milliseconds
+//   waitfor Form.Component[.Property] VALUE [MS]
+//                                    waits until the value is shown, at most MS milliseconds
+//                                    (default 5000); fails when it is not
+//   expect Form.Component[.Property] VALUE
+//                                    the value must be shown now
+//   png    [Form] FILE               saves a picture of the form (default: the main form)
+//   close  [Form]                    closes the form (default: the main form) as the user would
+//
+// Properties for waitfor and expect: Text (the default: the caption or text), Enabled, Visible,
+// Checked, Down, ReadOnly (true or false), ItemIndex, Position (numbers), Items (the items,
+// joined with "|").
+//
+// A step that opens a modal form or a message box that waits does not hold the script: the next
+// steps run while it is open, so that they can fill it in and close it. Any other step is done
+// before the next one starts.
+//
+// Example (the port tester):
+//   select Form1.uiDriverName QSB-DIO8A
+//   click Form1.bStart
+//   click Form1.b3
+//   waitfor Form1.Edit_In_Hex 08
+//   png /tmp/porttester.png
+//   close
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/WinTypes.h"
+
+class QOR_PLATFORM_API TRunScript : public std::enable_shared_from_this<TRunScript> {
+ public:
+  static constexpr int kFailureStatus = 3;
+
+  struct Step {
+    int Line = 0;
+    std::string Text;                // the line as written
+    std::vector<std::string> Words;  // the verb and its arguments
+  };
+
+  // Reads a script; on a mistake (unknown verb, wrong number of words, unclosed quote) returns
+  // null and says which line in `error`. `source` names the script in messages.
+  static std::shared_ptr<TRunScript> Parse(const std::string& text, const std::string& source, std::string& error);
+  // The script named by QOR_RUN_SCRIPT, or null when the variable is not set. A script that
+  // cannot be read or parsed gives a script whose first step fails with the reason.
+  static std::shared_ptr<TRunScript> FromEnvironment();
+
+  const std::vector<Step>& Steps() const { return steps_; }
+  // Runs the steps on the main thread from its message loop; `finished` gets an empty text when
+  // every step passed, else the failure ("run script <source>:<line>: <step>: <reason>").
+  void Start(std::function<void(const std::string& failure)> finished);
+  // Stops before the next step (the program ends).
+  void Stop();
+  bool Running() const { return running_; }
+
+ private:
+  TRunScript() = default;
+  void Schedule(int delayMs);
+  void RunNext();
+  // Runs a step; an empty result is success, "wait" and "waitfor" take care of the next step.
+  std::optional<std::string> Perform(const Step& step, bool& scheduled);
+  void PollUntil(const Step& step, std::function<std::optional<std::string>()> check, std::int64_t deadlineMs);
+  void Fail(const Step& step, const std::string& reason);
+  void Finish(const std::string& failure);
+
+  std::string source_;
+  std::vector<Step> steps_;
+  std::string loadError_;
+  std::size_t next_ = 0;
+  int acting_ = 0;  // steps under way (a modal form may hold one open)
+  bool running_ = false;
+  std::function<void(const std::string&)> finished_;
+};
