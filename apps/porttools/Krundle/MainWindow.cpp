@@ -4,27 +4,20 @@
 
 #include "apps/porttools/Krundle/KrundleTexts.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormBuilder.h"
 #include "platform/win32/WinLocale.h"
 
 namespace krundle {
 namespace {
 
-template <class T>
-T* Make(TForm* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height,
-        const std::string& caption = {}) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
+using vcl::Make;
 
 // A label that is clicked to choose what its Tag names: a block of colour.
-TLabel* MakeChoice(TForm* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
+TLabel* MakeChoice(TForm* owner, TWinControl* parent, const std::string& name, vcl::TBounds bounds,
                    const std::string& caption, int tag) {
-  auto* label = Make<TLabel>(owner, parent, name, left, top, width, 22);
+  auto* label = Make<TLabel>(owner, parent, name, bounds);
   label->SetAutoSize(false);
+  label->SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
   label->SetTransparent(false);
   label->SetLayout(tlCenter);
   label->SetCaption(" " + caption);
@@ -43,24 +36,24 @@ TMainFormUI::TMainFormUI(TComponent* AOwner, std::unique_ptr<BoardSession> sessi
   SetClientWidth(460);
   SetClientHeight(346);
 
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 0, 460, 40, "ТРБ-16X");
+  Panel1 = Make<TPanel>(this, this, "Panel1", {0, 0, 460, 40}, "ТРБ-16X");
   Panel1->SetAlign(alTop);
   Panel1->SetColor(clNavy);
   Panel1->Font()->SetColor(clWhite);
   Panel1->Font()->SetSize(14);
   Panel1->Font()->SetStyle(TFontStyles{fsBold});
 
-  panelBase = Make<TPanel>(this, this, "panelBase", 0, 42, 460, 42);
-  labelBase = Make<TLabel>(this, panelBase, "labelBase", 10, 13, 100, 18, "Базовый адрес");
-  comboBaseAddress = Make<TComboBox>(this, panelBase, "comboBaseAddress", 120, 9, 100, 24);
+  panelBase = Make<TPanel>(this, this, "panelBase", {0, 42, 460, 42});
+  labelBase = Make<TLabel>(this, panelBase, "labelBase", {10, 13, 100, 18}, "Базовый адрес");
+  comboBaseAddress = Make<TComboBox>(this, panelBase, "comboBaseAddress", {120, 9, 100, 24});
   comboBaseAddress->SetStyle(csDropDownList);
   for (int i = 1; i <= 10; ++i) comboBaseAddress->Items()->Add(std::to_string(i));
-  btnConnect = Make<TButton>(this, panelBase, "btnConnect", 300, 7, 150, 28, "Подключить");
+  btnConnect = Make<TButton>(this, panelBase, "btnConnect", {300, 7, 150, 28}, "Подключить");
   btnConnect->Font()->SetColor(clRed);
 
-  panelSettings = Make<TPanel>(this, this, "panelSettings", 0, 86, 460, 186);
-  labelGroup1 = Make<TLabel>(this, panelSettings, "labelGroup1", 10, 6, 200, 18, "Группа 1");
-  labelGroup2 = Make<TLabel>(this, panelSettings, "labelGroup2", 240, 6, 200, 18, "Группа 2");
+  panelSettings = Make<TPanel>(this, this, "panelSettings", {0, 86, 460, 186});
+  labelGroup1 = Make<TLabel>(this, panelSettings, "labelGroup1", {10, 6, 200, 18}, "Группа 1");
+  labelGroup2 = Make<TLabel>(this, panelSettings, "labelGroup2", {240, 6, 200, 18}, "Группа 2");
   for (TLabel* heading : {labelGroup1, labelGroup2}) heading->Font()->SetStyle(TFontStyles{fsBold});
   const char* const ports[4] = {"порт \xD0\x90", "порт \xD0\x92", "порт \xD0\xA1", "Управляющий регистр"};
   TLabel** group1[4] = {&ctrlPortA, &ctrlPortB, &ctrlPortC, &ctrlControl};
@@ -68,36 +61,37 @@ TMainFormUI::TMainFormUI(TComponent* AOwner, std::unique_ptr<BoardSession> sessi
   const char* const names1[4] = {"ctrlPortA", "ctrlPortB", "ctrlPortC", "ctrlControl"};
   const char* const names2[4] = {"ctrlPortA1", "ctrlPortB1", "ctrlPortC1", "ctrlControl1"};
   for (int i = 0; i < 4; ++i) {
-    *group1[i] = MakeChoice(this, panelSettings, names1[i], 10, 28 + i * 24, 210, ports[i], i);
-    *group2[i] = MakeChoice(this, panelSettings, names2[i], 240, 28 + i * 24, 210, ports[i], 4 + i);
+    *group1[i] = MakeChoice(this, panelSettings, names1[i], {10, 28 + i * 24, 210, 22}, ports[i], i);
+    *group2[i] = MakeChoice(this, panelSettings, names2[i], {240, 28 + i * 24, 210, 22}, ports[i], 4 + i);
   }
-  ctrlRead = MakeChoice(this, panelSettings, "ctrlRead", 10, 128, 210, "ЧТЕНИЕ", 0);
-  ctrlWrite = MakeChoice(this, panelSettings, "ctrlWrite", 240, 128, 210, "ЗАПИСЬ", 1);
-  panelInfo = Make<TPanel>(this, panelSettings, "panelInfo", 10, 156, 440, 24, "порт А группы 1 на запись");
+  ctrlRead = MakeChoice(this, panelSettings, "ctrlRead", {10, 128, 210, 22}, "ЧТЕНИЕ", 0);
+  ctrlWrite = MakeChoice(this, panelSettings, "ctrlWrite", {240, 128, 210, 22}, "ЗАПИСЬ", 1);
+  panelInfo = Make<TPanel>(this, panelSettings, "panelInfo", {10, 156, 440, 24}, "порт А группы 1 на запись");
   panelInfo->SetBevelOuter(bvLowered);
 
-  panelOp = Make<TPanel>(this, this, "panelOp", 0, 274, 460, 48);
-  labelValue = Make<TLabel>(this, panelOp, "labelValue", 10, 15, 70, 18, "Значение");
-  textValue = Make<TEdit>(this, panelOp, "textValue", 82, 11, 100, 24, "0");
-  radioHex = Make<TRadioButton>(this, panelOp, "radioHex", 192, 13, 52, 20, "Hex");
+  panelOp = Make<TPanel>(this, this, "panelOp", {0, 274, 460, 48});
+  labelValue = Make<TLabel>(this, panelOp, "labelValue", {10, 15, 70, 18}, "Значение");
+  textValue = Make<TEdit>(this, panelOp, "textValue", {82, 11, 100, 24}, "0");
+  radioHex = Make<TRadioButton>(this, panelOp, "radioHex", {192, 13, 52, 20}, "Hex");
   radioHex->SetTag(0);
-  radioDec = Make<TRadioButton>(this, panelOp, "radioDec", 246, 13, 52, 20, "Dec");
+  radioDec = Make<TRadioButton>(this, panelOp, "radioDec", {246, 13, 52, 20}, "Dec");
   radioDec->SetTag(1);
   radioDec->SetChecked(true);
-  SpeedButton1 = Make<TSpeedButton>(this, panelOp, "SpeedButton1", 300, 9, 150, 28, "Выполнить операцию");
+  SpeedButton1 = Make<TSpeedButton>(this, panelOp, "SpeedButton1", {300, 9, 150, 28}, "Выполнить операцию");
 
   statusBar = new TStatusBar(this);
   statusBar->SetName("statusBar");
   statusBar->SetParent(this);
   statusBar->SetSimplePanel(true);
 
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  btnConnect->OnClick = [this](TObject* s) { btnConnectClick(s); };
-  for (int port = 0; port < kRegisters; ++port) PortLabel(port)->OnClick = [this](TObject* s) { PortLabelClick(s); };
-  for (TLabel* label : {ctrlRead, ctrlWrite}) label->OnClick = [this](TObject* s) { OperationLabelClick(s); };
-  SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
-  for (TRadioButton* radio : {radioHex, radioDec}) radio->OnClick = [this](TObject* s) { RadioClick(s); };
+  OnShow = vcl::Handler(this, &TMainFormUI::FormShow);
+  OnClose = vcl::Handler(this, &TMainFormUI::FormClose);
+  btnConnect->OnClick = vcl::Handler(this, &TMainFormUI::btnConnectClick);
+  for (int port = 0; port < kRegisters; ++port)
+    PortLabel(port)->OnClick = vcl::Handler(this, &TMainFormUI::PortLabelClick);
+  for (TLabel* label : {ctrlRead, ctrlWrite}) label->OnClick = vcl::Handler(this, &TMainFormUI::OperationLabelClick);
+  SpeedButton1->OnClick = vcl::Handler(this, &TMainFormUI::SpeedButton1Click);
+  for (TRadioButton* radio : {radioHex, radioDec}) radio->OnClick = vcl::Handler(this, &TMainFormUI::RadioClick);
 
   // Window created: the first base address, register 0 and reading chosen,
   // no driver loaded; both panels wait for a connection.
@@ -209,7 +203,9 @@ void TMainFormUI::OperationLabelClick(TObject* Sender) {
 void TMainFormUI::SpeedButton1Click(TObject*) {
   if (!session->HasDevice()) return;
   const Operation op = operation == 1 ? Operation::Write : Operation::Read;
-  std::uint32_t value = op == Operation::Write ? static_cast<std::uint32_t>(win32::StrToIntDef(textValue->Text(), 0)) : 0;
+  // A value above 255 goes as typed: the board keeps its low 8 bits.
+  std::uint32_t value =
+      op == Operation::Write ? static_cast<std::uint32_t>(win32::StrToIntDef(textValue->Text(), 0)) : 0;
   if (const std::uint32_t code = session->Perform(op, static_cast<std::uint32_t>(portIndex), &value); code != 0) {
     ShowError(Failure{Stage::None, code});
     return;

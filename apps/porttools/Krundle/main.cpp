@@ -3,11 +3,11 @@
 
 #include "apps/porttools/Krundle/MainWindow.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace krundle;
-  Application->Initialize();
+  Application->Initialize(argc, argv);
+  Application->SetTitle("Krundle");
   TMainFormUI* MainFormUI = nullptr;
   Application->CreateForm(MainFormUI, std::make_unique<BoardSession>(std::make_unique<QorInstalledDrivers>()));
-  Application->Run();
-  return 0;
+  return Application->Run();
 }

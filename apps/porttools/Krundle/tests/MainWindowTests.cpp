@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QtTest/QTest>
 
 #include <memory>
 #include <string>
@@ -40,11 +41,7 @@ class KrundleWindow : public qortest::SimBoardsSuite {
     form->Show();
     Application->ProcessMessages();
   }
-  static std::vector<std::string> Items(TComboBox* combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
-    return items;
-  }
+  static std::vector<std::string> Items(TComboBox* combo) { return qortest::Texts(combo->Items()); }
   TLabel* Register(int port) const {
     TLabel* const labels[8] = {form->ctrlPortA,  form->ctrlPortB,  form->ctrlPortC,  form->ctrlControl,
                                form->ctrlPortA1, form->ctrlPortB1, form->ctrlPortC1, form->ctrlControl1};
@@ -58,6 +55,30 @@ class KrundleWindow : public qortest::SimBoardsSuite {
     form->SpeedButton1->Click();
   }
   std::vector<CallRecord> PortCalls() { return Calls("Init", "QorInitPort"); }
+  // The one box shown: an error box whose text starts with `start` and goes on
+  // with the code's Russian description.
+  static void ExpectErrorBox(const std::string& start) {
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto& box = boxes[0];
+    EXPECT_EQ(box.Caption, "Ошибка");
+    EXPECT_EQ(box.Flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(box.Text.rfind(start, 0), 0u) << box.Text;
+    const auto described = box.Text.find("], ");
+    ASSERT_NE(described, std::string::npos) << box.Text;
+    EXPECT_GT(box.Text.size(), described + 3) << box.Text;
+    EXPECT_EQ(box.Text.find("не удалось получить описание ошибки"), std::string::npos) << box.Text;
+  }
+  // The disconnected window as it is before any connection.
+  void ExpectDisconnected() {
+    EXPECT_FALSE(form->Connected());
+    EXPECT_EQ(form->Caption(), "TRB-16X");
+    EXPECT_EQ(form->btnConnect->Caption(), "Подключить");
+    EXPECT_FALSE(form->panelSettings->Enabled());
+    EXPECT_FALSE(form->panelOp->Enabled());
+    EXPECT_TRUE(form->comboBaseAddress->Enabled());
+    EXPECT_EQ(form->statusBar->SimpleText(), "Ошибка");
+  }
 
   TMainFormUI* form = nullptr;
 };
@@ -179,8 +200,9 @@ TEST_F(KrundleWindow, RegistersAreReadAndWrittenInHexOrDecimal) {
 TEST_F(KrundleWindow, TheChosenLabelsAreNavyAndTheInfoLineNamesThem) {
   Show();
   form->btnConnect->Click();
-  form->ctrlPortB->Click();
-  form->ctrlWrite->Click();
+  // Chosen with the mouse, as a person does.
+  QTest::mouseClick(form->ctrlPortB->Widget(), Qt::LeftButton);
+  QTest::mouseClick(form->ctrlWrite->Widget(), Qt::LeftButton);
   EXPECT_EQ(form->PortIndex(), 1);
   EXPECT_EQ(form->OperationIndex(), 1);
   EXPECT_EQ(form->panelInfo->Caption(), "Порт \xD0\x92 группы 1 на запись");
@@ -201,26 +223,35 @@ TEST_F(KrundleWindow, EachStageReportsItsFailureInABox) {
   // A missing driver: shown at the first show and again at a connection.
   qortest::SetValue(kDriverKey, "path", (Root() + "/missing.so").c_str());
   Show();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Caption, "Ошибка");
-  EXPECT_EQ(Boxes()[0].Flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
-  EXPECT_EQ(Boxes()[0].Text.rfind("Ошибка - загрузка библиотеки:\nкод [0x0401", 0), 0u) << Boxes()[0].Text;
-  EXPECT_EQ(form->statusBar->SimpleText(), "Ошибка");
+  ExpectErrorBox("Ошибка - загрузка библиотеки:\nкод [0x0401");
+  ExpectDisconnected();
   EXPECT_FALSE(form->Session().HasDevice());
   EXPECT_EQ(Items(form->comboBaseAddress).size(), 10u) << "the design's entries stay";
+  TDialogService::Instance().ClearRecords();
   form->btnConnect->Click();
-  EXPECT_EQ(Boxes().size(), 2u) << "the connection tries loading again";
-  EXPECT_FALSE(form->Connected());
+  ExpectErrorBox("Ошибка - загрузка библиотеки:\nкод [0x0401");
+  ExpectDisconnected();
+  EXPECT_TRUE(Calls("Connect").empty());
 
-  // The driver is back but its base list fails.
+  // The driver is back but its base list fails: the connection loads it
+  // again and reports the list; the device is there, so it goes on with the
+  // empty base field read as 1, which the board refuses.
   qortest::SetValue(kDriverKey, "path", QOR_MODULE_SIMBOARD_TRB16X);
   Control("fail = baselist\n");
   TDialogService::Instance().ClearRecords();
   form->btnConnect->Click();
-  ASSERT_GE(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text.rfind("Ошибка - получение списка базовых адресов:\nкод [0x01060000], ", 0), 0u)
-      << Boxes()[0].Text;
+  {
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text.rfind("Ошибка - получение списка базовых адресов:\nкод [0x01060000], ", 0), 0u)
+        << boxes[0].Text;
+    EXPECT_EQ(boxes[1].Text.rfind("Ошибка - подключение к устройству:\nкод [0x", 0), 0u) << boxes[1].Text;
+  }
   EXPECT_TRUE(Items(form->comboBaseAddress).empty());
+  const auto connects = Calls("Connect");
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].Arg(), "1");
+  ExpectDisconnected();
 
   // A refused connection.
   delete form;
@@ -229,13 +260,9 @@ TEST_F(KrundleWindow, EachStageReportsItsFailureInABox) {
   TDialogService::Instance().ClearRecords();
   Show();
   form->btnConnect->Click();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text.rfind("Ошибка - подключение к устройству:\nкод [0x01010000], ", 0), 0u);
-  EXPECT_EQ(Boxes()[0].Caption, "Ошибка");
-  EXPECT_FALSE(form->Connected());
-  EXPECT_EQ(form->Caption(), "TRB-16X");
-  EXPECT_EQ(form->btnConnect->Caption(), "Подключить");
-  EXPECT_FALSE(form->panelSettings->Enabled());
+  ExpectErrorBox("Ошибка - подключение к устройству:\nкод [0x01010000], ");
+  ExpectDisconnected();
+  EXPECT_EQ(Items(form->comboBaseAddress), (std::vector<std::string>{"768", "784"}));
 
   // A failing operation after a successful one.
   Control("");
@@ -247,11 +274,12 @@ TEST_F(KrundleWindow, EachStageReportsItsFailureInABox) {
   Control("fail = init\n");
   TDialogService::Instance().ClearRecords();
   form->SpeedButton1->Click();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text.rfind("Ошибка: код [0x010B0000], ", 0), 0u) << Boxes()[0].Text;
+  ExpectErrorBox("Ошибка: код [0x010B0000], ");
   EXPECT_EQ(form->statusBar->SimpleText(), "Ошибка");
   EXPECT_EQ(form->textValue->Text(), before);
   EXPECT_TRUE(form->Connected());
+  EXPECT_EQ(form->Caption(), "TRB-16X sim, № 160001");
+  EXPECT_TRUE(form->panelOp->Enabled());
 }
 
 TEST_F(KrundleWindow, PictureOfTheConnectedWindow) {
