@@ -142,6 +142,11 @@ TEST_F(KrundleWindow, ConnectAndDisconnect) {
   EXPECT_EQ(Calls("Connect")[0].Arg(), "768");
   EXPECT_EQ(form->Caption(), "TRB-16X sim");
   EXPECT_TRUE(Boxes().empty());
+
+  // Closing the window unloads the driver.
+  form->Close();
+  Application->ProcessMessages();
+  EXPECT_FALSE(form->Session().HasDevice());
 }
 
 TEST_F(KrundleWindow, RegistersAreReadAndWrittenInHexOrDecimal) {
