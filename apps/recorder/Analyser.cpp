@@ -355,10 +355,10 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
     gathering->started = true;
   }
 
-  // From the start frame to the stop frame (not written), runs of frames that
-  // meet the write condition are copied whole; without a write condition the
-  // whole stretch is one run, without a stop condition it reaches the end.
-  const std::uint32_t end = stop.used ? FindFrame(stop, block, n, first, frames, true) : frames;
+  // One pass from the start frame to the stop frame (not written): runs of
+  // frames that meet the write condition are copied whole. Without a write
+  // condition every frame meets it; without a stop condition none stops.
+  if (!stop.used) stop.kind = FrameTest<T>::Never;
   T* target = reinterpret_cast<T*>(outBuffer.get());
   std::size_t copied = 0;
   auto copy = [&](std::uint32_t from, std::uint32_t to) {
@@ -366,15 +366,26 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
     std::memcpy(target + copied, block + std::size_t{from} * n, samples * sizeof(T));
     copied += samples;
   };
-  if (!write.used) {
-    copy(first, end);
-  } else {
-    for (std::uint32_t k = first; k < end;) {
-      const std::uint32_t runStart = FindFrame(write, block, n, k, end, true);
-      k = FindFrame(write, block, n, runStart, end, false);
-      copy(runStart, k);
+  auto pass = [&](auto stops, auto writes) {
+    std::uint32_t k = first;
+    std::uint32_t runStart = first;
+    bool inRun = false;
+    while (true) {
+      // The next frame that stops or begins or ends a run.
+      k = Scan([&stops, &writes, inRun](const T* f) { return stops(f) | (writes(f) != inRun); }, block, n, k,
+               frames, true);
+      if (k == frames || stops(block + std::size_t{k} * n)) break;
+      if (inRun) copy(runStart, k);
+      runStart = k;
+      inRun = !inRun;
     }
-  }
+    if (inRun) copy(runStart, k);
+    return k;
+  };
+  const std::uint32_t end = stop.Visit([&](auto stops) {
+    if (!write.used) return pass(stops, [](const T*) { return true; });
+    return write.Visit([&](auto writes) { return pass(stops, writes); });
+  });
   const int result = end < frames ? kAnalyseEnd : kAnalyseGoOn;
   *out = target;
   *outCount = static_cast<std::uint32_t>(copied);
