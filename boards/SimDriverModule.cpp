@@ -59,9 +59,13 @@ class DriverFactory final : public IQorFactory {
       if (object == nullptr) {
         return QOR_API_FACTORY_ZEROOBJECTADDRESS;
       }
+      // The module's texts ask the loader, whose lock is held while the module
+      // detaches and frees its devices: asked before the devices' lock, so the
+      // two locks are never taken in the other order.
+      const simboard::ModuleTexts texts = Texts();
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
-      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, Texts());
+      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, texts);
       if (device == nullptr) {
         return QOR_API_FACTORY_CANTCREATEINSTANCE;
       }
@@ -143,14 +147,8 @@ QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
 
 QOR_DLL_REGISTER_SERVER() {
   try {
-    const std::string path = win32::ModuleFileName(moduleHandle);
-    if (moduleHandle == nullptr || path.empty()) {
-      return E_FAIL;
-    }
-    return win32::RegisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
-                                    {{u"path", win32::Utf8ToUtf16(path)},
-                                     {u"UIName", u"IQorDevice"},
-                                     {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
+    return simboard::RegisterModule(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE), moduleHandle,
+                                    u"IQorDevice");
   } catch (...) {
     return E_FAIL;
   }
@@ -158,8 +156,7 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    return win32::UnregisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
-                                      {u"path", u"UIName", u"Version"});
+    return simboard::UnregisterModule(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE));
   } catch (...) {
     return E_FAIL;
   }
