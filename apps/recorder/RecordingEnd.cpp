@@ -8,66 +8,45 @@
 
 namespace strommel {
 
+namespace {
+
+// Codes 1 to 7 in order.
+RecordingEndPlan EndPlanOfCode(std::int32_t exitCode) {
+  // log, state, text, device error, write reason, attention log, close now, next name, unlock, kill the stop
+  // timer, clear board ready, Stop button, limit reached
+  static const RecordingEndPlan kPlans[] = {
+      {"Stop - By user", 0, 0, false, false, false, false, false, false, false, false, false, false},
+      {"Stop - By stop measuring", 0, 0, false, false, false, false, true, true, true, false, false, true},
+      {"Stop - By error", -1, kTextFileWriteError, false, true, true, true, true, true, true, false, false, false},
+      {"Stop - By device unplug", -2, 0, false, false, false, true, true, true, false, true, false, false},
+      {"Stop - By non data", -1, 267, true, false, true, true, true, false, false, false, false, false},
+      {"Stop - By analyze error", -1, 391, false, false, true, true, true, false, false, false, false, false},
+      {"Stop - By get error", -1, 392, false, false, true, true, true, false, false, false, false, false},
+  };
+  return kPlans[exitCode - kExitByUser];
+}
+
+}  // namespace
+
 RecordingEndPlan PlanRecordingEnd(std::int32_t exitCode, bool initError, bool startError, bool memoryError) {
+  if (exitCode >= kExitByUser && exitCode <= kExitByGetError) return EndPlanOfCode(exitCode);
   RecordingEndPlan plan;
-  switch (exitCode) {
-    case kExitByUser:
-      plan.log = "Stop - By user";
-      break;
-    case kExitByLimit:
-      plan.log = "Stop - By stop measuring";
-      plan.unlockSettings = plan.killStopTimer = plan.nextName = plan.limitReached = true;
-      break;
-    case kExitByWriteError:
-      plan.log = "Stop - By error";
-      plan.killStopTimer = plan.unlockSettings = plan.nextName = true;
-      plan.boardState = -1;
-      plan.text = kTextFileWriteError;
-      plan.withWriteReason = plan.attentionLog = plan.closeNow = true;
-      break;
-    case kExitByUnplug:
-      plan.log = "Stop - By device unplug";
-      plan.unlockSettings = plan.nextName = plan.clearBoardReady = plan.closeNow = true;
-      plan.boardState = -2;
-      break;
-    case kExitByNoData:
-      plan.log = "Stop - By non data";
-      plan.nextName = plan.withDeviceError = plan.attentionLog = plan.closeNow = true;
-      plan.boardState = -1;
-      plan.text = 267;
-      break;
-    case kExitByAnalyseError:
-      plan.log = "Stop - By analyze error";
-      plan.nextName = plan.attentionLog = plan.closeNow = true;
-      plan.boardState = -1;
-      plan.text = 391;
-      break;
-    case kExitByGetError:
-      plan.log = "Stop - By get error";
-      plan.nextName = plan.attentionLog = plan.closeNow = true;
-      plan.boardState = -1;
-      plan.text = 392;
-      break;
-    case kExitBeforeLoop:
-      plan.stopButton = plan.killStopTimer = true;
-      plan.boardState = -1;
-      if (initError) {
-        plan.log = "Stop - By init error";
-        plan.text = 123;
-        plan.withDeviceError = true;
-      } else if (startError) {
-        plan.log = "Stop - By start error";
-        plan.text = 410;
-      } else if (memoryError) {
-        plan.log = "Stop - By memory error";
-        plan.text = 124;
-      } else {
-        plan.log = "Stop - By unknown error";
-        plan.text = 411;
-      }
-      break;
-    default:
-      break;
+  if (exitCode != kExitBeforeLoop) return plan;
+  plan.stopButton = plan.killStopTimer = true;
+  plan.boardState = -1;
+  if (initError) {
+    plan.log = "Stop - By init error";
+    plan.text = 123;
+    plan.withDeviceError = true;
+  } else if (startError) {
+    plan.log = "Stop - By start error";
+    plan.text = 410;
+  } else if (memoryError) {
+    plan.log = "Stop - By memory error";
+    plan.text = 124;
+  } else {
+    plan.log = "Stop - By unknown error";
+    plan.text = 411;
   }
   return plan;
 }
