@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <limits>
 
 namespace vandrel {
 
@@ -64,14 +63,11 @@ int SnapToMinFloat(const float* data, int count, int neighbourhood, int width, i
 int NearestChannelTime(const std::int16_t* data, int drawnPoints, int channels, int index, float y,
                        const PlotRanges& ranges, const float* offsets, int shift) {
   if (data == nullptr || index < 0 || index >= drawnPoints || channels <= 0) return -1;
-  const float w = ranges.y1 - ranges.y0;
-  const float scale = w / (ranges.s1 - ranges.s0);
   int nearest = -1;
   float distance = kFloatLimit;
   for (int j = 0; j < channels; ++j) {
-    const float s = data[static_cast<std::ptrdiff_t>(index) * channels + j];
-    const float shown = ranges.y0 + (s + static_cast<float>(shift) + (offsets != nullptr ? offsets[j] : 0.0f)) * scale +
-                        w / 2.0f;
+    const int v = data[static_cast<std::ptrdiff_t>(index) * channels + j];
+    const float shown = SampleToViewY(v, 65536, offsets != nullptr ? offsets[j] : 0.0f, shift, ranges);
     const float d = std::fabs(shown - y);
     if (d < distance) {
       distance = d;

@@ -32,8 +32,8 @@ int SnapToMinFloat(const float* data, int count, int neighbourhood, int width, i
 // The drawn channel whose trace at sample `index` is nearest to the view Y
 // (the first on ties), or -1 when `index` is not a drawn sample (0 <= index <
 // drawnPoints) or there is no data. The time view compares each channel's
-// displayed Y, y0 + (s + shift + offset) (y1 - y0) / (s1 - s0) + (y1 - y0) / 2
-// (`offsets` null: none); the spectrum view compares values.
+// displayed Y as SampleToViewY places it (its offset and the shift k applied;
+// `offsets` null: none); the spectrum view compares values.
 int NearestChannelTime(const std::int16_t* data, int drawnPoints, int channels, int index, float y,
                        const PlotRanges& ranges, const float* offsets, int shift);
 int NearestChannelSpectrum(const float* data, int drawnPoints, int channels, int index, float y,

@@ -73,7 +73,7 @@ TEST(MarkerNearest, PicksTheTraceUnderThePointer) {
   };
   const Case cases[] = {
       {0, -0.6f, none, 0, 0},    {1, 0.05f, none, 0, 1},  {0, 0.6f, none, 0, 2},
-      {0, 0.9f, shifted, 0, 0},  {0, 0.6f, none, 20000, 1},
+      {0, 0.9f, shifted, 0, 0},  {0, 0.6f, none, -20000, 1},
       {2, 0.0f, none, 0, -1},  // at the drawn points: no sample there
       {-1, 0.0f, none, 0, -1},
   };
