@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
@@ -26,14 +27,11 @@ namespace {
 
 // Every module of the build installed once into a scratch registry store for
 // every test here.
-class GeneratorProgram : public ::testing::Test {
+class GeneratorProgram : public qortest::ProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "generator-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ + "/registry");
-    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    MakeRoot("generator-e2e");
+    if (root_.empty()) return;
     const char* before = std::getenv("QOR_REGISTRY_DIR");
     const std::string saved = before != nullptr ? before : "";
     ::setenv("QOR_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
@@ -44,15 +42,10 @@ class GeneratorProgram : public ::testing::Test {
       ::unsetenv("QOR_REGISTRY_DIR");
     }
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
 
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
-    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(dir_);
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
     Control("");
   }
 
@@ -86,12 +79,8 @@ class GeneratorProgram : public ::testing::Test {
     return n;
   }
 
-  static std::string root_;
-  std::string dir_;
   std::unique_ptr<qortest::ProgramRun> run_;
 };
-
-std::string GeneratorProgram::root_;
 
 TEST_F(GeneratorProgram, StartsOnTheUsbBoardAndSavesItsSettingsOnClosing) {
   Start("expect Form1.StartButton.Enabled true\n"
