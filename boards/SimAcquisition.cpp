@@ -1,6 +1,7 @@
 #include "boards/SimAcquisition.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace simboard {
 
@@ -19,6 +20,24 @@ void FillFrames(const SignalModel& model, const AcquisitionSetup& setup, std::ui
     for (std::size_t k = 0; k < n; ++k) {
       const ChannelSetup& c = setup.channels[k];
       out[f * n + k] = Quantise(InputVolts(model, c, first + f, setup.rate), setup.inputRange, c.gain, setup.bits);
+    }
+  }
+}
+
+void FillFrames(const SignalModel& model, const AcquisitionSetup& setup, std::uint64_t first, std::uint32_t frames,
+                std::int32_t* out) {
+  const unsigned bits = std::clamp(setup.bits, 1u, 32u);
+  const double full = std::ldexp(1.0, static_cast<int>(bits) - 1);
+  const std::int64_t scale = std::int64_t{1} << (32 - bits);
+  const std::size_t n = setup.channels.size();
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const ChannelSetup& c = setup.channels[k];
+      const double v = InputVolts(model, c, first + f, setup.rate);
+      double scaled = setup.inputRange > 0.0 ? v * (c.gain == 0 ? 1 : c.gain) / setup.inputRange * full : 0.0;
+      if (std::isnan(scaled)) scaled = 0.0;
+      const double code = std::clamp(std::nearbyint(scaled), -full, full - 1.0);
+      out[f * n + k] = static_cast<std::int32_t>(static_cast<std::int64_t>(code) * scale);
     }
   }
 }

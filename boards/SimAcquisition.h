@@ -35,6 +35,9 @@ struct AcquisitionSetup {
 // selected channel in the setup's order.
 void FillFrames(const SignalModel& model, const AcquisitionSetup& setup, std::uint64_t first, std::uint32_t frames,
                 std::int16_t* out);
+// The same for converters of 17 to 32 bits: codes left-aligned in 32-bit words.
+void FillFrames(const SignalModel& model, const AcquisitionSetup& setup, std::uint64_t first, std::uint32_t frames,
+                std::int32_t* out);
 
 // Sample index of the first frame of each of `packets` packets of
 // `packetFrames` frames; packets follow each other, each placed on the next

@@ -16,10 +16,21 @@ void BlockClock::Start(Clock::duration blockTime, bool continuous, bool never) {
     blockTime_ = std::max(blockTime, Clock::duration::zero());
     start_ = Clock::now();
     next_ = 0;
+    overruns_ = 0;
     announced_.reset();
     ++stopGeneration_;
   }
   changed_.notify_all();
+}
+
+void BlockClock::SetRing(std::uint32_t blocks) {
+  std::lock_guard lock(mutex_);
+  ring_ = blocks;
+}
+
+std::uint64_t BlockClock::Overruns() const {
+  std::lock_guard lock(mutex_);
+  return overruns_;
 }
 
 void BlockClock::Stop() {
@@ -69,6 +80,15 @@ BlockClock::Wait BlockClock::WaitNext(std::uint32_t timeoutMs, std::uint64_t* in
   std::unique_lock lock(mutex_);
   if (!running_ || (!continuous_ && next_ >= 1)) {
     return Wait::NotRunning;
+  }
+  if (ring_ > 0 && continuous_ && !never_ && blockTime_ > Clock::duration::zero()) {
+    // The driver kept only the last ring_ complete blocks.
+    const auto elapsed = Clock::now() - start_;
+    const std::uint64_t complete = elapsed > Clock::duration::zero() ? static_cast<std::uint64_t>(elapsed / blockTime_) : 0;
+    if (complete > next_ + ring_) {
+      overruns_ += complete - ring_ - next_;
+      next_ = complete - ring_;
+    }
   }
   const std::uint64_t block = next_;
   const std::uint64_t stopGeneration = stopGeneration_;

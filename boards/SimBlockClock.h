@@ -40,6 +40,12 @@ class BlockClock {
   // Number of waits pending now (for tests of the cancellation).
   int PendingWaits() const;
 
+  // A driver ring of `blocks` blocks (0: none, no block is ever lost): a wait
+  // that comes more than `blocks` complete blocks behind skips the oldest,
+  // which count as overruns of the run.
+  void SetRing(std::uint32_t blocks);
+  std::uint64_t Overruns() const;
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -55,6 +61,8 @@ class BlockClock {
   std::uint64_t stopGeneration_ = 0;
   std::uint64_t cancelGeneration_ = 0;
   int pending_ = 0;
+  std::uint32_t ring_ = 0;
+  std::uint64_t overruns_ = 0;
 };
 
 }  // namespace simboard

@@ -67,6 +67,15 @@ const std::set<std::string> kSignalFields = {"amplitude", "frequency", "phase", 
 
 // Applies one key; false when the key or the value is not understood.
 bool Apply(ControlSettings& s, const std::string& key, std::string_view value, std::string& why) {
+  if (key == "present" && value.find('@') != std::string_view::npos) {
+    const auto at = ParseNumber<std::uint64_t>(Trim(value.substr(value.find('@') + 1)));
+    if (Trim(value.substr(0, value.find('@'))) != "0" || !at) {
+      why = "expected 0@<block>";
+      return false;
+    }
+    s.unplugAt = *at;
+    return true;
+  }
   if (key == "present" || key == "power") {
     const bool undefined = Lower(value) == "undefined";
     const auto b = undefined ? std::optional<bool>(true) : ParseBool(value);
@@ -111,8 +120,21 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
   }
   if (key == "trigger") {
     const std::string l = Lower(value);
+    if (l.rfind("never@", 0) == 0) {
+      const auto at = ParseNumber<std::uint64_t>(std::string_view(l).substr(6));
+      if (!at) {
+        why = "expected never@<block>";
+        return false;
+      }
+      s.triggerNeverAt = *at;
+      return true;
+    }
+    if (l == "fire") {
+      s.triggerFired = true;
+      return true;
+    }
     if (l != "never" && l != "normal") {
-      why = "expected normal or never";
+      why = "expected normal, never, never@<block> or fire";
       return false;
     }
     s.triggerNever = (l == "never");
@@ -123,8 +145,18 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     std::string item;
     std::stringstream list{std::string(value)};
     while (std::getline(list, item, ',')) {
-      const std::string name = Lower(Trim(item));
+      std::string name = Lower(Trim(item));
       if (name.empty()) {
+        continue;
+      }
+      if (const auto at = name.find('@'); at != std::string::npos) {
+        const auto block = ParseNumber<std::uint64_t>(std::string_view(name).substr(at + 1));
+        name.resize(at);
+        if (!block || (name != "getdata" && name != "wait")) {
+          why = "expected getdata@<block> or wait@<block>";
+          return false;
+        }
+        s.failAt[name] = *block;
         continue;
       }
       if (kFailNames.count(name) == 0) {
@@ -174,6 +206,35 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
       return false;
     }
     s.timeScale = *d;
+    return true;
+  }
+  if (key == "getdata.error" || key == "short" || key == "ring") {
+    const auto n = ParseNumber<std::uint64_t>(value);
+    if (!n || (key != "short" && *n > 0xFFFFFFFFu)) {
+      why = "expected a number";
+      return false;
+    }
+    if (key == "getdata.error") s.getDataError = static_cast<std::uint32_t>(*n);
+    if (key == "short") s.shortBlock = *n;
+    if (key == "ring") s.ring = static_cast<std::uint32_t>(*n);
+    return true;
+  }
+  if (key == "pattern") {
+    const auto b = ParseBool(value);
+    if (!b) {
+      why = "expected 0 or 1";
+      return false;
+    }
+    s.pattern = *b;
+    return true;
+  }
+  if (key == "extclock") {
+    const auto d = ParseNumber<double>(value);
+    if (!d || !(*d > 0.0) || *d > 1e10) {
+      why = "expected a rate in Hz";
+      return false;
+    }
+    s.externalClock = *d;
     return true;
   }
   if (key == "calllog") {

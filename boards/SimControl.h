@@ -12,8 +12,19 @@
 //   maxfrequency = <Hz>          a generator board's highest DAC frequency
 //   transfertime = <ms>          time a generator board takes to take a block
 //   trigger   = normal | never   never: no block ever becomes ready
+//               never@<n>        blocks from block n on never become ready
+//               fire             releases a board started by an external
+//                                start (before it, no block becomes ready)
 //   fail      = name, ...        calls that fail on demand: connect, init,
-//                                start, getdata, baselist, wait
+//                                start, getdata, baselist, wait; getdata@<n>
+//                                and wait@<n> fail from block n on
+//   present   = 0@<n>            the board is unplugged from block n on
+//   getdata.error = <code>       what a failing GetData answers
+//   short     = <n>              block n delivers half of its samples
+//   pattern   = 1                samples follow the pattern of SimPattern.h
+//   ring      = <k>              the driver keeps k blocks: a consumer k
+//                                blocks behind loses the oldest (overruns)
+//   extclock  = <Hz>             the rate under an external clock
 //   texts     = normal | empty | fail | null   name and library texts
 //                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)
@@ -57,6 +68,17 @@ struct ControlSettings {
   double transferMs = 0.0;
   bool triggerNever = false;
   std::set<std::string> failures;
+  // Faults that start at a block: the unplug, the end of blocks and failing
+  // calls ("getdata", "wait").
+  std::optional<std::uint64_t> unplugAt;
+  std::optional<std::uint64_t> triggerNeverAt;
+  std::map<std::string, std::uint64_t> failAt;
+  bool triggerFired = false;
+  std::optional<std::uint32_t> getDataError;
+  std::optional<std::uint64_t> shortBlock;
+  bool pattern = false;
+  std::uint32_t ring = 0;  // 0: no block is ever lost
+  double externalClock = 0.0;
   TextMode texts = TextMode::Normal;
   bool serialFails = false;
   std::optional<std::uint32_t> serial;
@@ -69,6 +91,12 @@ struct ControlSettings {
   bool loopback = false;
 
   bool Fails(std::string_view call) const { return failures.count(std::string(call)) != 0; }
+  // Whether `call` fails for block `block` (a failure from a block on, or one
+  // that always fails).
+  bool FailsAt(std::string_view call, std::uint64_t block) const {
+    const auto at = failAt.find(std::string(call));
+    return Fails(call) || (at != failAt.end() && block >= at->second);
+  }
   // The profile's signal with the file's changes.
   std::vector<ChannelSignal> ApplySignal(std::vector<ChannelSignal> base) const;
 };

@@ -8,6 +8,7 @@
 
 #include "boards/SimAnswers.h"
 #include "boards/SimCallLog.h"
+#include "boards/SimPattern.h"
 #include "boards/SimPpi.h"
 #include "platform/win32/QorVersion.h"
 #include "platform/win32/WinString.h"
@@ -115,7 +116,14 @@ std::uint32_t SimDevice::Finish(const ControlSettings& control, const std::strin
   return result;
 }
 
-bool SimDevice::Present(const ControlSettings& control) const { return !profile_.usb || control.present; }
+bool SimDevice::Present(const ControlSettings& control) const {
+  if (!profile_.usb) return true;
+  if (control.unplugAt) {
+    const auto block = clock_.CurrentBlock();
+    if (block && *block >= *control.unplugAt) return false;
+  }
+  return control.present;
+}
 
 double SimDevice::NearestRate(double rate) const {
   if (!profile_.rateList.empty()) {
@@ -247,6 +255,11 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
   applied.memory = memory;
   AcquisitionSetup& setup = applied.setup;
   setup.rate = init->frequency;
+  if (dma != nullptr && (init->startType & 0x10u) != 0) {
+    // An external clock sets the rate; the control file says which.
+    setup.rate = control.externalClock > 0.0 ? control.externalClock : profile_.maxRate;
+  }
+  applied.externalStart = dma != nullptr && (init->startType & 4u) != 0;
   setup.bits = profile_.bits;
   setup.inputRange = profile_.inputRange;
   const auto& gains = GainList();
@@ -416,9 +429,13 @@ std::uint32_t SimDevice::Start() {
       never = true;  // the level is never crossed: the trigger never comes
     }
   }
+  ++runs_;
   const double seconds = run_.frames / run_.setup.rate * control.timeScale;
   const auto blockTime = std::chrono::duration_cast<BlockClock::Clock::duration>(std::chrono::duration<double>(seconds));
-  clock_.Start(blockTime, !run_.memory, never);
+  blockTime_ = blockTime;
+  waitingForTrigger_ = run_.externalStart && !control.triggerFired;
+  clock_.SetRing(control.ring);
+  clock_.Start(blockTime, !run_.memory, never || waitingForTrigger_);
   lock.unlock();
   debug_.Post(QOR_DEBUG_DEBUG, std::string(profile_.registryName) + ": started");
   return Finish(control, "Start()", 0);
@@ -444,7 +461,26 @@ std::uint32_t SimDevice::WaitBuffer(QorBaseType* parameter, const ControlSetting
     return Finish(control, call, kCannotGetData);
   }
   std::uint64_t index = 0;
-  const auto result = clock_.WaitNext(timeout->data, &index, [this] { return Present(Control()); });
+  bool fired = false;
+  auto poll = [this, &fired] {
+    const ControlSettings now = Control();
+    if (waitingForTrigger_ && now.triggerFired) {
+      fired = true;
+      return false;
+    }
+    return Present(now);
+  };
+  auto result = clock_.WaitNext(timeout->data, &index, poll);
+  if (result == BlockClock::Wait::Aborted && fired) {
+    // The external start: blocks come from now on.
+    waitingForTrigger_ = false;
+    clock_.Start(blockTime_, true, false);
+    Log(control, "external start");
+    result = clock_.WaitNext(timeout->data, &index, poll);
+  }
+  if (result == BlockClock::Wait::Ready && control.FailsAt("wait", index)) {
+    return Finish(control, call + " block=" + std::to_string(index), kCannotGetData);
+  }
   std::uint32_t code = 0;
   switch (result) {
     case BlockClock::Wait::Ready: code = 0; break;
@@ -457,14 +493,19 @@ std::uint32_t SimDevice::WaitBuffer(QorBaseType* parameter, const ControlSetting
   if (code == 0) {
     debug_.Post(QOR_DEBUG_DEBUG, std::string(profile_.registryName) + ": block " + std::to_string(index) + " ready");
   }
-  return Finish(Control(), call + (code == 0 ? " block=" + std::to_string(index) : std::string()), code);
+  std::string line = call + (code == 0 ? " block=" + std::to_string(index) : std::string());
+  if (control.ring > 0) line += " overruns=" + std::to_string(clock_.Overruns());
+  return Finish(Control(), line, code);
 }
 
 std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
   const ControlSettings control = Control();
   std::uint32_t error = 0;
-  QorBufferTypeS16* samples = Record<QorBufferTypeS16>(buffer, error);
-  if (samples == nullptr) {
+  // Boards of more than 16 bits deliver 4-byte samples.
+  const bool wide = profile_.bits > 16;
+  QorBufferTypeS16* samples16 = wide ? nullptr : Record<QorBufferTypeS16>(buffer, error);
+  QorBufferTypeS32* samples32 = wide ? Record<QorBufferTypeS32>(buffer, error) : nullptr;
+  if (samples16 == nullptr && samples32 == nullptr) {
     return Finish(control, "GetData()", error);
   }
   std::unique_lock lock(mutex_);
@@ -476,37 +517,58 @@ std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
     lock.unlock();
     return Finish(control, "GetData()", kDeviceNotFound);
   }
-  if (control.Fails("getdata")) {
-    lock.unlock();
-    return Finish(control, "GetData()", kCannotGetData);
-  }
   const auto block = clock_.CurrentBlock();
+  if (control.Fails("getdata") || (block && control.FailsAt("getdata", *block))) {
+    lock.unlock();
+    return Finish(control, "GetData()", control.getDataError.value_or(kCannotGetData));
+  }
   if (!block || run_.frames == 0) {
     lock.unlock();
     return Finish(control, "GetData()", kCannotGetData);
   }
   const std::size_t perFrame = run_.setup.channels.size();
   const std::uint64_t need = std::uint64_t{run_.frames} * perFrame;
-  if (samples->Capacity() < need) {
+  const std::uint32_t capacity = wide ? samples32->Capacity() : samples16->Capacity();
+  if (capacity < need) {
     lock.unlock();
-    return Finish(control, "GetData() capacity=" + std::to_string(samples->Capacity()) + " need=" + std::to_string(need),
+    return Finish(control, "GetData() capacity=" + std::to_string(capacity) + " need=" + std::to_string(need),
                   QOR_API_BUFFER_TOOSMALL);
   }
-  if (run_.memory) {
-    for (std::uint32_t p = 0; p < run_.packets && p < packetStarts_.size(); ++p) {
-      FillFrames(runModel_, run_.setup, packetStarts_[p], run_.packetFrames,
-                 samples->data + std::size_t{p} * run_.packetFrames * perFrame);
+  std::vector<unsigned> channelNumbers;
+  for (const ChannelSetup& c : run_.setup.channels) channelNumbers.push_back(c.channel);
+  auto fill = [&](auto* data) {
+    if (control.pattern) {
+      FillPattern(data, runs_, *block * run_.frames, run_.frames, channelNumbers);
+    } else if (run_.memory) {
+      for (std::uint32_t p = 0; p < run_.packets && p < packetStarts_.size(); ++p) {
+        FillFrames(runModel_, run_.setup, packetStarts_[p], run_.packetFrames,
+                   data + std::size_t{p} * run_.packetFrames * perFrame);
+      }
+    } else {
+      FillFrames(runModel_, run_.setup, *block * run_.frames, run_.frames, data);
     }
+  };
+  // A short block: half of its frames.
+  const bool isShort = control.shortBlock && *control.shortBlock == *block;
+  const std::uint32_t length = static_cast<std::uint32_t>(isShort ? (run_.frames / 2) * perFrame : need);
+  // The block's hash is for the call log only: a fast stream keeps no log.
+  std::uint64_t hash = 0;
+  const bool logged = !control.callLog.empty();
+  if (wide) {
+    fill(samples32->data);
+    samples32->SetLength(length);
+    if (logged) hash = HashSamples(reinterpret_cast<const std::int16_t*>(samples32->data), std::size_t{length} * 2);
   } else {
-    FillFrames(runModel_, run_.setup, *block * run_.frames, run_.frames, samples->data);
+    fill(samples16->data);
+    samples16->SetLength(length);
+    if (logged) hash = HashSamples(samples16->data, length);
   }
-  samples->SetLength(static_cast<std::uint32_t>(need));
   std::string channels;
   for (const ChannelSetup& c : run_.setup.channels) {
     channels += (channels.empty() ? "" : ",") + std::to_string(c.channel);
   }
   const std::string line = "GetData() block=" + std::to_string(*block) + " frames=" + std::to_string(run_.frames) +
-                           " channels=" + channels + " hash=" + HashText(HashSamples(samples->data, need));
+                           " channels=" + channels + (isShort ? " short" : "") + " hash=" + HashText(hash);
   lock.unlock();
   return Finish(control, line, 0);
 }
@@ -540,7 +602,17 @@ std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
                     FillList<QorBufferTypeU32>(p, Present(control) ? b.baseList : std::vector<std::uint32_t>{}));
     }
     case QOR_GET_DEVICE_IS_PRESENT:
-      if (b.usb) r = control.present ? 0 : kDeviceNotFound;
+      if (control.presenceUndefined) break;
+      if (b.usb) r = Present(control) ? 0 : kDeviceNotFound;
+      break;
+    case kSimGetOverruns:
+      r = AnswerU32(p, static_cast<std::uint32_t>(clock_.Overruns()));
+      break;
+    case QOR_GET_DEVICE_HARDWARE_AVERAGE:
+      if (b.hardwareAverage) {
+        std::uint32_t error = 0;
+        r = Record<QorU32>(p, error) != nullptr ? 0 : error;
+      }
       break;
     case QOR_GET_GATHERING_CANCEL_WAIT:
       clock_.Cancel();

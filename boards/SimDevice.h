@@ -1,6 +1,7 @@
 // The device object of a simulated board driver.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,9 @@
 
 namespace simboard {
 
+// A query of the simulated boards outside the SDK's codes, for tests: the
+// blocks the driver's ring lost in the current run (QorU32).
+inline constexpr std::uint32_t kSimGetOverruns = 0x7F000001u;
 
 // Delivers debug messages to the program's receiver from a thread of the
 // driver's own.
@@ -74,6 +78,7 @@ class SimDevice final : public SimBoardDevice {
     std::uint32_t packets = 1;
     std::uint32_t frames = 0;        // frames of one block
     bool memory = false;
+    bool externalStart = false;      // no block before the control file fires the trigger
   };
 
   ControlSettings Control() const;
@@ -106,6 +111,9 @@ class SimDevice final : public SimBoardDevice {
   SignalModel runModel_;
   std::vector<std::uint64_t> packetStarts_;
   std::uint32_t triggerFrame_ = 0;
+  std::uint32_t runs_ = 0;  // starts of this device object: the pattern's run
+  std::atomic<bool> waitingForTrigger_{false};
+  BlockClock::Clock::duration blockTime_{};
 
   BlockClock clock_;
   DebugPump debug_;

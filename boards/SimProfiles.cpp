@@ -58,6 +58,27 @@ const std::vector<BoardProfile>& Profiles() {
                      QOR_CAPS_DEVICE_SYNCHRO_CHANNELS, QOR_CAPS_DEVICE_INPUT_RESIST_50_OHM,
                      QOR_CAPS_DEVICE_INPUT_RESIST_1_MOHM, QOR_CAPS_DEVICE_INPUT_COUPLING_AC_DC,
                      QOR_CAPS_DEVICE_GAINS_PER_CHANNEL}},
+      // A PCI board that streams 8 synchronous channels of 24 bits (4-byte
+      // samples): each channel has its own converter, so a block size counts
+      // frames; a divided clock, external start, an external clock and the
+      // frame-frequency mode; it averages in hardware on request.
+      {.registryName = "QSB-0824P",
+       .fullName = "QSB-0824P PCI ADC board, 8 synchronous channels, 24 bit",
+       .init = InitKind::Dma,
+       .baseList = {1},
+       .serialBase = 8240001,
+       .channels = 8,
+       .bits = 24,
+       .inputRange = 10.0,
+       .minRate = 10.0,
+       .maxRate = 2500000.0,
+       .clock = 40000000.0,
+       .minBuffer = 32,
+       .maxBuffer = 1u << 20,
+       .gains = {1, 2, 4, 8},
+       .hardwareAverage = true,
+       .extraCaps = {QOR_CAPS_DEVICE_SYNCHRO_CHANNELS, QOR_CAPS_DEVICE_EXTERNAL_START,
+                     QOR_CAPS_DEVICE_EXTERNAL_FREQUENCY, QOR_CAPS_DEVICE_FRAME_FREQUENCY_MODE}},
       // A digital I/O and DAC board for the port tester: two 8-bit ports, each
       // with a loopback wire, and two DACs.
       {.registryName = "QSB-DIO8A",

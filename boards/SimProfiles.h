@@ -51,6 +51,7 @@ struct BoardProfile {
   std::vector<std::uint32_t> gains1MOhm = {};
   std::vector<std::uint32_t> extSyncGains = {};
   bool differential = false;  // differential inputs halve the channels (QorInitDMA control bit 0)
+  bool hardwareAverage = false;  // answers QOR_GET_DEVICE_HARDWARE_AVERAGE
 
   // Digital ports and DACs.
   std::vector<PortProfile> ports = {};

@@ -145,13 +145,6 @@ void CopyIntoRing(std::byte* ring, std::uint32_t slots, std::uint32_t at, const 
 
 }  // namespace
 
-int T_Data::RankOf(std::int32_t channel) const {
-  const int count = std::clamp(recordedCount, 0, kMaxChannels);
-  for (int i = 0; i < count; ++i)
-    if (recordedChannels[i] == channel) return i;
-  return -1;
-}
-
 T_Convert::T_Convert() = default;
 
 T_Convert::~T_Convert() { FreeRecords(); }
