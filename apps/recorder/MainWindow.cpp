@@ -50,6 +50,11 @@ const InterfaceText kColumnTexts[] = {
     {"CutGroupBox", 227, kNoText},          {"RealFreqLabel", 21, kNoText},
 };
 
+// The channels' colours until the user chooses others, by channel number
+// modulo 13.
+constexpr TColor kDefaultColours[13] = {0x0000FF, 0xFF0000, 0x008000, 0x82004B, 0x0045FF, 0xD30094, 0xFF00FF,
+                                        0x008CFF, 0x13458B, 0x9314FF, 0xD4FF7F, 0x000080, 0x00FF7F};
+
 }  // namespace
 
 std::optional<std::string> UnameSystemVersion() {
@@ -427,7 +432,7 @@ int T_MainForm::LoadConfig() {
     std::snprintf(key, sizeof key, "Gain%d", i);
     channelGains[i] = config->GetInt("Channels", key, 1);
     std::snprintf(key, sizeof key, "Color%d", i);
-    channelColors[i] = config->GetInt("Channels", key, channelColors[i]);
+    channelColors[i] = config->GetInt("Channels", key, kDefaultColours[i % 13]);
   }
   const std::string driverName = config->GetString("Strommel", "DriverName", "");
   const auto boardNumber = static_cast<std::uint32_t>(config->GetInt("Strommel", "BaseAddress", 1));
@@ -463,9 +468,6 @@ void T_MainForm::WriteConfig() {
 // mode's settings are those of the view, recording and additional-mode
 // windows; until they are there these keep the window as it stands.
 void T_MainForm::SetShowStandartButtonClick(TObject*) {
-  static constexpr TColor kDefaultColours[13] = {0x0000FF, 0xFF0000, 0x008000, 0x82004B, 0x0045FF,
-                                                 0xD30094, 0xFF00FF, 0x008CFF, 0x13458B, 0x9314FF,
-                                                 0xD4FF7F, 0x000080, 0x00FF7F};
   for (int i = 0; i < 32; ++i) channelColors[i] = kDefaultColours[i % 13];
   ReloadColorAndState();
   CompactActiveColors();

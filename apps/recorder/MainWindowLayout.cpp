@@ -26,8 +26,8 @@ TMenuItem* Item(TComponent* owner, TMenuItem* parent, const char* name, const st
   return item;
 }
 
-constexpr int kColumnWidth = 240;
-constexpr int kPanelLeft = 244;
+constexpr int kColumnWidth = 272;
+constexpr int kPanelLeft = 276;
 constexpr int kPanelWidth = 340;
 constexpr int kPanelHeight = 484;
 
@@ -192,8 +192,8 @@ void T_MainForm::BuildButtonColumn() {
                       {&HddSpeedLabel, "HddSpeedLabel", "Скорость диска:", &HddSpeedLabelVar, "HddSpeedLabelVar"}};
   int rowTop = 18;
   for (const Row& r : rows) {
-    *r.label = Make<TLabel>(this, StartLabelBox, r.labelName, 8, rowTop, 120, 16, r.labelText);
-    *r.value = Make<TLabel>(this, StartLabelBox, r.valueName, 128, rowTop, kColumnWidth - 8 - 136, 16, "-");
+    *r.label = Make<TLabel>(this, StartLabelBox, r.labelName, 8, rowTop, 132, 16, r.labelText);
+    *r.value = Make<TLabel>(this, StartLabelBox, r.valueName, 142, rowTop, kColumnWidth - 8 - 150, 16, "-");
     rowTop += 18;
   }
   top += 116;
@@ -287,11 +287,11 @@ void T_MainForm::BuildMeasurePanel() {
   PacketFreqBar->SetMax(100000);
   PacketFreqBar->OnChange = [this](TObject* s) { PacketFreqBarChange(s); };
   for (TControl* c : std::initializer_list<TControl*>{Label3, PacketFreqBox, PacketFreqBar}) c->SetVisible(false);
-  RealFreqLabel = Make<TLabel>(this, GroupBox8, "RealFreqLabel", 8, 144, 180, 16, "Частота дискретизации АЦП, Гц");
-  RealFreqEdit = Make<TEdit>(this, GroupBox8, "RealFreqEdit", 196, 140, inner - 204, 21);
+  RealFreqLabel = Make<TLabel>(this, GroupBox8, "RealFreqLabel", 8, 144, 200, 16, "Частота дискретизации АЦП, Гц");
+  RealFreqEdit = Make<TEdit>(this, GroupBox8, "RealFreqEdit", 212, 140, inner - 220, 21);
   RealFreqEdit->SetReadOnly(true);
   Label5 = Make<TLabel>(this, GroupBox8, "Label5", 8, 172, 180, 16, "Частота на канал, Гц:");
-  ToChannelFreq = Make<TEdit>(this, GroupBox8, "ToChannelFreq", 196, 168, inner - 204, 21);
+  ToChannelFreq = Make<TEdit>(this, GroupBox8, "ToChannelFreq", 212, 168, inner - 220, 21);
   ToChannelFreq->SetReadOnly(true);
 
   CutGroupBox = Make<TGroupBox>(this, GroupBox2, "CutGroupBox", 8, 228, inner, 110, "Прореживание");
@@ -309,7 +309,7 @@ void T_MainForm::BuildMeasurePanel() {
   CutModeClosePanel = Make<TPanel>(this, CutGroupBox, "CutModeClosePanel", 4, 42, inner - 8, 28);
   CutModeClosePanel->SetBevelOuter(bvNone);
   Label6 = Make<TLabel>(this, CutGroupBox, "Label6", 8, 82, 180, 16, "Коэффициент:");
-  RealCutFreqEdit = Make<TEdit>(this, CutGroupBox, "RealCutFreqEdit", 196, 78, inner - 204, 21);
+  RealCutFreqEdit = Make<TEdit>(this, CutGroupBox, "RealCutFreqEdit", 212, 78, inner - 220, 21);
   RealCutFreqEdit->SetReadOnly(true);
 
   ModeBox = Make<TGroupBox>(this, GroupBox2, "ModeBox", 8, 342, inner, 104, "Режим работы платы");

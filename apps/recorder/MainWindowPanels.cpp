@@ -291,7 +291,7 @@ void T_MainForm::DrawChannelGlyph(TBitmap* glyph, TColor colour, const std::stri
   c->Font()->SetColor(colour);
   c->Font()->SetStyle(TFontStyles{fsBold});
   c->Font()->SetSize(12);
-  c->Brush()->SetStyle(bsClear);
+  c->Brush()->Style = bsClear;
   c->TextOut((glyph->Width() - c->TextWidth(text)) / 2, (glyph->Height() - c->TextHeight(text)) / 2, text);
 }
 
