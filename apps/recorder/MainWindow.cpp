@@ -257,15 +257,8 @@ T_MainForm::~T_MainForm() {
   secondTimer = 0;
   if (timerOwner == this) timerOwner = nullptr;
   // The gathering thread ends before the recording is closed: it may still be
-  // writing. The board is stopped first, as the Stop button does, so that a
-  // thread waiting for a block (or for an external start) wakes.
-  if (gatheringThread) {
-    if (board) board->StopDevice();
-    gatheringThread->stopRequested = true;
-    gatheringThread->startEvent.Set();
-    gatheringThread->Shutdown();
-    gatheringThread.reset();
-  }
+  // writing.
+  EndGatheringThread();
   if (writer) writer->CloseFiles();
   attentionBox.reset();
   if (!quitRequested && constructed_) WriteConfig();
@@ -309,15 +302,22 @@ T_MainForm::~T_MainForm() {
   diskTest.reset();
 }
 
+void T_MainForm::EndGatheringThread() {
+  if (!gatheringThread) return;
+  // The board is stopped first, as the Stop button does, so that a thread
+  // waiting for a block (or for an external start) wakes.
+  if (board) board->StopDevice();
+  gatheringThread->stopRequested = true;
+  gatheringThread->startEvent.Set();
+  gatheringThread->Shutdown();
+  gatheringThread.reset();
+}
+
 void T_MainForm::FormCloseQuery(TObject*, bool& CanClose) {
   // A running recording is ended as the Stop button ends it: the board
   // stops, the thread ends, the file is closed with its description.
   if (gatheringThread && !gatheringThread->Ended()) {
-    if (board) board->StopDevice();
-    gatheringThread->stopRequested = true;
-    gatheringThread->startEvent.Set();
-    gatheringThread->Shutdown();
-    gatheringThread.reset();
+    EndGatheringThread();
     if (writer) writer->CloseFiles();
   }
   CanClose = true;

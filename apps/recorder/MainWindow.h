@@ -320,12 +320,16 @@ class T_MainForm : public TForm {
   void BuildMenus();
   void Construct();
   void QuitWithText(int text);
+  // Stops the board and ends the gathering thread, waiting for it.
+  void EndGatheringThread();
+  // The frequency box as an edit box showing `value`, the bar over the
+  // board's range; `barMinimum` is the bar's lowest position.
+  void ShowContinuousRate(double value, int barMinimum);
   void Warning(const std::string& text);
   void SetBoardState(int state);
   void SetupFrequencyControls(bool fromBaseBox);
   void ApplyBoardModes(bool fromBaseBox);
   void ShowRateList();
-  void ShowContinuousRate(double value);
   bool ListMode() const;
   int SelectedChannelCount() const;
   std::uint32_t BoardNumberAt(int index) const;

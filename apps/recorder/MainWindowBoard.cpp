@@ -93,7 +93,7 @@ void T_MainForm::DriverBoxChange(TObject* Sender) {
 
 bool T_MainForm::ListMode() const { return FreqBox->Style() == csDropDownList; }
 
-void T_MainForm::ShowContinuousRate(double value) {
+void T_MainForm::ShowContinuousRate(double value, int barMinimum) {
   DebugPrint(__LINE__, "Driver Freq List = NULL");
   FreqBox->SetStyle(csDropDown);
   FreqBox->SetWidth(AddFreqButton->Left() - 5 - FreqBox->Left());
@@ -109,6 +109,7 @@ void T_MainForm::ShowContinuousRate(double value) {
   FreqBar->SetMax(100000);
   PacketFreqBar->SetMin(0);
   PacketFreqBar->SetMax(100000);
+  FreqBar->SetMin(barMinimum);
   frequencyStep = static_cast<float>(FrequencyStep(board->minFrequency, board->maxFrequency));
   FreqBar->SetPosition(BarPosition(value, board->minFrequency, board->maxFrequency));
   boxUpdating = false;
@@ -137,7 +138,7 @@ void T_MainForm::SetupFrequencyControls(bool fromBaseBox) {
   if (board->frequencyList.Length() == 0 || (AutoCutModeCheck->Checked() && CutModeCheckBox->Checked())) {
     const std::optional<double> typed =
         FreqBox->Text().empty() ? std::nullopt : languages::TryTextToFloat(FreqBox->Text());
-    ShowContinuousRate(typed ? *typed : board->maxFrequency);
+    ShowContinuousRate(typed ? *typed : board->maxFrequency, 0);
     if (fromBaseBox) AutoCutModeCheckClick(nullptr);
   } else {
     ShowRateList();

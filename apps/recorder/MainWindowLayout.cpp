@@ -2,6 +2,7 @@
 // the five settings panels, which the constructor stacks at one place beside
 // it.
 #include "apps/recorder/MainWindow.h"
+#include "platform/vcl/FormBuilder.h"
 
 namespace strommel {
 
@@ -10,12 +11,7 @@ namespace {
 template <class T>
 T* Make(TForm* owner, TWinControl* parent, const char* name, int left, int top, int width, int height,
         const std::string& caption = {}) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
+  return vcl::Make<T>(owner, parent, name, vcl::TBounds{left, top, width, height}, caption);
 }
 
 TMenuItem* Item(TComponent* owner, TMenuItem* parent, const char* name, const std::string& caption = {}) {

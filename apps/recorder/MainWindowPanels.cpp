@@ -126,27 +126,7 @@ void T_MainForm::AutoCutModeCheckClick(TObject*) {
   CutModeBar->SetEnabled(!automatic);
   CutModeEdit->SetEnabled(!automatic);
   if (automatic) {
-    DebugPrint(__LINE__, "Driver Freq List = NULL");
-    FreqBox->SetStyle(csDropDown);
-    barUpdating = true;
-    FreqBox->Items()->Clear();
-    FreqBox->SetText("");
-    barUpdating = false;
-    FreqBox->SetWidth(AddFreqButton->Left() - 5 - FreqBox->Left());
-    AddFreqButton->SetVisible(true);
-    barUpdating = true;
-    FreqBox->SetText(GeneralNumberText(board->maxFrequency, 9));
-    barUpdating = false;
-    FreqBoxChange(nullptr);
-    boxUpdating = true;
-    FreqBar->SetEnabled(FreqBox->Enabled());
-    FreqBar->SetMin(0);
-    FreqBar->SetMax(100000);
-    PacketFreqBar->SetMin(0);
-    PacketFreqBar->SetMax(100000);
-    FreqBar->SetMin(-50000);
-    boxUpdating = false;
-    frequencyStep = static_cast<float>(FrequencyStep(board->minFrequency, board->maxFrequency));
+    ShowContinuousRate(board->maxFrequency, -50000);
   } else if (board->frequencyList.Length() > 0) {
     ShowRateList();
   }
