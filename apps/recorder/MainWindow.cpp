@@ -111,6 +111,8 @@ void T_MainForm::Construct() {
   languages::LoadLanguageStrings(LOWORD(GetThreadLocale()));
   // Step 5: the window ends below the board panel and the status bar.
   SetClientHeight(BoardsPanel->Top() + BoardsPanel->Height() + StatusBar1->Height());
+  savedWindowProc = WindowProc;
+  WindowProc = [this](TMessage& message) { RecorderWindowProc(message); };
   // Step 6.
   for (TControl* c : std::initializer_list<TControl*>{lblLibFile, lblLibVersion, lblSerialNumber, lblCoreLibFile,
                                                      lblCoreLibVersion, ChannelNumberEdit, MaxFreqNumberEdit}) {
@@ -321,6 +323,24 @@ void T_MainForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (writer) writer->CloseFiles();
   }
   CanClose = true;
+}
+
+void T_MainForm::RecorderWindowProc(TMessage& Message) {
+  if (Message.Msg == threadEndedMessage) {
+    RecorderThreadEnded();
+    return;
+  }
+  if (savedWindowProc) {
+    savedWindowProc(Message);
+  } else {
+    WndProc(Message);
+  }
+}
+
+void T_MainForm::RecorderThreadEnded() {
+  DebugPrint(__LINE__, "Thread ended");
+  EndGatheringThread();
+  if (writer) writer->CloseFiles();
 }
 
 void T_MainForm::QuitWithText(int text) {

@@ -176,6 +176,11 @@ class T_MainForm : public TForm {
   static bool PointInControl(TControl* control, POINT screenPoint);
   void ExitWithCriticalError(int code);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The recorder's message handler, in front of the window procedure.
+  void RecorderWindowProc(TMessage& Message);
+  // The gathering thread's end message: the thread is ended and the file
+  // closed with its description.
+  void RecorderThreadEnded();
 
   // Driver list and board choice.
   static void AddDriverIfCapable(const std::string& name, T_MainForm* form);
@@ -276,6 +281,7 @@ class T_MainForm : public TForm {
   std::uint32_t viewStyleBlock[5] = {};
   int boardState = 0;
   std::uint32_t threadEndedMessage = WM_RECORDER_THREAD_ENDED;
+  TWndMethod savedWindowProc;
   bool cycleStart = false;
   bool autoStartOnRun = false;
   bool averagingWanted = false;

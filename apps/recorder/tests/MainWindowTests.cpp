@@ -37,7 +37,7 @@ const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
 const std::string kDrivers = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";
 
 class RecorderWindow : public qortest::SimBoardsSuite {
- protected:
+ public:
   static void SetUpTestSuite() {
     RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB0412M,
                     QOR_MODULE_SIMBOARD_QSBDIO8A, QOR_MODULE_QORSETTINGS});
@@ -63,10 +63,7 @@ class RecorderWindow : public qortest::SimBoardsSuite {
     qortest::EndApplication();
   }
 
-
- public:
   void RemoveKey(const std::string& key) { ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()), ERROR_SUCCESS) << key; }
- protected:
   std::string ConfigFile() const { return folder.Path() + "/JSC Kelmar-Osten/Strommel2.cfg"; }
   void WriteConfig(const std::string& lines) {
     fs::create_directories(fs::path(ConfigFile()).parent_path());
@@ -242,51 +239,85 @@ TEST_F(RecorderWindow, ADriverOrRateNoLongerThereGivesTheFirstOne) {
   EXPECT_NE(test::ReadAll(log).find("Frequency not founded"), std::string::npos);
 }
 
+TEST_F(RecorderWindow, TheLastResortExitAndThePointTest) {
+  Create();
+  form->ExitWithCriticalError(6);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, "Unrecognize error.\nCode = 6");
+  EXPECT_EQ(Boxes()[0].Caption, "Error");
+  EXPECT_EQ(terminations, 1);
+  TControl* button = form->StartButton;
+  const POINT origin = button->ClientToScreen(POINT{0, 0});
+  struct Case {
+    int x, y;
+    bool inside;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{button->Width(), button->Height(), true}, Case{-1, 0, false},
+                        Case{0, button->Height() + 1, false}}) {
+    EXPECT_EQ(T_MainForm::PointInControl(button, POINT{origin.x + c.x, origin.y + c.y}), c.inside) << c.x << "," << c.y;
+  }
+}
+
 // ------------------------------------------------------------------ shut-down
 
 TEST_F(RecorderWindow, ClosingWithARunningRecordingStopsTheBoardBeforeTheFileIsClosed) {
   Control("timescale = 0.01\n");
-  Create();
-  ASSERT_TRUE(form->setupOk);
-  form->gatheringThread = std::make_unique<T_Data>();
-  T_Data& data = *form->gatheringThread;
-  data.device = form->board->device;
-  data.board = form->board.get();
-  data.recordedCount = 2;
-  data.recordedChannels[0] = 0;
-  data.recordedChannels[1] = 1;
-  data.recordedGains[0] = data.recordedGains[1] = 1;
-  data.frequency = 10000.0f;
-  const auto sampleSize = static_cast<std::uint32_t>(form->board->sampleSize);
-  ASSERT_TRUE(form->writer->Setup(10000.0f, 1, 2, sampleSize, false, &data, form->board->device,
-                                  form->infoFile.get(), form->config));
-  ASSERT_TRUE(data.Start(nullptr, form->writer.get(), nullptr));
-  const std::string file = folder.File("closing.dat");
-  ASSERT_EQ(form->writer->CreateFiles(file.c_str(), 1ull << 40, 0), 0);
-  data.startEvent.Set();
-  for (int i = 0; i < 5000 && Calls("GetData").size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_GE(Calls("GetData").size(), 3u);
-
-  delete form;
-  form = nullptr;
-
-  // Every block the board handed over is in the file: the thread ended, with
-  // the board stopped, before the file was closed.
-  std::uint64_t bytes = 0;
-  std::size_t lastGetData = 0, lastStop = 0;
-  const auto calls = Calls();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].call == "GetData" && calls[i].result == 0) {
-      bytes += std::stoull(calls[i].fields.at("frames")) * 2 * sampleSize;
-      lastGetData = i;
+  const std::pair<const char*, std::function<void(RecorderWindow&)>> endings[] = {
+      {"the window is closed",
+       [](RecorderWindow& t) {
+         delete t.form;
+         t.form = nullptr;
+       }},
+      {"the thread's end message", [](RecorderWindow& t) { t.form->Perform(WM_RECORDER_THREAD_ENDED, 0, 0); }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    Create();
+    ASSERT_TRUE(form->setupOk);
+    form->gatheringThread = std::make_unique<T_Data>();
+    T_Data& data = *form->gatheringThread;
+    data.device = form->board->device;
+    data.board = form->board.get();
+    data.recordedCount = 2;
+    data.recordedChannels[0] = 0;
+    data.recordedChannels[1] = 1;
+    data.recordedGains[0] = data.recordedGains[1] = 1;
+    data.frequency = 10000.0f;
+    const auto sampleSize = static_cast<std::uint32_t>(form->board->sampleSize);
+    ASSERT_TRUE(form->writer->Setup(10000.0f, 1, 2, sampleSize, false, &data, form->board->device,
+                                    form->infoFile.get(), form->config));
+    ASSERT_TRUE(data.Start(nullptr, form->writer.get(), nullptr));
+    const std::string file = folder.File("closing.dat");
+    ASSERT_EQ(form->writer->CreateFiles(file.c_str(), 1ull << 40, 0), 0);
+    ClearCalls();
+    data.startEvent.Set();
+    for (int i = 0; i < 5000 && Calls("GetData").size() < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (calls[i].call == "Stop") lastStop = i;
+    ASSERT_GE(Calls("GetData").size(), 3u);
+
+    end(*this);
+
+    // Every block the board handed over is in the file: the thread ended, with
+    // the board stopped, before the file was closed.
+    std::uint64_t bytes = 0;
+    std::size_t lastGetData = 0, lastStop = 0;
+    const auto calls = Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].call == "GetData" && calls[i].result == 0) {
+        bytes += std::stoull(calls[i].fields.at("frames")) * 2 * sampleSize;
+        lastGetData = i;
+      }
+      if (calls[i].call == "Stop") lastStop = i;
+    }
+    EXPECT_GT(lastStop, lastGetData);
+    EXPECT_EQ(fs::file_size(file), bytes);
+    const std::string description = test::ReadAll(file + ".txt");
+    EXPECT_NE(description.find("[Info]"), std::string::npos) << description;
+    EXPECT_NE(description.find("BinaryFileOriginalPath=" + file), std::string::npos) << description;
+    delete form;
+    form = nullptr;
   }
-  EXPECT_GT(lastStop, lastGetData);
-  EXPECT_EQ(fs::file_size(file), bytes);
-  const std::string description = test::ReadAll(file + ".txt");
-  EXPECT_NE(description.find("[Info]"), std::string::npos) << description;
-  EXPECT_NE(description.find("BinaryFileOriginalPath=" + file), std::string::npos) << description;
 }
 
 // ------------------------------------------------------------------ panels
