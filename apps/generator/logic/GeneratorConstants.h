@@ -24,5 +24,7 @@ inline constexpr double MinDuration = 0.0;
 inline constexpr const char* kFixedUnknownError = "Неизвестная ошибка";
 inline constexpr const char* kFixedErrorCaption = "Ошибка";
 inline constexpr const char* kFixedSettingsLibraryMissing = "Не удалось загрузить библиотеку QorSettings.dll";
+// The offset's units on the keypad, Russian in every interface language.
+inline constexpr const char* kFixedOffsetUnits[3] = {"В", "мВ", "мкВ"};
 
 }  // namespace generator

@@ -81,6 +81,8 @@ double Lsb(const GeneratorDeviceInfo& info) {
 }  // namespace
 
 int VoltsToCode(double volts, double factor, const GeneratorDeviceInfo& info) {
+  // Without an amplitude at the load there is no step to count in.
+  if (!(info.amplitudeAtLoad > 0)) return 0;
   const double lsb = Lsb(info);
   const double code = factor == 0 ? volts / lsb : volts / lsb / factor;
   if (!std::isfinite(code)) return 0;

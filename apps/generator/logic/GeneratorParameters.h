@@ -62,7 +62,8 @@ std::pair<double, int> ScaleToPrefix(double a);
 // are texts 161-166 of the loaded language (10^-12: "п" or "p").
 std::string FormatValue(double x, const std::string& unit);
 
-// DAC codes of a voltage for the board and an attenuation factor.
+// DAC codes of a voltage for the board and an attenuation factor; code 0
+// while the amplitude at the load is 0 or less.
 int VoltsToCode(double volts, double factor, const GeneratorDeviceInfo& info);
 double CodeToVolts(int code, double factor, const GeneratorDeviceInfo& info);
 

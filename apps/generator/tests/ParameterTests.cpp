@@ -89,6 +89,13 @@ TEST_F(ParameterTest, CodesAndRealAmplitude) {
   EXPECT_EQ(VoltsToCode(-1.0, 0.125, board), -6553);
   EXPECT_EQ(VoltsToCode(1.0, 0.0, board), 819);
   EXPECT_NEAR(CodeToVolts(6553, 0.125, board), 0.99990844, 1e-7);
+  // No amplitude at the load (no board, or a load the table cannot drive):
+  // code 0 whatever the voltage, never a division by zero.
+  for (const float amplitude : {0.0f, -5.0f}) {
+    board.amplitudeAtLoad = amplitude;
+    for (const double volts : {0.0, 1.0, -2.5}) EXPECT_EQ(VoltsToCode(volts, 0.5, board), 0) << amplitude << " " << volts;
+  }
+  board.amplitudeAtLoad = 10.0f;
 
   LimitTables limits;
   limits.ApplyAmplitude(10.0);
