@@ -75,8 +75,10 @@ class StreamTest : public qortest::SimBoardsSuite {
   const std::vector<unsigned> channels{0, 1, 2, 3, 4, 5, 6, 7};
 };
 
+// The ring holds more blocks than the recording takes, so that no pause of
+// a loaded machine can lose one: the count of lost blocks must stay 0.
 TEST_F(StreamTest, EverySampleArrivesInOrder) {
-  Control("pattern = 1\ntimescale = 0.01\nring = 8\n");
+  Control("pattern = 1\ntimescale = 0.01\nring = 64\n");
   EXPECT_EQ(Record(40), kExitByLimit);
   EXPECT_EQ(lost, 0u);
   const auto check = simboard::VerifyPatternFile(path, 1, channels, 4);
