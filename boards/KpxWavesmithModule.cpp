@@ -82,8 +82,6 @@ class WavesmithFactory final : public IQorFactory {
   char16_t* GetUIName() override { return simboard::NewFactoryText(u"IKPX"); }
 };
 
-std::u16string ModuleKey() { return u"SOFTWARE\\" + std::u16string(kRegistryBranch) + u"\\" + kName; }
-
 }  // namespace
 
 QOR_STATIC_FACTORY(WavesmithFactory)
@@ -95,7 +93,7 @@ QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
 
 QOR_DLL_REGISTER_SERVER() {
   try {
-    return simboard::RegisterModuleKey(ModuleKey(), moduleHandle, u"IKPX");
+    return simboard::RegisterModule(kRegistryBranch, kName, moduleHandle, u"IKPX");
   } catch (...) {
     return E_FAIL;
   }
@@ -103,7 +101,7 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    return simboard::UnregisterModuleKey(ModuleKey());
+    return simboard::UnregisterModule(kRegistryBranch, kName);
   } catch (...) {
     return E_FAIL;
   }

@@ -143,14 +143,8 @@ QOR_DLL_MAIN(HINSTANCE instance, DWORD reason, LPVOID) {
 
 QOR_DLL_REGISTER_SERVER() {
   try {
-    const std::string path = win32::ModuleFileName(moduleHandle);
-    if (moduleHandle == nullptr || path.empty()) {
-      return E_FAIL;
-    }
-    return win32::RegisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
-                                    {{u"path", win32::Utf8ToUtf16(path)},
-                                     {u"UIName", u"IQorDevice"},
-                                     {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
+    return simboard::RegisterModule(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE), moduleHandle,
+                                    u"IQorDevice");
   } catch (...) {
     return E_FAIL;
   }
@@ -158,8 +152,7 @@ QOR_DLL_REGISTER_SERVER() {
 
 QOR_DLL_UNREGISTER_SERVER() {
   try {
-    return win32::UnregisterModuleKey(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE),
-                                      {u"path", u"UIName", u"Version"});
+    return simboard::UnregisterModule(QOR_BRANCH_DRIVERS_W, win32::Utf8ToUtf16(QOR_SIMBOARD_PROFILE));
   } catch (...) {
     return E_FAIL;
   }

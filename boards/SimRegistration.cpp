@@ -9,34 +9,18 @@
 
 namespace simboard {
 
-HRESULT RegisterModuleKey(const std::u16string& keyPath, HMODULE module, const char16_t* uiName) {
+HRESULT RegisterModule(std::u16string_view branch, std::u16string_view name, HMODULE module,
+                       std::u16string_view uiName) {
   const std::string path = win32::ModuleFileName(module);
-  if (module == nullptr || path.empty()) {
-    return E_FAIL;
-  }
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return E_FAIL;
-  }
-  const LSTATUS a = win32::RegSetString(key, u"path", win32::Utf8ToUtf16(path));
-  const LSTATUS b = win32::RegSetString(key, u"UIName", uiName);
-  const LSTATUS c = win32::RegSetString(key, u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT));
-  RegCloseKey(key);
-  return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS) ? S_OK : E_FAIL;
+  if (module == nullptr || path.empty()) return E_FAIL;
+  return win32::RegisterModuleKey(branch, name,
+                                  {{u"path", win32::Utf8ToUtf16(path)},
+                                   {u"UIName", std::u16string(uiName)},
+                                   {u"Version", win32::Utf8ToUtf16(QOR_VERSION_TEXT)}});
 }
 
-HRESULT UnregisterModuleKey(const std::u16string& keyPath) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-    return E_FAIL;
-  }
-  const LSTATUS a = RegDeleteValueW(key, u"path");
-  const LSTATUS b = RegDeleteValueW(key, u"UIName");
-  const LSTATUS c = RegDeleteValueW(key, u"Version");
-  const LSTATUS d = RegDeleteKeyW(key, u"");
-  RegCloseKey(key);
-  return (a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && d == ERROR_SUCCESS) ? S_OK : E_FAIL;
+HRESULT UnregisterModule(std::u16string_view branch, std::u16string_view name) {
+  return win32::UnregisterModuleKey(branch, name, {u"path", u"UIName", u"Version"});
 }
 
 char16_t* NewFactoryText(std::u16string_view text) {

@@ -118,19 +118,25 @@ std::uint32_t Synthesize(QorBaseType* base) {
   const double pulseSamples =
       std::clamp(std::round(width * plan.samplingFrequency), 1.0, static_cast<double>(perPeriod - 1));
 
+  // One period's shape at the phases k / perPeriod, stretched so that its
+  // lowest sample is 0 and its highest 1: every kind reaches both levels.
+  std::vector<double> shape(perPeriod);
+  for (std::uint32_t k = 0; k < perPeriod; ++k) {
+    const double x = static_cast<double>(k) / perPeriod;
+    switch (kind) {
+      case W::kSine: shape[k] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * x); break;
+      case W::kTriangle: shape[k] = x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x; break;
+      case W::kSaw: shape[k] = x; break;
+      case W::kMeander: shape[k] = x < 0.5 ? 1.0 : 0.0; break;
+      case W::kPulse: shape[k] = k < pulseSamples ? 1.0 : 0.0; break;
+      default: shape[k] = 0.0; break;
+    }
+  }
+  const auto [lowest, highest] = std::minmax_element(shape.begin(), shape.end());
+  const double bottom = *lowest, range = *highest - *lowest;
   std::int16_t* out = r.output.data;
   for (std::uint32_t i = 0; i < L; ++i) {
-    const std::uint64_t pos = (std::uint64_t{i} * P) % L;  // position within the period, in units of 1/P sample
-    const double x = static_cast<double>(pos) / L;          // phase 0..1
-    double s = 0.0;
-    switch (kind) {
-      case W::kSine: s = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * x); break;
-      case W::kTriangle: s = x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x; break;
-      case W::kSaw: s = L > P ? std::min(1.0, static_cast<double>(pos) / (L - P)) : 0.0; break;
-      case W::kMeander: s = x < 0.5 ? 1.0 : 0.0; break;
-      case W::kPulse: s = static_cast<double>(pos) < pulseSamples * P ? 1.0 : 0.0; break;
-      default: s = 0.0; break;
-    }
+    const double s = range > 0.0 ? (shape[i % perPeriod] - bottom) / range : 0.0;
     std::int32_t v = low + 4 * static_cast<std::int32_t>(std::round(steps * s));
     if (kind == W::kSaw && r.sawFalling != 0) v = low + high - v;
     out[i] = static_cast<std::int16_t>(v);

@@ -24,10 +24,13 @@
 // [O - A, O + A] for bipolar (2); the constant signal is the one level O - A
 // (negative) or O + A. Levels are held within 16 bits and their two low bits
 // cleared; so is every sample.
-// Kinds: 0 sine, 1 triangle, 2 saw (rising; sawFalling 1 mirrors it between
-// the levels), 3 meander, 4 constant, 5 pulse (high for `duration` seconds of
-// each period, at least one sample and at most all but one; half the period
-// when duration is 0).
+// Kinds: 0 sine (from the low level up), 1 triangle, 2 saw (rising; sawFalling
+// 1 mirrors it between the levels), 3 meander, 4 constant, 5 pulse (high for
+// `duration` seconds of each period, at least one sample and at most all but
+// one; half the period when duration is 0). The shape of one period, sampled
+// at the block's own phases, is stretched so that its lowest sample sits on
+// the low level and its highest on the high one: every block spans exactly
+// the levels, whatever the samples per period.
 // Written back: the samples and output's length, samplingFrequency, the
 // achieved frequency and, for the pulse, the achieved duration.
 // Refused with QOR_API_PARAMETER_INVALID, the request untouched: a wrong

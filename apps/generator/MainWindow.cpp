@@ -9,6 +9,7 @@
 #include "apps/generator/logic/GeneratorConstants.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "libs/display/LupexTypes.h"
+#include "platform/vcl/WinUser.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorErrors.h"
 #include "sdk/QorGetCodes.h"
@@ -68,7 +69,39 @@ void DrawArrow(TBitmap* b, bool up) {
   c->Polygon(up ? upPoints : downPoints, 3);
 }
 
+// The main thread's message hooks. Each passes every message on; the entry
+// rules of the digit row hook in here.
+LRESULT PassOn(int code, WPARAM wParam, LPARAM lParam) { return CallNextHookEx(nullptr, code, wParam, lParam); }
+
+// One frame of the busy indicator: eight dots on a ring, dot `lit` dark.
+void DrawBusyFrame(TBitmap* b, int lit) {
+  b->SetSize(24, 24);
+  TCanvas* c = b->Canvas();
+  c->Brush()->Color = kSilver;
+  c->FillRect(RECT{0, 0, 24, 24});
+  static constexpr POINT kDots[8] = {{12, 3}, {18, 6}, {21, 12}, {18, 18}, {12, 21}, {6, 18}, {3, 12}, {6, 6}};
+  for (int i = 0; i < 8; ++i) {
+    const int age = (lit - i + 8) % 8;
+    c->Brush()->Color = age == 0 ? clNavy : age < 3 ? clBlue : clGray;
+    c->Pen()->Color = c->Brush()->Color;
+    c->Ellipse(kDots[i].x - 2, kDots[i].y - 2, kDots[i].x + 3, kDots[i].y + 3);
+  }
+}
+
 }  // namespace
+
+ErrorBoxSink ApplicationErrorBoxes() {
+  ErrorBoxSink sink;
+  // Error boxes have no owner window.
+  sink.show = [](const std::string& text, const std::string& caption, UINT flags) {
+    MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+  };
+  sink.post = [](const std::string& text, const std::string& caption, UINT flags) {
+    PostMessageBox(nullptr, text, caption, flags);
+  };
+  sink.terminate = [] { Application->Terminate(); };
+  return sink;
+}
 
 TForm1::TForm1(TComponent* AOwner, MainWindowServices services) : TForm(AOwner), services_(std::move(services)) {
   BuildControls();
@@ -186,7 +219,7 @@ void TForm1::BuildControls() {
   Image6 = Make<TImage>(this, this, "Image6", 0, 0, 24, 24);
   Image2->SetVisible(false);
   Image6->SetVisible(false);
-  ImgLoadingIndicator = Make<TImage>(this, this, "ImgLoadingIndicator", 320, 214, 24, 24);
+  ImgLoadingIndicator = Make<TAnimatedImage>(this, this, "ImgLoadingIndicator", 320, 214, 24, 24);
   ImageList1 = new TImageList(this);
   ImageList2 = new TImageList(this);
 
@@ -231,10 +264,14 @@ void TForm1::BuildControls() {
   PresenceTimer->SetOnTimer([this](TObject*) { PresenceTimerProc(); });
 
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
-  BuildPictures();
+  if (services_.pictures) {
+    services_.pictures(*this);
+  } else {
+    DrawPictures();
+  }
 }
 
-void TForm1::BuildPictures() {
+void TForm1::DrawPictures() {
   // ImageList1: the Start button's glyphs (8 stopped, 9 running).
   ImageList1->SetWidth(16);
   ImageList1->SetHeight(16);
@@ -274,12 +311,11 @@ void TForm1::BuildPictures() {
   for (TImage* down : {Num1Down, Num2Down, Num3Down, Num4Down, Num5Down, NumPowerDown}) {
     DrawArrow(down->Picture()->Bitmap(), false);
   }
-  TBitmap* busy = ImgLoadingIndicator->Picture()->Bitmap();
-  busy->SetSize(24, 24);
-  busy->Canvas()->Brush()->Color = kSilver;
-  busy->Canvas()->FillRect(RECT{0, 0, 24, 24});
-  busy->Canvas()->Brush()->Color = clBlue;
-  busy->Canvas()->Ellipse(4, 4, 20, 20);
+  for (int i = 0; i < 8; ++i) {
+    TBitmap frame;
+    DrawBusyFrame(&frame, i);
+    ImgLoadingIndicator->AddFrame(frame);
+  }
 }
 
 void TForm1::Fatal(int line, std::uint32_t code, const std::string& message) {
@@ -293,7 +329,10 @@ bool TForm1::Startup() {
   // error box.
   languages::LoadLanguageStrings(languages::kLanguageRussian);
   ErrorBoxSink sink = services_.errorBoxes;
-  if (!sink.terminate) sink.terminate = [] { Application->Terminate(); };
+  const ErrorBoxSink shared = ApplicationErrorBoxes();
+  if (!sink.show) sink.show = shared.show;
+  if (!sink.post) sink.post = shared.post;
+  if (!sink.terminate) sink.terminate = shared.terminate;
   terminate_ = sink.terminate;
   errorRoutine = std::make_unique<CErrorRoutine>(std::move(sink));
   // Step 5: the settings file; step 6: the settings library.
@@ -305,7 +344,8 @@ bool TForm1::Startup() {
     Fatal(__LINE__, settingsResult, kFixedSettingsLibraryMissing);
     return false;
   }
-  // Step 7: the loading indicator stays hidden until a transfer runs.
+  // Step 7: the loading indicator animates, hidden until a transfer runs.
+  ImgLoadingIndicator->SetAnimate(true);
   ImgLoadingIndicator->SetVisible(false);
   // Step 8: the settings.
   ConfigHost host;
@@ -365,19 +405,45 @@ bool TForm1::Startup() {
       return false;
     }
   }
-  // Step 17: the controls.
-  PrepareControls();
+  // Step 17: the controls, the hooks and the pictures' transparent colour.
+  const bool glyph = PrepareControls();
+  InstallHooks();
+  for (TImage* up : {Num1Up, Num2Up, Num3Up, Num4Up, Num5Up, NumPowerUp}) up->Picture()->Bitmap()->SetTransparentColor(kSilver);
+  PowerPlug->Picture()->Bitmap()->SetTransparentColor(kSilver);
   LocalizeMainWindow();
+  if (!glyph) {
+    // The window is shown without the glyph rather than left running unseen.
+    errorRoutine->SetLocation(__LINE__, __FILE__, 0);
+    errorRoutine->Show(Text(kTextNoMemory), Text(kTextError));
+  }
   SetVisible(true);
   return true;
 }
 
-void TForm1::PrepareControls() {
+void TForm1::InstallHooks() {
+  const int kinds[4] = {WH_MOUSE, WH_GETMESSAGE, WH_KEYBOARD, WH_CALLWNDPROC};
+  for (int i = 0; i < 4; ++i) {
+    if (hooks_[i] == nullptr) hooks_[i] = SetWindowsHookEx(kinds[i], PassOn, nullptr, GetCurrentThreadId());
+  }
+}
+
+void TForm1::RemoveHooks() {
+  for (HHOOK& hook : hooks_) {
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    hook = nullptr;
+  }
+}
+
+bool TForm1::PrepareControls() {
   outputRunning = false;
   digitModel->SetValue(settings.Amplitude);
   limits.SelectSignalLimits(settings.SignalType);
   SignalButton->SetItemIndex(settings.SignalType);
-  SetStartGlyph(8);
+  for (TTrackBar* b : {Bar, Bar1}) {
+    b->SetSelStart(0);
+    b->SetSelEnd(0);
+  }
+  const bool glyph = SetStartGlyph(8);
   LMinus->SetVisible(digitModel->IsNegative());
   selectedParameter = kParamAmplitude;
   IsAmpChoose->SetChecked(true);
@@ -388,6 +454,7 @@ void TForm1::PrepareControls() {
     SetFrequency(-1);
   }
   SetDuration(-1);
+  return glyph;
 }
 
 int TForm1::ReselectDevice() {
@@ -417,7 +484,10 @@ int TForm1::ReselectDevice() {
       return 0;
     }
   }
-  PrepareControls();
+  if (!PrepareControls()) {
+    errorRoutine->SetLocation(__LINE__, __FILE__, 0);
+    errorRoutine->Show(Text(kTextNoMemory), Text(kTextError));
+  }
   if (ConnectBoard() == 0) deviceInfo.connected = false;
   UpdateDeviceState();
   return 0;
@@ -435,6 +505,7 @@ void TForm1::ApplyLoadLimits() {
 
 TForm1::~TForm1() {
   FormDestroy(this);
+  RemoveHooks();
   PresenceTimer->SetEnabled(false);
   if (config != nullptr) {
     SaveConfig(config, configPath, settings, loads, WindowPlace{Left(), Top(), Width(), Height()});
@@ -506,9 +577,10 @@ void TForm1::LocalizeMainWindow() {
   IsAmpChoose->SetCaption(Text(file ? 186 : 19));
 }
 
-void TForm1::SetStartGlyph(int index) {
-  ImageList1->GetBitmap(index, StartButton->Glyph());
+bool TForm1::SetStartGlyph(int index) {
+  const bool made = ImageList1->GetBitmap(index, StartButton->Glyph());
   StartButton->GlyphChanged();
+  return made;
 }
 
 void TForm1::ShowPlugGlyph(int index) {

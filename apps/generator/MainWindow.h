@@ -17,6 +17,7 @@
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorDevice.h"
 #include "apps/generator/logic/GeneratorParameters.h"
+#include "platform/vcl/AnimatedImage.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -36,12 +37,23 @@ class ILUPEXE;
 
 namespace generator {
 
+class TForm1;
+
+// The error boxes of the forms layer: a box of the main thread waits for its
+// answer; a box of another thread is posted to the main thread
+// (PostMessageBox) and the reporter goes on. A failure of the error box
+// itself ends the application.
+ErrorBoxSink ApplicationErrorBoxes();
+
 // What the window is given: the board seam, the application-data folder
-// (none: the working folder) and where error boxes go.
+// (none: the working folder), where error boxes go (members left empty take
+// those of ApplicationErrorBoxes) and what draws the window's pictures into
+// its image lists and pictures (none: the program's own pictures).
 struct MainWindowServices {
   std::unique_ptr<QorDriverAccess> drivers;
   std::optional<std::string> appData;
   ErrorBoxSink errorBoxes;
+  std::function<void(TForm1& form)> pictures;
 };
 
 // Set by a fatal start-up step: the entry point runs no message loop.
@@ -68,7 +80,7 @@ class TForm1 : public TForm {
   TSpeedButton* ImagePlug;
   TImage *PowerPlug, *Image2, *Image6;
   TImageList *ImageList1, *ImageList2;
-  TImage* ImgLoadingIndicator;
+  TAnimatedImage* ImgLoadingIndicator;
   TStatusBar* StatusBar1;
   TOpenDialog* OpenDialog1;
   TMainMenu* MainMenu1;
@@ -132,20 +144,23 @@ class TForm1 : public TForm {
 
  private:
   void BuildControls();
-  void BuildPictures();
+  void DrawPictures();
+  void InstallHooks();
+  void RemoveHooks();
   bool Startup();
   void Fatal(int line, std::uint32_t code, const std::string& message);
   void ShowPlugGlyph(int index);
   void ShowPowerPicture(bool powered);
-  void SetStartGlyph(int index);
+  bool SetStartGlyph(int index);
   void ScheduleRestart();
-  void PrepareControls();
+  bool PrepareControls();  // false when the Start glyph could not be made
   std::string Text(int id) const;
 
   MainWindowServices services_;
   QorDllClient libraryLoader_;
   ComponentLibraryHandle displayLibrary_;
   bool answeredKeepRunning_ = false;
+  HHOOK hooks_[4] = {};  // mouse, get-message, keyboard, call-window-procedure
   std::function<void()> terminate_;  // ends the application
 };
 

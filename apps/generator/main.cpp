@@ -1,8 +1,5 @@
 // generator: drives a generator or DAC board with seven waveforms or a
 // recorded file.
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "apps/generator/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/win32/WinFolders.h"
@@ -13,15 +10,7 @@ generator::MainWindowServices RealServices() {
   generator::MainWindowServices services;
   services.drivers = std::make_unique<QorInstalledDrivers>();
   services.appData = win32::AppDataFolder();
-  services.errorBoxes.show = [](const std::string& text, const std::string& caption, UINT flags) {
-    Application->MessageBox(text, caption, flags);
-  };
-  // A box of another thread is shown by the main thread; the reporter goes on.
-  services.errorBoxes.post = [](const std::string& text, const std::string& caption, UINT flags) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [text, caption, flags] { Application->MessageBox(text, caption, flags); },
-        Qt::QueuedConnection);
-  };
+  services.errorBoxes = generator::ApplicationErrorBoxes();
   return services;
 }
 
@@ -32,12 +21,17 @@ class MainForm final : public generator::TForm1 {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   languages::SetLanguageTable(generator::GeneratorTextTable());
-  Application->Initialize();
+  Application->Initialize(argc, argv);
   Application->SetTitle("Signal generator");
   MainForm* form = nullptr;
   Application->CreateForm(form);
-  if (!generator::startupFailed) Application->Run();
-  return 0;
+  if (generator::startupFailed) {
+    // A fatal start-up step has told the user: no message loop; the forms
+    // are freed (the settings are saved) and the program ends.
+    delete form;
+    return 0;
+  }
+  return Application->Run();
 }

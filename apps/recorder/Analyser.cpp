@@ -46,16 +46,32 @@ struct FrameTest {
   }
 };
 
+// The first frame in [from, to) at which predicate(frame) == meets; `to` when
+// none. Four frames are judged per step without a branch between them, so a
+// long stretch of frames that do not meet costs little more than reading them.
+template <class T, class Predicate>
+std::uint32_t Scan(const Predicate& predicate, const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to,
+                   bool meets) {
+  std::uint32_t k = from;
+  const T* frame = block + std::size_t{from} * n;
+  const std::size_t step = std::size_t{n} * 4;
+  for (; to - k >= 4; k += 4, frame += step) {
+    const bool any = (predicate(frame) == meets) | (predicate(frame + n) == meets) |
+                     (predicate(frame + 2 * std::size_t{n}) == meets) |
+                     (predicate(frame + 3 * std::size_t{n}) == meets);
+    if (any) break;
+  }
+  for (; k < to; ++k, frame += n)
+    if (predicate(frame) == meets) return k;
+  return to;
+}
+
 // The first frame in [from, to) whose test result is `meets`; `to` when none.
 template <class T>
 std::uint32_t FindFrame(const FrameTest<T>& test, const T* block, std::uint32_t n, std::uint32_t from,
                         std::uint32_t to, bool meets) {
-  return test.Visit([&](auto predicate) {
-    const T* frame = block + std::size_t{from} * n;
-    for (std::uint32_t k = from; k < to; ++k, frame += n)
-      if (predicate(frame) == meets) return k;
-    return to;
-  });
+  if (from >= to) return to;
+  return test.Visit([&](auto predicate) { return Scan(predicate, block, n, from, to, meets); });
 }
 
 // The bit that carries digital line `line` in a word of T, or 0 when that bit
@@ -90,8 +106,9 @@ FrameTest<T> PortTest(const S_PortCondition& c, std::int32_t digitalShift) {
   return t;
 }
 
-// The synchronisation trigger: the value a frame is judged by and the edge
-// test between the previous value and this one.
+// The synchronisation trigger: the level of a frame's value (at or above the
+// code for a rising edge, at or below it for a falling one; the line set or
+// clear for a port) and the edge, a frame at that level after one that is not.
 template <class T>
 struct Trigger {
   enum Kind { None, AnalogRising, AnalogFalling, PortRising, PortFalling, Never };
@@ -101,14 +118,33 @@ struct Trigger {
   std::uint32_t bit = 0;
 
   std::int32_t Value(const T* frame) const { return static_cast<std::int32_t>(frame[offset]); }
-  bool Fires(std::int32_t p, std::int32_t v) const {
+  // Calls f with the level as a predicate on a value, one loop per kind.
+  template <class F>
+  auto Visit(F&& f) const {
+    const std::int32_t c = code;
+    const std::uint32_t b = bit;
     switch (kind) {
-      case AnalogRising: return v >= code && p < code;
-      case AnalogFalling: return v <= code && p > code;
-      case PortRising: return (static_cast<std::uint32_t>(v) & bit) != 0 && (static_cast<std::uint32_t>(p) & bit) == 0;
-      case PortFalling: return (static_cast<std::uint32_t>(v) & bit) == 0 && (static_cast<std::uint32_t>(p) & bit) != 0;
-      default: return false;
+      case AnalogRising: return f([c](std::int32_t v) { return v >= c; });
+      case AnalogFalling: return f([c](std::int32_t v) { return v <= c; });
+      case PortRising: return f([b](std::int32_t v) { return (static_cast<std::uint32_t>(v) & b) != 0; });
+      case PortFalling: return f([b](std::int32_t v) { return (static_cast<std::uint32_t>(v) & b) == 0; });
+      default: break;
     }
+    return f([](std::int32_t) { return false; });
+  }
+  // The first frame in [from, to) where the level is reached after a value
+  // that is not at it (`previous` is the value before frame `from`); `to`
+  // when there is none.
+  std::uint32_t FindEdge(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to,
+                         std::int32_t previous) const {
+    if (from >= to) return to;
+    return Visit([&](auto level) {
+      const std::uint32_t o = offset;
+      auto atLevel = [o, level](const T* x) { return level(static_cast<std::int32_t>(x[o])); };
+      std::uint32_t k = from;
+      if (level(previous)) k = Scan(atLevel, block, n, from, to, false);
+      return Scan(atLevel, block, n, k, to, true);
+    });
   }
 };
 
@@ -319,41 +355,26 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
     gathering->started = true;
   }
 
-  // One pass from the start frame: the stop frame ends it; runs of frames
-  // that meet the write condition are copied whole. Without a condition its
-  // test is never met (stop) or always met (write).
-  const bool writeAll = !write.used;
-  if (!stop.used) stop.kind = FrameTest<T>::Never;
+  // From the start frame to the stop frame (not written), runs of frames that
+  // meet the write condition are copied whole; without a write condition the
+  // whole stretch is one run, without a stop condition it reaches the end.
+  const std::uint32_t end = stop.used ? FindFrame(stop, block, n, first, frames, true) : frames;
   T* target = reinterpret_cast<T*>(outBuffer.get());
   std::size_t copied = 0;
-  const std::uint32_t end = stop.Visit([&](auto stops) {
-    return write.Visit([&](auto writes) {
-      std::uint32_t k = first;
-      std::uint32_t runStart = first;
-      bool inRun = false;
-      const T* frame = block + std::size_t{first} * n;
-      for (; k < frames; ++k, frame += n) {
-        if (stops(frame)) break;
-        const bool keep = writeAll || writes(frame);
-        if (keep != inRun) {
-          if (keep) {
-            runStart = k;
-          } else {
-            const std::size_t samples = std::size_t{k - runStart} * n;
-            std::memcpy(target + copied, block + std::size_t{runStart} * n, samples * sizeof(T));
-            copied += samples;
-          }
-          inRun = keep;
-        }
-      }
-      if (inRun) {
-        const std::size_t samples = std::size_t{k - runStart} * n;
-        std::memcpy(target + copied, block + std::size_t{runStart} * n, samples * sizeof(T));
-        copied += samples;
-      }
-      return k;
-    });
-  });
+  auto copy = [&](std::uint32_t from, std::uint32_t to) {
+    const std::size_t samples = std::size_t{to - from} * n;
+    std::memcpy(target + copied, block + std::size_t{from} * n, samples * sizeof(T));
+    copied += samples;
+  };
+  if (!write.used) {
+    copy(first, end);
+  } else {
+    for (std::uint32_t k = first; k < end;) {
+      const std::uint32_t runStart = FindFrame(write, block, n, k, end, true);
+      k = FindFrame(write, block, n, runStart, end, false);
+      copy(runStart, k);
+    }
+  }
   const int result = end < frames ? kAnalyseEnd : kAnalyseGoOn;
   *out = target;
   *outCount = static_cast<std::uint32_t>(copied);
@@ -405,14 +426,9 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
         pos += g;
         previousValue = trigger.Value(block + std::size_t{pos - 1} * n);
       } else if (!current->triggered) {
-        std::uint32_t k = pos;
-        bool fired = false;
-        for (; k < frames; ++k) {
-          const std::int32_t v = trigger.Value(block + std::size_t{k} * n);
-          fired = trigger.Fires(previousValue, v);
-          previousValue = v;
-          if (fired) break;
-        }
+        const std::uint32_t k = trigger.FindEdge(block, n, pos, frames, previousValue);
+        const bool fired = k < frames;
+        previousValue = trigger.Value(block + std::size_t{fired ? k : frames - 1} * n);
         const std::uint32_t m = k - pos;  // frames ahead of the trigger (or all that are left)
         if (P > 0 && m > 0) {
           if (m >= P) {

@@ -79,7 +79,7 @@ TEST_F(WavesmithTest, ModuleAnswersItsNameAndVersion) {
 TEST_F(WavesmithTest, BlocksHoldWholePeriodsBetweenTheLevels) {
   const std::uint32_t kinds[] = {W::kSine, W::kTriangle, W::kSaw, W::kMeander, W::kConstant, W::kPulse};
   const std::uint32_t modes[] = {W::kNearestFrequency, W::kMostPoints, W::kSynthesizer, W::kWholeMemory};
-  const double frequencies[] = {0.025, 1000.0, 123456.7, 5e6};
+  const double frequencies[] = {0.025, 1000.0, 123456.7, 5e6, 3.3e7};
   const std::vector<double> clocks = [] {
     std::vector<double> c;
     for (int i = 0; i < 8; ++i) c.push_back(1e8 / std::ldexp(1.0, i));
@@ -111,18 +111,14 @@ TEST_F(WavesmithTest, BlocksHoldWholePeriodsBetweenTheLevels) {
             }
             const auto& pool = mode == W::kSynthesizer ? grid : divided;
             EXPECT_NE(std::find(pool.begin(), pool.end(), r.samplingFrequency), pool.end());
-            // Levels: the polarity's span, low bits clear.
+            // Levels: exactly the polarity's span, low bits clear.
             const int a = 4000 << 2, o = 400;
             int low = polarity == 0 ? o : o - a, high = polarity == 1 ? o : o + a;
             if (kind == W::kConstant) low = high = (polarity == 1 ? o - a : o + a);
             const auto [mn, mx] = std::minmax_element(r.output.data, r.output.data + length);
             for (std::uint32_t i = 0; i < length; ++i) ASSERT_EQ(r.output[i] & 3, 0);
-            EXPECT_GE(*mn, low);
-            EXPECT_LE(*mx, high);
-            const double samplesPerPeriod = length / std::round(periods);
-            const double slack = kind == W::kConstant ? 0 : 4 + (high - low) * 6.3 / samplesPerPeriod;
-            EXPECT_LE(*mn - low, slack);
-            EXPECT_LE(high - *mx, slack);
+            EXPECT_EQ(*mn, low);
+            EXPECT_EQ(*mx, high);
           }
 }
 

@@ -149,6 +149,7 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
   auto* control = dynamic_cast<TControl*>(c);
   auto* item = dynamic_cast<TMenuItem*>(c);
   if (p == "text") {
+    if (auto* bar = dynamic_cast<TStatusBar*>(c)) return bar->ShownText();
     if (control) return control->Text();
     if (item) return item->Caption();
   } else if (p == "enabled") {

@@ -1,6 +1,7 @@
 // The whole forms layer.
 #pragma once
 
+#include "platform/vcl/AnimatedImage.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ComCtrls.h"

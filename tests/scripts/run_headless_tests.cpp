@@ -60,7 +60,8 @@ class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
                             {{"QOR_REGISTRY_DIR", root_ + "/registry"},
                              {"QOR_SIMBOARD_CONTROL", root_ + "/control.txt"},
                              {"QOR_RUN_BUILD_DIR", build},
-                             {"QOR_RUN_PICTURE_DIR", root_}},
+                             {"QOR_RUN_PICTURE_DIR", root_},
+                             {"XDG_CONFIG_HOME", root_ + "/config"}},
                             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, root_ + "/stdout.txt",
                             root_ + "/stderr.txt", true));
   }
@@ -100,7 +101,8 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
   EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay, ::testing::Values(Program{"ViveRuraVizNX", 600, 318}),
+INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay, ::testing::Values(Program{"ViveRuraVizNX", 600, 318},
+                                                                   Program{"ConverterNX", 760, 574}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,23 @@
 // and forwards its controls' events here; the row asks the window, through
 // its hooks, to hand a value to the parameter's setter, to start or stop the
 // output and to move the keyboard focus.
+//
+// Wiring in the main window: the row works on the window's digit model; a
+// parameter choice calls Choose with MainParameterChoice or
+// AdditionalParameterChoice and the stored value (the window sets the labels,
+// unit and keypad captions and the slider's visibility from the same choice);
+// after every call the window shows Field(1..6), MinusVisible(), the point of
+// Decimals() and SliderPosition(). Events: a picture's mouse down calls
+// DigitPicture (then timer 1 is started) or ExponentPicture (the timer only
+// when it answers true), timer 1 calls RepeatTick; keys in the fields call
+// DigitKeyDown or ExponentKeyDown, a field's change FieldEdited (the field is
+// written back with the answer); the keyboard hook calls HookKeyDown while the
+// main or the keypad window is active and handles the two window keys it
+// returns; the wheel calls WheelOverDigit, WheelOverExponent or
+// WheelOverSlider; a click on the track bar SliderMoved of
+// SliderPositionAtPixel, the limit labels SliderMoved of the bar's ends; the
+// keypad window's codes go to KeypadCommand; the window's ApplyDigits(p) is
+// the row's, whose `apply` hook calls the parameter's setter.
 #pragma once
 
 #include <array>

@@ -1,18 +1,23 @@
 #include "apps/generator/logic/FilePlayback.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <system_error>
 
+#include "apps/generator/logic/GeneratorConfig.h"
+#include "apps/generator/logic/GeneratorDevice.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinSync.h"
 
 namespace generator {
 
 namespace {
+
+std::atomic<std::uint64_t> loads{0};
 
 // The bytes of `file` from its start into `bytes`, read until all are in or
 // the file ends; the count read.
@@ -65,12 +70,17 @@ LoadResult LoadSignalFile(const std::string& path, SignalFile& file, int& blockS
   }
   CloseHandle(handle);
   file.lastIndex = static_cast<std::int32_t>(n / 2 - 1);
+  file.generation = ++loads;
   if (blockStart > file.lastIndex) {
     blockStart = std::max(file.lastIndex - 2, 0);
     blockSize = 2;
   }
   if (static_cast<long long>(blockStart) + blockSize > file.lastIndex) blockSize = file.lastIndex - blockStart;
   return LoadResult::kLoaded;
+}
+
+FileConversion FileConversionOf(const GeneratorSettings& settings, double offset, const GeneratorDeviceInfo& info) {
+  return {settings.NonSigned, settings.NullBits, offset, info.amplitudeAtLoad};
 }
 
 void ConvertFileBlock(const std::int16_t* source, std::int16_t* destination, std::size_t count, bool shift,
@@ -83,8 +93,9 @@ void ConvertFileBlock(const std::int16_t* source, std::int16_t* destination, std
     destination[i] = static_cast<std::int16_t>(w & mask);
   }
   // No offset without an amplitude to measure it against.
-  if (std::fabs(c.offset) >= std::numeric_limits<double>::epsilon() && c.amplitudeAtLoad > 0) {
-    const double scaled = std::trunc(32768.0 * c.offset / c.amplitudeAtLoad);
+  const bool offset = std::fabs(c.offset) >= std::numeric_limits<double>::epsilon() && c.amplitudeAtLoad > 0;
+  const double scaled = offset ? std::trunc(32768.0 * c.offset / c.amplitudeAtLoad) : 0.0;
+  if (offset && !std::isnan(scaled)) {
     const long e = static_cast<long>(std::clamp(scaled, -65536.0, 65536.0));
     for (std::size_t i = 0; i < count; ++i) {
       const long w = destination[i];
@@ -115,6 +126,50 @@ std::uint32_t ConvertPlaybackBlock(const SignalFile& file, int blockStart, int b
   return 0;
 }
 
+const std::vector<std::int16_t>& ConvertedFile::Words(const SignalFile& file, const FileConversion& conversion) {
+  const std::size_t count = PlaybackSpan(file, 0, file.lastIndex + 1).count;
+  if (valid_ && generation_ == file.generation && count_ == count && conversion_ == conversion) return words_;
+  words_.assign(count, 0);
+  ConvertFileBlock(file.samples.data(), words_.data(), count, true, conversion);
+  generation_ = file.generation;
+  count_ = count;
+  conversion_ = conversion;
+  valid_ = true;
+  ++conversions_;
+  return words_;
+}
+
+namespace {
+// n rounded down to even, 2 when that gives 0.
+long long EvenOrTwo(long long n) {
+  n &= ~1LL;
+  return n == 0 ? 2 : n;
+}
+}  // namespace
+
+void PickBlockStart(PreviewPick& pick, int lastIndex, int memorySize) {
+  const long long n = lastIndex;
+  if (pick.cursorIndex > n - 1) {
+    pick.cursorIndex = static_cast<int>(n - 1);
+    pick.pickedSize = 2;
+    pick.pickedStart = static_cast<int>(n - 1);
+  } else {
+    if (static_cast<long long>(pick.pickedSize) + pick.cursorIndex > n + 1) {
+      pick.pickedSize = static_cast<int>(EvenOrTwo(n + 1 - pick.cursorIndex));
+    }
+    pick.pickedStart = pick.cursorIndex;
+  }
+  pick.pickedSize = std::min(pick.pickedSize, memorySize);
+}
+
+void PickBlockEnd(PreviewPick& pick, int lastIndex) {
+  const long long n = lastIndex;
+  const long long t =
+      EvenOrTwo(pick.cursorIndex > pick.pickedStart ? static_cast<long long>(pick.cursorIndex) - pick.pickedStart + 1 : 2);
+  if (pick.pickedStart + t > n + 1) pick.pickedStart = static_cast<int>(n + 1 - t);
+  pick.pickedSize = static_cast<int>(t);
+}
+
 namespace {
 
 // The frame of both setters: the whole-number part of x, or the stored value
@@ -139,7 +194,12 @@ bool SetBlockStart(double x, int& blockStart, int& blockSize, int fileLastIndex)
     size = std::max(words - start, 2LL) & ~1LL;
     if (start + size > words) start = 0;
   }
-  if (size < 2) size = 2;
+  if (size < 2) {
+    size = 2;
+    // A block of fewer than 2 words left by a load: raised to 2 it may pass
+    // the end like any other.
+    if (start + size > words) start = 0;
+  }
   blockStart = static_cast<int>(start);
   blockSize = static_cast<int>(std::min<long long>(size, std::numeric_limits<int>::max() - 1));
   return true;

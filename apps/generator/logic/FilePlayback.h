@@ -11,6 +11,9 @@
 
 namespace generator {
 
+struct GeneratorSettings;
+struct GeneratorDeviceInfo;
+
 // At most this many bytes of a file are read (524288 words).
 inline constexpr std::size_t kMaxSignalFileBytes = 1048576;
 // The two words an empty file plays.
@@ -22,6 +25,9 @@ struct SignalFile {
   // The index of the last word (the file has lastIndex + 1 words); 0 when no
   // file is loaded.
   std::int32_t lastIndex = 0;
+  // Different for every load, so that what was made of one file is not
+  // taken for another.
+  std::uint64_t generation = 0;
 };
 
 enum class LoadResult {
@@ -46,7 +52,10 @@ struct FileConversion {
   bool nullBits = false;       // the two low bits are cleared
   double offset = 0;           // volts added, as a share of the amplitude at the load
   double amplitudeAtLoad = 0;  // volts; 0 or less adds no offset
+  bool operator==(const FileConversion&) const = default;
 };
+// The conversion the settings ask for, with the additional window's offset.
+FileConversion FileConversionOf(const GeneratorSettings& settings, double offset, const GeneratorDeviceInfo& info);
 // Converts `count` words of `source` into `destination`: sign, low bits,
 // offset (saturating at the 16-bit range and keeping each word's own two low
 // bits), and with `shift` an arithmetic shift right by 2. Nothing without
@@ -67,13 +76,46 @@ BlockSpan PlaybackSpan(const SignalFile& file, int blockStart, int blockSize);
 std::uint32_t ConvertPlaybackBlock(const SignalFile& file, int blockStart, int blockSize,
                                    const FileConversion& conversion, QorBufferTypeS16& output);
 
+// The whole file converted as the preview draws it (shifted right by 2),
+// kept until the file or what the conversion reads changes.
+class ConvertedFile {
+ public:
+  const std::vector<std::int16_t>& Words(const SignalFile& file, const FileConversion& conversion);
+  // How many times the file was converted (for tests).
+  std::uint64_t Conversions() const { return conversions_; }
+
+ private:
+  std::vector<std::int16_t> words_;
+  std::uint64_t generation_ = 0;
+  std::size_t count_ = 0;
+  FileConversion conversion_;
+  bool valid_ = false;
+  std::uint64_t conversions_ = 0;
+};
+
+// The block picked with the mouse on the preview of a file whose last word is
+// lastIndex.
+struct PreviewPick {
+  int cursorIndex = 0;  // the word under the pointer
+  int pickedStart = 0;
+  int pickedSize = 0;
+};
+// The left button puts the block's start under the pointer, the size kept
+// where it fits (even, at least 2, at most the board's memory); at the last
+// word the block is the last two words.
+void PickBlockStart(PreviewPick& pick, int lastIndex, int memorySize);
+// The right button puts the block's end under the pointer, the start kept
+// where it fits; the size is even and at least 2.
+void PickBlockEnd(PreviewPick& pick, int lastIndex);
+
 // The setters of the block. Each does nothing and answers false when the
 // whole-number part of x equals the stored value (x = -1 applies the stored
 // value again); otherwise it keeps the block valid and answers true, so that
 // the caller refreshes the labels, the preview markers and the restart.
 // The start: a block passing the file's end is shortened to the end (even, at
-// least 2); when even that does not fit, the start goes to 0. A negative
-// start is 0.
+// least 2); when even that does not fit, the start goes to 0, as it does
+// when a block shorter than 2 words, raised to 2, would pass the end. A
+// negative start is 0.
 bool SetBlockStart(double x, int& blockStart, int& blockSize, int fileLastIndex);
 // The size: the start moves back so that the block ends at the file's end
 // (not below 0); the size is even, at least 2 and at most the board's memory;

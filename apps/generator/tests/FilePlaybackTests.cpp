@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "apps/generator/logic/FilePlayback.h"
+#include "apps/generator/logic/GeneratorConfig.h"
+#include "apps/generator/logic/GeneratorDevice.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinSync.h"
 
@@ -126,6 +129,8 @@ TEST(ConvertFileBlock, ConversionTable) {
       {0x1001, false, false, 1.0, 0, false, 0x1001},
       {0x1001, false, false, 1.0, -10, false, 0x1001},
       {0x1001, false, false, 1e-17, 10, false, 0x1001},
+      {0x1001, false, false, HUGE_VAL, HUGE_VAL, false, 0x1001},  // no measure at all
+      {0x1001, false, false, HUGE_VAL, 10, false, 0x7FFD},
       // The preview's shift by 2 keeps the sign.
       {0x7FFF, false, false, 0, 10, true, 0x1FFF},
       {0x8000, false, false, 0, 10, true, 0xE000},
@@ -186,6 +191,9 @@ TEST(BlockSetters, KeepTheBlockInTheFile) {
       {false, 0.5, 0, 600, 999, 262144, true, false, 0, 600},   // the same whole number: nothing
       {false, -1, 300, 800, 999, 262144, true, true, 300, 700},  // -1 checks the stored block again
       {false, -7, 300, 100, 999, 262144, true, true, 0, 100},    // a negative start is 0
+      // The short block a load can leave: 2 words that would pass the end.
+      {false, -1, 999, 0, 999, 262144, true, true, 0, 2},
+      {false, -1, 998, 1, 999, 262144, true, true, 998, 2},
       {true, 7, 0, 600, 999, 262144, true, true, 0, 6},
       {true, 1, 0, 600, 999, 262144, true, true, 0, 2},
       {true, 500, 700, 100, 999, 262144, true, true, 500, 500},
@@ -208,6 +216,84 @@ TEST(BlockSetters, KeepTheBlockInTheFile) {
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(start, c.startAfter);
     EXPECT_EQ(size, c.sizeAfter);
+  }
+}
+
+TEST_F(FilePlaybackTest, ThePreviewConvertsAgainOnlyWhenSomethingChanged) {
+  std::vector<unsigned char> bytes(4000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 + 5);
+  const std::string path = Write("preview.dat", bytes);
+  SignalFile file;
+  int start = 0, size = 2;
+  ASSERT_EQ(LoadSignalFile(path, file, start, size), LoadResult::kLoaded);
+
+  GeneratorSettings settings;
+  GeneratorDeviceInfo info;
+  info.amplitudeAtLoad = 10.0f;
+  ConvertedFile preview;
+  // Each picture equals a conversion made for it alone.
+  const auto expect = [&](const FileConversion& c) {
+    std::vector<std::int16_t> direct(file.samples.size());
+    ConvertFileBlock(file.samples.data(), direct.data(), direct.size(), true, c);
+    EXPECT_EQ(preview.Words(file, c), direct);
+  };
+  const FileConversion plain = FileConversionOf(settings, 0, info);
+  expect(plain);
+  expect(plain);
+  EXPECT_EQ(preview.Conversions(), 1u);
+  struct Step {
+    bool nonSigned, nullBits;
+    double offset, amplitude;
+  };
+  const Step steps[] = {{true, false, 0, 10}, {true, true, 0, 10}, {true, true, 1.5, 10}, {true, true, 1.5, 5}};
+  std::uint64_t n = 1;
+  for (const Step& st : steps) {
+    settings.NonSigned = st.nonSigned;
+    settings.NullBits = st.nullBits;
+    info.amplitudeAtLoad = static_cast<float>(st.amplitude);
+    const FileConversion c = FileConversionOf(settings, st.offset, info);
+    expect(c);
+    expect(c);
+    EXPECT_EQ(preview.Conversions(), ++n);
+  }
+  // Loading the file again is another file.
+  const FileConversion last = FileConversionOf(settings, 1.5, info);
+  ASSERT_EQ(LoadSignalFile(path, file, start, size), LoadResult::kLoaded);
+  expect(last);
+  EXPECT_EQ(preview.Conversions(), n + 1);
+  // A failed load leaves nothing to draw.
+  EXPECT_EQ(LoadSignalFile(root_ + "/gone.dat", file, start, size), LoadResult::kCannotOpen);
+  EXPECT_TRUE(preview.Words(file, last).empty());
+}
+
+TEST(PreviewPick, MouseButtonsPickTheBlock) {
+  struct Case {
+    bool left;
+    int cursor, start, size, memory;
+    int startAfter, sizeAfter, cursorAfter;
+  };
+  // A file of 1000 samples (last index 999).
+  const Case cases[] = {
+      {true, 950, 0, 100, 262144, 950, 50, 950},
+      {true, 999, 0, 100, 262144, 998, 2, 998},
+      {true, 998, 0, 100, 262144, 998, 2, 998},
+      {true, 100, 0, 100, 262144, 100, 100, 100},
+      {true, 100, 0, 900, 262144, 100, 900, 100},
+      {true, 100, 0, 901, 262144, 100, 900, 100},
+      {true, 10, 0, 600, 512, 10, 512, 10},  // the board's memory
+      {false, 10, 0, 100, 0, 0, 10, 10},      // 11 rounded down to even
+      {false, 5, 20, 100, 0, 20, 2, 5},       // left of the start
+      {false, 20, 20, 100, 0, 20, 2, 20},
+      {false, 999, 990, 100, 0, 990, 10, 999},
+      {false, 999, 0, 100, 0, 0, 1000, 999},
+  };
+  for (const Case& c : cases) {
+    PreviewPick pick{c.cursor, c.start, c.size};
+    c.left ? PickBlockStart(pick, 999, c.memory) : PickBlockEnd(pick, 999);
+    SCOPED_TRACE(testing::Message() << (c.left ? "left " : "right ") << c.cursor);
+    EXPECT_EQ(pick.pickedStart, c.startAfter);
+    EXPECT_EQ(pick.pickedSize, c.sizeAfter);
+    EXPECT_EQ(pick.cursorIndex, c.cursorAfter);
   }
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
@@ -71,15 +74,14 @@ class GeneratorWindow : public qortest::SimBoardsTest {
   void RemoveKey(const std::string& key) {
     ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()), ERROR_SUCCESS) << key;
   }
-  void Create() {
+  // The window with the program's own services, but an end of the
+  // application that the test only notes.
+  void Create(std::function<void(TForm1&)> pictures = {}) {
     MainWindowServices services;
     services.drivers = std::make_unique<QorInstalledDrivers>();
     services.appData = root_ + "/config";
-    services.errorBoxes.show = [](const std::string& t, const std::string& c, UINT f) {
-      Application->MessageBox(t, c, f);
-    };
-    services.errorBoxes.post = services.errorBoxes.show;
     services.errorBoxes.terminate = [this] { terminated_ = true; };
+    services.pictures = std::move(pictures);
     form = new TForm1(nullptr, std::move(services));
   }
   static std::vector<TDialogRecord> Boxes() { return TDialogService::Instance().Records(); }
@@ -127,19 +129,46 @@ TEST_F(GeneratorWindow, StartUpFailures) {
     std::function<void(GeneratorWindow*)> setup;
     const char* box;
     bool fatal;
+    std::function<void(TForm1*)> check;
   };
+  const auto firstBox = [] { return Boxes().empty() ? TDialogRecord{} : Boxes()[0]; };
   const Case cases[] = {
       {"no settings library", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "QorSimpleConfig"); },
-       "Не удалось загрузить библиотеку QorSettings.dll", true},
+       "Не удалось загрузить библиотеку QorSettings.dll", true,
+       [&](TForm1*) {
+         // The loader's code with its SDK text.
+         EXPECT_NE(firstBox().Text.find("Код ошибки: [0x0C01"), std::string::npos) << firstBox().Text;
+         EXPECT_EQ(firstBox().Caption, "Ошибка");
+       }},
       {"no synthesis module", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "KPX\\KPX_Wavesmith"); },
-       "Не могу загрузить библиотеку Wavesmith.dll", true},
-      {"no driver", [](GeneratorWindow* t) { t->Config("DeviceName=NOSUCH\r\n"); }, "Не могу загрузить драйвер", false},
+       "Не могу загрузить библиотеку Wavesmith.dll", true,
+       [&](TForm1*) { EXPECT_NE(firstBox().Text.find("Код ошибки: [0x0C01"), std::string::npos) << firstBox().Text; }},
+      {"no driver of an unknown name", [](GeneratorWindow* t) { t->Config("DeviceName=NOSUCH\r\n"); },
+       "Не могу загрузить драйвер", false,
+       [](TForm1* f) {
+         EXPECT_EQ(f->deviceInfo.kind, kBoardOther);
+         EXPECT_FALSE(f->StartButton->Enabled());
+         EXPECT_EQ(f->plugGlyph, 7);
+       }},
       {"no display library", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "LUPEXE"); },
-       "Библиотека Lupexe.dll не найдена, просмотр будет не доступен.", false},
+       "Библиотека Lupexe.dll не найдена, просмотр будет не доступен.", false,
+       [&](TForm1* f) {
+         EXPECT_EQ(firstBox().Caption, "Внимание!");
+         EXPECT_EQ(firstBox().Flags, 0u);  // no icon
+         EXPECT_FALSE(f->viewAvailable);
+         EXPECT_TRUE(f->StartButton->Enabled());
+       }},
       {"empty frequency list", [](GeneratorWindow* t) { t->Control("frequencies = empty\n"); },
-       "Не могу загрузить таблицу частот", true},
+       "Не могу загрузить таблицу частот", true, nullptr},
       {"empty base list", [](GeneratorWindow* t) { t->Control("fail = baselist\n"); }, "Устройство КВОН не обнаружено!",
-       false},
+       false, [](TForm1* f) { EXPECT_FALSE(f->StartButton->Enabled()); }},
+      {"a board that does not connect", [](GeneratorWindow* t) { t->Control("fail = connect\n"); },
+       "Устройство не настроено, или не обнаружено", false,
+       [](TForm1* f) {
+         EXPECT_FALSE(f->deviceInfo.connected);
+         EXPECT_FALSE(f->deviceInfo.ready);
+         EXPECT_FALSE(f->StartButton->Enabled());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +179,9 @@ TEST_F(GeneratorWindow, StartUpFailures) {
     EXPECT_EQ(startupFailed, c.fatal);
     EXPECT_EQ(terminated_, c.fatal);
     EXPECT_NE(BoxTexts().find(c.box), std::string::npos) << BoxTexts();
+    if (c.check) c.check(form);
+    // A fatal step leaves the window unseen; the others show it.
+    EXPECT_EQ(form->Widget()->isVisible(), !c.fatal);
     delete form;
     form = nullptr;
     // The settings are written unless the settings library is missing.
@@ -165,6 +197,38 @@ TEST_F(GeneratorWindow, StartUpFailures) {
   EXPECT_EQ(form->deviceInfo.kind, kBoardIsa);
   EXPECT_FALSE(form->StartButton->Enabled());
   EXPECT_EQ(form->plugGlyph, 6);
+}
+
+TEST_F(GeneratorWindow, AStartGlyphThatCannotBeMadeIsReportedAndTheWindowStillShows) {
+  Create([](TForm1&) {});  // no pictures at all
+  EXPECT_FALSE(startupFailed);
+  EXPECT_FALSE(terminated_);
+  ASSERT_EQ(Boxes().size(), 1u) << BoxTexts();
+  EXPECT_EQ(Boxes()[0].Text.rfind("Не хватает памяти \n Файл: MainWindow.cpp, Строка: ", 0), 0u) << BoxTexts();
+  EXPECT_TRUE(form->Widget()->isVisible());
+  EXPECT_TRUE(form->StartButton->Enabled());
+}
+
+TEST_F(GeneratorWindow, AnotherThreadsErrorBoxIsPostedToTheMainThread) {
+  Create();
+  ASSERT_TRUE(Boxes().empty()) << BoxTexts();
+  // The indicator animates while shown.
+  EXPECT_TRUE(form->ImgLoadingIndicator->Animate());
+  EXPECT_FALSE(form->ImgLoadingIndicator->Visible());
+  EXPECT_GT(form->ImgLoadingIndicator->FrameCount(), 1);
+  std::thread worker([this] {
+    form->errorRoutine->SetLocation(77, "/src/Transfer.cpp", 0x01160000u);
+    form->errorRoutine->Show("Передача прервана", "Ошибка");
+  });
+  worker.join();  // the report returned without waiting for its box
+  EXPECT_TRUE(Boxes().empty()) << "the box waits for the main thread";
+  ASSERT_TRUE(Application->ProcessMessagesUntil([] { return !Boxes().empty(); }, 10000));
+  const TDialogRecord box = Boxes()[0];
+  EXPECT_EQ(box.Text.rfind("Передача прервана\nФайл: Transfer.cpp, Строка: 77\nКод ошибки: [0x01160000]\n[Qor]: ", 0),
+            0u)
+      << box.Text;
+  EXPECT_EQ(box.Caption, "Ошибка");
+  EXPECT_EQ(box.Flags, static_cast<UINT>(MB_ICONWARNING));
 }
 
 TEST_F(GeneratorWindow, UsbStateFollowsTheBoard) {
@@ -270,6 +334,11 @@ TEST_F(GeneratorWindow, ValuesAndLanguage) {
   EXPECT_NE(text.find("Language=1\r\n"), std::string::npos);
   EXPECT_NE(text.find("DeviceName=KVON7PCI\r\n"), std::string::npos);
   EXPECT_NE(text.find("BaseAddress=0\r\n"), std::string::npos);
+
+  Config("Language=2\r\n");
+  Create();
+  EXPECT_EQ(form->Caption(), "Генератор");
+  EXPECT_EQ(form->N5->Caption(), "Файл");
 }
 
 TEST_F(GeneratorWindow, AnotherBoardAndThePlaybackFrequency) {
@@ -302,6 +371,12 @@ TEST_F(GeneratorWindow, AnotherBoardAndThePlaybackFrequency) {
   EXPECT_EQ(form->plugGlyph, 7);
   form->SetPlaybackFrequency(1234.0);  // without a board the entered value stands
   EXPECT_EQ(form->FreqRez->Caption(), "1.23400 кГц");
+  // Without a board the amplitude cannot be set.
+  const std::string shown = form->AmpMain->Caption();
+  const double amplitude = form->settings.Amplitude;
+  form->SetAmplitude(amplitude + 1.0);
+  EXPECT_EQ(form->settings.Amplitude, amplitude);
+  EXPECT_EQ(form->AmpMain->Caption(), shown);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "apps/recorder/DiskCheck.h"
 #include "apps/recorder/GatheringThread.h"
 #include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/bench/RawWrite.h"
 #include "boards/SimDevice.h"
 #include "boards/SimPattern.h"
 #include "boards/SimProfiles.h"
@@ -30,36 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace strommel;
-using Clock = std::chrono::steady_clock;
+using strommel::bench::Clock;
+using strommel::bench::RawSeconds;
 
 constexpr std::uint32_t kRing = 8;
 constexpr std::uint32_t kChannels = 8;
 constexpr double kRate = 2500000.0;  // the board's highest rate per channel
-
-std::uint64_t BenchBytes() {
-  const char* text = std::getenv("QOR_BENCH_BYTES");
-  const std::uint64_t bytes = text != nullptr ? std::strtoull(text, nullptr, 10) : 0;
-  return bytes != 0 ? bytes : (2ull << 30);
-}
-
-// Seconds for raw sequential writes of 3 MiB, ending with fdatasync.
-double RawSeconds(const std::string& file, std::uint64_t bytes) {
-  std::vector<char> block(3u << 20, 0x5A);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return -1;
-  const auto begin = Clock::now();
-  for (std::uint64_t done = 0; done < bytes;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - done));
-    const ssize_t w = ::write(fd, block.data(), n);
-    if (w <= 0) break;
-    done += static_cast<std::uint64_t>(w);
-  }
-  ::fdatasync(fd);
-  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-  ::close(fd);
-  fs::remove(file);
-  return seconds;
-}
 
 struct ChainRun {
   bool ok = false;
@@ -109,13 +86,7 @@ ChainRun RecordChain(const std::string& folder, std::uint64_t bytes, double time
   QorU32 lost;
   device.Get(simboard::kSimGetOverruns, &lost);
   writer.CloseFiles();
-  {
-    const int fd = ::open(file.c_str(), O_WRONLY);
-    if (fd >= 0) {
-      ::fdatasync(fd);
-      ::close(fd);
-    }
-  }
+  strommel::bench::SyncFile(file);
   const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
   run.overruns = lost.data;
   run.bytesPerSecond = static_cast<double>(bytes) / seconds;
@@ -156,7 +127,7 @@ void Measure(const std::string& label, const std::string& folder, std::uint64_t 
 }  // namespace
 
 int main() {
-  const std::uint64_t bytes = BenchBytes();
+  const std::uint64_t bytes = strommel::bench::BenchBytes(2ull << 30);
   const char* chosen = std::getenv("QOR_BENCH_DIR");
   const std::string base = chosen != nullptr ? chosen : QOR_RECORDING_BENCH_DIR;
   const std::string folder = base + "/strommel-bench-" + std::to_string(::getpid());

@@ -179,6 +179,23 @@ TYPED_TEST(AnalyserTest, StartWriteStopEdgeCases) {
   }
 }
 
+// Runs of kept frames of several lengths that begin and end at every
+// position, up to a stop frame: frame k is kept when k * k mod 11 is below 5.
+TYPED_TEST(AnalyserTest, WriteRunsOfEveryLengthUpToTheStopFrame) {
+  auto signal = [](std::uint32_t k) -> std::int64_t { return k == 61 ? -100 : (k * k % 11 < 5 ? 10 : -10); };
+  this->data.analysis.mode = kModeAnalyse;
+  this->data.analysis.analogSelected = true;
+  this->data.analysis.write = this->Analog(kConditionAbove, 3, 0);
+  this->data.analysis.stop = this->Analog(kConditionBelow, 3, -50);
+  const auto block = Block<TypeParam>(64, 2, [&](auto k, auto r) { return r == 0 ? k : signal(k); });
+  std::vector<std::int64_t> expected;
+  for (std::uint32_t k = 0; k < 61; ++k)
+    if (signal(k) > 0) expected.push_back(k);
+  const auto r = this->Run(block);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(this->Frames(r), expected);
+}
+
 TYPED_TEST(AnalyserTest, StartCarriesOverAndAMissedStartLooksAgainFromFrameZero) {
   this->data.analysis.mode = kModeAnalyse;
   this->data.analysis.analogSelected = true;

@@ -107,6 +107,38 @@ TEST_F(Controls, RadioGroupIndexBeyondTheLastChoiceSelectsTheLast) {
   EXPECT_EQ(group->ItemIndex(), -1);
 }
 
+TEST_F(Controls, AnimatedPictureStepsOnlyWhileSwitchedOnAndShown) {
+  auto* picture = Add<TAnimatedImage>();
+  picture->SetBounds(0, 0, 8, 8);
+  const TColor colours[3] = {clRed, clGreen, clBlue};
+  for (TColor colour : colours) {
+    TBitmap frame;
+    frame.SetSize(8, 8);
+    frame.Canvas()->Brush()->Color = colour;
+    frame.Canvas()->FillRect(RECT{0, 0, 8, 8});
+    picture->AddFrame(frame);
+  }
+  const auto shown = [&] { return picture->Picture()->Bitmap()->Canvas()->Pixel(4, 4); };
+  EXPECT_EQ(shown(), clRed) << "the first frame shows at once";
+  picture->Step();
+  EXPECT_EQ(picture->Frame(), 0) << "switched off, the picture stands still";
+  picture->SetAnimate(true);
+  picture->SetVisible(false);
+  EXPECT_FALSE(picture->Animating());
+  picture->Step();
+  EXPECT_EQ(picture->Frame(), 0) << "hidden, the picture stands still";
+  picture->SetVisible(true);
+  EXPECT_TRUE(picture->Animating());
+  for (int i = 1; i <= 4; ++i) {
+    picture->Step();
+    EXPECT_EQ(picture->Frame(), i % 3);
+    EXPECT_EQ(shown(), colours[i % 3]);
+  }
+  picture->SetAnimate(false);
+  picture->Step();
+  EXPECT_EQ(picture->Frame(), 1) << "switched off, it keeps its frame";
+}
+
 TEST_F(Controls, ListViewRowsAreCustomDrawnThroughTheCanvas) {
   auto* view = Add<TListView>();
   view->SetViewStyle(vsReport);

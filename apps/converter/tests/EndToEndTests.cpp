@@ -1,0 +1,174 @@
+// The real ConverterNX program, started headless with the settings library
+// registered in a scratch store and driven by run scripts, as a person would
+// use it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "apps/converter/ConversionEngine.h"
+#include "libs/settings/QorSimpleConfig.h"
+#include "sdk/QorInfoFile.h"
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+using qortest::ReadFile;
+
+namespace {
+
+class ConverterProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "converternx-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ + "/registry");
+    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
+                            QOR_MODULE_QORSETTINGS "' >> '" + root_ + "/install.log' 2>&1";
+    ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_ + "/config");
+  }
+
+  // A recording of signed 16-bit words in two channels, with its description.
+  std::string Recording(int frames) {
+    const std::string path = dir_ + "/rec.dat";
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < frames * 2; ++i) {
+      const std::int16_t word = static_cast<std::int16_t>((static_cast<std::int64_t>(i) * 1237) % 65536 - 32768);
+      out.write(reinterpret_cast<const char*>(&word), 2);
+    }
+    out.close();
+    QorInfoFile info;
+    std::strcpy(info.application, "Strommel2");
+    info.sampleSizeBytes = 2;
+    info.isSigned = 1;
+    info.analogDataBits = 16;
+    info.analogDataLSB = 0;
+    info.samplingRatePerChannel = 1000.0;
+    info.maxInputRange = 10.0;
+    info.channelNumberDevice = 2;
+    info.channelNumberInFile = 2;
+    info.used[0] = info.used[1] = 1;
+    info.gain[0] = 1;
+    info.gain[1] = 2;
+    QorSimpleConfig config;
+    EXPECT_EQ(info.Save(&config, (path + ".txt").c_str()), 0u);
+    return path;
+  }
+
+  void Start(const std::string& script, const std::string& store = {}) {
+    std::ofstream(dir_ + "/script.txt") << script;
+    run_ = std::make_unique<qortest::ProgramRun>();
+    ASSERT_TRUE(run_->Start({QOR_MODULE_CONVERTERNX},
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"QOR_UNATTENDED", "1"},
+                             {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
+                             {"XDG_CONFIG_HOME", dir_ + "/config"},
+                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
+                            {}, "/dev/null", dir_ + "/stderr.txt"));
+  }
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(90)) { return run_->Wait(limit); }
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+  std::string Config() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/converter.cfg"); }
+
+  static std::string root_;
+  std::string dir_;
+  std::unique_ptr<qortest::ProgramRun> run_;
+};
+
+std::string ConverterProgram::root_;
+
+TEST_F(ConverterProgram, ConvertsAChosenRecordingAsTheEngineDoes) {
+  const std::string input = Recording(3000);
+  Start("answer OK " + input + "\n"
+        "click Form1.SpeedButton1\n"
+        "expect Form1.editOutputFile " + input + "_converted.txt\n"
+        "expect Form1.editChCnt 2\n"
+        "click Form1.btnConvert\n"
+        "waitfor Form1.sbMain \"Конвертация завершена |  |  |  | \" 60000\n"
+        "expect Form1.btnConvert Конвертировать\n"
+        "png " + dir_ + "/done.png\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+
+  converter::ConversionSettings expected;
+  expected.inputFileName = input;
+  expected.outputFileName = dir_ + "/expected.txt";
+  expected.channelCount = 2;
+  expected.channelRange[0] = 10.0;
+  expected.channelRange[1] = 5.0;
+  expected.samplePeriod = 1.0 / 1000;
+  expected.firstColumnTitle = "Отсчеты";
+  converter::StopEvent stop;
+  ASSERT_EQ(converter::Convert(expected, stop).status, converter::ConversionStatus::Finished);
+  const std::string written = ReadFile(input + "_converted.txt");
+  EXPECT_EQ(written, ReadFile(expected.outputFileName));
+  EXPECT_EQ(written.rfind("Отсчеты;Канал 0, В;Канал 1, В;\r\n0;", 0), 0u) << written.substr(0, 80);
+
+  // The one dialog is the open dialog the script answered; no box was shown.
+  EXPECT_EQ(DialogLog().rfind("OpenDialog\t", 0), 0u) << DialogLog();
+  EXPECT_EQ(DialogLog().find('\n'), DialogLog().size() - 1) << DialogLog();
+  EXPECT_EQ(Stderr().find("ConverterNX: MessageBox"), std::string::npos) << Stderr();
+  EXPECT_EQ(Config(),
+            "[General]\r\nSplitFiles=false\r\nLinesInFile=10000\r\nDataBits=16\r\nIsSigned=true\r\nLSB=0\r\n"
+            "BitNumber=16\r\nChannels=2\r\nFrequency=1000\r\nTableHeader=true\r\nFirstColumn=true\r\n"
+            "TimeIndex=0\r\nPrecision=3\r\nDecimalSeparator=0\r\nColumnDiv=;\r\n");
+  QImage picture(QString::fromStdString(dir_ + "/done.png"));
+  EXPECT_EQ(picture.width(), 760);
+}
+
+TEST_F(ConverterProgram, SigtermDuringAConversionStopsItAtAWholeRow) {
+  const std::string input = Recording(4 << 20);
+  Start("answer OK " + input + "\n"
+        "click Form1.SpeedButton1\n"
+        "click Form1.btnConvert\n"
+        "png " + dir_ + "/started.png\n"
+        "wait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(dir_ + "/started.png") && std::chrono::steady_clock::now() < end && run_->Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/started.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
+  const std::string written = ReadFile(input + "_converted.txt");
+  ASSERT_GE(written.size(), 2u);
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  EXPECT_NE(Config().find("Channels=2\r\n"), std::string::npos) << Config();
+  EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+}
+
+TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {
+  const std::string store = dir_ + "/empty-store";
+  fs::create_directory(store);
+  fs::permissions(store, fs::perms::owner_all, fs::perm_options::replace);
+  Start("close\n", store);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "MessageBox\tConverterNX\tНе удалось загрузить библиотеку QorSettings.dll\tOK\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/config/JSC Kelmar-Osten/converter.cfg"));
+}
+
+}  // namespace
