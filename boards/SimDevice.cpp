@@ -32,6 +32,32 @@ std::map<std::pair<const BoardProfile*, std::uint32_t>, BoardOutputs>& Outputs()
   return outputs;
 }
 
+// The fields of an acquisition record as the program filled them, before
+// the board corrects anything: " startType=0x... threshold=... gain.0=..."
+// and so on, for the call log.
+std::string SentFields(const QorInitADC& init, const QorInitDMA* dma, const QorInitMemory* mem) {
+  std::string f = " startType=" + Hex(init.startType) + " bufferSize=" + std::to_string(init.bufferSize) +
+                  " threshold=" + Num(init.threshold) + " synchroFlags=" + Hex(init.synchroFlags);
+  if (mem != nullptr) {
+    f += " memoryFlags=" + std::to_string(mem->memoryFlags) + " prehistory=" + std::to_string(mem->prehistory) +
+         " delay=" + std::to_string(mem->delay) + " hysteresis=" + std::to_string(mem->hysteresis) +
+         " blockCount=" + std::to_string(mem->blockCount) + " syncGain=" + std::to_string(mem->synchroChannel.gain) +
+         " syncControl=" + Hex(mem->synchroChannel.control);
+  }
+  if (dma != nullptr) {
+    f += " dmaMode=" + std::to_string(dma->dmaMode) + " control=" + Hex(dma->control) +
+         " frameFrequency=" + Num(dma->frameFrequency);
+  }
+  f += " listed=" + std::to_string(init.channels.Length());
+  for (std::uint32_t i = 0; i < init.channels.Length(); ++i) {
+    const QorChannel& ch = init.channels[i];
+    const std::string n = std::to_string(i);
+    f += " gain." + n + "=" + std::to_string(ch.gain) + " control." + n + "=" + Hex(ch.control) + " adjustment." + n +
+         "=" + Num(ch.adjustment);
+  }
+  return f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -239,11 +265,12 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
   if (mode > 1) {
     return Finish(control, call, QOR_API_PARAMETER_INVALID);
   }
-  if (control.Fails("init")) {
+  if (control.Fails("init") || control.Fails(mode == 0 ? "trial" : "apply")) {
     return Finish(control, call, kCannotInit);
   }
   auto* dma = memory ? nullptr : static_cast<QorInitDMA*>(init);
   auto* mem = memory ? static_cast<QorInitMemory*>(init) : nullptr;
+  const std::string sent = SentFields(*init, dma, mem);
 
   // Corrections in place, in both modes: what the board will really do.
   init->frequency = control.pinnedRate > 0.0 ? control.pinnedRate : NearestRate(init->frequency);
@@ -296,7 +323,7 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
     }
   }
   call += " rate=" + Num(init->frequency) + " size=" + std::to_string(init->bufferSize) + " channels=" +
-          std::to_string(setup.channels.size());
+          std::to_string(setup.channels.size()) + sent;
   if (setup.channels.empty()) {
     return Finish(control, call, QOR_API_PARAMETER_INVALID);
   }
@@ -416,6 +443,10 @@ std::uint32_t SimDevice::Start() {
     return Finish(control, "Start()", kCannotStart);
   }
   run_ = *applied_;
+  // Each start of a continuous transfer begins at a new place of the signal,
+  // as a free-running board would; a run's blocks follow each other.
+  // The first start of a device begins at the signal's start.
+  runOffset_ = run_.memory || starts_++ == 0 ? 0 : MixKey(MixKey(control.seed.value_or(1), boardIndex_), starts_) % kStartSpan;
   runModel_ = SignalModel(MixKey(control.seed.value_or(1), boardIndex_),
                           control.ApplySignal(DefaultSignals(profile_.channels, profile_.inputRange)));
   bool never = control.triggerNever;
@@ -545,7 +576,7 @@ std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
                    data + std::size_t{p} * run_.packetFrames * perFrame);
       }
     } else {
-      FillFrames(runModel_, run_.setup, *block * run_.frames, run_.frames, data);
+      FillFrames(runModel_, run_.setup, runOffset_ + *block * run_.frames, run_.frames, data);
     }
   };
   // A short block: half of its frames.

@@ -110,6 +110,11 @@ class SimDevice final : public SimBoardDevice {
   Applied run_;
   SignalModel runModel_;
   std::vector<std::uint64_t> packetStarts_;
+  // Continuous transfer: the sample where the run's first block starts, and
+  // the number of starts so far (each start takes a new place).
+  static constexpr std::uint64_t kStartSpan = 1u << 20;
+  std::uint64_t runOffset_ = 0;
+  std::uint64_t starts_ = 0;
   std::uint32_t triggerFrame_ = 0;
   std::uint32_t runs_ = 0;  // starts of this device object: the pattern's run
   std::atomic<bool> waitingForTrigger_{false};

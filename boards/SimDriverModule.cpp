@@ -59,9 +59,13 @@ class DriverFactory final : public IQorFactory {
       if (object == nullptr) {
         return QOR_API_FACTORY_ZEROOBJECTADDRESS;
       }
+      // The module's texts ask the loader, whose lock is held while the module
+      // detaches and frees its devices: asked before the devices' lock, so the
+      // two locks are never taken in the other order.
+      const simboard::ModuleTexts texts = Texts();
       Devices& devices = AllDevices();
       std::lock_guard lock(devices.mutex);
-      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, Texts());
+      auto device = simboard::CreateSimDevice(QOR_SIMBOARD_PROFILE, devices.created, texts);
       if (device == nullptr) {
         return QOR_API_FACTORY_CANTCREATEINSTANCE;
       }

@@ -17,7 +17,8 @@ namespace converter {
 
 namespace {
 
-constexpr unsigned kStopWaitMs = 3000;
+// How long the timer waits for a worker that has cleared `running` to signal its end.
+constexpr unsigned kEndWaitMs = 3000;
 constexpr const char* kSettingsMissing = "Не удалось загрузить библиотеку QorSettings.dll";
 constexpr const char* kNoDescription =
     "Не удалось прочитать информационный файл.\nНеобходимо ввести параметры конвертации вручную.";
@@ -332,8 +333,8 @@ void TForm1::ShowFields() {
 
 void TForm1::ShowRangeTable(int channels) {
   RangeTable->SetRowCount(channels + 1);
-  // A new row count gives every column the default width again.
-  RangeTable->SetColWidths(0, 80);
+  // A new row count gives every column the default width again; the range
+  // column is wide enough for its title.
   RangeTable->SetColWidths(1, 110);
   for (int r = 1; r <= channels; ++r) {
     RangeTable->SetCells(0, r, std::to_string(r));
@@ -365,7 +366,7 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
   if (worker.IsRecorded()) {
     StopWorker();
     while (!worker.Reap()) {
-      Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, kStopWaitMs);
+      Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
     }
   }
   SaveConfiguration();
@@ -504,7 +505,7 @@ bool TForm1::StopWorker() {
   if (!worker.IsRecorded()) return true;
   // Sets the stop event; a worker that has already finished is joined at once.
   if (worker.Stop(0)) return true;
-  Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, kStopWaitMs);
+  Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
   // One that has not ended stays recorded: it stops at its next word and is
   // joined at the next start or when the window closes.
   return worker.Reap();
@@ -536,7 +537,7 @@ void TForm1::Timer1Timer(TObject*) {
   job.fileIndex = 0;
   job.rowsDone = 0;
   // The worker clears `running` just before it signals its end.
-  if (worker.IsRecorded() && worker.WaitFinished(kStopWaitMs)) worker.Reap();
+  if (worker.IsRecorded() && worker.WaitFinished(kEndWaitMs)) worker.Reap();
   const bool finished = worker.Outcome().status == ConversionStatus::Finished;
   ShowIdle(finished ? "Конвертация завершена" : "Конвертация прервана");
   btnConvert->SetCaption("Конвертировать");

@@ -38,6 +38,9 @@ struct ConverterServices {
   std::function<void()> raisePriority;
   // The conversion's buffer sizes.
   EngineTuning tuning;
+  // How long a stop waits for the worker to end before the window goes idle
+  // without it (it ends at its next word and is joined later).
+  unsigned stopWaitMs = 3000;
 };
 
 class TForm1 : public TForm {
@@ -143,8 +146,8 @@ class TForm1 : public TForm {
   void RefreshFileCount();
   void StartConversion();
   void StopConversion();
-  // Stops a recorded worker: its stop event, then up to 3000 ms for it to
-  // end while messages flow. True when it has ended.
+  // Stops a recorded worker: its stop event, then up to stopWaitMs for it
+  // to end while messages flow. True when it has ended.
   bool StopWorker();
   void ShowIdle(const std::string& state);
   void LoadConfiguration();

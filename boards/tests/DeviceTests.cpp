@@ -457,6 +457,92 @@ TEST_F(DeviceTest, ContinuousBoardDeliversBlockAfterBlockAndLogsEachCall) {
   EXPECT_NE(text.find(" Stop() -> 0x00000000"), std::string::npos);
 }
 
+// A program that starts and stops for every block gets each block from a new
+// place of the signal; the places follow from the seed.
+TEST_F(DeviceTest, EachStartOfAContinuousTransferTakesANewPlace) {
+  Control("timescale = 0.001\nseed = 7\n");
+  auto blocks = [this] {
+    IQorDevice* d = Connected("QSB-1614U", 0);
+    QorInitDMA dma;
+    Fill(dma, 20000, 1024, 16, {{0, 1}});
+    EXPECT_EQ(d->Init(&dma, 1), 0u);
+    std::vector<std::string> hashes;
+    for (int start = 0; start < 3; ++start) {
+      EXPECT_EQ(d->Start(), 0u);
+      QorU32 wait(10000);
+      EXPECT_EQ(d->Get(QOR_GET_WAIT_BUFFER_READY, &wait), 0u);
+      d->Stop();
+      QorBufferTypeS16 samples(1024);
+      EXPECT_EQ(d->GetData(&samples, 0), 0u);
+      hashes.push_back(HashText(HashSamples(samples.data, samples.Length())));
+    }
+    return hashes;
+  };
+  const std::vector<std::string> first = blocks();
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  EXPECT_EQ(blocks(), first);
+}
+
+TEST_F(DeviceTest, TrialAndApplyFailOnDemandAndTheInitLineListsTheFields) {
+  const std::string log = root_ + "/calls.log";
+  const struct {
+    const char* fail;
+    std::uint32_t trial, apply;
+  } cases[] = {{"trial", kCannotInit, 0}, {"apply", 0, kCannotInit}, {"trial, apply", kCannotInit, kCannotInit}};
+  for (const auto& c : cases) {
+    Control(std::string("calllog = ") + log + "\nfail = " + c.fail + "\n");
+    IQorDevice* d = Connected("QSB-0412M", 1);
+    QorInitMemory mem;
+    Fill(mem, 100000, 4096, 4, {{0, 2}, {1, 5, 3}});
+    mem.channels[1].adjustment = 0.25;
+    mem.startType = 8;
+    mem.threshold = 0.5;
+    mem.synchroFlags = 2;
+    mem.prehistory = 4;
+    mem.memoryFlags = 1;
+    mem.delay = 30;
+    mem.synchroChannel.gain = 10;
+    mem.synchroChannel.control = 9;
+    EXPECT_EQ(d->Init(&mem, 0), c.trial) << c.fail;
+    EXPECT_EQ(d->Init(&mem, 1), c.apply) << c.fail;
+  }
+  std::vector<CallRecord> inits;
+  for (CallRecord& r : ReadCallLog(log)) {
+    if (r.call == "Init" && r.result == 0) inits.push_back(std::move(r));
+  }
+  ASSERT_EQ(inits.size(), 2u);
+  const CallRecord& r = inits[0];
+  EXPECT_EQ(r.Number("startType"), 8u);
+  EXPECT_EQ(r.Real("threshold"), 0.5);
+  EXPECT_EQ(r.Number("synchroFlags"), 2u);
+  EXPECT_EQ(r.Number("prehistory"), 4u);
+  EXPECT_EQ(r.Number("memoryFlags"), 1u);
+  EXPECT_EQ(r.Number("delay"), 30u);
+  EXPECT_EQ(r.Number("hysteresis"), 0u);
+  EXPECT_EQ(r.Number("blockCount"), 1u);
+  EXPECT_EQ(r.Number("syncGain"), 10u);
+  EXPECT_EQ(r.Number("syncControl"), 9u);
+  EXPECT_EQ(r.Number("listed"), 4u);
+  EXPECT_EQ(r.Number("gain.0"), 2u);
+  EXPECT_EQ(r.Number("control.1"), 3u);
+  EXPECT_EQ(r.Real("adjustment.1"), 0.25);
+  EXPECT_EQ(r.Number("control.2"), 0u);
+
+  Control(std::string("calllog = ") + log + "\n");
+  IQorDevice* d = Connected("QSB-1614U", 0);
+  QorInitDMA dma;
+  Fill(dma, 20000, 1024, 16, {{0, 1}});
+  dma.control = 3;
+  dma.frameFrequency = 25000;
+  ASSERT_EQ(d->Init(&dma, 0), 0u);
+  const CallRecord last = ReadCallLog(log).back();
+  EXPECT_EQ(last.Number("control"), 3u);
+  EXPECT_EQ(last.Real("frameFrequency"), 25000.0);
+  EXPECT_EQ(last.Number("dmaMode"), 0u);
+  EXPECT_FALSE(last.Has("memoryFlags"));
+}
+
 TEST_F(DeviceTest, GetDataRefusesABufferThatIsTooSmall) {
   IQorDevice* d = Connected("QSB-1614U", 0);
   QorInitDMA dma;

@@ -305,7 +305,9 @@ bool WriteFileReplacing(const char* path, std::string_view data) {
   if (ok) ok = check(::rename(temp.c_str(), target.c_str()) == 0);
   if (ok) return true;
   ::unlink(temp.c_str());
-  return exists && PlainWriteMayWork(error) && WriteInPlace(target, data);
+  if (exists && PlainWriteMayWork(error) && WriteInPlace(target, data)) return true;
+  errno = error;
+  return false;
 }
 
 }  // namespace qor::settings

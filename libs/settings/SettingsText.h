@@ -57,7 +57,7 @@ bool ReadWholeFile(const char* path, std::string& out);
 // replacement can be made but the target itself is writable (a folder the
 // process may not add to, a full disk, a mount point), and for a target with
 // more than one link, the target is written in place: truncated, written and
-// flushed to disk.
+// flushed to disk. A failure leaves errno at its cause.
 bool WriteFileReplacing(const char* path, std::string_view data);
 
 }  // namespace qor::settings

@@ -39,8 +39,8 @@
 //   png    [Form] FILE               saves a picture of the form (default: the main form)
 //   close  [Form]                    closes the form (default: the main form) as the user would
 //
-// Properties for waitfor and expect: Text (the default: the caption or text; a status bar's
-// panels joined by " | "), Enabled, Visible,
+// Properties for waitfor and expect: Text (the default: the caption or text; of a status bar the
+// line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
 // Checked, Down, ReadOnly (true or false), ItemIndex, Position (numbers), Items (the items,
 // joined with "|").
 //

@@ -101,8 +101,9 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
   EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay, ::testing::Values(Program{"ViveRuraVizNX", 600, 318},
-                                                                   Program{"ConverterNX", 760, 574}),
+INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay,
+                         ::testing::Values(Program{"ViveRuraVizNX", 600, 318}, Program{"ConverterNX", 760, 574},
+                                           Program{"Krundle", 460, 346}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

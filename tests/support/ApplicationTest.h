@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/vcl/VclTypes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
@@ -30,6 +32,13 @@ inline void EndApplication() {
 }
 
 inline std::vector<TDialogRecord> Boxes() { return TDialogService::Instance().Records(); }
+
+// The texts of a list's items (a combo box's or list box's Items()), in order.
+inline std::vector<std::string> Texts(TStrings* items) {
+  std::vector<std::string> out;
+  for (int i = 0; i < items->Count(); ++i) out.push_back(items->Strings(i));
+  return out;
+}
 
 class ApplicationTest : public ::testing::Test {
  protected:

@@ -60,6 +60,7 @@ class SimBoardsSuite : public ::testing::Test {
     std::filesystem::copy(Snapshot(), Store(), std::filesystem::copy_options::recursive);
     std::filesystem::permissions(Store(), std::filesystem::perms::owner_all);
     Control("");
+    ClearCalls();
   }
 
   // The control file: the call log and `text`.

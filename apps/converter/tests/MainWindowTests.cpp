@@ -2,7 +2,10 @@
 // registry store and a configuration folder of each test's own; boxes and
 // dialogs answered by script.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QString>
@@ -51,13 +54,15 @@ class ConverterWindow : public qortest::SimBoardsSuite {
     fs::remove_all(dir_);
   }
 
-  void Create() {
+  // `stopWaitMs`: how long a stop waits for the worker.
+  void Create(unsigned stopWaitMs = 3000) {
     ConverterServices services;
     services.appData = dir_ + "/config";
     services.programPath = [] { return std::string(QOR_MODULE_CONVERTERNX); };
     services.terminate = [this] { terminated_ = true; };
     services.raisePriority = [this] { ++priorityRequests_; };
     services.tuning.readBufferBytes = services.tuning.minimumReadBufferBytes = 4096;
+    services.stopWaitMs = stopWaitMs;
     form = new TForm1(nullptr, std::move(services));
     form->SetLeft(0);
     form->SetTop(0);
@@ -179,7 +184,7 @@ TEST_F(ConverterWindow, OpensWithTheDesignValues) {
   EXPECT_EQ(form->editFileLines->Text(), "10000");
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Канал", "1"}));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"Диапазон, В", "10"}));
-  EXPECT_EQ(form->RangeTable->ColWidths(0), 80);
+  EXPECT_EQ(form->RangeTable->ColWidths(1), 110);
   EXPECT_EQ(form->btnConvert->Caption(), "Конвертировать");
   EXPECT_EQ(form->btnExit->Caption(), "Выход");
   EXPECT_EQ(form->Timer1->Interval(), 750u);
@@ -526,6 +531,38 @@ TEST_F(ConverterWindow, StoppedFailedAndClosedConversions) {
   EXPECT_TRUE(fs::exists(config_));
   Application->ProcessMessages();
   EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(ConverterWindow, AWorkerThatDoesNotEndInTimeIsLeftToEndAndJoinedLater) {
+  Create(200);
+  const std::string input = Recording("held.dat", 100, 2);
+  ChooseInput(input);
+  TDialogService::Instance().ClearRecords();
+  // An output that nobody reads yet: the worker waits in its opening.
+  const std::string fifo = dir_ + "/data/pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Type(form->editOutputFile, fifo);
+  form->btnConvert->Click();
+  form->btnConvert->Click();  // "Остановить": the wait ends, the worker does not
+  EXPECT_EQ(Panel(0), "Конвертация прервана");
+  EXPECT_EQ(form->btnConvert->Caption(), "Конвертировать");
+  EXPECT_FALSE(form->Job().running.load());
+  EXPECT_TRUE(form->Worker().IsRecorded());
+
+  // Once it can go on it stops at its first word; the next start joins it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(form->Worker().WaitFinished(30000));
+  EXPECT_EQ(form->Worker().Outcome().status, ConversionStatus::Stopped);
+  EXPECT_TRUE(form->Worker().IsRecorded());
+  Type(form->editOutputFile, input + "_converted.txt");
+  form->btnConvert->Click();
+  ASSERT_TRUE(WaitIdle());
+  ::close(reader);
+  EXPECT_EQ(Panel(0), "Конвертация завершена");
+  EXPECT_FALSE(form->Worker().IsRecorded());
+  Application->ProcessMessages();
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ConverterWindow, TheAboutBox) {

@@ -103,8 +103,14 @@ class ScriptedForm : public FormTest {
 TEST_F(ScriptedForm, StepsDriveTheControlsAsAPersonWould) {
   SetTimer(form->Handle(), 9, 50, nullptr);
   form->SetMessageHandler(WM_TIMER, [this](TMessage&) { later->SetCaption("готово"); });
+  auto* status = new TStatusBar(form);
+  status->SetName("Status");
+  status->SetParent(form);
+  status->SetSimplePanel(true);
+  status->SetSimpleText("Готово к работе");
   const std::string png = std::filesystem::temp_directory_path() / ("qor-script-" + std::to_string(getpid()) + ".png");
-  EXPECT_EQ(Run("text Dlg.Edit1 \"два слова\"\n"
+  EXPECT_EQ(Run("expect Dlg.Status \"Готово к работе\"\n"
+                "text Dlg.Edit1 \"два слова\"\n"
                 "key Dlg.Edit1 Enter\n"
                 "select Dlg.Combo1 Beta\n"
                 "click Dlg.Check1\n"

@@ -49,11 +49,7 @@ class PortTesterWindow : public qortest::SimBoardsSuite {
     qortest::SetValue(kDrivers + name, "path", path.c_str());
   }
 
-  static std::vector<std::string> Items(TComboBox* combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
-    return items;
-  }
+  static std::vector<std::string> Items(TComboBox* combo) { return qortest::Texts(combo->Items()); }
   void Choose(const std::string& driver) {
     const auto items = Items(form->uiDriverName);
     const auto it = std::find(items.begin(), items.end(), driver);

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/InitStructures.h"
+#include "boards/SimCallLog.h"
+#include "sdk/QorDriverAccess.h"
+#include "sdk/QorGetCodes.h"
+#include "tests/support/ScratchRegistry.h"
+
+using namespace vandrel;
+
+namespace {
+
+// The main thread's side: blocks the acquisition thread reported, as the
+// posted messages would bring them.
+struct Mailbox {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int posted = 0;
+
+  void Post() {
+    {
+      std::lock_guard lock(mutex);
+      ++posted;
+    }
+    arrived.notify_all();
+  }
+  // Waits (bounded) for the n-th block.
+  bool WaitFor(int n) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return posted >= n; });
+  }
+};
+
+class AcquisitionThreadTest : public qortest::SimBoardsTest {
+ protected:
+  AcquisitionThreadTest() : SimBoardsTest("vandrel-thread") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* m : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) {
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(m));
+    }
+    log_ = root_ + "/calls.log";
+    Control("");
+  }
+  void TearDown() override {
+    thread_.reset();
+    drivers_.Unload();
+    SimBoardsTest::TearDown();
+  }
+  void Control(const std::string& text) { std::ofstream(control_) << "calllog = " << log_ << "\ntimescale = 0.01\n" << text; }
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const auto& r : simboard::ReadCallLog(log_)) n += r.call == call;
+    return n;
+  }
+
+  // Connects the board and applies one channel's block of `size` frames.
+  IQorDevice* Prepare(const char* name, std::uint32_t size) {
+    IQorDevice* device = nullptr;
+    if (drivers_.Device(name, &device) != 0) return nullptr;
+    QorBufferTypeU32 bases(32);
+    if (device->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0 || bases.length == 0) return nullptr;
+    QorDeviceKey board(bases[0]);
+    if (device->Connect(&board, 0) != 0 || info_.Fill(device) != 0) return nullptr;
+    AcquisitionControls c;
+    c.frequency = 100000.0f;
+    c.bufferSize = size;
+    c.selected[0] = true;
+    std::uint32_t r = 0;
+    if (info_.hasInitMemory) {
+      FillInitMemory(c, info_, memory_);
+      r = device->Init(&memory_, 1);
+    } else {
+      FillInitDMA(c, info_, dma_);
+      r = device->Init(&dma_, 1);
+    }
+    if (r != 0) return nullptr;
+    thread_ = std::make_unique<AcquisitionThread>([this] { mail_.Post(); });
+    thread_->SetDevice(device);
+    return device;
+  }
+
+  DeviceInformation info_;
+  QorInitMemory memory_;
+  QorInitDMA dma_;
+  QorInstalledDrivers drivers_;
+  Mailbox mail_;
+  std::unique_ptr<AcquisitionThread> thread_;
+  std::string log_;
+};
+
+TEST_F(AcquisitionThreadTest, BlockAfterBlock) {
+  for (const char* board : {"QSB-1614U", "QSB-0412M"}) {
+    SCOPED_TRACE(board);
+    mail_.posted = 0;
+    IQorDevice* device = Prepare(board, 2048);
+    ASSERT_NE(device, nullptr);
+    thread_->running = true;
+    QorBufferTypeS16 samples(0);
+    ASSERT_EQ(AllocateSampleBuffer(samples, 2048, 1, false), 0u);
+    for (int block = 1; block <= 3; ++block) {
+      thread_->Release();
+      ASSERT_TRUE(mail_.WaitFor(block));
+      thread_->handlerIdle = false;  // the main thread handles the block
+      EXPECT_EQ(device->GetData(&samples, 0), 0u);
+      thread_->handlerIdle = true;
+    }
+    EXPECT_TRUE(thread_->StopDevice(nullptr));
+    EXPECT_EQ(thread_->blocksReported.load(), 3u);
+    thread_.reset();
+    drivers_.Unload();
+  }
+  EXPECT_EQ(Count("GetData"), 6);
+}
+
+TEST_F(AcquisitionThreadTest, StopWhileTheTriggerNeverComes) {
+  Control("trigger = never\n");
+  IQorDevice* device = Prepare("QSB-1614U", 1024);
+  ASSERT_NE(device, nullptr);
+  thread_->running = true;
+  thread_->Release();
+  // The thread goes to work and waits for a buffer that never comes.
+  for (int i = 0; i < 4000 && thread_->acquisitionIdle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(thread_->acquisitionIdle.load());
+  int pumped = 0;
+  bool inner = true;
+  EXPECT_TRUE(thread_->StopDevice([&] {
+    ++pumped;
+    inner = thread_->StopDevice(nullptr);  // a handler run by the pump
+  }));
+  EXPECT_FALSE(inner);
+  EXPECT_TRUE(thread_->acquisitionIdle.load());
+  EXPECT_FALSE(thread_->stopRequested.load());
+  EXPECT_FALSE(thread_->Stopping());
+  EXPECT_EQ(thread_->blocksReported.load(), 0u);
+  EXPECT_EQ(mail_.posted, 0);
+  // Released again after the stop, the thread serves the next start.
+  Control("");
+  thread_->Release();
+  EXPECT_TRUE(mail_.WaitFor(1));
+}
+
+TEST_F(AcquisitionThreadTest, TheStopWaitsForTheBlockInHand) {
+  IQorDevice* device = Prepare("QSB-0412M", 1024);
+  ASSERT_NE(device, nullptr);
+  // Not running: one Stop and nothing else.
+  const int before = Count("Stop");
+  EXPECT_TRUE(thread_->StopDevice([] { FAIL() << "no pumping while stopped"; }));
+  EXPECT_EQ(Count("Stop"), before + 1);
+
+  // Running, with a block message still being handled: the loop pumps until
+  // the handler is idle again.
+  thread_->running = true;
+  thread_->handlerIdle = false;
+  int pumped = 0;
+  EXPECT_TRUE(thread_->StopDevice([&] {
+    if (++pumped == 3) thread_->handlerIdle = true;
+  }));
+  EXPECT_EQ(pumped, 3);
+  // Not running: the block comes and the device stops, but nothing is reported.
+  thread_->running = false;
+  const int stops = Count("Stop");
+  thread_->Release();
+  for (int i = 0; i < 20000 && Count("Stop") == stops; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Count("Stop"), stops + 1);
+  EXPECT_EQ(mail_.posted, 0);
+
+  // The thread ends even while it waits for a buffer that never comes.
+  Control("trigger = never\n");
+  thread_->running = true;
+  thread_->Release();
+  for (int i = 0; i < 4000 && thread_->acquisitionIdle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread_.reset();
+  EXPECT_EQ(mail_.posted, 0);
+}
+
+}  // namespace
