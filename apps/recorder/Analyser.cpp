@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -73,6 +74,100 @@ std::uint32_t FindFrame(const FrameTest<T>& test, const T* block, std::uint32_t 
   if (from >= to) return to;
   return test.Visit([&](auto predicate) { return Scan(predicate, block, n, from, to, meets); });
 }
+
+// Analog tests of a frame of 2-byte samples as thresholds per sample, judged
+// a whole frame at a time with vector instructions where a frame is a whole
+// number of 16-byte vectors: a sample meets when it is above its `above` or
+// below its `below` entry. Ranks without a test hold thresholds that no
+// sample passes. (Frames of 4-byte samples are judged as fast sample by
+// sample.)
+template <class T>
+class FrameThresholds {
+ public:
+  typedef T Vector __attribute__((vector_size(16)));
+  static constexpr std::uint32_t kLanes = 16 / sizeof(T);
+  static constexpr std::uint32_t kMaxVectors = 4;
+
+  explicit FrameThresholds(std::uint32_t n)
+      : vectors_(sizeof(T) == 2 && n % kLanes == 0 && n / kLanes <= kMaxVectors ? n / kLanes : 0) {
+    for (std::uint32_t v = 0; v < kMaxVectors; ++v) {
+      for (std::uint32_t l = 0; l < kLanes; ++l) {
+        above_[v][l] = std::numeric_limits<T>::max();
+        below_[v][l] = std::numeric_limits<T>::min();
+      }
+    }
+  }
+  // Adds a test (or its negation); false when it cannot be written as a
+  // threshold (a port test, or one that every sample meets) or the frame is
+  // no whole number of vectors.
+  bool Add(const FrameTest<T>& test, bool negate) {
+    if (vectors_ == 0) return false;
+    constexpr std::int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
+    const std::int64_t c = test.code;
+    switch (test.kind) {
+      case FrameTest<T>::Never: return !negate;
+      case FrameTest<T>::Above:  // x > c, negated x < c + 1
+        if (c >= hi) return !negate;
+        if (c < lo) return negate;
+        return negate ? Below(test.offset, c + 1) : Above(test.offset, c);
+      case FrameTest<T>::Below:  // x < c, negated x > c - 1
+        if (c <= lo) return !negate;
+        if (c > hi) return negate;
+        return negate ? Above(test.offset, c - 1) : Below(test.offset, c);
+      default: return false;
+    }
+  }
+  // The first frame of the first group of four in [from, to) in which a
+  // sample meets, or where fewer than four frames are left.
+  std::uint32_t Skip(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to) const {
+    switch (vectors_) {
+      case 1: return SkipWith<1>(block, n, from, to);
+      case 2: return SkipWith<2>(block, n, from, to);
+      case 3: return SkipWith<3>(block, n, from, to);
+      case 4: return SkipWith<4>(block, n, from, to);
+      default: return from;
+    }
+  }
+
+ private:
+  template <std::uint32_t V>
+  std::uint32_t SkipWith(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to) const {
+    Vector above[V], below[V];
+    for (std::uint32_t v = 0; v < V; ++v) {
+      above[v] = above_[v];
+      below[v] = below_[v];
+    }
+    std::uint32_t k = from;
+    const T* frame = block + std::size_t{from} * n;
+    for (; to - k >= 4; k += 4) {
+      Vector any = {};
+      for (std::uint32_t f = 0; f < 4; ++f, frame += n) {
+        for (std::uint32_t v = 0; v < V; ++v) {
+          Vector x;
+          std::memcpy(&x, frame + v * kLanes, sizeof x);
+          any |= (x > above[v]) | (x < below[v]);
+        }
+      }
+      std::uint64_t halves[2];
+      std::memcpy(halves, &any, sizeof halves);
+      if ((halves[0] | halves[1]) != 0) break;
+    }
+    return k;
+  }
+  bool Above(std::uint32_t o, std::int64_t c) {
+    T& t = above_[o / kLanes][o % kLanes];
+    t = std::min(t, static_cast<T>(c));
+    return true;
+  }
+  bool Below(std::uint32_t o, std::int64_t c) {
+    T& t = below_[o / kLanes][o % kLanes];
+    t = std::max(t, static_cast<T>(c));
+    return true;
+  }
+
+  std::uint32_t vectors_;
+  Vector above_[kMaxVectors], below_[kMaxVectors];
+};
 
 // The bit that carries digital line `line` in a word of T, or 0 when that bit
 // lies at or past the word's width.
@@ -355,10 +450,10 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
     gathering->started = true;
   }
 
-  // From the start frame to the stop frame (not written), runs of frames that
-  // meet the write condition are copied whole; without a write condition the
-  // whole stretch is one run, without a stop condition it reaches the end.
-  const std::uint32_t end = stop.used ? FindFrame(stop, block, n, first, frames, true) : frames;
+  // One pass from the start frame to the stop frame (not written): runs of
+  // frames that meet the write condition are copied whole. Without a write
+  // condition every frame meets it; without a stop condition none stops.
+  if (!stop.used) stop.kind = FrameTest<T>::Never;
   T* target = reinterpret_cast<T*>(outBuffer.get());
   std::size_t copied = 0;
   auto copy = [&](std::uint32_t from, std::uint32_t to) {
@@ -366,15 +461,32 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
     std::memcpy(target + copied, block + std::size_t{from} * n, samples * sizeof(T));
     copied += samples;
   };
-  if (!write.used) {
-    copy(first, end);
-  } else {
-    for (std::uint32_t k = first; k < end;) {
-      const std::uint32_t runStart = FindFrame(write, block, n, k, end, true);
-      k = FindFrame(write, block, n, runStart, end, false);
-      copy(runStart, k);
+  // The same tests as thresholds, outside and inside a run, where they allow it.
+  FrameThresholds<T> thresholds[2] = {FrameThresholds<T>(n), FrameThresholds<T>(n)};
+  bool fast[2];
+  for (int r = 0; r < 2; ++r)
+    fast[r] = thresholds[r].Add(stop, false) && (write.used ? thresholds[r].Add(write, r == 1) : r == 1);
+  auto pass = [&](auto stops, auto writes) {
+    std::uint32_t k = first;
+    std::uint32_t runStart = first;
+    bool inRun = false;
+    while (true) {
+      // The next frame that stops or begins or ends a run.
+      if (fast[inRun ? 1 : 0]) k = thresholds[inRun ? 1 : 0].Skip(block, n, k, frames);
+      k = Scan([&stops, &writes, inRun](const T* f) { return stops(f) | (writes(f) != inRun); }, block, n, k,
+               frames, true);
+      if (k == frames || stops(block + std::size_t{k} * n)) break;
+      if (inRun) copy(runStart, k);
+      runStart = k;
+      inRun = !inRun;
     }
-  }
+    if (inRun) copy(runStart, k);
+    return k;
+  };
+  const std::uint32_t end = stop.Visit([&](auto stops) {
+    if (!write.used) return pass(stops, [](const T*) { return true; });
+    return write.Visit([&](auto writes) { return pass(stops, writes); });
+  });
   const int result = end < frames ? kAnalyseEnd : kAnalyseGoOn;
   *out = target;
   *outCount = static_cast<std::uint32_t>(copied);

@@ -83,6 +83,21 @@ TimeAxes TimeViewAxes(const TimeAxesInput& in) {
   return a;
 }
 
+void ShowOnly(std::vector<COLORREF>& colours, std::size_t shown) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = i == shown ? (colours[i] & ~kHiddenColour) : (colours[i] | kHiddenColour);
+  }
+}
+
+void ShowAll(std::vector<COLORREF>& colours) {
+  for (COLORREF& c : colours) c &= ~kHiddenColour;
+}
+
+bool FitsDrawBuffer(int channels, int points, std::uint64_t capacity) {
+  if (channels < 0 || points < 0) return false;
+  return static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(points) <= capacity;
+}
+
 bool FrameRate::Painted(std::uint32_t start, std::uint32_t now) {
   drawTimeSum += now - start;
   if (frameCount < 10) return false;

@@ -50,6 +50,14 @@ TimeAxes TimeViewAxes(const TimeAxesInput& in);
 float TimeSpan(int points, double rate, int frequencyMode, int* k);
 std::string TimeUnit(int k, int language);
 
+// Software synchronisation draws channel by channel (all together or all
+// separately): each pass hides every drawn colour but one with bit 31, and
+// draws only when the channels' points fit the draw buffer.
+inline constexpr COLORREF kHiddenColour = 0x80000000u;
+void ShowOnly(std::vector<COLORREF>& colours, std::size_t shown);
+void ShowAll(std::vector<COLORREF>& colours);
+bool FitsDrawBuffer(int channels, int points, std::uint64_t capacity);
+
 // The frame-rate figures, updated once every ten fetched blocks.
 struct FrameRate {
   int frameCount = 0;       // blocks fetched since the last update

@@ -180,20 +180,41 @@ TYPED_TEST(AnalyserTest, StartWriteStopEdgeCases) {
 }
 
 // Runs of kept frames of several lengths that begin and end at every
-// position, up to a stop frame: frame k is kept when k * k mod 11 is below 5.
+// position, long stretches without a change, and a stop frame, on channel 3
+// among 2, 8 and 16 recorded channels whose other samples swing widely; with
+// the conditions above and below.
 TYPED_TEST(AnalyserTest, WriteRunsOfEveryLengthUpToTheStopFrame) {
-  auto signal = [](std::uint32_t k) -> std::int64_t { return k == 61 ? -100 : (k * k % 11 < 5 ? 10 : -10); };
-  this->data.analysis.mode = kModeAnalyse;
-  this->data.analysis.analogSelected = true;
-  this->data.analysis.write = this->Analog(kConditionAbove, 3, 0);
-  this->data.analysis.stop = this->Analog(kConditionBelow, 3, -50);
-  const auto block = Block<TypeParam>(64, 2, [&](auto k, auto r) { return r == 0 ? k : signal(k); });
+  auto base = [](std::uint32_t k) -> std::int64_t {
+    if (k == 93) return -100;
+    if (k >= 20 && k < 41) return 10;
+    if (k >= 41 && k < 56) return -10;
+    return k * k % 11 < 5 ? 10 : -10;
+  };
   std::vector<std::int64_t> expected;
-  for (std::uint32_t k = 0; k < 61; ++k)
-    if (signal(k) > 0) expected.push_back(k);
-  const auto r = this->Run(block);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(this->Frames(r), expected);
+  for (std::uint32_t k = 0; k < 93; ++k)
+    if (base(k) > 0) expected.push_back(k);
+  for (std::uint32_t n : {2u, 8u, 16u}) {
+    for (int sign : {1, -1}) {
+      SCOPED_TRACE(std::to_string(n) + " channels, sign " + std::to_string(sign));
+      this->data.recordedCount = static_cast<std::int32_t>(n);
+      for (std::uint32_t r = 0; r < n; ++r) this->data.recordedChannels[r] = static_cast<std::int32_t>(n == 2 ? r * 3 : r);
+      const std::uint32_t rank = n == 2 ? 1 : 3;
+      this->data.analysis = {};
+      this->data.analysis.mode = kModeAnalyse;
+      this->data.analysis.analogSelected = true;
+      this->data.analysis.write = this->Analog(sign > 0 ? kConditionAbove : kConditionBelow, 3, 0);
+      this->data.analysis.stop = this->Analog(sign > 0 ? kConditionBelow : kConditionAbove, 3, -50 * sign);
+      this->data.started = false;
+      const auto block = Block<TypeParam>(100, n, [&](auto k, auto r) -> std::int64_t {
+        if (r == 0) return k;
+        if (r == rank) return sign * base(k);
+        return (std::int64_t{k} * 7919 + r * 104729) % 60001 - 30000;
+      });
+      const auto r = this->Run(block, n);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(this->Frames(r, n), expected);
+    }
+  }
 }
 
 TYPED_TEST(AnalyserTest, StartCarriesOverAndAMissedStartLooksAgainFromFrameZero) {

@@ -2,15 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 
 #include "apps/workstation/AcquisitionThread.h"
 #include "apps/workstation/InitStructures.h"
-#include "boards/SimCallLog.h"
-#include "sdk/QorDriverAccess.h"
-#include "sdk/QorGetCodes.h"
-#include "tests/support/ScratchRegistry.h"
+#include "apps/workstation/tests/BoardFixture.h"
 
 using namespace vandrel;
 
@@ -37,38 +33,23 @@ struct Mailbox {
   }
 };
 
-class AcquisitionThreadTest : public qortest::SimBoardsTest {
+class AcquisitionThreadTest : public boardtest::BoardFixture {
  protected:
-  AcquisitionThreadTest() : SimBoardsTest("vandrel-thread") {}
+  AcquisitionThreadTest() : BoardFixture("vandrel-thread") {}
   void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* m : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) {
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(m));
-    }
-    log_ = root_ + "/calls.log";
+    BoardFixture::SetUp();
     Control("");
   }
   void TearDown() override {
     thread_.reset();
-    drivers_.Unload();
-    SimBoardsTest::TearDown();
+    BoardFixture::TearDown();
   }
-  void Control(const std::string& text) { std::ofstream(control_) << "calllog = " << log_ << "\ntimescale = 0.01\n" << text; }
-  int Count(const std::string& call) const {
-    int n = 0;
-    for (const auto& r : simboard::ReadCallLog(log_)) n += r.call == call;
-    return n;
-  }
+  void Control(const std::string& text) { BoardFixture::Control("timescale = 0.01\n" + text); }
 
   // Connects the board and applies one channel's block of `size` frames.
   IQorDevice* Prepare(const char* name, std::uint32_t size) {
-    IQorDevice* device = nullptr;
-    if (drivers_.Device(name, &device) != 0) return nullptr;
-    QorBufferTypeU32 bases(32);
-    if (device->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0 || bases.length == 0) return nullptr;
-    QorDeviceKey board(bases[0]);
-    if (device->Connect(&board, 0) != 0 || info_.Fill(device) != 0) return nullptr;
+    IQorDevice* device = Connect(name, info_);
+    if (device == nullptr) return nullptr;
     AcquisitionControls c;
     c.frequency = 100000.0f;
     c.bufferSize = size;
@@ -90,10 +71,8 @@ class AcquisitionThreadTest : public qortest::SimBoardsTest {
   DeviceInformation info_;
   QorInitMemory memory_;
   QorInitDMA dma_;
-  QorInstalledDrivers drivers_;
   Mailbox mail_;
   std::unique_ptr<AcquisitionThread> thread_;
-  std::string log_;
 };
 
 TEST_F(AcquisitionThreadTest, BlockAfterBlock) {

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "apps/workstation/InitStructures.h"
-#include "boards/SimCallLog.h"
-#include "sdk/QorDriverAccess.h"
+#include "apps/workstation/tests/BoardFixture.h"
 #include "sdk/QorErrors.h"
-#include "sdk/QorGetCodes.h"
-#include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
 
@@ -464,40 +460,9 @@ TEST(InitStructures, EachModeKeepsItsChannelChoice) {
 }
 
 // Two rows of the fill as the simulated boards receive them (their call log).
-class FillOnTheBoards : public qortest::SimBoardsTest {
+class FillOnTheBoards : public boardtest::BoardFixture {
  protected:
-  FillOnTheBoards() : SimBoardsTest("vandrel-fill") {}
-  void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* m : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) {
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(m));
-    }
-    log_ = root_ + "/calls.log";
-    std::ofstream(control_) << "calllog = " << log_ << "\n";
-  }
-  void TearDown() override {
-    drivers_.Unload();
-    SimBoardsTest::TearDown();
-  }
-  IQorDevice* Connect(const char* name, DeviceInformation& info) {
-    IQorDevice* device = nullptr;
-    if (drivers_.Device(name, &device) != 0) return nullptr;
-    QorBufferTypeU32 bases(32);
-    if (device->Get(QOR_GET_DEVICE_BASE_LIST, &bases) != 0 || bases.length == 0) return nullptr;
-    QorDeviceKey board(bases[0]);
-    if (device->Connect(&board, 0) != 0 || info.Fill(device) != 0) return nullptr;
-    return device;
-  }
-  simboard::CallRecord LastInit() const {
-    simboard::CallRecord last;
-    for (simboard::CallRecord& r : simboard::ReadCallLog(log_)) {
-      if (r.call == "Init") last = std::move(r);
-    }
-    return last;
-  }
-  QorInstalledDrivers drivers_;
-  std::string log_;
+  FillOnTheBoards() : BoardFixture("vandrel-fill") {}
 };
 
 TEST_F(FillOnTheBoards, ChannelSourceOnTheMemoryBoard) {
@@ -517,7 +482,7 @@ TEST_F(FillOnTheBoards, ChannelSourceOnTheMemoryBoard) {
   QorInitMemory init;
   FillInitMemory(c, info, init);
   ASSERT_EQ(device->Init(&init, 0), 0u);
-  const simboard::CallRecord r = LastInit();
+  const simboard::CallRecord r = Last("Init");
   EXPECT_EQ(r.Number("startType"), 8u);
   EXPECT_EQ(r.Number("synchroFlags"), 2u);
   EXPECT_EQ(r.Real("threshold"), 64 * info.inputRange / 5 / 128);
@@ -543,7 +508,7 @@ TEST_F(FillOnTheBoards, SoftwareSynchronisedFramesOnTheTransferBoard) {
   QorInitDMA init;
   const FillOutcome o = FillInitDMA(c, info, init);
   ASSERT_EQ(device->Init(&init, 0), 0u);
-  const simboard::CallRecord r = LastInit();
+  const simboard::CallRecord r = Last("Init");
   EXPECT_EQ(r.Number("bufferSize"), 8192u);
   EXPECT_EQ(o.bufferSize, 4096u);
   EXPECT_EQ(r.Number("control"), 3u);

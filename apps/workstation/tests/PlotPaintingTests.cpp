@@ -99,6 +99,19 @@ TEST(PlotPainting, FrameRate) {
   EXPECT_EQ(FpsText(avg, '.'), "12.00 fps; 11.60 ms/f; exp.avg. = 5 times");
 }
 
+TEST(PlotPainting, SoftSyncPassesHideTheOtherColours) {
+  std::vector<COLORREF> colours = {0x00FF00, 0x0000FF, 0xFF0000};
+  ShowOnly(colours, 1);
+  EXPECT_EQ(colours, (std::vector<COLORREF>{0x8000FF00u, 0x0000FFu, 0x80FF0000u}));
+  ShowOnly(colours, 2);
+  EXPECT_EQ(colours, (std::vector<COLORREF>{0x8000FF00u, 0x800000FFu, 0xFF0000u}));
+  ShowAll(colours);
+  EXPECT_EQ(colours, (std::vector<COLORREF>{0x00FF00u, 0x0000FFu, 0xFF0000u}));
+  EXPECT_TRUE(FitsDrawBuffer(4, 1000, 4000));
+  EXPECT_FALSE(FitsDrawBuffer(4, 1001, 4000));
+  EXPECT_FALSE(FitsDrawBuffer(65536, 65536, 0xFFFFFFFFu));
+}
+
 TEST(PlotPainting, TriggerSample) {
   EXPECT_EQ(TriggerSampleFrom(true, 777, 4096, 3), 777u);
   EXPECT_EQ(TriggerSampleFrom(false, 777, 1000, 3), 3u * 64);

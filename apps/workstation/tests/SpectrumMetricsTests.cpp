@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
@@ -9,8 +8,7 @@
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/SpectrumMetrics.h"
 #include "libs/spectrum/ISigmork.h"
-#include "sdk/QorDriverAccess.h"
-#include "sdk/QorGetCodes.h"
+#include "apps/workstation/tests/BoardFixture.h"
 #include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
@@ -232,36 +230,28 @@ TEST_F(SpectrumRoadTest, AveragingWhileRunning) {
 
 // A 12-bit board's ideal converter: a sine of 0.9 of full scale, nothing else
 // on the input, measured through the 7-term window gives 12 + log2 0.9 bits.
-class BoardEnobTest : public qortest::SimBoardsTest {
+class BoardEnobTest : public boardtest::BoardFixture {
  protected:
-  BoardEnobTest() : SimBoardsTest("vandrel-enob") {}
+  BoardEnobTest() : BoardFixture("vandrel-enob") {}
   void SetUp() override {
-    SimBoardsTest::SetUp();
+    BoardFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIMBOARD_QSB0412M));
     ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIGMORK));
     ASSERT_TRUE(libs_.LoadSpectrum());
   }
   void TearDown() override {
     libs_.Release();
-    drivers_.Unload();
-    SimBoardsTest::TearDown();
+    BoardFixture::TearDown();
   }
   DisplayLibraries libs_;
-  QorInstalledDrivers drivers_;
 };
 
 TEST_F(BoardEnobTest, SineOfNineTenthsOfFullScale) {
-  std::ofstream(control_) << "channel.0.amplitude = 4.5\nchannel.0.frequency = 1234.5\nchannel.0.harmonic2 = 0\n"
-                             "channel.0.harmonic3 = 0\nchannel.0.noise = 0\nchannel.0.dc = 0\ntimescale = 0.01\n";
-  IQorDevice* device = nullptr;
-  ASSERT_EQ(drivers_.Device("QSB-0412M", &device), 0u);
-  QorBufferTypeU32 bases(32);
-  ASSERT_EQ(device->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
-  QorDeviceKey board(bases[0]);
-  ASSERT_EQ(device->Connect(&board, 0), 0u);
+  Control("channel.0.amplitude = 4.5\nchannel.0.frequency = 1234.5\nchannel.0.harmonic2 = 0\n"
+          "channel.0.harmonic3 = 0\nchannel.0.noise = 0\nchannel.0.dc = 0\ntimescale = 0.01\n");
   DeviceInformation info;
-  ASSERT_EQ(info.Fill(device), 0u);
+  IQorDevice* device = Connect("QSB-0412M", info);
+  ASSERT_NE(device, nullptr);
   ASSERT_EQ(info.dataBits, 12u);
 
   AcquisitionControls controls;
