@@ -8,6 +8,7 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/generator/logic/GeneratorConstants.h"
 #include "apps/generator/logic/GeneratorTexts.h"
+#include "apps/recorder/VersionText.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/vcl/WinUser.h"
 #include "sdk/IQorSimpleConfig.h"
@@ -347,7 +348,8 @@ bool TForm1::Startup() {
   // Step 7: the loading indicator animates, hidden until a transfer runs.
   ImgLoadingIndicator->SetAnimate(true);
   ImgLoadingIndicator->SetVisible(false);
-  // Step 8: the settings.
+  // Step 8: the settings, and the program's own version beside them.
+  programVersion = strommel::ProgramFileVersionText();
   ConfigHost host;
   host.loadLanguage = [](WORD language) { languages::LoadLanguageStrings(language); };
   host.moveMainWindow = [this](int x, int y) { SetBounds(x, y, Width(), Height()); };

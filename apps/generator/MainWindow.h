@@ -118,6 +118,7 @@ class TForm1 : public TForm {
   std::unique_ptr<CErrorRoutine> errorRoutine;
   std::unique_ptr<CNum> digitModel;
   std::string configPath;
+  std::string programVersion;  // the program file's version, "a.b.c.d"; empty without one
   bool outputRunning = false;
   bool outputStopped = true;
   bool parametersChanged = true;

@@ -22,32 +22,25 @@
 #include "libs/settings/QorSimpleConfig.h"
 #include "sdk/QorInfoFile.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
 
 namespace {
 
-class ConverterProgram : public ::testing::Test {
+class ConverterProgram : public qortest::ProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "converternx-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ + "/registry");
-    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    MakeRoot("converternx-e2e");
+    if (root_.empty()) return;
     const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
                             QOR_MODULE_QORSETTINGS "' >> '" + root_ + "/install.log' 2>&1";
     ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
-    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(dir_ + "/config");
   }
 
@@ -95,12 +88,8 @@ class ConverterProgram : public ::testing::Test {
   std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
   std::string Config() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/converter.cfg"); }
 
-  static std::string root_;
-  std::string dir_;
   std::unique_ptr<qortest::ProgramRun> run_;
 };
-
-std::string ConverterProgram::root_;
 
 TEST_F(ConverterProgram, ConvertsAChosenRecordingAsTheEngineDoes) {
   const std::string input = Recording(3000);

@@ -78,6 +78,21 @@ TEST_F(ConfigTest, WrittenFileHoldsEveryKeyInOrder) {
                            "Polarity=2\r\n", "AutoView=true\r\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+  // The whole file, pinned: every key in its order with its built-in value,
+  // CR LF line ends.
+  std::string expected = "[Application]\r\n";
+  for (const char* line :
+       {"Language=0", "DeviceName=KVON8USB", "BaseAddress=0", "DACStartMode=0", "DACUseExt=0", "MinVolts=-10",
+        "MaxVolts=10", "RLoad=50", "AutoStart=false", "Information=false", "FilterActive=false", "SignalType=0",
+        "Amplitude=0", "Frequency=5000000.0125", "FrequencyD=50003051.7578125", "Duration=20", "Offset=0",
+        "BlockStart=0", "BlockSize=2", "PlayLoop=false", "Polarity=2", "ImpulseOptimize=1", "SinQuality=3",
+        "ImpulseQuality=3", "MeandrQuality=3", "TriangleQuality=3", "SawQuality=3", "NullBits=false", "Data16=false",
+        "NonSigned=false", "DebugInformation=false", "AutoView=true", "Main_X=12", "Main_Y=34", "Keyboard_X=0",
+        "Keyboard_Y=0", "Options_X=0", "Options_Y=0", "Additional_X=0", "Additional_Y=0", "Save_X=0", "Save_Y=0",
+        "View_X=0", "View_Y=0", "View_DX=0", "View_DY=0", "ResistCount=1", "ResistList_0=0"}) {
+    expected += std::string(line) + "\r\n";
+  }
+  EXPECT_EQ(text, expected);
 }
 
 TEST_F(ConfigTest, ReadingAppliesItsQuirks) {

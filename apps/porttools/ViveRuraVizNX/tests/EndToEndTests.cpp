@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -24,14 +25,11 @@ using qortest::ReadFile;
 namespace {
 
 // The boards registered once into a scratch registry store for every test here.
-class PortTesterProgram : public ::testing::Test {
+class PortTesterProgram : public qortest::ProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "viveruraviznx-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ + "/registry");
-    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    MakeRoot("viveruraviznx-e2e");
+    if (root_.empty()) return;
     // Two boards, so that the run picks one: a DAC board (listed first) and the loopback board.
     for (const char* driver : {QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A}) {
       const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
@@ -39,15 +37,9 @@ class PortTesterProgram : public ::testing::Test {
       ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
     }
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
-    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(dir_);
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
     std::ofstream(dir_ + "/control.txt") << "";
   }
 
@@ -70,12 +62,8 @@ class PortTesterProgram : public ::testing::Test {
   std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
   std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
 
-  static std::string root_;
-  std::string dir_;
   std::unique_ptr<qortest::ProgramRun> run_;
 };
-
-std::string PortTesterProgram::root_;
 
 const std::string kLoopback =
     "# the loopback board: what goes out on the port comes back in\n"

@@ -1,0 +1,156 @@
+// The real generator program, started headless on the simulated boards and
+// driven by run scripts, as a person would use it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
+#include "tests/support/ScratchRegistry.h"
+
+namespace fs = std::filesystem;
+using qortest::ReadFile;
+
+namespace {
+
+// Every module of the build installed once into a scratch registry store for
+// every test here.
+class GeneratorProgram : public qortest::ProgramSuite {
+ protected:
+  static void SetUpTestSuite() {
+    MakeRoot("generator-e2e");
+    if (root_.empty()) return;
+    const char* before = std::getenv("QOR_REGISTRY_DIR");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("QOR_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
+    qortest::InstallModules(root_ + "/install.log");
+    if (before != nullptr) {
+      ::setenv("QOR_REGISTRY_DIR", saved.c_str(), 1);
+    } else {
+      ::unsetenv("QOR_REGISTRY_DIR");
+    }
+  }
+
+  void SetUp() override {
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
+    Control("");
+  }
+
+  void Control(const std::string& keys) {
+    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n" << keys;
+  }
+  // Starts the program with a run script; its settings live in a fresh
+  // configuration folder of the test's own.
+  void Start(const std::string& script) {
+    std::ofstream(dir_ + "/script.txt") << script;
+    run_ = std::make_unique<qortest::ProgramRun>();
+    ASSERT_TRUE(run_->Start({QOR_MODULE_GENERATOR},
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"QOR_UNATTENDED", "1"},
+                             {"QOR_REGISTRY_DIR", root_ + "/registry"},
+                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
+                             {"XDG_CONFIG_HOME", dir_ + "/config"}},
+                            {}, "/dev/null", dir_ + "/stderr.txt"));
+  }
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
+
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+  std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/generator.cfg"); }
+  std::size_t Calls(const std::string& part) const {
+    const std::string log = ReadFile(dir_ + "/calls.log");
+    std::size_t n = 0;
+    for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  std::unique_ptr<qortest::ProgramRun> run_;
+};
+
+TEST_F(GeneratorProgram, StartsOnTheUsbBoardAndSavesItsSettingsOnClosing) {
+  Start("expect Form1.StartButton.Enabled true\n"
+        "expect Form1.FreqMain \"5.00000 МГц\"\n"
+        "expect Form1.PerMain \"200.000 нс\"\n"
+        "expect Form1.DurMain \"20.0000 с\"\n"
+        "expect Form1.SignalButton.ItemIndex 0\n"
+        "expect Form1.IsAmpChoose.Checked true\n"
+        "expect Form1.ImgLoadingIndicator.Visible false\n"
+        "png " + dir_ + "/window.png\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_EQ(Stderr().find("generator:"), std::string::npos) << Stderr();
+  QImage picture(QString::fromStdString(dir_ + "/window.png"));
+  EXPECT_GE(picture.width(), 348);
+  EXPECT_GE(picture.height(), 265);
+  // A fresh configuration folder gets the maker's folder and the file.
+  const std::string settings = Settings();
+  EXPECT_EQ(settings.rfind("[Application]\r\nLanguage=0\r\nDeviceName=KVON8USB\r\n", 0), 0u) << settings;
+  EXPECT_NE(settings.find("\r\nResistCount=1\r\nResistList_0=0\r\n"), std::string::npos) << settings;
+  // The board was asked whether it is there, and left stopped.
+  EXPECT_GE(Calls("IS_PRESENT"), 1u);
+  EXPECT_GE(Calls("Stop()"), 1u);
+}
+
+TEST_F(GeneratorProgram, ClosingWhileTheOutputRunsAsksWhetherToKeepIt) {
+  struct Case {
+    const char* answer;
+    bool stopped;
+  };
+  for (const Case& c : {Case{"No", true}, Case{"Yes", false}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove(dir_ + "/calls.log");
+    fs::remove(dir_ + "/dialogs.log");
+    Start("click Form1.StartButton\n"
+          "expect Form1.StartButton \"Стоп\"\n"
+          "answer " + std::string(c.answer) + "\n"
+          "close\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    const std::string log = DialogLog();
+    EXPECT_NE(log.find("MessageBox\tВнимание!\tВ данный момент сигнал проигрывается.\\nВы хотите оставить сигнал "
+                       "после выхода?\t" + std::string(c.answer) + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Calls("Stop()") != 0, c.stopped) << ReadFile(dir_ + "/calls.log");
+  }
+}
+
+TEST_F(GeneratorProgram, AFatalStartUpStepEndsTheProgramAfterItsBox) {
+  Control("frequencies = empty\n");
+  Start("wait 600000\n");  // never reached: no message loop runs
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_NE(log.find("MessageBox\tОшибка\tНе могу загрузить таблицу частот"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(Stderr().find("generator: MessageBox"), std::string::npos) << Stderr();
+  EXPECT_NE(Settings().find("DeviceName=KVON8USB\r\n"), std::string::npos) << "the settings are saved";
+}
+
+TEST_F(GeneratorProgram, SigtermClosesTheProgramAsTheUserWould) {
+  Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_NE(Settings().find("DeviceName=KVON8USB\r\n"), std::string::npos) << "the settings are saved";
+}
+
+}  // namespace
