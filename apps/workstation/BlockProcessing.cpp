@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "apps/workstation/SpectrumMetrics.h"
+#include "apps/workstation/DynamicMetrics.h"
 
 namespace vandrel {
 

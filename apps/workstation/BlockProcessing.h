@@ -3,7 +3,7 @@
 // the per-channel statistics (minimum, maximum, mean, AC RMS, RMS, averaged
 // over blocks), the channel shown alone, the trace colours and the view
 // output that the painting reads. The spectrum view of the same processing
-// is in SpectrumMetrics.h. No widgets: the main window hands in a BlockInput
+// is in DynamicMetrics.h. No widgets: the main window hands in a BlockInput
 // built from its controls.
 #pragma once
 
@@ -102,7 +102,7 @@ struct BlockInput {
   int frequencyMode = 0;
   bool freeChannelSelect = false;
 
-  // The spectrum view (SpectrumMetrics.h).
+  // The spectrum view (DynamicMetrics.h).
   bool spectrum = false;          // the library is loaded and the FFT button is down
   ISIGMORK* spectrumObject = nullptr;
   int windowIndex = 1;            // ComboBoxWindow

@@ -1,4 +1,4 @@
-#include "apps/workstation/SpectrumMetrics.h"
+#include "apps/workstation/DynamicMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "apps/workstation/DisplayLibraries.h"
 #include "apps/workstation/InitStructures.h"
-#include "apps/workstation/SpectrumMetrics.h"
+#include "apps/workstation/DynamicMetrics.h"
 #include "libs/spectrum/ISigmork.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "tests/support/ScratchRegistry.h"
