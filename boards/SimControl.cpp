@@ -228,13 +228,13 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     s.pattern = *b;
     return true;
   }
-  if (key == "extclock") {
+  if (key == "extclock" || key == "initrate") {
     const auto d = ParseNumber<double>(value);
     if (!d || !(*d > 0.0) || *d > 1e10) {
       why = "expected a rate in Hz";
       return false;
     }
-    s.externalClock = *d;
+    (key == "extclock" ? s.externalClock : s.pinnedRate) = *d;
     return true;
   }
   if (key == "calllog") {

@@ -27,6 +27,8 @@
 //   ring      = <k>              the driver keeps k blocks: a consumer k
 //                                blocks behind loses the oldest (overruns)
 //   extclock  = <Hz>             the rate under an external clock
+//   initrate  = <Hz>             the rate an acquisition board's Init sets,
+//                                whatever rate it is asked for
 //   texts     = normal | empty | fail | null   name and library texts
 //                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)
@@ -86,6 +88,7 @@ struct ControlSettings {
   bool pattern = false;
   std::uint32_t ring = 0;  // 0: no block is ever lost
   double externalClock = 0.0;
+  double pinnedRate = 0.0;  // 0: Init sets the nearest rate the board has
   TextMode texts = TextMode::Normal;
   bool serialFails = false;
   std::optional<std::uint32_t> serial;

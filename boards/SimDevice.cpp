@@ -312,7 +312,7 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
   const std::string sent = SentFields(*init, dma, mem);
 
   // Corrections in place, in both modes: what the board will really do.
-  init->frequency = NearestRate(init->frequency);
+  init->frequency = control.pinnedRate > 0.0 ? control.pinnedRate : NearestRate(init->frequency);
   init->bufferSize = NearestSize(init->bufferSize);
   const bool differential = dma != nullptr && profile_.differential && (dma->control & 1u) != 0;
   const unsigned channelCount = differential ? profile_.channels / 2 : profile_.channels;

@@ -241,6 +241,7 @@ void TForm1::BuildControls() {
 void TForm1::ConnectHandlers() {
   OnShow = vcl::Handler(this, &TForm1::FormShow);
   OnClose = vcl::Handler(this, &TForm1::FormClose);
+  OnHide = [this](TObject*) { configurationShown = false; };
   SpeedButton1->OnClick = vcl::Handler(this, &TForm1::SpeedButton1Click);
   Open->OnClick = vcl::Handler(this, &TForm1::SpeedButton1Click);
   SpeedButton2->OnClick = vcl::Handler(this, &TForm1::SpeedButton2Click);
@@ -342,7 +343,13 @@ void TForm1::ShowRangeTable(int channels) {
   }
 }
 
-void TForm1::FormShow(TObject*) { LoadConfiguration(); }
+void TForm1::FormShow(TObject*) {
+  // A window restored from its icon is shown again by the window system
+  // without having been hidden: what the user typed stays.
+  if (configurationShown) return;
+  configurationShown = true;
+  LoadConfiguration();
+}
 
 void TForm1::LoadConfiguration() {
   if (settings == nullptr) return;

@@ -163,6 +163,7 @@ class TForm1 : public TForm {
   OptionFields fields;
   OptionRules rules;
   bool showing = false;  // the fields are being put into their controls
+  bool configurationShown = false;  // loaded since the window was last hidden
   bool startupFailed = false;
   ConvertationParameters job;
   ConversionWorker worker{job};  // after the job block, which it uses

@@ -6,6 +6,7 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/RecorderTexts.h"
 #include "apps/recorder/VersionText.h"
+#include "platform/win32/WinShell.h"
 
 namespace strommel {
 
@@ -29,10 +30,16 @@ TLabel* AddLabel(TForm* form, TWinControl* parent, const char* name, int left, i
   return label;
 }
 
+// The desktop's handler of a document or an address.
+bool OpenWithDesktop(const std::string& target) {
+  return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) >
+         32;
+}
+
 }  // namespace
 
 T_AboutForm::T_AboutForm(TComponent* AOwner, DocumentOpener opener, std::function<std::string()> programPath)
-    : TForm(AOwner), opener(std::move(opener)) {
+    : TForm(AOwner), opener(opener ? std::move(opener) : DocumentOpener(OpenWithDesktop)) {
   SetName("AboutForm");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons{});

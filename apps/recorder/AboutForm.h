@@ -17,7 +17,8 @@ using DocumentOpener = std::function<bool(const std::string& target)>;
 class T_AboutForm : public TForm {
  public:
   // The texts are those of the interface language loaded now; the version is
-  // the file version of `programPath` (the running program by default).
+  // the file version of `programPath` (the running program by default). An
+  // empty opener opens the links with the desktop's handler.
   T_AboutForm(TComponent* AOwner, DocumentOpener opener, std::function<std::string()> programPath = {});
   ~T_AboutForm() override;
 

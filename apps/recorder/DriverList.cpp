@@ -21,18 +21,25 @@ bool OffersContinuousAcquisition(QorDriverAccess& loader, const std::string& nam
 
 }  // namespace
 
+std::vector<std::string> ListInstalledDrivers(const QorDriverAccessFactory& loaders) {
+  std::vector<std::string> names;
+  std::unique_ptr<QorDriverAccess> lister = loaders ? loaders() : nullptr;
+  if (lister == nullptr || lister->List(&names) != 0) names.clear();
+  return names;
+}
+
+bool DriverOffersContinuousAcquisition(const QorDriverAccessFactory& loaders, const std::string& name) {
+  std::unique_ptr<QorDriverAccess> loader = loaders ? loaders() : nullptr;
+  if (loader == nullptr) return false;
+  const bool capable = OffersContinuousAcquisition(*loader, name);
+  loader->Unload();
+  return capable;
+}
+
 std::vector<std::string> ListRecordingDrivers(const QorDriverAccessFactory& loaders) {
   std::vector<std::string> capable;
-  std::vector<std::string> names;
-  {
-    std::unique_ptr<QorDriverAccess> lister = loaders();
-    if (lister == nullptr || lister->List(&names) != 0) return capable;
-  }
-  for (const std::string& name : names) {
-    std::unique_ptr<QorDriverAccess> loader = loaders();
-    if (loader == nullptr) continue;
-    if (OffersContinuousAcquisition(*loader, name)) capable.push_back(name);
-    loader->Unload();
+  for (const std::string& name : ListInstalledDrivers(loaders)) {
+    if (DriverOffersContinuousAcquisition(loaders, name)) capable.push_back(name);
   }
   return capable;
 }

@@ -15,6 +15,14 @@ namespace strommel {
 // the listing.
 std::vector<std::string> ListRecordingDrivers(const QorDriverAccessFactory& loaders);
 
+// The installed drivers' names, in registry order (empty when they cannot be
+// listed).
+std::vector<std::string> ListInstalledDrivers(const QorDriverAccessFactory& loaders);
+
+// Whether the driver `name` offers continuous acquisition, asked through a
+// loader of its own that is unloaded again.
+bool DriverOffersContinuousAcquisition(const QorDriverAccessFactory& loaders, const std::string& name);
+
 // "; [0x<code>] - <description>" with the description in the interface
 // language (Russian when `russian`, else English), or "GetErrorDescription
 // method failed!" in its place when there is none.

@@ -25,10 +25,14 @@ int CutFactor(std::optional<int> typed) {
   return *typed;
 }
 
-double DataRateMiB(double r, int channels, bool synchroChannels, int sampleSize) {
+double DataRate(double r, int channels, bool synchroChannels, int sampleSize) {
   double q = r;
   if (synchroChannels) q *= channels;
-  return q * sampleSize * (1.0 / 1048576.0);
+  return q * sampleSize;
+}
+
+double DataRateMiB(double r, int channels, bool synchroChannels, int sampleSize) {
+  return DataRate(r, channels, synchroChannels, sampleSize) * (1.0 / 1048576.0);
 }
 
 }  // namespace strommel

@@ -22,6 +22,10 @@ CutChoice AutomaticCut(double f, double maxFrequency, const std::function<double
 // 1000, a text that is not a number counts as 2.
 int CutFactor(std::optional<int> typed);
 
+// The data rate in bytes per second of r frames per second (each channel
+// sampled at r) on a board with synchronous channels, else of r samples per
+// second over all channels.
+double DataRate(double r, int channels, bool synchroChannels, int sampleSize);
 // The data rate in units of 2^20 bytes per second of r frames (or samples,
 // for a board without synchronous channels) per second.
 double DataRateMiB(double r, int channels, bool synchroChannels, int sampleSize);

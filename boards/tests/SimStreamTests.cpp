@@ -90,7 +90,7 @@ TEST(SimControlKeys, FaultsFromABlockAndStreamingKeys) {
   std::vector<std::string> warnings;
   const ControlSettings s = ParseControl(
       "fail = getdata@5, wait@3, init\npresent = 0@10\ntrigger = fire\ngetdata.error = 0x07040000\nshort = 4\n"
-      "present = undefined\npattern = 1\nring = 8\nextclock = 125000\n",
+      "present = undefined\npattern = 1\nring = 8\nextclock = 125000\ninitrate = 1000\n",
       "QSB-0824P", &warnings);
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
   EXPECT_TRUE(s.Fails("init"));
@@ -106,9 +106,11 @@ TEST(SimControlKeys, FaultsFromABlockAndStreamingKeys) {
   EXPECT_TRUE(s.pattern);
   EXPECT_EQ(s.ring, 8u);
   EXPECT_EQ(s.externalClock, 125000.0);
+  EXPECT_EQ(s.pinnedRate, 1000.0);
   const ControlSettings defaults = ParseControl("", "QSB-0824P");
   EXPECT_FALSE(defaults.pattern || defaults.presenceUndefined || defaults.triggerFired);
   EXPECT_EQ(defaults.ring, 0u);
+  EXPECT_EQ(defaults.pinnedRate, 0.0);
   ParseControl("fail = start@3\n", "QSB-0824P", &warnings);
   EXPECT_EQ(warnings.size(), 1u);
 }

@@ -183,14 +183,19 @@ void SetLocaleOverride(std::optional<char> decimalSeparator, std::optional<char>
   g_overrides = {decimalSeparator, timeSeparator, language};
 }
 
-bool TryStrToInt(std::string_view text, int& value) {
+namespace {
+
+// The common reading of an integer text: blanks, a sign, decimal digits or
+// "0x" / "$" and hexadecimal digits, blanks. False when the magnitude does not
+// fit 64 bits.
+bool ReadIntegerText(std::string_view text, bool& negative, int& base, std::uint64_t& magnitude) {
   text = Trim(text);
-  bool negative = false;
+  negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  int base = 10;
+  base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text.remove_prefix(2);
@@ -199,9 +204,28 @@ bool TryStrToInt(std::string_view text, int& value) {
     text.remove_prefix(1);
   }
   if (text.empty()) return false;
-  std::uint64_t magnitude = 0;
+  magnitude = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool TryStrToUInt64(std::string_view text, std::uint64_t& value) {
+  bool negative;
+  int base;
+  std::uint64_t magnitude;
+  if (!ReadIntegerText(text, negative, base, magnitude)) return false;
+  if (negative && magnitude != 0) return false;
+  value = magnitude;
+  return true;
+}
+
+bool TryStrToInt(std::string_view text, int& value) {
+  bool negative;
+  int base;
+  std::uint64_t magnitude;
+  if (!ReadIntegerText(text, negative, base, magnitude)) return false;
   std::int64_t result;
   if (base == 16) {
     if (magnitude > 0xFFFFFFFFull) return false;

@@ -68,6 +68,9 @@ QOR_PLATFORM_API void SetLocaleOverride(std::optional<char> decimalSeparator, st
 // read as the bit pattern).
 QOR_PLATFORM_API bool TryStrToInt(std::string_view text, int& value);
 QOR_PLATFORM_API int StrToIntDef(std::string_view text, int fallback);
+// The same text form read as an unsigned 64-bit integer: false for a minus
+// sign (but "-0"), for a fraction and for a value beyond 64 bits.
+QOR_PLATFORM_API bool TryStrToUInt64(std::string_view text, std::uint64_t& value);
 // A decimal number: blanks at both ends are ignored, one "." or "," separates
 // the fraction, a sign and an exponent are allowed; anything else (an empty
 // text, a second separator, stray characters, "inf", a value beyond the double

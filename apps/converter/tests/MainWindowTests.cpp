@@ -285,6 +285,14 @@ TEST_F(ConverterWindow, TheConfigurationIsSavedOnCloseAndLoadedWhenShown) {
   EXPECT_EQ(form->cbPrecision->ItemIndex(), 5);
   EXPECT_TRUE(form->radioUnsgn->Checked());
   EXPECT_EQ(form->RangeTable->RowCount(), 5);
+  // Shown again without being hidden (restored from its icon): typed fields stay;
+  // hidden and shown again, the window loads the file once more.
+  Type(form->editChCnt, "7");
+  form->FormShow(form);
+  EXPECT_EQ(form->editChCnt->Text(), "7");
+  form->Hide();
+  form->Show();
+  EXPECT_EQ(form->editChCnt->Text(), "4");
 
   const struct {
     const char* file;

@@ -50,6 +50,22 @@ TEST(LocaleText, IntegersWithDefault) {
   for (const auto& c : cases) EXPECT_EQ(win32::StrToIntDef(c.text, -7), c.expected) << '"' << c.text << '"';
 }
 
+TEST(LocaleText, UnsignedSixtyFourBitIntegers) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> expected;
+  } cases[] = {
+      {" 4294967296 ", 4294967296ull}, {"18446744073709551615", UINT64_MAX}, {"18446744073709551616", std::nullopt},
+      {"+7", 7u},  {"-0", 0u},  {"-1", std::nullopt}, {"1.5", std::nullopt}, {"$10", 16u},
+      {"", std::nullopt},      {"abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t value = 99;
+    const bool read = win32::TryStrToUInt64(c.text, value);
+    EXPECT_EQ(read ? std::optional<std::uint64_t>(value) : std::nullopt, c.expected) << '"' << c.text << '"';
+  }
+}
+
 TEST(LocaleText, FloatsWithEitherSeparator) {
   struct Case {
     const char* text;

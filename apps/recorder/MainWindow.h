@@ -1,0 +1,347 @@
+// The recorder's one window, T_MainForm: the button column with the five
+// settings panels beside it, the status group and the attention line. It owns
+// every other object of the program: the driver and board records, the
+// gathering thread and the writer, the settings object, the display library,
+// the About and additional-mode windows and the live view.
+//
+// It gets its services through the constructor: main.cpp passes the installed
+// drivers and the real system, tests pass simulated boards in a scratch
+// registry and their own quit and terminate recorders.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/common/components/ComponentLibrary.h"
+#include "apps/recorder/AboutForm.h"
+#include "apps/recorder/AdditionalModeSettings.h"
+#include "apps/recorder/AdditionalModeWindow.h"
+#include "apps/recorder/AttentionBox.h"
+#include "apps/recorder/Board.h"
+#include "apps/recorder/BoardState.h"
+#include "apps/recorder/DiskCheck.h"
+#include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/ShowForm.h"
+#include "apps/recorder/WriteBehindWriter.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "sdk/QorDllClient.h"
+#include "sdk/QorDriverAccess.h"
+#include "sdk/QorInfoFile.h"
+
+class IQorSimpleConfig;
+class ILUPEXE;
+
+namespace strommel {
+
+// What the window is given.
+struct RecorderServices {
+  // Loaders of the board drivers: the listing asks each driver through a
+  // loader of its own, the driver record keeps one for the chosen driver.
+  QorDriverAccessFactory drivers;
+  // The program's arguments joined by single spaces (empty: none).
+  std::string commandLine;
+  // The per-user application-data folder; none: the settings file lies in
+  // the working folder.
+  std::optional<std::string> appData;
+  // The system's name and version; none when it cannot be asked.
+  std::function<std::optional<std::string>()> systemVersion;
+  // Opens the About box's links (empty: the desktop's handler).
+  DocumentOpener opener;
+  // Ends the message loop with an exit code once the waiting messages are
+  // handled (the window system's quit message).
+  std::function<void(int)> postQuit;
+  // Ends the application at once.
+  std::function<void()> terminate;
+};
+
+// The system version as uname gives it ("Linux 6.1.0-13-amd64"); none when
+// uname fails.
+std::optional<std::string> UnameSystemVersion();
+
+// The settings file: <appData>/JSC Kelmar-Osten/Strommel2.cfg, or the bare
+// name in the working folder without an application-data folder.
+std::string RecorderConfigPath(const std::optional<std::string>& appData);
+
+class T_MainForm : public TForm {
+ public:
+  T_MainForm(TComponent* AOwner, RecorderServices services);
+  ~T_MainForm() override;
+
+  // The button column.
+  TSpeedButton *BoardSettingEnabDis, *MeasuringSettingEnabDis, *ShannelSettingEnabDis, *FileSettingsEnabDis,
+      *ProgramSettingEnabDis, *ShowWindowEnabDis;
+  TGroupBox* StatusGroupBox;
+  TLabel *LabelStart, *ErrorLabel;
+  TSpeedButton *StartButton, *StopButton;
+  TGroupBox* StartLabelBox;
+  TLabel *FrequencyLabel, *FrequencyLabelVar, *SizeLabel, *SizeLabelVar, *TimeLabel, *TimeLabelVar, *CurTimeLabel,
+      *CurTimeLabelVar, *HddSpeedLabel, *HddSpeedLabelVar;
+  TGroupBox* CurrentFileWriteBox;
+  TLabel* CurrentFileWrite;
+  TLabel* LanguageInterfaceLabel;
+  TSpeedButton* SelectLanguageButton;
+  TLabel* AttentionEdit;
+  TTimer* Timer1;
+  TStatusBar* StatusBar1;
+
+  // The board panel.
+  TPanel* BoardsPanel;
+  TGroupBox *BoardsParameterBox, *DriverGroupBox, *BaseAddressBox;
+  TComboBox *DriverBox, *BaseBox;
+  TLabel* FullDriverName;
+  TEdit* FullDriverNameBox;
+  TLabel *lblLibFile, *lblLibVersion, *lblCoreLibFile, *lblCoreLibVersion, *lblSerialNumber;
+  TLabel *edLibFile, *edLibVersion, *edCoreLibFile, *edCoreLibVersion, *edSerialNumber;
+  TLabel *ChannelCountL, *ChannelNumberEdit, *MaxFreqLabel, *MaxFreqNumberEdit;
+
+  // The measuring panel.
+  TPanel* MeasurePanel;
+  TGroupBox *GroupBox2, *GroupBox8, *GroupBox6;
+  TComboBox* FreqBox;
+  TSpeedButton* AddFreqButton;
+  TTrackBar *FreqBar, *PacketFreqBar;
+  TLabel *PacketModeDisable, *Label3, *RealFreqLabel, *Label5;
+  TEdit *PacketFreqBox, *RealFreqEdit, *ToChannelFreq;
+  TGroupBox* CutGroupBox;
+  TCheckBox *CutModeCheckBox, *AutoCutModeCheck;
+  TTrackBar* CutModeBar;
+  TEdit* CutModeEdit;
+  TPanel* CutModeClosePanel;
+  TLabel* Label6;
+  TEdit* RealCutFreqEdit;
+  TGroupBox* ModeBox;
+  TCheckBox *DiffModeCheck, *ExternalStartCheck, *PacketModeCheck, *ExternalFreqModeCheck;
+
+  // The channel panel.
+  TPanel* Panel1;
+  TSpeedButton* ExtendedChannelButton;
+  TBevel* Bevel7;
+  TGroupBox* MassChannelSettings;
+  TLabel *MassChannelCount, *MassChannelCountVar, *Label4;
+  TListBox* ChannelListBox;
+  TButton *ActivateChannelButton, *DeactivateChannelButton, *SetChannelColorButton;
+  TComboBox* SetChannelGainButton;
+  TShape* ChannelColorImage;
+  TPopupMenu *ColorPopupMenu, *SelectAllMenu;
+  TMenuItem *SetColorButton, *SetPowerButton, *SelectAll1, *Invertselection1;
+  TColorDialog* ColorDialog1;
+
+  // The program settings panel.
+  TPanel* ProgramSettingsPanel;
+  TGroupBox *SettingsBox, *InterfaceGroupBox, *GroupBox12;
+  TCheckBox *SetMainFormTopCheck, *ShowSettingsBox, *HDDSpeedTestCheck;
+  TSpeedButton *SetInterfaceColor, *SetAxisParams, *SetFontParam;
+  TPanel *SetInterfaceColorBox, *SetAxisParamsBox, *SetFontParamBox;
+  TButton *SetShowStandartButton, *SetShowForPrint, *btnFontSelect, *SetWindowButton;
+  TEdit *AxisXEdit, *AxisYEdit;
+  TSpeedButton *AxisXButton, *AxisYButton;
+  TPopupMenu *AxisXMenu, *AxisYMenu, *LanguageMenu;
+  TMenuItem *Samples1, *Microsecond1, *Milisecond1, *Second1, *Minute1, *Hour1;
+  TMenuItem *Volts1, *Millivolts1, *MicroVolt1, *ADCCodes1, *Auto1;
+  TMenuItem *Russian1, *English1;
+
+  // The file panel.
+  TPanel* FileSettingsPanel;
+  TGroupBox* FileNameBox;
+  TEdit* FileNameEdit;
+  TSpeedButton *ButtonSetFileName, *ManualButton, *TimeButton, *SizeButton;
+  TGroupBox* StopAfterBox;
+  TTrackBar* StopAfterBar;
+  TEdit* StopAfterEdit;
+  TRadioButton *RadioButton1, *RadioButton2, *RadioButton3;
+  TLabel *Label1, *Label2;
+  TGroupBox* DiskInformation;
+  TLabel *FreeDiskSpace, *FreeDiskSpaceVar, *TypeFileSystem, *TypeFileSystemVar;
+  TCheckBox *IsUseDigitalPortCheck, *IsUsageAverageCheck, *chkUseAutoStartOnRun;
+  TButton* AdditionalFileMode;
+  TSpeedButton* btnAutoStart;
+
+  // The main menu.
+  TMainMenu* MainMenu1;
+  TMenuItem *View1, *BoardSettingMenu, *MeasuringSettingMenu, *ShannelSettingMenu, *FileSettingsMenu,
+      *ProgramSettingMenu, *ShowWindowMenu, *Help1, *Help2, *About1;
+
+  // Start-up and shut-down.
+  void SetWindowVisible(TObject* Sender);
+  static bool PointInControl(TControl* control, POINT screenPoint);
+  void ExitWithCriticalError(int code);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The recorder's message handler, in front of the window procedure.
+  void RecorderWindowProc(TMessage& Message);
+  // The gathering thread's end message: the thread is ended and the file
+  // closed with its description.
+  void RecorderThreadEnded();
+
+  // Driver list and board choice.
+  static void AddDriverIfCapable(const std::string& name, T_MainForm* form);
+  void EnumerateDrivers(void (*callback)(const std::string& name, T_MainForm* form));
+  void DriverBoxChange(TObject* Sender);
+  void BaseBoxChange(TObject* Sender);
+  void ShowBoardInfo();
+  void DisableBoardControls();
+  void EnableBoardControls();
+  bool SelectDeviceFromConfig(const std::string& driverName, std::uint32_t boardNumber, double frequency);
+  void RecalcChannelCount(int count);
+
+  // The measuring panel.
+  void FreqBoxChange(TObject* Sender);
+  void FreqBarChange(TObject* Sender);
+  void AddFreqButtonClick(TObject* Sender);
+  void CutModeCheckBoxClick(TObject* Sender);
+  void CutModeBarChange(TObject* Sender);
+  void CutModeEditKeyPress(TObject* Sender, WCHAR& Key);
+  void AutoCutModeCheckClick(TObject* Sender);
+  void PacketModeCheckClick(TObject* Sender);
+  void PacketFreqBarChange(TObject* Sender);
+  void PacketFreqBoxChange(TObject* Sender);
+  void PacketModeDisableClick(TObject* Sender);
+  void ExternalFreqModeCheckClick(TObject* Sender);
+  void ExternalStartCheckClick(TObject* Sender);
+  void DiffModeCheckClick(TObject* Sender);
+  void IsUsageAverageCheckClick(TObject* Sender);
+  void IsUseDigitalPortCheckClick(TObject* Sender);
+
+  // The channel panel.
+  void SetChannelButtonCount(int count);
+  void DrawChannelGlyph(TBitmap* glyph, TColor colour, const std::string& text);
+  void ReloadColorAndState();
+  void SyncChannelButtons();
+  void CompactActiveColors();
+  void ChannelButtonClick(TObject* Sender);
+  void ColorPopupMenuPopup(TObject* Sender);
+  void SetColorButtonClick(TObject* Sender);
+  void SetPowerButtonClick(TObject* Sender);
+  void ExtendedChannelButtonClick(TObject* Sender);
+  void ChannelListBoxClick(TObject* Sender);
+  void SelectAll1Click(TObject* Sender);
+  void Invertselection1Click(TObject* Sender);
+  void ActivateChannelButtonClick(TObject* Sender);
+  void SetChannelGainButtonChange(TObject* Sender);
+  void SetChannelColorButtonClick(TObject* Sender);
+  // The gain items of the colour menu, one per gain of the board.
+  void RebuildGainMenu();
+
+  // The parameter check.
+  void ParamsIsChange();
+  void CheckParameters();
+
+  // Steps that the recording, settings, view and unattended parts fill.
+  int LoadConfig();
+  void WriteConfig();
+  bool ParseCommandLine(const std::string& commandLine);
+  bool LoadAutoSettings(const std::string& path);
+  void ApplyInterfaceTexts();
+  void SetShowStandartButtonClick(TObject* Sender);
+  void SetInterfaceColorClick(TObject* Sender);
+  void SetAxisParamsClick(TObject* Sender);
+  void TimeButtonClick(TObject* Sender);
+  void Samples1Click(TObject* Sender);
+  void PreviewStopTime();
+  void AxisXEditKeyDown();
+  void ApplyAdditionalModeConfig();
+  void About1Click(TObject* Sender);
+  void LanguageClick(TObject* Sender);
+
+  // State (Parts' names).
+  std::string configPath;
+  bool autoMode = false;
+  bool quitRequested = false;
+  bool firstActivation = true;
+  int openPanel = 0;
+  bool isFirstWindows95 = false;
+  ComponentLibraryHandle displayLibrary;
+  ILUPEXE* display = nullptr;
+  bool viewAvailable = false;
+  T_ShowForm* showForm = nullptr;
+  T_AdditionalModeWindow* additionalModeWindow = nullptr;
+  T_AboutForm* aboutForm = nullptr;
+  std::unique_ptr<T_AttentionBox> attentionBox;
+  std::unique_ptr<BoardStateDisplay> boardStateDisplay;
+  std::unique_ptr<T_Driver> driver;
+  std::unique_ptr<T_Board> board;
+  std::unique_ptr<QorDllClient> libraryLoader;
+  IQorSimpleConfig* config = nullptr;
+  std::unique_ptr<T_Data> gatheringThread;
+  std::unique_ptr<T_MySwapClass> writer;
+  std::unique_ptr<C_VKHDDTest> diskTest;
+  std::unique_ptr<QorInfoFile> infoFile;
+  UINT_PTR secondTimer = 0;
+  UINT_PTR stopTimer = 0;
+  std::string versionText;
+  std::uint32_t viewStyleBlock[5] = {};
+  int boardState = 0;
+  std::uint32_t threadEndedMessage = WM_RECORDER_THREAD_ENDED;
+  TWndMethod savedWindowProc;
+  bool cycleStart = false;
+  bool autoStartOnRun = false;
+  bool averagingWanted = false;
+  S_AdditionalModeSettings additionalMode;
+
+  // Board choice.
+  bool setupOk = false;
+  float frequencyStep = 0.0f;
+  float viewRanges[6] = {};
+
+  // The measuring and channel panels.
+  TColor channelColors[32] = {};
+  std::int32_t channelGains[32] = {};
+  std::int32_t channelActive[32] = {};
+  int channelCount = 0;
+  TColor activeChannelColors[32] = {};
+  std::vector<TSpeedButton*> channelButtons;
+  std::vector<std::unique_ptr<TBitmap>> channelGlyphs;
+  int cellWidth = 26, cellHeight = 26, glyphWidth = 22, glyphHeight = 22;
+  bool channelButtonsBusy = false;
+  int colorMenuChannel = -1;
+  std::vector<double> userFrequencies;
+  bool barUpdating = false;
+  bool boxUpdating = false;
+  bool useHardwareAverage = false;
+  std::vector<TMenuItem*> gainItems;
+  // A recording runs: the channel settings are locked.
+  bool settingsEditable = true;
+
+  // The disk speed measured for the recording folder (10^6 bytes per second).
+  double diskSpeed = 0.0;
+  bool diskSpeedUnknown = true;
+
+ private:
+  void BuildControls();
+  void BuildButtonColumn();
+  void BuildBoardPanel();
+  void BuildMeasurePanel();
+  void BuildChannelPanel();
+  void BuildProgramPanel();
+  void BuildFilePanel();
+  void BuildMenus();
+  void Construct();
+  void QuitWithText(int text);
+  // Stops the board and ends the gathering thread, waiting for it.
+  void EndGatheringThread();
+  // The frequency box as an edit box showing `value`, the bar over the
+  // board's range; `barMinimum` is the bar's lowest position.
+  void ShowContinuousRate(double value, int barMinimum);
+  void Warning(const std::string& text);
+  void SetBoardState(int state);
+  void SetupFrequencyControls(bool fromBaseBox);
+  void ApplyBoardModes(bool fromBaseBox);
+  void ShowRateList();
+  bool ListMode() const;
+  int SelectedChannelCount() const;
+  std::uint32_t BoardNumberAt(int index) const;
+
+  RecorderServices services_;
+  bool constructed_ = false;
+};
+
+}  // namespace strommel

@@ -1,0 +1,141 @@
+// The real Strommel2 program, started headless on the simulated boards and
+// driven by run scripts, as a person would use it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+using qortest::ReadFile;
+
+namespace {
+
+// The boards and libraries registered once into a scratch registry store for
+// every test here.
+class RecorderProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "strommel2-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ + "/registry");
+    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/registry' ";
+    const std::string log = " >> '" + root_ + "/install.log' 2>&1";
+    for (const char* module : {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
+                               QOR_MODULE_SIMBOARD_QSB0824P}) {
+      const std::string reg = store + "'" QOR_MODULE_QOR_REGISTER "' '" + module + "'" + log;
+      ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+    // The display library is looked for under 2.0, as the install step copies it.
+    const std::string copy = store + "'" QOR_MODULE_QOR_REGISTRY "' copy "
+                             "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\1.0\\LUPEXE' "
+                             "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE'" + log;
+    ASSERT_EQ(std::system(copy.c_str()), 0) << ReadFile(root_ + "/install.log");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_ + "/config");
+    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n";
+  }
+
+  void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
+    std::ofstream(dir_ + "/script.txt") << script;
+    std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    run_ = std::make_unique<qortest::ProgramRun>();
+    ASSERT_TRUE(run_->Start(argv,
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"QOR_UNATTENDED", "1"},
+                             {"LANG", "ru_RU.UTF-8"},
+                             {"XDG_CONFIG_HOME", dir_ + "/config"},
+                             {"QOR_REGISTRY_DIR", root_ + "/registry"},
+                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
+                            {"LC_ALL", "LC_MESSAGES"}, "/dev/null", dir_ + "/stderr.txt"));
+  }
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
+
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+  std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
+  bool SettingsWritten() const { return fs::exists(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
+
+  static std::string root_;
+  std::string dir_;
+  std::unique_ptr<qortest::ProgramRun> run_;
+};
+
+std::string RecorderProgram::root_;
+
+TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
+  Start("expect MainForm.DriverBox QSB-0824P\n"
+        "expect MainForm.BoardsPanel.Visible true\n"
+        "select MainForm.DriverBox QSB-1614U\n"
+        "expect MainForm.BaseBox 000\n"
+        "expect MainForm.edSerialNumber 16140001\n"
+        "click MainForm.ShannelSettingEnabDis\n"
+        "click MainForm.ChannelButton0\n"
+        "click MainForm.ChannelButton1\n"
+        "click MainForm.MeasuringSettingEnabDis\n"
+        "select MainForm.FreqBox 100000\n"
+        "expect MainForm.RealFreqEdit 50000\n"
+        "expect MainForm.FrequencyLabelVar 50000\n"
+        "png " + dir_ + "/measuring.png\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  const std::string settings = Settings();
+  EXPECT_NE(settings.find("DriverName=QSB-1614U"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Frequency=100000"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Active1=true"), std::string::npos) << settings;
+  EXPECT_TRUE(fs::exists(dir_ + "/measuring.png"));
+
+  // The next start takes them up again.
+  Start("expect MainForm.DriverBox QSB-1614U\n"
+        "expect MainForm.FreqBox 100000\n"
+        "expect MainForm.ChannelButton1.Down true\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
+TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
+  Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_NE(Settings().find("DriverName=QSB-0824P"), std::string::npos) << Settings();
+  // The board was stopped before its driver went.
+  const std::string calls = ReadFile(dir_ + "/calls.log");
+  EXPECT_NE(calls.rfind("Stop("), std::string::npos) << calls;
+}
+
+TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
+  Start("close\n", {"--record", "now"});
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_EQ(log.rfind("MessageBox\tИнформация\tИспользование программы:", 0), 0u) << log;
+  EXPECT_FALSE(SettingsWritten());
+}
+
+}  // namespace
