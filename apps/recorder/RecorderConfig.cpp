@@ -274,6 +274,11 @@ ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path
   return ConfigSave::Failed;
 }
 
+ViewPlace LiveViewPlace(int mainWidth, int screenWidth, int maximisedHeight) {
+  if (mainWidth > screenWidth) return {0, 0, screenWidth, maximisedHeight - 8};
+  return {mainWidth, 0, screenWidth - mainWidth, maximisedHeight - 8};
+}
+
 void TakeEditTexts(const ConfigEditTexts& texts, double maxFrequency, RecorderConfig& v) {
   v.frequency = NumberOr(texts.frequency, maxFrequency);
   v.packetFrequency = NumberOr(texts.packetFrequency, maxFrequency);

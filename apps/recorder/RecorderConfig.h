@@ -141,6 +141,16 @@ enum class ConfigSave {
 ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path, const RecorderConfig& values,
                                bool liveView, bool unattended, std::ostream& errors);
 
+// Where the live view goes when the settings are read: beside the main
+// window, to the screen's right edge, top 0, 8 pixels short of a maximised
+// window's height; across the whole screen from its left edge when the main
+// window is wider than the screen.
+struct ViewPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const ViewPlace&) const = default;
+};
+ViewPlace LiveViewPlace(int mainWidth, int screenWidth, int maximisedHeight);
+
 // The texts of the edit and combo boxes whose numbers the file keeps.
 struct ConfigEditTexts {
   std::string frequency;  // FreqBox

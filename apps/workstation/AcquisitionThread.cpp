@@ -1,5 +1,7 @@
 #include "apps/workstation/AcquisitionThread.h"
 
+#include <cstdio>
+
 #include <chrono>
 
 #include "platform/win32/WinThread.h"
@@ -45,7 +47,9 @@ void AcquisitionThread::ResetStart() {
 }
 
 void AcquisitionThread::Run() {
-  win32::RequestThreadPriority(win32::ThreadPriority::Highest);
+  const win32::PriorityResult priority = win32::RequestThreadPriority(win32::ThreadPriority::Highest);
+  if (!priority.asGranted)
+    std::fprintf(stderr, "Vandrel: the acquisition thread runs at %s\n", priority.Describe().c_str());
   for (;;) {
     IQorDevice* device = nullptr;
     {

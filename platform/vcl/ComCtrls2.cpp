@@ -84,7 +84,8 @@ void TPageControl::InsertPage(TTabSheet* page) {
   tabs_->setTabVisible(static_cast<int>(pages_.size()) - 1, page->tabVisible_);
   internal_ = false;
   page->LinkToParent(this);
-  page->Widget()->show();
+  // Only the current page shows; the stack shows the others as they are chosen.
+  page->Widget()->setVisible(tabs_->currentWidget() == page->Widget());
   if (shownIndex_ < 0) shownIndex_ = tabs_->currentIndex();
   RebuildTabs();
 }

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QValidator>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -139,7 +142,18 @@ void TEdit::SetReadOnly(bool r) { edit_->setReadOnly(r); }
 
 void TEdit::SetMaxLength(int n) {
   maxLength_ = n;
-  edit_->setMaxLength(n > 0 ? n : 32767);
+  // The limit holds for typing only, as the system's edits keep it: a text set from code is shown
+  // whole (a validator sees only what the user types).
+  class LengthLimit : public QValidator {
+   public:
+    LengthLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override { return input.size() <= limit_ ? Acceptable : Invalid; }
+
+   private:
+    int limit_;
+  };
+  delete edit_->validator();
+  edit_->setValidator(n > 0 ? new LengthLimit(n, edit_) : nullptr);
 }
 
 void TEdit::SetPasswordChar(WCHAR c) {
@@ -620,6 +634,27 @@ void TComboBox::DrawItem(QImage& image, int index, const RECT& rect, TOwnerDrawS
   if (state.Contains(odSelected)) canvas_.Font()->SetColor(clHighlightText);
   Fire(OnDrawItem, this, index, rect, state);
   canvas_.Bind(nullptr);
+}
+
+bool TComboBox::HandleEvent(QObject* watched, QEvent* event) {
+  if (watched == combo_ && event->type() == QEvent::Paint && ownerDraw_ && OnDrawItem && combo_->currentIndex() >= 0) {
+    QStylePainter painter(combo_);
+    QStyleOptionComboBox option;
+    option.initFrom(combo_);
+    option.editable = false;
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect r = combo_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo_);
+    QImage image(r.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(ToQColor(Color()));
+    TOwnerDrawState state{odComboBoxEdit};
+    if (combo_->hasFocus()) state << odSelected << odFocused;
+    if (!combo_->isEnabled()) state << odDisabled;
+    DrawItem(image, combo_->currentIndex(), RECT{0, 0, r.width(), r.height()}, state);
+    painter.drawImage(r.topLeft(), image);
+    return true;
+  }
+  return TWinControl::HandleEvent(watched, event);
 }
 
 // ----- TListBox -------------------------------------------------------------------------------

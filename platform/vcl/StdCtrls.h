@@ -275,6 +275,8 @@ class QOR_PLATFORM_API TComboBox : public TWinControl {
   QComboBox* Combo() const { return combo_; }
   // Draws one item through OnDrawItem into an image (used by the item delegate and tests).
   void DrawItem(QImage& image, int index, const RECT& rect, TOwnerDrawState state);
+  // An owner-drawn box shows its chosen item through OnDrawItem (odComboBoxEdit) when closed.
+  bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
   std::string GetText() const override;

@@ -291,6 +291,21 @@ TEST(RecorderConfigAbsent, NoSettingsObjectReadsAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("unused.cfg"));
 }
 
+TEST(RecorderConfigView, LiveViewGoesBesideTheMainWindow) {
+  struct Case {
+    int mainWidth, screenWidth, maximisedHeight;
+    ViewPlace expected;
+  };
+  const Case cases[] = {
+      {400, 1920, 1050, {400, 0, 1520, 1042}},
+      {1920, 1920, 1050, {1920, 0, 0, 1042}},  // as wide as the screen: still beside it
+      {2000, 1920, 1050, {0, 0, 1920, 1042}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LiveViewPlace(c.mainWidth, c.screenWidth, c.maximisedHeight), c.expected) << c.mainWidth;
+  }
+}
+
 TEST(RecorderConfigEdits, BadTextsBecomeTheFilesFallbacks) {
   ConfigEditTexts texts;
   texts.frequency = "12,5";

@@ -1,0 +1,199 @@
+// The real Vandrel program, started headless on the simulated boards with the
+// registered modules: what a user sees at the start, the starts that end
+// early, a second copy, and the close.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+using qortest::ReadFile;
+
+namespace {
+
+class WorkstationProgram : public ::testing::Test {
+ protected:
+  // The six boards and the libraries, registered once.
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "vandrel-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ + "/installed");
+    fs::permissions(root_ + "/installed", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/installed' ";
+    for (const char* module :
+         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK, QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1}) {
+      const std::string command = store + "'" QOR_MODULE_QOR_REGISTER "' '" + module + "' >> '" + root_ +
+                                  "/install.log' 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+    // The display libraries register under 1.0; the programs look under 2.0.
+    for (const char* name : {"LUPEXE", "LUPEXE1"}) {
+      const std::string command = store + "'" QOR_MODULE_QOR_REGISTRY "' copy 'HKLM\\SOFTWARE\\Ostwind LTD\\Base "
+                                  "library\\1.0\\" + name + "' 'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\" +
+                                  name + "' >> '" + root_ + "/install.log' 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_);
+    fs::copy(root_ + "/installed", dir_ + "/registry", fs::copy_options::recursive);
+    fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir_ + "/run");
+    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(dir_ + "/control.txt") << "";
+    configFile_ = dir_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
+  }
+
+  // Starts the program (or its copy at `program`) with a run script; `name` tells the files of
+  // this run apart.
+  std::unique_ptr<qortest::ProgramRun> Start(const std::string& script, const std::string& name = "run",
+                                             const std::string& program = QOR_MODULE_VANDREL) {
+    std::ofstream(dir_ + "/" + name + ".script") << script;
+    auto run = std::make_unique<qortest::ProgramRun>();
+    EXPECT_TRUE(run->Start({program},
+                           {{"QT_QPA_PLATFORM", "offscreen"},
+                            {"QOR_UNATTENDED", "1"},
+                            {"QOR_REGISTRY_DIR", dir_ + "/registry"},
+                            {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                            {"QOR_RUN_SCRIPT", dir_ + "/" + name + ".script"},
+                            {"QOR_DIALOG_LOG", dir_ + "/" + name + ".dialogs"},
+                            {"XDG_CONFIG_HOME", dir_ + "/config"},
+                            {"XDG_RUNTIME_DIR", dir_ + "/run"}},
+                           {}, "/dev/null", dir_ + "/" + name + ".stderr"));
+    return run;
+  }
+  std::string Dialogs(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".dialogs"); }
+  std::string Stderr(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".stderr"); }
+  void RemoveKey(const std::string& key) {
+    const std::string command = "QOR_REGISTRY_DIR='" + dir_ + "/registry' '" QOR_MODULE_QOR_REGISTRY "' delete 'HKLM\\" +
+                                key + "' >> '" + dir_ + "/registry.log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ + "/registry.log");
+  }
+  bool WaitForFile(const std::string& path) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(path);
+  }
+
+  static std::string root_;
+  std::string dir_;
+  std::string configFile_;
+};
+
+std::string WorkstationProgram::root_;
+
+const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
+
+TEST_F(WorkstationProgram, ARunInRussianShowsTheMainWindowAndKeepsItsConfiguration) {
+  fs::create_directories(fs::path(configFile_).parent_path());
+  std::ofstream(configFile_, std::ios::binary) << "[Application]\r\nLanguage=1\r\n";
+  auto run = Start("expect MainWindowForm.GroupBoxSize Размер\n"
+                   "expect MainWindowForm.ButtonRun Вкл\n"
+                   "expect MainWindowForm.ButtonRun.Enabled false\n"
+                   "png " + dir_ + "/main.png\n"
+                   "click MainWindowForm.ButtonSetup\n"
+                   "expect SettingsWindowForm.ComboBoxDevice.Items QSB-0412M|QSB-1614U\n"
+                   "close\n");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  const QImage picture(QString::fromStdString(dir_ + "/main.png"));
+  EXPECT_GE(picture.width(), 513);
+  EXPECT_GE(picture.height(), 276);
+  const std::string config = ReadFile(configFile_);
+  EXPECT_NE(config.find("Language=1"), std::string::npos) << config;
+  EXPECT_NE(config.find("DeviceName=QSB-0412M"), std::string::npos) << config;
+}
+
+TEST_F(WorkstationProgram, StartsWithoutALibraryEndWithTheirBoxesAndWriteNothing) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> removed;
+    std::vector<std::string> boxes;  // the start of each logged box, in order
+  } rows[] = {
+      {"neither display library",
+       {"LUPEXE", "LUPEXE1"},
+       {"MessageBox\t!\tФайл LupexE.dll или LupexE1.dll не найден\\nDie Datei ist LupexE.dll/LupexE1.dll nicht "
+        "gefunden\\nCan not load neither LupexE.dll nor LupexE1.dll\tOK",
+        "MessageBox\tVandrel NX\tФайлы LupexE.dll и LupexE1.dll не найдены\\nDie Datei ist "
+        "LupexE.dll/LupexE1.dll nicht gefunden\\nCan not load neither LupexE.dll nor LupexE1.dll\tOK"}},
+      {"only LupexE1",
+       {"LUPEXE"},
+       {"MessageBox\t!\tФайл LupexE.dll или LupexE1.dll не найден\\nDie Datei ist LupexE.dll/LupexE1.dll nicht "
+        "gefunden\\nCan not load neither LupexE.dll nor LupexE1.dll\tOK"}},
+      {"no settings library",
+       {"QorSimpleConfig"},
+       {"MessageBox\tVandrel NX\tНе удалось загрузить библиотеку QorSettings.dll\tOK"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir_ + "/registry");
+    fs::copy(root_ + "/installed", dir_ + "/registry", fs::copy_options::recursive);
+    fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    for (const std::string& key : row.removed) ASSERT_NO_FATAL_FAILURE(RemoveKey(kLibraries + key));
+    fs::remove(dir_ + "/run.dialogs");
+    auto run = Start("close\n");
+    EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+    std::string expected;
+    for (const std::string& box : row.boxes) expected += box + "\n";
+    EXPECT_EQ(Dialogs(), expected) << Stderr();
+    EXPECT_FALSE(fs::exists(configFile_));
+  }
+}
+
+TEST_F(WorkstationProgram, ASecondCopyFromTheSameFolderAsksAndFromAnotherAsksNothing) {
+  auto first = Start("png " + dir_ + "/first.png\nwait 600000\n", "first");
+  ASSERT_TRUE(WaitForFile(dir_ + "/first.png")) << Stderr("first");
+
+  // The same program: the question (answered Yes, its default, in an unattended run).
+  auto same = Start("close\n", "same");
+  EXPECT_EQ(same->Wait(std::chrono::seconds(90)), 0) << Stderr("same");
+  const std::string asked = Dialogs("same");
+  EXPECT_EQ(asked.rfind("MessageBox\tVandrel NX\tПо крайней мере одна копия Vandrel уже загружена,", 0), 0u) << asked;
+  EXPECT_NE(asked.find("Continue loading program?\tYes\n"), std::string::npos) << asked;
+
+  // A copy of the program in another folder.
+  fs::create_directories(dir_ + "/elsewhere");
+  fs::copy_file(QOR_MODULE_VANDREL, dir_ + "/elsewhere/Vandrel");
+  fs::permissions(dir_ + "/elsewhere/Vandrel", fs::perms::owner_all, fs::perm_options::replace);
+  auto other = Start("close\n", "other", dir_ + "/elsewhere/Vandrel");
+  EXPECT_EQ(other->Wait(std::chrono::seconds(90)), 0) << Stderr("other");
+  EXPECT_EQ(Dialogs("other"), "");
+
+  kill(first->Pid(), SIGTERM);
+  EXPECT_EQ(first->Wait(std::chrono::seconds(30)), 0) << Stderr("first");
+}
+
+TEST_F(WorkstationProgram, SigtermClosesAsTheUserWould) {
+  auto run = Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
+  EXPECT_FALSE(fs::exists(configFile_));
+  kill(run->Pid(), SIGTERM);
+  EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  EXPECT_NE(ReadFile(configFile_).find("Language=0"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The main window on the simulated boards, registered into a registry store of
+// each test's own: what a start finds, the libraries it
+// runs without, the language and device it reads, and the close.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/workstation/MainWindow.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win32/WinNamedObjects.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinString.h"
+#include "platform/win32/WinSync.h"
+#include "tests/support/ApplicationTest.h"
+#include "tests/support/ScratchRegistry.h"
+
+using namespace vandrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
+
+class MainWindowTest : public qortest::SimBoardsTest {
+ public:
+  MainWindowTest() : SimBoardsTest("vandrel-window") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::ofstream(control_) << "";
+    ASSERT_NO_FATAL_FAILURE(Install());
+    fs::create_directories(root_ + "/config");
+    fs::create_directories(root_ + "/run");
+    fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    configFile_ = root_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
+    qortest::StartApplication();
+  }
+  void TearDown() override {
+    delete form;
+    form = nullptr;
+    Application->ProcessMessages();
+    EndAcquisitionThreads();
+    qortest::EndApplication();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    SimBoardsTest::TearDown();
+  }
+  // The six boards of this program's tests, the settings and spectrum libraries, and the display
+  // libraries under the version the programs look for.
+  static void Install() {
+    for (const char* module :
+         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK})
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
+    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
+    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
+  }
+  void Create() {
+    MainWindowServices services;
+    services.drivers = std::make_unique<QorInstalledDrivers>();
+    form = new TMainWindowForm(nullptr, std::move(services));
+  }
+  void Config(const std::string& lines) {
+    fs::create_directories(fs::path(configFile_).parent_path());
+    std::ofstream(configFile_, std::ios::binary) << lines;
+  }
+  std::string ConfigText() {
+    std::ifstream in(configFile_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TMainWindowForm* form = nullptr;
+  std::string configFile_;
+};
+
+TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
+  Create();
+  ASSERT_FALSE(form->Aborted()) << form->abortReason;
+  EXPECT_TRUE(qortest::Boxes().empty());
+  EXPECT_EQ(form->SettingsWindow->ComboBoxDevice->Items()->ToVector(),
+            (std::vector<std::string>{"QSB-0412M", "QSB-1614U"}))
+      << "the other boards fail the probe";
+  EXPECT_EQ(form->SettingsWindow->ComboBoxDevice->ItemIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Vandrel NX");
+  EXPECT_EQ(form->ClientWidth(), 923);
+  EXPECT_EQ(form->MinTrackWidth, 513);
+  EXPECT_EQ(form->MinTrackHeight, 276);
+  MINMAXINFO info{};
+  form->Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 513);
+  EXPECT_EQ(info.ptMinTrackSize.y, 276);
+  EXPECT_EQ(form->StatusBar1->Panels()->Count(), 3);
+  EXPECT_NE(form->Config, nullptr);
+  EXPECT_NE(form->Libraries.Spectrum, nullptr);
+  EXPECT_TRUE(form->SpdBtnHiQuol->Enabled());
+  EXPECT_FALSE(form->SpdBtnHiQuol->Down());
+  EXPECT_FALSE(form->TBFader->Enabled());
+  EXPECT_FALSE(form->ButtonRun->Enabled());
+  EXPECT_EQ(form->SettingsWindow->ComboBoxWindow->ItemIndex(), 1);
+  ASSERT_NE(form->Acquisition, nullptr);
+  EXPECT_TRUE(form->Acquisition->acquisitionIdle);
+  EXPECT_EQ(std::string(form->InfoFile->application).rfind("Vandrel NX [", 0), 0u);
+  EXPECT_EQ(form->SettingsWindow->Edit1->Text().rfind(form->DataFolder + "/", 0), 0u);
+  EXPECT_EQ(form->DataFolder.substr(form->DataFolder.size() - 5), "/Data");
+  EXPECT_EQ(form->ConfigPath, win32::Utf8ToUtf16(configFile_));
+
+  form->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(form->SaveToPng("vandrel-main.png"));
+  EXPECT_EQ(QImage("vandrel-main.png").width(), form->Width());
+}
+
+TEST_F(MainWindowTest, MissingLibrariesDisableWhatNeedsThem) {
+  struct Row {
+    const char* removed;
+    bool fftTab;
+    bool antialiasing;
+  } rows[] = {{"SIGMORK", false, true}, {"LUPEXE1", true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.removed);
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kLibraries + row.removed).c_str()), ERROR_SUCCESS);
+    Create();
+    ASSERT_FALSE(form->Aborted()) << form->abortReason;
+    EXPECT_TRUE(qortest::Boxes().empty());
+    EXPECT_EQ(form->SettingsWindow->Window->TabVisible(), row.fftTab);
+    EXPECT_EQ(form->SpeedButtonFFT->Enabled(), row.fftTab);
+    EXPECT_EQ(form->SettingsWindow->UpDownDB->Enabled(), row.fftTab);
+    EXPECT_EQ(form->SettingsWindow->LabelDB->Enabled(), row.fftTab);
+    EXPECT_EQ(form->SpdBtnHiQuol->Enabled(), row.antialiasing);
+    EXPECT_FALSE(form->SpdBtnHiQuol->Down());
+    delete form;
+    form = nullptr;
+  }
+}
+
+TEST_F(MainWindowTest, TheLanguageAndTheDeviceComeFromTheConfiguration) {
+  struct Row {
+    const char* language;
+    bool english, russian;
+    const char* sizeCaption;
+  } rows[] = {{"0", true, false, "Size"}, {"1", false, true, "Размер"}, {"2", false, false, "Size"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    Config(std::string("[Application]\r\nLanguage=") + row.language + "\r\n[Device]\r\nDeviceName=QSB-1614U\r\n");
+    Create();
+    EXPECT_EQ(form->SettingsWindow->RadioEnglish->Checked(), row.english);
+    EXPECT_EQ(form->SettingsWindow->RadioRussian->Checked(), row.russian);
+    EXPECT_EQ(form->GroupBoxSize->Caption(), row.sizeCaption);
+    EXPECT_EQ(form->SettingsWindow->ComboBoxDevice->ItemIndex(), 1);
+    delete form;
+    form = nullptr;
+  }
+}
+
+TEST_F(MainWindowTest, ClosingRunsTheThirteenStepsAndTouchesNoReleasedObject) {
+  Create();
+  ASSERT_FALSE(form->Aborted());
+  // A running acquisition on a board, and a block message waiting when the close begins.
+  ASSERT_EQ(form->DriverClient->Device("QSB-1614U", &form->CurrentDevice), 0u);
+  form->Running = 1;
+  int blocksShown = 0;
+  std::vector<std::size_t> stopAt;
+  form->onDataReady = [&](TMainWindowForm*) { ++blocksShown; };
+  form->onRunStop = [&](TMainWindowForm* f) {
+    stopAt.push_back(f->closeSteps.size());
+    EXPECT_EQ(f->Libraries.Display, nullptr);
+    EXPECT_EQ(f->Libraries.Display1, nullptr);
+    EXPECT_EQ(f->Libraries.Spectrum, nullptr);
+    Application->ProcessMessages();  // the stop's loop handles messages
+    f->Running = 0;
+  };
+  ASSERT_TRUE(PostMessage(form->Handle(), WM_ACQUISITION_DATA_READY, 0, 0));
+  form->Close();
+  EXPECT_EQ(form->closeSteps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(stopAt, std::vector<std::size_t>{7}) << "the stop is step 7";
+  EXPECT_EQ(blocksShown, 0);
+  EXPECT_EQ(form->SettingsWindow, nullptr);
+  EXPECT_EQ(form->DebugWindow, nullptr);
+  EXPECT_EQ(form->Config, nullptr);
+  EXPECT_EQ(form->CurrentDevice, nullptr);
+  const std::string written = ConfigText();
+  EXPECT_NE(written.find("Language=0"), std::string::npos) << written;
+  EXPECT_NE(written.find("IsRunning=1"), std::string::npos) << "written before the stop: " << written;
+  form = nullptr;  // freed by its close
+  Application->ProcessMessages();
+}
+
+TEST_F(MainWindowTest, ASecondWindowOfTheSameProgramAsksAndNoEndsItsStart) {
+  Create();
+  ASSERT_FALSE(form->Aborted());
+  ASSERT_NE(form->MappingHandle, nullptr) << "the first copy keeps its folder for later ones";
+
+  // The first copy's folder without a terminator within the mapping: nothing is compared.
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"$VANDREL_FILE_MAP$");
+  ASSERT_NE(mapping, nullptr);
+  auto* view = static_cast<char16_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  const std::u16string folder(view);
+  std::fill(view, view + 260, u'x');
+  MainWindowServices services;
+  auto* unterminated = new TMainWindowForm(nullptr, std::move(services));
+  EXPECT_FALSE(unterminated->Aborted());
+  EXPECT_TRUE(qortest::Boxes().empty());
+  EXPECT_EQ(unterminated->MappingHandle, nullptr) << "a later copy makes no mapping of its own";
+  delete unterminated;
+  std::copy(folder.begin(), folder.end(), view);
+  view[folder.size()] = u'\0';
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+
+  TDialogService::Instance().PushAnswer(IDNO);
+  MainWindowServices again;
+  auto* second = new TMainWindowForm(nullptr, std::move(again));
+  EXPECT_EQ(second->abortReason, "instance");
+  const auto boxes = qortest::Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Flags, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
+  EXPECT_EQ(boxes[0].Text.rfind("По крайней мере одна копия Vandrel уже загружена,", 0), 0u);
+  EXPECT_TRUE(second->ConfigPath.empty()) << "no configuration was read";
+  EXPECT_EQ(second->MappingHandle, nullptr);
+  delete second;
+}
+
+}  // namespace
