@@ -250,6 +250,20 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     s.seed = *n;
     return true;
   }
+  if (key == "debugflood") {
+    const auto space = value.find_first_of(" \t");
+    const auto kinds = ParseNumber<std::uint32_t>(value.substr(0, space));
+    std::string_view rateText = space == std::string_view::npos ? std::string_view() : value.substr(space);
+    while (!rateText.empty() && (rateText.front() == ' ' || rateText.front() == '\t')) rateText.remove_prefix(1);
+    const auto rate = ParseNumber<double>(rateText);
+    if (!kinds || !rate || !(*rate >= 0.0) || *rate > 1e6) {
+      why = "expected the kinds and the messages a second";
+      return false;
+    }
+    s.debugFloodKinds = *kinds;
+    s.debugFloodRate = *rate;
+    return true;
+  }
   if (key == "loopback") {
     const auto b = ParseBool(value);
     if (!b) {

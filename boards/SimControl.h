@@ -43,6 +43,11 @@
 //                                (TRB16X; lines not set read 1)
 //   loopback  = 0 | 1            TRB16X: ports of group 1 and group 2 joined
 //                                line for line
+//   debugflood = <kinds> <n>     from the registration of a debug receiver on,
+//                                n messages a second of each kind of the
+//                                QOR_DEBUG_* bits <kinds> (0x100: plot
+//                                requests) that the receiver asked for, from
+//                                a thread of the driver's own
 // A key prefixed with a driver's name and a full stop ("QSB-1614U.present = 0")
 // applies to that driver only and wins over the plain key.
 #pragma once
@@ -94,6 +99,8 @@ struct ControlSettings {
   std::map<int, std::map<std::string, double>> signal;
   std::map<std::uint32_t, std::uint32_t> lines;  // digital inputs by register
   bool loopback = false;
+  std::uint32_t debugFloodKinds = 0;
+  double debugFloodRate = 0.0;  // messages a second of each kind
 
   bool Fails(std::string_view call) const { return failures.count(std::string(call)) != 0; }
   // Whether `call` fails for block `block` (a failure from a block on, or one

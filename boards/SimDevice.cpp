@@ -1,6 +1,7 @@
 #include "boards/SimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +93,44 @@ void DebugPump::Stop() {
   changed_.notify_all();
   if (thread_.joinable()) {
     thread_.join();
+  }
+  if (flood_.joinable()) {
+    flood_.join();
+  }
+}
+
+void DebugPump::Flood(std::uint32_t kinds, double perSecond) {
+  std::lock_guard lock(mutex_);
+  if (flood_.joinable() || stop_ || kinds == 0 || !(perSecond > 0.0)) {
+    return;
+  }
+  flood_ = std::thread([this, kinds, perSecond] { RunFlood(kinds, perSecond); });
+}
+
+void DebugPump::RunFlood(std::uint32_t kinds, double perSecond) {
+  const auto begin = std::chrono::steady_clock::now();
+  std::uint64_t sent = 0;
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const auto due = static_cast<std::uint64_t>(elapsed * perSecond);
+    if (sent >= due) {
+      changed_.wait_for(lock, std::chrono::milliseconds(1));
+      continue;
+    }
+    ++sent;
+    const std::string text = "flood " + std::to_string(sent);
+    for (std::uint32_t kind : {QOR_DEBUG_DEBUG, QOR_DEBUG_ALERT, QOR_DEBUG_INFO, QOR_DEBUG_PLOT}) {
+      IQorDebug* receiver = receiver_;
+      if ((kinds & kind) == 0 || (flags_ & kind) == 0 || receiver == nullptr || stop_) continue;
+      lock.unlock();
+      if (kind == QOR_DEBUG_PLOT) {
+        receiver->OnPlotData(nullptr, 0);
+      } else {
+        receiver->OnMessage(static_cast<std::uint8_t>(kind), text.c_str());
+      }
+      lock.lock();
+    }
   }
 }
 
@@ -655,6 +694,7 @@ std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
       if (d == nullptr) return Finish(control, call, error);
       debug_.SetReceiver(d->receiver, d->flags);
       debug_.Post(QOR_DEBUG_INFO, std::string(b.registryName) + ": debug receiver registered");
+      if (d->receiver != nullptr) debug_.Flood(control.debugFloodKinds, control.debugFloodRate);
       r = 0;
       break;
     }

@@ -38,11 +38,16 @@ class DebugPump {
   void SetReceiver(IQorDebug* receiver, std::uint32_t flags);
   // Queued when a receiver wants that kind (QOR_DEBUG_DEBUG, _ALERT, _INFO).
   void Post(std::uint32_t kind, std::string text);
-  // Ends the thread; undelivered messages are dropped.
+  // From now on `perSecond` messages a second of each kind of `kinds` that
+  // the receiver wants (QOR_DEBUG_PLOT: plot requests), from a second thread;
+  // once started it runs until Stop.
+  void Flood(std::uint32_t kinds, double perSecond);
+  // Ends the threads; undelivered messages are dropped.
   void Stop();
 
  private:
   void Run();
+  void RunFlood(std::uint32_t kinds, double perSecond);
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -51,6 +56,7 @@ class DebugPump {
   std::uint32_t flags_ = 0;
   bool stop_ = false;
   std::thread thread_;
+  std::thread flood_;
 };
 
 class SimDevice final : public SimBoardDevice {

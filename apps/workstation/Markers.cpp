@@ -93,6 +93,28 @@ int NearestChannelSpectrum(const float* data, int drawnPoints, int channels, int
   return nearest;
 }
 
+std::optional<PointerTrigger> TriggerFromPointer(int pointerIndex, float pointerY, bool softSync, bool hasInitMemory,
+                                                 std::uint32_t bufferSize, const PlotRanges& ranges, float syncOffset,
+                                                 int shift) {
+  if (bufferSize == 0) return std::nullopt;
+  PointerTrigger trigger;
+  trigger.prehistory = static_cast<std::uint32_t>(pointerIndex);
+  if (softSync) {
+    trigger.threshold = std::clamp(ViewYToSample(65536, ranges, syncOffset, shift, pointerY), -32768, 32767);
+    trigger.thresholdSet = true;
+  } else if (hasInitMemory) {
+    trigger.prehistory = trigger.prehistory * 16u / bufferSize;
+    trigger.threshold = std::clamp(ViewYToSample(256, ranges, syncOffset, shift, pointerY), -128, 127);
+    trigger.thresholdSet = true;
+  }
+  return trigger;
+}
+
+double MarkerSampleY(int raw, int yScaleItem, int dataBits, double fullScale, std::uint32_t gain) {
+  if (yScaleItem == 0) return raw * std::ldexp(1.0, dataBits) / 65536.0;
+  return raw * fullScale / 32768.0 / (gain == 0 ? 1.0 : static_cast<double>(gain));
+}
+
 std::string MarkerNumber(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", value);

@@ -39,6 +39,24 @@ int NearestChannelTime(const std::int16_t* data, int drawnPoints, int channels, 
 int NearestChannelSpectrum(const float* data, int drawnPoints, int channels, int index, float y,
                            const PlotRanges& ranges);
 
+// The level and prehistory the pointer sets in the level mode. Software
+// synchronisation: the prehistory is the pointer's sample and the level its
+// height in 16-bit units; a board with on-board memory counts the prehistory
+// in sixteenths of the buffer and the level in 8-bit units; other boards take
+// only the prehistory. Nothing changes for an empty buffer.
+struct PointerTrigger {
+  std::uint32_t prehistory = 0;
+  int threshold = 0;
+  bool thresholdSet = false;
+};
+std::optional<PointerTrigger> TriggerFromPointer(int pointerIndex, float pointerY, bool softSync, bool hasInitMemory,
+                                                 std::uint32_t bufferSize, const PlotRanges& ranges, float syncOffset,
+                                                 int shift);
+
+// Y of a marker's raw sample in the Y scale (0 LSB: raw x 2^bits / 65536;
+// 1 volts, 2 millivolts: raw x full scale / 32768 / gain, a gain of 0 as 1).
+double MarkerSampleY(int raw, int yScaleItem, int dataBits, double fullScale, std::uint32_t gain);
+
 // The nine rows of the markers window: X1, Y1, X2, Y2, X2-X1, 1/(X2-X1),
 // Y2-Y1, (Y2-Y1)/(X2-X1), (X2-X1)/(Y2-Y1); a missing marker's rows and the
 // differences without both markers read "N/A".

@@ -791,17 +791,43 @@ class Receiver final : public IQorDebug {
     changed.notify_all();
     return 0;
   }
-  std::uint32_t OnPlotData(const void*, std::uint32_t) override { return 0; }
-  bool WaitFor(std::size_t count) {
+  std::uint32_t OnPlotData(const void*, std::uint32_t) override {
+    std::lock_guard lock(mutex);
+    ++plots;
+    changed.notify_all();
+    return 0;
+  }
+  bool WaitFor(std::size_t count, std::size_t plotCount = 0) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 2s, [&] { return messages.size() >= count; });
+    return changed.wait_for(lock, 2s, [&] { return messages.size() >= count && plots >= plotCount; });
   }
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<std::uint8_t, std::string>> messages;
   std::vector<std::thread::id> threads;
+  std::size_t plots = 0;
 };
 }  // namespace
+
+// The flood control key: the kinds asked for by both the key and the
+// receiver, from the driver's thread, until the driver goes.
+TEST_F(DeviceTest, DebugFloodSendsTheWantedKinds) {
+  Control("debugflood = 0x107 5000\n");
+  IQorDevice* d = Load("QSB-1614U");
+  Receiver receiver;
+  QorIDebug registration;
+  registration.receiver = &receiver;
+  registration.flags = QOR_DEBUG_DEBUG | QOR_DEBUG_PLOT;
+  ASSERT_EQ(d->Get(QOR_GET_SET_DEBUG_RECEIVER, &registration), 0u);
+  ASSERT_TRUE(receiver.WaitFor(100, 100));
+  client_.FreeAll();
+  std::lock_guard lock(receiver.mutex);
+  for (const auto& [kind, text] : receiver.messages) {
+    EXPECT_EQ(kind, QOR_DEBUG_DEBUG);
+    EXPECT_EQ(text.rfind("flood ", 0), 0u);
+  }
+  for (const auto& id : receiver.threads) EXPECT_NE(id, std::this_thread::get_id());
+}
 
 TEST_F(DeviceTest, DebugReceiverIsCalledFromTheDriversOwnThread) {
   IQorDevice* d = Load("QSB-1614U");

@@ -161,7 +161,8 @@ TEST(SimControl, KeysAndValues) {
       "channel.*.noise = 0\n"
       "channel.3.frequency = 1234.5\n"
       "lines.4 = 0x5A\n"
-      "loopback = 1\n",
+      "loopback = 1\n"
+      "debugflood = 0x103  2500\n",
       "QSB-1614U", &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
   EXPECT_FALSE(s.present);
@@ -181,6 +182,8 @@ TEST(SimControl, KeysAndValues) {
   EXPECT_EQ(signals[2].frequency, DefaultSignals(4, 10.0)[2].frequency);
   EXPECT_EQ(s.lines, (std::map<std::uint32_t, std::uint32_t>{{4, 0x5A}}));
   EXPECT_TRUE(s.loopback);
+  EXPECT_EQ(s.debugFloodKinds, 0x103u);
+  EXPECT_EQ(s.debugFloodRate, 2500.0);
   EXPECT_FALSE(ParseControl("", "X").loopback);
   EXPECT_EQ(ParseControl("texts = null", "X").texts, TextMode::Null);
 }
@@ -200,7 +203,8 @@ TEST(SimControl, DriverScopedKeysWinWhateverTheirPlace) {
 TEST(SimControl, UnusableLinesAreReportedAndIgnored) {
   const char* lines[] = {"present = maybe", "fail = init, explode", "timescale = -1", "serial = x",
                          "channel.1.colour = 3", "channel.x.dc = 1", "no equals sign", "speed = 3",
-                         "lines.x = 1",       "lines.1 = high",    "loopback = wire"};
+                         "lines.x = 1",       "lines.1 = high",    "loopback = wire",
+                         "debugflood = 0x7",  "debugflood = all 10", "debugflood = 1 -5"};
   for (const char* line : lines) {
     std::vector<std::string> warnings;
     const auto s = ParseControl(line, "QSB-1614U", &warnings);

@@ -242,16 +242,30 @@ TEST_F(GeneratorWindow, UsbStateFollowsTheBoard) {
   form->PresenceTimerProc();
   EXPECT_TRUE(form->StartButton->Enabled());
   EXPECT_TRUE(form->powerIconLit);
+  EXPECT_TRUE(form->N15->Enabled());
+  EXPECT_FALSE(form->N16->Enabled()) << "no file loaded: nothing to write";
+  // Unplugged while the output runs: Start and the output go (stopping the
+  // output enables "Записать" again).
+  form->StartButton->Click();
+  ASSERT_TRUE(form->outputRunning);
+  form->parametersChanged = false;
   Control("present = 0\n");
   form->PresenceTimerProc();
   EXPECT_EQ(form->plugGlyph, 4);
   EXPECT_FALSE(form->deviceInfo.ready);
   EXPECT_FALSE(form->StartButton->Enabled());
   EXPECT_FALSE(form->N15->Enabled());
+  EXPECT_FALSE(form->PowerPlug->Visible());
+  EXPECT_TRUE(form->parametersChanged);
+  EXPECT_FALSE(form->outputRunning);
+  // Plugged in again with a file loaded: "Записать" follows the file.
+  form->fileLoaded = true;
   Control("present = undefined\npower = undefined\n");
   form->PresenceTimerProc();
   EXPECT_EQ(form->plugGlyph, 0);
   EXPECT_TRUE(form->StartButton->Enabled());
+  EXPECT_TRUE(form->N16->Enabled());
+  EXPECT_TRUE(form->PowerPlug->Visible());
   // No presence query while a transfer runs.
   std::filesystem::remove(log_);
   Control("");

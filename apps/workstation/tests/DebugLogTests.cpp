@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <set>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/workstation/tests/BoardFixture.h"
 #include "sdk/QorGetCodes.h"
 #include "tests/support/FakeDrivers.h"
 
@@ -254,6 +258,48 @@ TEST_F(DebugLogTest, ClearAndCloseDuringAFlood) {
   EXPECT_EQ(log_.Queued(), 0u);
   std::lock_guard<std::mutex> hold(shownLock_);
   EXPECT_FALSE(shown_.empty());
+}
+
+// A simulated board floods the log from its own thread at every kind; the
+// log is cleared while it drains and closed (writer stopped, board unloaded)
+// in the middle of the flood.
+class DebugLogBoardTest : public boardtest::BoardFixture {
+ protected:
+  DebugLogBoardTest() : BoardFixture("vandrel-debuglog") {}
+};
+
+TEST_F(DebugLogBoardTest, BoardFloodClearAndClose) {
+  Control("debugflood = 0x107 20000\n");
+  DeviceInformation info;
+  IQorDevice* device = Connect("QSB-1614U", info);
+  ASSERT_NE(device, nullptr);
+  const std::string file = root_ + "/board.txt";
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::map<std::uint32_t, std::size_t> floodByColour;
+  {
+    DebugLog log;
+    log.show = [&](const ShownLine& line) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (line.text.rfind(u"flood ", 0) == 0 || line.text == u"GraphPlot request") ++floodByColour[line.colour];
+      arrived.notify_all();
+    };
+    log.SetOutput({true, true, file});
+    for (std::uint32_t kind : {QOR_DEBUG_DEBUG, QOR_DEBUG_ALERT, QOR_DEBUG_INFO, QOR_DEBUG_PLOT}) log.SetKind(kind, true);
+    log.Start();
+    log.RegisterReceiver(device);
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      ASSERT_TRUE(arrived.wait_for(hold, std::chrono::seconds(20), [&] { return floodByColour.size() >= 4; }));
+    }
+    log.Clear();
+    drivers_.Unload();  // the driver stops calling before the log goes
+  }
+  EXPECT_EQ(floodByColour.size(), 4u);  // blue, red, black and the plot colour
+  std::ifstream in(file);
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  EXPECT_EQ(first.substr(14), "AllowDebugMessages is now ON");
 }
 
 }  // namespace

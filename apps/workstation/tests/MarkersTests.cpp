@@ -95,6 +95,42 @@ TEST(MarkerNearest, PicksTheTraceUnderThePointer) {
   EXPECT_EQ(NearestChannelSpectrum(spectrum.data(), 2, 2, 2, 0.5f, db), -1);
 }
 
+TEST(MarkerLevel, PointerSetsPrehistoryAndLevelByBoardKind) {
+  PlotRanges r;
+  r.y0 = -1.0f;
+  r.y1 = 1.0f;
+  r.s0 = -32768.0f;
+  r.s1 = 32768.0f;
+  struct Case {
+    bool softSync, memory;
+    std::uint32_t buffer;
+    float y, offset;
+    std::uint32_t prehistory;
+    int threshold;
+    bool set;
+  };
+  const Case cases[] = {
+      {true, false, 1024, 0.5f, 0.0f, 256, 16384, true},
+      {true, false, 1024, 0.5f, 1000.0f, 256, 15384, true},
+      {true, true, 1024, 1.5f, 0.0f, 256, 32767, true},  // clamped to 16 bits
+      {false, true, 1024, 0.5f, 0.0f, 4, 64, true},      // sixteenths, 8-bit level
+      {false, true, 1024, -1.5f, 0.0f, 4, -128, true},
+      {false, false, 1024, 0.5f, 0.0f, 256, 0, false},
+  };
+  for (const Case& c : cases) {
+    const auto t = TriggerFromPointer(256, c.y, c.softSync, c.memory, c.buffer, r, c.offset, 0);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(t->prehistory, c.prehistory) << c.softSync << c.memory << " " << c.y;
+    EXPECT_EQ(t->threshold, c.threshold) << c.softSync << c.memory << " " << c.y;
+    EXPECT_EQ(t->thresholdSet, c.set) << c.softSync << c.memory << " " << c.y;
+  }
+  EXPECT_FALSE(TriggerFromPointer(256, 0.5f, false, true, 0, r, 0.0f, 0).has_value());
+
+  EXPECT_DOUBLE_EQ(MarkerSampleY(16384, 0, 12, 5.0, 1), 1024.0);
+  EXPECT_DOUBLE_EQ(MarkerSampleY(16384, 1, 12, 5.0, 0), 2.5);
+  EXPECT_DOUBLE_EQ(MarkerSampleY(16384, 2, 12, 5000.0, 2), 1250.0);
+}
+
 TEST(MarkerRowsText, DifferencesNeedBothMarkers) {
   using Rows = std::array<std::string, 9>;
   EXPECT_EQ(MarkerRows(MarkerPoint{1.0, 2.0}, MarkerPoint{3.0, -2.0}),
