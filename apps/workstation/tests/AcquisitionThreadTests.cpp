@@ -108,12 +108,18 @@ TEST_F(AcquisitionThreadTest, StopWhileTheTriggerNeverComes) {
   // The thread goes to work and waits for a buffer that never comes.
   for (int i = 0; i < 4000 && thread_->acquisitionIdle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(thread_->acquisitionIdle.load());
+  // A block message still in hand keeps the stop pumping until a handler
+  // run by the pump has tried to stop again; the thread itself may already
+  // have left its wait by then.
+  thread_->handlerIdle = false;
   int pumped = 0;
   bool inner = true;
   EXPECT_TRUE(thread_->StopDevice([&] {
     ++pumped;
-    inner = thread_->StopDevice(nullptr);  // a handler run by the pump
+    inner = thread_->StopDevice(nullptr);
+    thread_->handlerIdle = true;
   }));
+  EXPECT_GE(pumped, 1);
   EXPECT_FALSE(inner);
   EXPECT_TRUE(thread_->acquisitionIdle.load());
   EXPECT_FALSE(thread_->stopRequested.load());
