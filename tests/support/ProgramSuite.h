@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+
+#include "tests/support/ProgramRun.h"
 
 namespace qortest {
 
@@ -21,6 +25,25 @@ class ProgramSuite : public ::testing::Test {
     root_ = pattern;
     fs::create_directory(root_ + "/registry");
     fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  // Registers `modules` into the suite's store with the registration command
+  // `registerTool`, then copies the keys of `displayLibraries` from version
+  // 1.0, where they register, to 2.0, where the programs look for them, with
+  // the registry command `registryTool`. Output goes to root_/install.log.
+  static void RegisterModules(const char* registerTool, std::initializer_list<const char*> modules,
+                              const char* registryTool, std::initializer_list<const char*> displayLibraries) {
+    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/registry' ";
+    const std::string log = " >> '" + root_ + "/install.log' 2>&1";
+    for (const char* module : modules) {
+      const std::string command = store + "'" + registerTool + "' '" + module + "'" + log;
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
+    const std::string key = "HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\";
+    for (const char* name : displayLibraries) {
+      const std::string command = store + "'" + registryTool + "' copy '" + key + "1.0\\" + name + "' '" + key +
+                                  "2.0\\" + name + "'" + log;
+      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+    }
   }
   static void TearDownTestSuite() {
     std::error_code ec;

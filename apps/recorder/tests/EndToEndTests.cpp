@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -21,35 +22,20 @@ namespace {
 
 // The boards and libraries registered once into a scratch registry store for
 // every test here.
-class RecorderProgram : public ::testing::Test {
+class RecorderProgram : public qortest::ProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "strommel2-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ + "/registry");
-    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
-    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/registry' ";
-    const std::string log = " >> '" + root_ + "/install.log' 2>&1";
-    for (const char* module : {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
-                               QOR_MODULE_SIMBOARD_QSB0824P}) {
-      const std::string reg = store + "'" QOR_MODULE_QOR_REGISTER "' '" + module + "'" + log;
-      ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
-    }
-    // The display library is looked for under 2.0, as the install step copies it.
-    const std::string copy = store + "'" QOR_MODULE_QOR_REGISTRY "' copy "
-                             "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\1.0\\LUPEXE' "
-                             "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE'" + log;
-    ASSERT_EQ(std::system(copy.c_str()), 0) << ReadFile(root_ + "/install.log");
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
+    MakeRoot("strommel2-e2e");
+    if (root_.empty()) return;
+    RegisterModules(QOR_MODULE_QOR_REGISTER,
+                    {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
+                     QOR_MODULE_SIMBOARD_QSB0824P},
+                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
   }
 
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
-    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(dir_ + "/config");
     std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n";
   }
@@ -77,12 +63,8 @@ class RecorderProgram : public ::testing::Test {
   std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
   bool SettingsWritten() const { return fs::exists(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
 
-  static std::string root_;
-  std::string dir_;
   std::unique_ptr<qortest::ProgramRun> run_;
 };
-
-std::string RecorderProgram::root_;
 
 TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
   Start("expect MainForm.DriverBox QSB-0824P\n"

@@ -17,48 +17,31 @@
 #include <thread>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
 
 namespace {
 
-class WorkstationProgram : public ::testing::Test {
+class WorkstationProgram : public qortest::ProgramSuite {
  protected:
-  // The six boards and the libraries, registered once.
+  // The six boards and the libraries, registered once; each test works on its
+  // own copy of the store.
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "vandrel-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ + "/installed");
-    fs::permissions(root_ + "/installed", fs::perms::owner_all, fs::perm_options::replace);
-    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/installed' ";
-    for (const char* module :
-         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
-          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
-          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK, QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1}) {
-      const std::string command = store + "'" QOR_MODULE_QOR_REGISTER "' '" + module + "' >> '" + root_ +
-                                  "/install.log' 2>&1";
-      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
-    }
-    // The display libraries register under 1.0; the programs look under 2.0.
-    for (const char* name : {"LUPEXE", "LUPEXE1"}) {
-      const std::string command = store + "'" QOR_MODULE_QOR_REGISTRY "' copy 'HKLM\\SOFTWARE\\Ostwind LTD\\Base "
-                                  "library\\1.0\\" + name + "' 'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\" +
-                                  name + "' >> '" + root_ + "/install.log' 2>&1";
-      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
-    }
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
+    MakeRoot("vandrel-e2e");
+    if (root_.empty()) return;
+    RegisterModules(QOR_MODULE_QOR_REGISTER,
+                    {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+                     QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+                     QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK, QOR_MODULE_LUPEXE, QOR_MODULE_LUPEXE1},
+                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE", "LUPEXE1"});
   }
 
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
-    dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(dir_);
-    fs::copy(root_ + "/installed", dir_ + "/registry", fs::copy_options::recursive);
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
+    fs::copy(root_ + "/registry", dir_ + "/registry", fs::copy_options::recursive);
     fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ + "/run");
     fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
@@ -98,12 +81,8 @@ class WorkstationProgram : public ::testing::Test {
     return fs::exists(path);
   }
 
-  static std::string root_;
-  std::string dir_;
   std::string configFile_;
 };
-
-std::string WorkstationProgram::root_;
 
 const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
 
@@ -150,7 +129,7 @@ TEST_F(WorkstationProgram, StartsWithoutALibraryEndWithTheirBoxesAndWriteNothing
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     fs::remove_all(dir_ + "/registry");
-    fs::copy(root_ + "/installed", dir_ + "/registry", fs::copy_options::recursive);
+    fs::copy(root_ + "/registry", dir_ + "/registry", fs::copy_options::recursive);
     fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
     for (const std::string& key : row.removed) ASSERT_NO_FATAL_FAILURE(RemoveKey(kLibraries + key));
     fs::remove(dir_ + "/run.dialogs");
