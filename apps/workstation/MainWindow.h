@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/BlockProcessing.h"
+#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/PlotPainting.h"
 #include "apps/workstation/DisplayLibraries.h"
 #include "apps/workstation/SettingsWindow.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/win32/WinTime.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -204,14 +208,99 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ConnectDevice(TObject* Sender);
   void RadioLanguage(TObject* Sender);
   void UpdateSaveOptionsFromSettings(bool saveAsReady);
-  // Main-window hooks of later work (device road, acquisition, configuration...); each one runs
-  // when it is set.
-  std::function<void(TMainWindowForm*)> onDeviceChange, onConnect, onRunStop, onDataReady, onHotPlugTimer,
-      onLanguage;
+  // Main-window hook of later work (the interface language); it runs when it is set.
+  std::function<void(TMainWindowForm*)> onLanguage;
 
   // ----- device road, acquisition and block processing (MainWindowDevice.cpp) -----
+  // Board state (the device information of the connected board is DeviceInfo).
+  std::uint8_t Connected = 0;
+  bool RestartMark = false;     // an acquisition ran when the board was last found missing
+  std::uint8_t NeedApply = 0;   // the next start sends the record in apply mode
+  std::uint8_t BlockPending = 0;  // a processed block waits for the paint that starts the next
+  std::uint32_t BufferSize = 1024;  // samples per channel as the controls give them
+  std::uint32_t AcquiredSize = 0;   // samples per channel of the block in SampleBuffer
+  float Frequency = 1000.0f;        // Hz, the base mode's rate
+  float FrameFrequency = 0.0f;      // Hz, "Birst" frame rate (clamped on use)
+  int FrequencyMode = 0;            // 0 normal, 1 double, 2 quadro
+  double ShownRate = 0.0;           // Hz, the rate of the last caption
+  SYSTEMTIME StartTime{};
+  std::uint32_t StartTick = 0;
+  std::uint32_t BlockTimeout = 0;   // ms, three block durations
+  std::uint8_t HardwareSync = 0;    // an edge button is down
+  std::uint8_t SyncEdgeRising = 1;
+  std::uint8_t SoftSync = 0;        // the program synchronises the board
+  int SoftSyncMode = 0;             // 0 one channel, 1 all together, 2 all separately
+  int SoftSyncCount = 2;            // samples that confirm a crossing
+  int SyncChannel = 0;
+  static inline int StatusPauseMs = 500;  // the pause after a status text (tests shorten it)
+  ModeChannelLists ChannelLists;    // each frequency mode's channel choice
+  QorInitMemory InitMemory;
+  QorInitDMA InitDMA;
+  BlockProcessor Processor;         // statistics, the view output and the work buffers
+  // Steps of other parts of the window that the device road and the acquisition call (set by
+  // their owners; each runs when it is set): the parameter controls' reset for a newly connected
+  // board (false: it failed), the track bars from a rate and a size, the size change, the rate
+  // range for a channel count, the trigger-source boxes, the view's channel list, the debug
+  // receiver's registration with a connected board, the About window's refresh, the reset of the
+  // averaged marker readings at a start and the zoom's return to the whole view.
+  struct RoadSteps {
+    std::function<bool()> resetParameterControls;
+    std::function<void(double rate, std::uint32_t size)> setTrackBarsFromValues;
+    std::function<void()> trackBarSizeChange;
+    std::function<void(std::uint32_t channels)> updateRateTrackBarRange;
+    std::function<void()> updateTriggerSourceBoxes;
+    std::function<void()> rebuildViewChannelList;
+    std::function<void(IQorDevice*)> registerDebugReceiver;
+    std::function<void()> refreshAbout;
+    std::function<void()> resetMarkerReadings;
+    std::function<void()> unzoom;
+  } Steps;
+
+  std::uint32_t LoadDriver();
+  std::uint32_t ConnectSelectedBase();
+  void StartHotPlugTimer();
+  void CheckHotPlug();
+  void ShowDeviceTitle();
+  std::string ErrorText(std::uint32_t code) const;
+  // The error box of a failed device or SDK call, its heading in the interface language.
+  void ShowErrorBox(const std::string& english, const std::string& russian, std::uint32_t code);
+  // Status panel 1 with a text, sized to it plus "0000".
+  void ShowStatus(const std::string& english, const std::string& russian);
+  // The status panels: 1 and 2 sized to their texts plus "0000", 0 the rest of the bar.
+  void StatusPanels();
+  void ApplyParameters(bool rebuildView);
+  void ReadRateControls(float& rate, int& mode);
+  void ReadSizeControls(std::uint32_t& size, int oldMode);
+  AcquisitionControls SnapshotControls() const;
+  std::uint32_t InitDevice(bool trial, float* rateOut);
+  int StartAcquisition();
+  void StopDevice();
+  void FetchData();
+  void ShowSizeAndRate(std::uint32_t size, float rate);
+  static void ReadyLampTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+  BlockInput ProcessInput() const;
+  bool ProcessBlock();
+  void SoftwareSynchronise(int channel, int prehistory, int level);
+  void SetAxisClick(TObject* Sender);
+  void InvalidatePlot();
+  RECT PlotArea() const;
+  // The paint's last step: the next block, or the stop after a single shot.
+  void NextBlockAfterPaint();
+  std::array<bool, kMaxChannels> SelectedChannels() const;
+  void SetRunning(bool on);
 
   // ----- drawing, info view, spectrum and recordings (MainWindowPaint.cpp) -----
+  FrameRate Fps;                    // the frame-rate figures (FrameCount counts fetched blocks)
+  std::uint8_t ShowFpsOn = 0;
+  std::uint8_t MetricsOn = 0;       // spectrum metrics computed and shown
+  std::uint32_t TriggerSample = 0;  // sample of the hardware trigger point
+  void ReadTriggerSample();
+  bool AutoSaveFailing = false;     // the last automatic save failed (reported once)
+  // The block saved under the next automatic name (automatic saving on).
+  void AutoSaveBlock();
+  // Writes the current block and its description: under `name` (".dat" added), or, when it is
+  // empty, into the automatic file.
+  void SaveBlock(const std::string& name);
 
   // ----- acquisition parameter controls and capabilities (MainWindowControls.cpp) -----
 
@@ -230,7 +319,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   bool SingleInstance();
   void ReadVersion();
   void Abort(const std::string& reason, const std::string& text);
-  void StatusPanels();
   bool closed_ = false;
   bool constructing_ = true;
 };

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/workstation/ErrorText.h"
+#include "apps/workstation/InitStructures.h"
+#include "platform/win32/WinString.h"
 #include "apps/workstation/WorkstationPaths.h"
 #include "platform/vcl/FormBuilder.h"
 #include "platform/win32/WinError.h"
@@ -1016,7 +1017,8 @@ void TSettingsWindowForm::FormCloseQuery(TObject*, bool& CanClose) {
 // ----- digital port and DAC ---------------------------------------------------------------------
 
 void TSettingsWindowForm::ShowPortError(const std::string& heading, std::uint32_t code) {
-  Application->MessageBox(ErrorBoxText(heading, code, host_.Language), "Vandrel NX", MB_ICONERROR);
+  Application->MessageBox(win32::Utf16ToUtf8(ErrorBoxText(win32::Utf8ToUtf16(heading), code, host_.Language)), "Vandrel NX",
+                          MB_ICONERROR);
 }
 
 namespace {
