@@ -240,8 +240,8 @@ class TMainWindowForm : public TForm, public SettingsHost {
   // Steps of other parts of the window that the device road and the acquisition call (set by
   // their owners; each runs when it is set): the parameter controls' reset for a newly connected
   // board (false: it failed), the track bars from a rate and a size, the size change, the rate
-  // range for a channel count, the trigger-source boxes, the view's channel list, the debug
-  // receiver's registration with a connected board, the About window's refresh, the reset of the
+  // range for a channel count, the trigger-source boxes, the view's channel list, the About
+  // window's refresh, the reset of the
   // averaged marker readings at a start and the zoom's return to the whole view.
   struct RoadSteps {
     std::function<bool()> resetParameterControls;
@@ -250,7 +250,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
     std::function<void(std::uint32_t channels)> updateRateTrackBarRange;
     std::function<void()> updateTriggerSourceBoxes;
     std::function<void()> rebuildViewChannelList;
-    std::function<void(IQorDevice*)> registerDebugReceiver;
     std::function<void()> refreshAbout;
     std::function<void()> resetMarkerReadings;
     std::function<void()> unzoom;

@@ -10,6 +10,7 @@
 
 #include "apps/workstation/BoardLoadScreen.h"
 #include "apps/workstation/ChannelSelection.h"
+#include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/HotPlug.h"
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/MainWindow.h"
@@ -134,7 +135,7 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
       return;
     }
   }
-  if (w.Steps.registerDebugReceiver) w.Steps.registerDebugReceiver(w.CurrentDevice);
+  if (w.DebugWindow != nullptr) w.DebugWindow->RegisterReceiver(w.CurrentDevice);
   w.Connected = 1;
   if (const std::uint32_t code = w.DeviceInfo.Fill(w.CurrentDevice); code != 0) {
     w.ShowErrorBox("Couldn't get device information!", "Не удалось получить информацию об устройстве!", code);
