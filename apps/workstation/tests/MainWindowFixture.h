@@ -1,6 +1,6 @@
 // The main window on the simulated boards, registered into a registry store of
-// each test's own, with a configuration folder of its own and a control file
-// that keeps a call log.
+// each test's own, with a configuration folder of its own and the control file
+// (with its call log) of the board tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apps/workstation/MainWindow.h"
+#include "apps/workstation/tests/BoardFixture.h"
 #include "boards/SimCallLog.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ApplicationTest.h"
@@ -24,14 +25,12 @@ namespace fs = std::filesystem;
 
 const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
 
-class MainWindowTest : public qortest::SimBoardsTest {
+class MainWindowTest : public boardtest::BoardFixture {
  public:
-  MainWindowTest() : SimBoardsTest("vandrel-window") {}
+  MainWindowTest() : BoardFixture("vandrel-window") {}
   void SetUp() override {
-    SimBoardsTest::SetUp();
+    BoardFixture::SetUp();
     if (HasFatalFailure()) return;
-    log_ = root_ + "/calls.log";
-    Control("");
     // The status texts' pauses would only slow the tests down.
     TMainWindowForm::StatusPauseMs = 0;
     ASSERT_NO_FATAL_FAILURE(Install());
@@ -51,7 +50,7 @@ class MainWindowTest : public qortest::SimBoardsTest {
     qortest::EndApplication();
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_RUNTIME_DIR");
-    SimBoardsTest::TearDown();
+    BoardFixture::TearDown();
   }
   // The six boards of this program's tests, the settings and spectrum libraries, and the display
   // libraries under the version the programs look for.
@@ -69,14 +68,6 @@ class MainWindowTest : public qortest::SimBoardsTest {
     services.drivers = std::make_unique<QorInstalledDrivers>();
     form = new TMainWindowForm(nullptr, std::move(services));
   }
-  // The control file of the boards: the call log and `text`.
-  void Control(const std::string& text) { std::ofstream(control_) << "calllog = " << log_ << "\n" << text; }
-  std::vector<simboard::CallRecord> Calls() const { return simboard::ReadCallLog(log_); }
-  int Count(const std::string& call) const {
-    int n = 0;
-    for (const auto& r : Calls()) n += r.call == call;
-    return n;
-  }
   void Config(const std::string& lines) {
     fs::create_directories(fs::path(configFile_).parent_path());
     std::ofstream(configFile_, std::ios::binary) << lines;
@@ -90,7 +81,6 @@ class MainWindowTest : public qortest::SimBoardsTest {
 
   TMainWindowForm* form = nullptr;
   std::string configFile_;
-  std::string log_;
 };
 
 }  // namespace vandrel::test
