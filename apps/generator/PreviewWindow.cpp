@@ -38,9 +38,6 @@ TForm6::TForm6(TComponent* AOwner, PreviewHost host) : TForm(AOwner), host_(std:
     // A size never stored keeps the window's own.
     SetBounds(s.View_X, s.View_Y, s.View_DX > 0 ? s.View_DX : Width(), s.View_DY > 0 ? s.View_DY : Height());
   }
-  SetMarker(0, kCursorColour, 0);
-  SetMarker(1, kBlockColour, 0);
-  SetMarker(2, kBlockColour, 0);
   pick.pickedStart = 0;
   pick.pickedSize = 0;
 }
@@ -58,7 +55,8 @@ TForm6::~TForm6() {
 void TForm6::ToggleVisible() { SetVisible(!Visible()); }
 
 void TForm6::SetMarker(int index, COLORREF colour, int x) {
-  previewMarkers[index] = LupexMarker{kLineMarker, colour, colour, std::bit_cast<DWORD>(static_cast<float>(x)),
+  if (host_.previewMarkers == nullptr) return;
+  host_.previewMarkers[index] = LupexMarker{kLineMarker, colour, colour, std::bit_cast<DWORD>(static_cast<float>(x)),
                                       std::bit_cast<DWORD>(0.0f)};
 }
 
@@ -67,37 +65,22 @@ void TForm6::PickedMarkers() {
   SetMarker(2, kBlockColour, std::max(pick.pickedStart + pick.pickedSize - 1, 0));
 }
 
-void TForm6::SetFileRange(int lastIndex) {
-  // The grid's labels (2, 3) read the same y range as the trace (4, 5).
-  previewRange[0] = 0;
-  previewRange[1] = static_cast<float>(lastIndex);
-  previewRange[2] = previewRange[4] = -9192;
-  previewRange[3] = previewRange[5] = 9191;
-}
-
-void TForm6::ShowBlock(int blockStart, int blockSize) {
-  SetMarker(0, kCursorColour, 0);
-  SetMarker(1, kBlockColour, blockStart);
-  SetMarker(2, kBlockColour, std::max(blockStart + blockSize - 1, 0));
-  PaintBox1->Invalidate();
-}
-
 RECT TForm6::ClientRect() const { return RECT{0, 0, PaintBox1->Width(), PaintBox1->Height()}; }
 
 void TForm6::DrawPreview() {
   ILUPEXE* display = host_.display ? host_.display() : nullptr;
   const SignalFile* file = host_.file ? host_.file() : nullptr;
-  if (display == nullptr || file == nullptr || file->samples.empty()) return;
+  if (display == nullptr || file == nullptr || file->samples.empty() || host_.previewRange == nullptr) return;
   drawRect = ClientRect();
   const int count = file->lastIndex + 1;
-  display->BeginDraw(PaintBox1->Canvas()->Handle(), &drawRect, previewRange, count, &drawInfo, 0);
+  display->BeginDraw(PaintBox1->Canvas()->Handle(), &drawRect, host_.previewRange, count, &drawInfo, 0);
   pick.cursorIndex = drawInfo.pointerIndex;
   // The words as the board would get them, shifted right by two; converted
   // again only when the file or what the conversion reads changed.
   const std::vector<std::int16_t>& words = converted_.Words(*file, host_.conversion ? host_.conversion() : FileConversion{});
   const std::int16_t* samples = words.size() >= static_cast<std::size_t>(count) ? words.data() : file->samples.data();
   const COLORREF colour = kTraceColour;
-  display->DrawData16(samples, count, 1, 0, &colour, nullptr, previewMarkers, 0);
+  display->DrawData16(samples, count, 1, 0, &colour, nullptr, host_.previewMarkers, 0);
   display->EndDraw();
 }
 

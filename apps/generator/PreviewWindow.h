@@ -29,6 +29,11 @@ struct PreviewHost {
   std::function<void(double)> setBlockSize;
   // Shows a parameter in the digit row again (ShowParameter, DigitsChanged).
   std::function<void(int parameter)> showParameter;
+  // The main window's trace ranges (six floats) and its three markers with
+  // their end record: the main window sets them for a file or a typed block,
+  // this window for a block picked with the mouse.
+  float* previewRange = nullptr;
+  LupexMarker* previewMarkers = nullptr;
 };
 
 class TForm6 : public TForm {
@@ -46,19 +51,11 @@ class TForm6 : public TForm {
   void PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void PaintBox1DblClick(TObject* Sender);
 
-  // For the main window: the trace's range for a file whose last sample is
-  // lastIndex, and the markers of a typed or accepted block (the cursor line
-  // at 0); the window is drawn again.
-  void SetFileRange(int lastIndex);
-  void ShowBlock(int blockStart, int blockSize);
-
   // How many times the file was converted for drawing.
   std::uint64_t Conversions() const { return converted_.Conversions(); }
 
   RECT drawRect{0, 0, 0, 0};
   PreviewPick pick;  // cursorIndex, pickedStart, pickedSize
-  float previewRange[6] = {0, 1, -9192, 9191, -9192, 9191};
-  LupexMarker previewMarkers[4]{};
   LupexDrawInfo drawInfo{};
 
  private:

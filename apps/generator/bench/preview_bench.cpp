@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,12 @@ struct Scene {
   SignalFile file;
   FileConversion conversion;
   ILUPEXE* display = nullptr;
+  float range[6] = {0, static_cast<float>(kWords - 1), -9192, 9191, -9192, 9191};
+  // The cursor line and a block from 1000 to 200999.
+  LupexMarker markers[4] = {{0x40000002, 0xFF0000, 0xFF0000, std::bit_cast<DWORD>(0.0f), 0},
+                            {0x40000002, 0x00FF00, 0x00FF00, std::bit_cast<DWORD>(1000.0f), 0},
+                            {0x40000002, 0x00FF00, 0x00FF00, std::bit_cast<DWORD>(200999.0f), 0},
+                            {}};
   std::unique_ptr<TForm6> form;
   std::vector<std::int16_t> converted;
 
@@ -45,10 +52,10 @@ struct Scene {
     host.display = [this] { return display; };
     host.file = [this] { return &file; };
     host.conversion = [this] { return conversion; };
+    host.previewRange = range;
+    host.previewMarkers = markers;
     form = std::make_unique<TForm6>(nullptr, std::move(host));
     form->SetBounds(0, 0, 800, 400);
-    form->SetFileRange(file.lastIndex);
-    form->ShowBlock(1000, 200000);
     form->Show();
     Application->ProcessMessages();
     converted.resize(kWords);
@@ -73,8 +80,8 @@ void LupexDraw(benchmark::State& state) {
   const COLORREF colour = 0;
   LupexDrawInfo info{};
   for (auto _ : state) {
-    gScene->display->BeginDraw(form.PaintBox1->Canvas()->Handle(), &area, form.previewRange, kWords, &info, 0);
-    gScene->display->DrawData16(gScene->converted.data(), kWords, 1, 0, &colour, nullptr, form.previewMarkers, 0);
+    gScene->display->BeginDraw(form.PaintBox1->Canvas()->Handle(), &area, gScene->range, kWords, &info, 0);
+    gScene->display->DrawData16(gScene->converted.data(), kWords, 1, 0, &colour, nullptr, gScene->markers, 0);
     gScene->display->EndDraw();
   }
   state.SetItemsProcessed(state.iterations() * kWords);

@@ -1,6 +1,7 @@
 // The preview window over a recording display object and over LupexE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ class PreviewWindow : public GeneratorFormTest {
     host.setBlockStart = [this](double x) { calls.push_back("start " + std::to_string(static_cast<int>(x))); };
     host.setBlockSize = [this](double x) { calls.push_back("size " + std::to_string(static_cast<int>(x))); };
     host.showParameter = [this](int p) { calls.push_back("show " + std::to_string(p)); };
+    host.previewRange = range;
+    host.previewMarkers = markers;
     form = std::make_unique<TForm6>(nullptr, std::move(host));
   }
   void Load(int words) {
@@ -88,7 +91,16 @@ class PreviewWindow : public GeneratorFormTest {
     for (int i = 0; i < words; ++i) file.samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>((i % 200 - 100) * 300);
     file.lastIndex = words - 1;
     ++file.generation;
-    form->SetFileRange(file.lastIndex);
+    const float r[6] = {0, static_cast<float>(words - 1), -9192, 9191, -9192, 9191};
+    std::copy(r, r + 6, range);
+  }
+  // The markers the main window sets for a block: the cursor line at 0.
+  void Block(int start, int size) {
+    const auto at = [](int x) { return std::bit_cast<DWORD>(static_cast<float>(x)); };
+    markers[0] = LupexMarker{0x40000002, 0xFF0000, 0xFF0000, at(0), 0};
+    markers[1] = LupexMarker{0x40000002, 0x00FF00, 0x00FF00, at(start), 0};
+    markers[2] = LupexMarker{0x40000002, 0x00FF00, 0x00FF00, at(start + size - 1), 0};
+    markers[3] = LupexMarker{};
   }
 
   GeneratorSettings settings;
@@ -97,6 +109,8 @@ class PreviewWindow : public GeneratorFormTest {
   int selected = kParamAmplitude;
   int memory = 131072;
   ILUPEXE* display = nullptr;
+  float range[6] = {};
+  LupexMarker markers[4] = {};
   std::vector<std::string> calls;
   std::unique_ptr<TForm6> form;
 };
@@ -105,6 +119,7 @@ TEST_F(PreviewWindow, MousePicks) {
   RecordingDisplay d;
   Create(&d);
   Load(1000);
+  Block(0, 2);
   struct Case {
     const char* what;
     TMouseButton button;
@@ -163,7 +178,7 @@ TEST_F(PreviewWindow, TheTraceIsTheConvertedFileShiftedByTwo) {
   RecordingDisplay d;
   Create(&d);
   Load(1000);
-  form->ShowBlock(100, 50);
+  Block(100, 50);
   form->DrawPreview();
   EXPECT_EQ(d.lastSamples, 1000);
   EXPECT_EQ(d.xRange, (std::vector<float>{0, 999, -9192, 9191}));
@@ -199,7 +214,7 @@ TEST_F(PreviewWindow, AFileDrawnByLupexE) {
   lupex->SetParameter(LUPEX_PARAM_POINTER_CURSOR, &cursor);
   Create(lupex);
   Load(20000);
-  form->ShowBlock(4000, 6000);
+  Block(4000, 6000);
   form->Show();
   Application->ProcessMessages();
   Picture(form.get(), "generator-preview.png");
