@@ -13,6 +13,7 @@
 #include "apps/generator/SettingsWindow.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/logic/GeneratorTexts.h"
+#include "apps/generator/tests/FormsTestSupport.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinLocale.h"
 #include "tests/support/ApplicationTest.h"
@@ -87,14 +88,6 @@ class SettingsWindow : public qortest::SimBoardsTest {
     form->Edit3->SetText(text);
     WORD enter = VK_RETURN;
     form->Edit3KeyDown(form->Edit3, enter, {});
-  }
-  static void Picture(TForm* f, const std::string& name) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    ASSERT_TRUE(f->SaveToPng(path));
-    if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
-      std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::remove(path);
   }
 
   TForm1* main = nullptr;
@@ -286,7 +279,7 @@ TEST_F(SettingsWindow, Pages) {
   for (int page = 0; page < 6; ++page) {
     form->ShowPage(page);
     Application->ProcessMessages();
-    Picture(form.get(), "generator-settings-" + std::to_string(page) + ".png");
+    SavePicture(form.get(), "generator-settings-" + std::to_string(page) + ".png");
   }
 }
 
