@@ -303,6 +303,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 9. The plot is painted whole: no background erase (the paint handler draws everything).
   // 10. Events of the other windows.
   ConnectEvents();
+  ConnectConfigurationParts();
   // 11.
   SettingsWindow->TabSheetTimer->SetTabVisible(false);
   SettingsWindow->TabSheetSync->SetTabVisible(false);
@@ -617,20 +618,6 @@ std::uint32_t TMainWindowForm::ProbeDriver(const std::string& name) {
   const std::uint32_t d = device->Get(QOR_GET_DEVICE_IS_CAPABLE, &dma);
   return m != 0 && d != 0 ? 0x00010000u : 0;
 }
-
-std::uint32_t TMainWindowForm::WriteConfiguration(const char16_t* path) {
-  if (Config == nullptr) return 0x00010000u;
-  const std::string file = win32::Utf16ToUtf8(path != nullptr ? std::u16string(path) : ConfigPath);
-  const auto slash = file.find_last_of('/');
-  if (slash != std::string::npos && !win32::EnsureFolder(file.substr(0, slash))) return 0x03010000u;
-  Config->SetInt("Application", "Language", Language);
-  const int device = SettingsWindow != nullptr ? SettingsWindow->ComboBoxDevice->ItemIndex() : -1;
-  if (device >= 0) Config->SetString("Device", "DeviceName", SettingsWindow->ComboBoxDevice->Items()->Strings(device).c_str());
-  Config->SetInt("Device", "IsRunning", Running != 0 ? 1 : 0);
-  return Config->Save(file.c_str());
-}
-
-std::uint32_t TMainWindowForm::ReadConfiguration(const char16_t*) { return 0; }
 
 void TMainWindowForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
