@@ -226,15 +226,15 @@ void TMainWindowForm::BuildMenus() {
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
   item(PopupMenu2, "MISyncSingle", "syncronize a &single channel", 0, true)->SetChecked(true);
-  item(PopupMenu2, "MISyncTogether", "syncronize all &together", 1, true);
-  item(PopupMenu2, "MISyncSeparately", "syncronize all s&eparatly", 2, true);
+  item(PopupMenu2, "MISyncAllTog", "syncronize all &together", 1, true);
+  item(PopupMenu2, "MISyncAllSep", "syncronize all s&eparatly", 2, true);
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
   PopupMenu4 = new TPopupMenu(this);
   PopupMenu4->SetName("PopupMenu4");
-  item(PopupMenu4, "MI_CC_Sync", "Synchronization", 0, true)->SetChecked(true);
-  item(PopupMenu4, "MI_CC_Drag", "Dragging", 1, true);
-  item(PopupMenu4, "MI_CC_Display", "Display", 2, true);
+  item(PopupMenu4, "MI_CCTN", "Choose channel to &syncronize", 0, true)->SetChecked(true);
+  item(PopupMenu4, "MI_CCTD", "Choose channel to dr&ag", 1, true);
+  item(PopupMenu4, "MI_CCTDD", "Choose channel to &display data of", 2, true);
 }
 
 TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services) : TForm(AOwner) {
@@ -304,6 +304,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 10. Events of the other windows.
   ConnectEvents();
   ConnectConfigurationParts();
+  RememberDesignedTexts();
   // 11.
   SettingsWindow->TabSheetTimer->SetTabVisible(false);
   SettingsWindow->TabSheetSync->SetTabVisible(false);
@@ -706,22 +707,6 @@ void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
 
 void TMainWindowForm::ConnectDevice(TObject*) {
   if (onConnect) onConnect(this);
-}
-
-void TMainWindowForm::RadioLanguage(TObject*) {
-  if (SettingsWindow->RadioEnglish->Checked()) Language = 0;
-  if (SettingsWindow->RadioRussian->Checked()) Language = 1;
-  const bool ru = Language == 1;
-  GroupBoxSize->SetCaption(ru ? "Размер" : "Size");
-  GroupBoxFreq->SetCaption(ru ? "Частота" : "Freq");
-  GroupBoxCh->SetCaption(ru ? "Каналы" : "Channels");
-  GroupBoxFFT->SetCaption(ru ? "Вид" : "View");
-  GroupBoxStart->SetCaption(ru ? "Пуск" : "Start");
-  GroupBoxGain->SetCaption(ru ? "Усил" : "Gain");
-  ButtonRun->SetCaption(Running != 0 ? (ru ? "Выкл" : "Stop") : (ru ? "Вкл" : "Run"));
-  SettingsWindow->SetLanguage(Language);
-  if (OpenDataWindow != nullptr) OpenDataWindow->SetLanguage(Language);
-  if (onLanguage) onLanguage(this);
 }
 
 void TMainWindowForm::UpdateSaveOptionsFromSettings(bool saveAsReady) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "apps/workstation/AcquisitionThread.h"
 #include "apps/workstation/Configuration.h"
 #include "apps/workstation/DisplayLibraries.h"
+#include "apps/workstation/LanguageTable.h"
 #include "apps/workstation/SettingsWindow.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -250,6 +252,12 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ToolButtonCursorOnOffClick(TObject* Sender);
 
   // ----- interface language (MainWindowLanguage.cpp) -----
+  // The designed English texts of the table's rows that name none of their own.
+  std::map<std::string, std::string> DesignedTexts;
+  TComponent* LanguageTarget(const LanguageRow& row) const;
+  void RememberDesignedTexts();
+  // One column of the language table onto the windows (0 English, 1 Russian).
+  void ApplyLanguageColumn(int language);
 
  private:
   void BuildControls();

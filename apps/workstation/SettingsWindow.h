@@ -180,6 +180,7 @@ class TSettingsWindowForm : public TForm {
   TCheckBox* CheckBoxUseTimer;
   TLabel* LabelTimerSR;
   TEdit* EditSR;
+  TBevel* Bevel1;  // the frame the timer labels are centred over
   TLabel* LabelTimerTimer;
   TLabel* LabelTimerMode;
   TLabel* LabelTimerDevider;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/workstation/LanguageTable.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
 #include "apps/workstation/ParamWindow.h"
@@ -301,6 +302,103 @@ TEST_F(MainWindowConfigTest, ArrangingTheSatelliteWindows) {
   form->PopupMenu1->SetPopupComponent(form);
   form->PopupMenu1Popup(form->PopupMenu1);
   EXPECT_EQ(form->PopupWindow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a row of the language table shows now.
+std::string Shown(TMainWindowForm* form, const LanguageRow& row) {
+  TComponent* target = form->LanguageTarget(row);
+  if (target == nullptr) return "<none>";
+  switch (row.property) {
+    case TextProperty::Caption:
+      if (auto* item = dynamic_cast<TMenuItem*>(target)) return item->Caption();
+      return dynamic_cast<TControl*>(target)->Caption();
+    case TextProperty::Hint:
+      return dynamic_cast<TControl*>(target)->Hint();
+    case TextProperty::Filter:
+      return dynamic_cast<TOpenDialog*>(target)->Filter();
+    case TextProperty::DefaultExt:
+      return dynamic_cast<TOpenDialog*>(target)->DefaultExt();
+    case TextProperty::RadioItem: {
+      TStrings* items = dynamic_cast<TRadioGroup*>(target)->Items();
+      return row.index < items->Count() ? items->Strings(row.index) : "<none>";
+    }
+    case TextProperty::ListItem:
+    case TextProperty::AddedItem: {
+      TStrings* items = dynamic_cast<TComboBox*>(target)->Items();
+      return row.index < items->Count() ? items->Strings(row.index) : "<none>";
+    }
+  }
+  return {};
+}
+
+TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
+  Create();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->SyncroInputBox->SetItemIndex(1);
+  std::vector<std::string> english;
+  for (const LanguageRow& row : LanguageRows()) english.push_back(Shown(form, row));
+
+  s->RadioRussian->SetChecked(true);
+  EXPECT_EQ(form->Language, 1);
+  std::size_t i = 0;
+  for (const LanguageRow& row : LanguageRows()) {
+    const std::string now = Shown(form, row);
+    SCOPED_TRACE(std::string(row.control != nullptr ? row.control : "window") + " " + std::to_string(i));
+    if (now == "<none>") {
+      ++i;
+      continue;  // a control this build of the window does not have
+    }
+    // The settings window's own switch gives the gain label its final text.
+    if (row.russian != nullptr && std::string(row.control ? row.control : "") != "LabelSyncGain")
+      EXPECT_EQ(now, row.russian);
+    else if (row.russian == nullptr)
+      EXPECT_EQ(now, english[i]) << "left as it was";
+    ++i;
+  }
+  s->Show();
+  for (TTabSheet* tab : {s->TabSheetFile, s->Grid, s->InterfaceTab}) {
+    s->PageControl1->SetActivePage(tab);
+    ASSERT_TRUE(s->SaveToPng("vandrel-settings-ru-" + tab->Name() + ".png"));
+  }
+  EXPECT_EQ(s->GroupBoxGains->Caption(), "Channel: gain");
+  EXPECT_EQ(s->RadioGroupFSW->Caption(), "FSW");
+  EXPECT_EQ(s->CheckBox6->Hint(), "Activate autosave");
+  EXPECT_EQ(s->SyncroInputBox->ItemIndex(), 1);
+  EXPECT_EQ(s->SyncroInputBox->Text(), "50 Ом");
+  for (TLabel* label : {s->LabelTimerTimer, s->LabelTimerMode, s->LabelTimerDevider})
+    EXPECT_EQ(label->Left(), s->Bevel1->Left() + (s->Bevel1->Width() - label->Width()) / 2) << label->Caption();
+
+  s->RadioEnglish->SetChecked(true);
+  EXPECT_EQ(form->Language, 0);
+  i = 0;
+  for (const LanguageRow& row : LanguageRows()) {
+    const std::string name = row.control != nullptr ? row.control : "window";
+    if (name == "Button4")
+      EXPECT_EQ(Shown(form, row), "Установить имя файла для сохранения");
+    else if (name != "LabelSyncGain")
+      EXPECT_EQ(Shown(form, row), english[i]) << name;
+    ++i;
+  }
+  EXPECT_EQ(s->SyncroInputBox->Text(), "50 Om");
+
+  // The run button follows the acquisition and the language.
+  struct Run {
+    bool running;
+    TRadioButton* language;
+    const char* caption;
+  };
+  for (const Run& r : {Run{true, s->RadioRussian, "Выкл"}, Run{false, s->RadioRussian, "Вкл"},
+                       Run{true, s->RadioEnglish, "Stop"}, Run{false, s->RadioEnglish, "Run"}}) {
+    form->Running = r.running ? 1 : 0;
+    r.language->SetChecked(true);
+    form->RadioLanguage(nullptr);
+    EXPECT_EQ(form->ButtonRun->Caption(), r.caption);
+  }
+  form->Running = 0;
 }
 
 }  // namespace
