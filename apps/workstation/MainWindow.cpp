@@ -532,6 +532,7 @@ void TMainWindowForm::ConnectEvents() {
   s->RadioEnglish->OnClick = vcl::Handler(this, &TMainWindowForm::RadioLanguage);
   s->RadioRussian->OnClick = vcl::Handler(this, &TMainWindowForm::RadioLanguage);
   s->ButtonSetAxis->OnClick = vcl::Handler(this, &TMainWindowForm::SetAxisClick);
+  ConnectPlotEvents();
   s->BitBtnShowMrksInfo->OnClick = [this](TObject*) { FormMarkersWindow->Show(); };
   ChannelSelection->onChannelsChanged = [this] { SettingsWindow->RefreshChannelLists(); };
   ChannelSelection->onDeactivated = [this] { spbChannels->SetDown(false); };

@@ -296,6 +296,33 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::uint8_t ShowFpsOn = 0;
   std::uint8_t MetricsOn = 0;       // spectrum metrics computed and shown
   std::uint32_t TriggerSample = 0;  // sample of the hardware trigger point
+  PlotRanges DrawRanges{};          // the ranges of the last drawing (the plot ranges)
+  int FirstSample = 0;
+  int DrawnPoints = 0;
+  LupexDrawInfo DrawInfo{};
+  DWORD DisplayFlags = 0;           // 0, or 0xA0 in points mode
+  int Fading = 0;                   // fading level of the bitmap renderer, 0 off
+  int VerticalShift = 0;            // shift of the whole view in sample units
+  int DisplayChannel = 0;           // the channel the display object reads out
+  // The renderer of this paint: the bitmap one when it exists and antialiasing is on (or the
+  // other is missing), else the GDI one.
+  ILUPEXE* ActiveDisplay() const;
+  InfoContent InfoViewContent() const;
+  void DrawInfoBlocks(const RECT& area, TCanvas* canvas, int columns, bool inWindow);
+  RECT MeasureInfoBlocks(TCanvas* canvas, int columns);
+  void UpdateParamWindow();
+  void ShowFps();
+  void ResetFading();
+  void BitBtnSaveClick(TObject* Sender);
+  void OpenDataClick(TObject* Sender);
+  // Reads, asks for the layout of and shows the recording chosen in the dialog.
+  void OpenRecording(TOpenDialog* dialog);
+  // The parameters-changed path of the spectrum's settings.
+  void ParametersChanged();
+  void ComboBoxWindowChange(TObject* Sender);
+  void UpDownDBClick(TObject* Sender, TUDBtnType Button);
+  void UpDownAVClick(TObject* Sender);
+  void ConnectPlotEvents();
   void ReadTriggerSample();
   bool AutoSaveFailing = false;     // the last automatic save failed (reported once)
   // The block saved under the next automatic name (automatic saving on).

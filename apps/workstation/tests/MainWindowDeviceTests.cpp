@@ -13,6 +13,8 @@
 #include "apps/workstation/ChannelSelection.h"
 #include "apps/workstation/HotPlug.h"
 #include "apps/workstation/MainWindow.h"
+#include "apps/workstation/OpenDataWindow.h"
+#include "platform/win32/WinFloat.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinString.h"
@@ -388,6 +390,151 @@ TEST_F(DeviceRoadTest, PictureOfARunningWindow) {
   ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1; }));
   ASSERT_TRUE(form->SaveToPng("vandrel-running.png"));
   Stop();
+}
+
+// ----- the drawn plot -----
+
+class PaintTest : public DeviceRoadTest {
+ public:
+  // Every channel acquired and described in the info view, with every parameter.
+  void InfoViewOn(int channels) {
+    std::array<std::int32_t, kMaxChannels> all{};
+    for (int c = 0; c < channels; ++c) all[static_cast<std::size_t>(c)] = 1;
+    form->ChannelSelection->SetSelection(all.data(), kMaxChannels);
+    form->SettingsWindow->CheckBoxIVCalc->SetChecked(true);
+    form->CalculateParameters = 1;
+    for (int c = 0; c < channels; ++c) form->SettingsWindow->infoChannelBoxes[static_cast<std::size_t>(c)]->SetChecked(true);
+    for (TCheckBox* box : form->SettingsWindow->infoParameterBoxes) box->SetChecked(true);
+    form->SettingsWindow->checkedInfoParameterCount = form->SettingsWindow->CountCheckedInfoParameters();
+  }
+  // A few blocks, then the stop and a paint of the last one; `pending` gets the floating-point
+  // flags left pending at the end of each paint.
+  void Blocks() {
+    const TNotifyEvent paint = form->OnPaint;
+    form->OnPaint = [this, paint](TObject* sender) {
+      paint(sender);
+      pending |= _clearfp();
+    };
+    Run();
+    ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 3 && form->DataValid == 1; }));
+    Stop();
+    form->Repaint();
+  }
+  unsigned pending = 0;
+};
+
+TEST_F(PaintTest, TheTimeViewWithItsInfoViewInRussian) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M", "", "1"));
+  InfoViewOn(4);
+  ASSERT_NO_FATAL_FAILURE(Blocks());
+  EXPECT_EQ(pending, 0u) << "no floating-point flag is left pending by a paint";
+  EXPECT_EQ(form->Processor.view.drawKind, 0);
+  EXPECT_EQ(form->DrawnPoints, static_cast<int>(form->AcquiredSize));
+  EXPECT_GT(form->Processor.stats[3].rms, 0.0f);
+  ASSERT_TRUE(form->SaveToPng("vandrel-time-info.png"));
+}
+
+TEST_F(PaintTest, TheSpectrumWithItsMetrics) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M", "", "1"));
+  InfoViewOn(2);
+  form->TrackBarFreq->SetPosition(10);  // 10 kHz: the lines of 100 Hz and 200 Hz well apart
+  form->SpeedButtonFFT->SetDown(true);
+  form->MetricsOn = 1;
+  ASSERT_NO_FATAL_FAILURE(Blocks());
+  EXPECT_EQ(pending, 0u);
+  EXPECT_EQ(form->Processor.view.drawKind, 1);
+  EXPECT_EQ(form->Processor.view.xUnit, "кГц");
+  EXPECT_GT(form->Processor.stats[0].frequency, 0.0f);
+  ASSERT_TRUE(form->SaveToPng("vandrel-spectrum.png"));
+  form->SpectrumFloorDb = -120;
+  form->SettingsWindow->UpDownDB->ClickButton(btNext);
+  EXPECT_EQ(form->SettingsWindow->LabelDB->Caption(), "-110db");
+}
+
+TEST_F(PaintTest, FadingReachesOnlyTheBitmapRendererAndOnlyWhileRunning) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U"));
+  ILUPEXE* bitmap = form->Libraries.Display1;
+  ASSERT_NE(bitmap, nullptr);
+  form->SpdBtnHiQuol->SetDown(true);
+  form->Fading = 40;
+  auto level = [&] {
+    int l = -2;
+    bitmap->SetParameter(LUPEX_PARAM_GET_FADE_LEVEL, &l);
+    return l;
+  };
+  Run();
+  ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 2; }));
+  EXPECT_EQ(level(), 40);
+  Stop();
+  form->Repaint();
+  EXPECT_EQ(level(), 0);
+  form->SpdBtnHiQuol->SetDown(false);
+  Run();
+  ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 4; }));
+  Stop();
+  EXPECT_EQ(level(), 0) << "the GDI renderer draws; nothing reaches the other";
+}
+
+// ----- recordings through the Save and Open buttons -----
+
+TEST_F(PaintTest, ASavedBlockOpensAgainWithTheSameStatistics) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M"));
+  InfoViewOn(2);
+  ASSERT_NO_FATAL_FAILURE(Blocks());
+  form->ProcessBlock();  // stopped: the records hold this block alone
+  const ChannelStats saved = form->Processor.stats[1];
+  const std::string name = root_ + "/rec";
+  TDialogAnswer save(1);
+  save.FileName = name;
+  TDialogService::Instance().PushAnswer(save);
+  form->SettingsWindow->BitBtnSave->Click();
+  ASSERT_TRUE(fs::exists(name + ".dat"));
+  ASSERT_TRUE(fs::exists(name + ".dat.txt"));
+  EXPECT_EQ(fs::file_size(name + ".dat"), std::uintmax_t{form->AcquiredSize} * 2 * 2);
+
+  TDialogAnswer open(1);
+  open.FileName = name + ".dat";
+  TDialogService::Instance().PushAnswer(open);
+  TDialogService::Instance().SetModalHandler([](TForm* shown) { shown->SetModalResult(mrOk); });
+  form->SettingsWindow->BitBtnOpen->Click();
+  EXPECT_EQ(form->CurrentDevice, nullptr) << "the board is let go";
+  EXPECT_EQ(form->DataValid, 1);
+  EXPECT_EQ(form->OpenDataWindow->Edit1->Text(), "2");
+  EXPECT_EQ(form->DeviceInfo.hasInitMemory, 2u);
+  EXPECT_EQ(Panel(1), "Data has been read succesfully");
+  const ChannelStats& opened = form->Processor.stats[1];
+  EXPECT_EQ(opened.minimum, saved.minimum);
+  EXPECT_EQ(opened.maximum, saved.maximum);
+  EXPECT_FLOAT_EQ(opened.rms, saved.rms);
+  form->Repaint();
+  ASSERT_TRUE(form->SaveToPng("vandrel-recording.png"));
+}
+
+TEST_F(PaintTest, OpeningARecordingOfThreeChannels) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M"));
+  const std::string name = root_ + "/raw.dat";
+  std::ofstream(name, std::ios::binary) << std::string(10000, '\x01');
+  TDialogAnswer open(1);
+  open.FileName = name;
+  TDialogService::Instance().PushAnswer(open);
+  TDialogService::Instance().SetModalHandler([](TForm* shown) {
+    if (auto* w = dynamic_cast<TOpenDataWindowForm*>(shown)) w->Edit1->SetText("3");
+    shown->SetModalResult(mrOk);
+  });
+  form->SettingsWindow->BitBtnOpen->Click();
+  EXPECT_EQ(form->AcquiredSize, 1666u);
+  EXPECT_EQ(form->DeviceInfo.channelCount, 3u);
+  EXPECT_EQ(form->ComboBoxView->Items()->Count(), 4);
+  EXPECT_EQ(form->GroupBoxSize->Caption(), "Size:  1666");
+
+  // A file that cannot be opened.
+  TDialogService::Instance().ClearRecords();
+  open.FileName = root_ + "/missing.dat";
+  TDialogService::Instance().PushAnswer(open);
+  form->SettingsWindow->BitBtnOpen->Click();
+  const auto boxes = qortest::Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().Text, "Can not open the file or its fomat is incorrect");
 }
 
 }  // namespace
