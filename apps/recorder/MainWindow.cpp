@@ -164,7 +164,7 @@ void T_MainForm::Construct() {
   aboutForm = new T_AboutForm(this, services_.opener);
   std::snprintf(infoFile->application, sizeof infoFile->application, "Strommel NX [%s]",
                 aboutForm->VersionText().c_str());
-  additionalModeWindow = new T_AdditionalModeWindow(this);
+  additionalModeWindow = new T_AdditionalModeWindow(this, AdditionalModeWindowSession());
   if (viewAvailable && showForm == nullptr) {
     QuitWithText(kTextNoMemory);
     return;
@@ -406,6 +406,7 @@ void T_MainForm::ApplyInterfaceTexts() {
   ApplyStateTexts(this, board && board->setupDone, board && board->isUsb);
   SelectLanguageButton->SetCaption(languages::CurrentLanguage() == languages::kLanguageEnglish ? "English"
                                                                                                : "Русский");
+  if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }
 
 void T_MainForm::LanguageClick(TObject* Sender) {
@@ -517,9 +518,5 @@ void T_MainForm::Samples1Click(TObject*) {
 void T_MainForm::PreviewStopTime() {}
 
 void T_MainForm::AxisXEditKeyDown() {}
-
-void T_MainForm::ApplyAdditionalModeConfig() {
-  if (additionalModeWindow != nullptr) additionalModeWindow->Apply(additionalMode);
-}
 
 }  // namespace strommel

@@ -18,6 +18,7 @@
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/recorder/AboutForm.h"
+#include "apps/recorder/AdditionalModeCheck.h"
 #include "apps/recorder/AdditionalModeSettings.h"
 #include "apps/recorder/AdditionalModeWindow.h"
 #include "apps/recorder/AttentionBox.h"
@@ -249,6 +250,12 @@ class T_MainForm : public TForm {
   void PreviewStopTime();
   void AxisXEditKeyDown();
   void ApplyAdditionalModeConfig();
+  // The additional-mode window's button: the window shown modally, then the
+  // button's colour and the X axis's time units follow the mode.
+  void AdditionalFileModeClick(TObject* Sender);
+  // What the additional-mode window reads and writes of this window.
+  AdditionalModeSession AdditionalModeWindowSession();
+  LevelScale BoardLevelScale() const;
   void About1Click(TObject* Sender);
   void LanguageClick(TObject* Sender);
 
@@ -286,6 +293,11 @@ class T_MainForm : public TForm {
   bool autoStartOnRun = false;
   bool averagingWanted = false;
   S_AdditionalModeSettings additionalMode;
+  // The additional mode as read from the settings file, applied through the
+  // additional-mode window.
+  S_AdditionalModeConfig additionalConfig;
+  // The use-digital-lines setting (true only when the board allows it).
+  bool useDigitalPort = false;
 
   // Board choice.
   bool setupOk = false;

@@ -20,6 +20,10 @@ class T_ShowForm : public TForm {
   DigitalLine digitalLines[32];
   int digitalLineCount = 0;
 
+  // The recorder's use-digital-lines setting changed.
+  void SetDigitalLinesUsed(bool used) { digitalLinesUsed = used; }
+  bool digitalLinesUsed = false;
+
   // Puts every digital line back to zero level 0, amplitude 1 and colour 255.
   void ResetDigitalLines();
 };

@@ -1,0 +1,106 @@
+// The main window's side of the additional mode and the digital lines: the
+// additional-mode window's session, its button, the settings read from the
+// file applied through it, and the use-digital-lines check box.
+#include <cstdio>
+
+#include "apps/common/languages/LanguageStrings.h"
+#include "apps/recorder/AdditionalModeCheck.h"
+#include "apps/recorder/MainWindow.h"
+#include "apps/recorder/RecorderLogs.h"
+
+namespace strommel {
+
+using languages::GetLanguageString;
+
+namespace {
+
+constexpr int kTextDigitalModeCaption = 366;
+constexpr int kTextDigitalModeInUse = 367;
+
+}  // namespace
+
+AdditionalModeSession T_MainForm::AdditionalModeWindowSession() {
+  AdditionalModeSession session;
+  session.settings = &additionalMode;
+  session.synchroSizes = [this](std::uint32_t prehistory, std::uint32_t rest) {
+    if (writer) writer->analyser.SetSynchroSizes(prehistory, rest);
+  };
+  session.channelCount = [this] { return board ? board->channelCount : 0; };
+  session.sampleSize = [this] { return board ? board->sampleSize : 0; };
+  session.lineMask = [this] { return board ? board->digitalLineMask : 0u; };
+  session.channelActive = [this](int i) { return i >= 0 && i < 32 && channelActive[i] != 0; };
+  session.useDigitalLines = [this] { return useDigitalPort; };
+  return session;
+}
+
+LevelScale T_MainForm::BoardLevelScale() const {
+  LevelScale scale;
+  if (board) {
+    scale.inputRange = board->inputRange;
+    scale.maxCode = board->maxCode;
+    scale.minCode = board->minCode;
+  }
+  return scale;
+}
+
+void T_MainForm::AdditionalFileModeClick(TObject*) {
+  DebugPrint(__LINE__, "AdditionalFileModeClick");
+  if (additionalModeWindow == nullptr) return;
+  additionalModeWindow->ShowModal();
+  additionalConfig.mode = static_cast<std::int32_t>(additionalMode.mode);
+  TMenuItem* timeUnits[] = {Microsecond1, Milisecond1, Second1, Minute1, Hour1};
+  if (additionalMode.mode == kModeOff) {
+    AdditionalFileMode->Font()->SetColor(clRed);
+    for (TMenuItem* item : timeUnits) item->SetEnabled(true);
+    return;
+  }
+  const LevelScale scale = BoardLevelScale();
+  S_AnalogCondition* conditions[] = {&additionalMode.start, &additionalMode.write, &additionalMode.stop};
+  if (additionalMode.mode == kModeSynchro) conditions[0] = &additionalMode.synchroAnalog;
+  const int count = additionalMode.mode == kModeSynchro ? 1 : 3;
+  for (int i = 0; i < count; ++i) {
+    S_AnalogCondition& c = *conditions[i];
+    c.code = CodeFromLevel(c.value, c.unit, c.channel, scale, channelGains).value_or(0);
+  }
+  for (TMenuItem* item : timeUnits) item->SetEnabled(false);
+  if (AxisXButton->Tag() != 0) Samples1Click(Samples1);
+  AdditionalFileMode->Font()->SetColor(clGreen);
+}
+
+void T_MainForm::ApplyAdditionalModeConfig() {
+  if (additionalModeWindow == nullptr) return;
+  LimitSynchroSizes(additionalConfig);
+  additionalModeWindow->ReloadControls(additionalConfig);
+  if (useDigitalPort && IsUseDigitalPortCheck->Enabled()) {
+    const bool was = IsUseDigitalPortCheck->Checked();
+    IsUseDigitalPortCheck->SetChecked(true);
+    if (was) IsUseDigitalPortCheckClick(IsUseDigitalPortCheck);
+  }
+  if (!CheckAdditionalMode(additionalMode, BoardLevelScale(), channelGains, channelActive, useDigitalPort).accepted) {
+    additionalMode.mode = kModeOff;
+    additionalMode.analogSelected = false;
+    additionalMode.portSelected = false;
+  }
+}
+
+void T_MainForm::IsUseDigitalPortCheckClick(TObject* Sender) {
+  DebugPrint(__LINE__, "IsUseDigitalPortCheckClick");
+  useDigitalPort = IsUseDigitalPortCheck->Enabled() && IsUseDigitalPortCheck->Checked();
+  if (showForm != nullptr) showForm->SetDigitalLinesUsed(useDigitalPort);
+  if (useDigitalPort || additionalModeWindow == nullptr) return;
+  T_AdditionalModeWindow* w = additionalModeWindow;
+  const bool onLines = (w->AnalyzeButton->Checked() && w->PortRadio->Checked()) ||
+                       (w->SynchroButton->Checked() && w->SynchroPortRadio->Checked());
+  if (!onLines) return;
+  // The box unticked by the program (a board without lines) switches the
+  // mode off; the user is asked first.
+  const bool byUser = Sender != nullptr && IsUseDigitalPortCheck->Enabled();
+  if (byUser && MessageBox(Handle(), GetLanguageString(kTextDigitalModeInUse).c_str(),
+                           GetLanguageString(kTextDigitalModeCaption).c_str(), MB_OKCANCEL) != IDOK) {
+    IsUseDigitalPortCheck->SetChecked(true);
+    return;
+  }
+  w->SwitchOff();
+}
+
+}  // namespace strommel
