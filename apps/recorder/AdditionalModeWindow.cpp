@@ -463,64 +463,39 @@ void T_AdditionalModeWindow::OffButtonClick(TObject*) {
   Panel2->SetVisible(false);
 }
 
-void T_AdditionalModeWindow::AnalyzeButtonClick(TObject*) {
-  Panel1->SetVisible(true);
-  Panel2->SetVisible(false);
-  AnalogRadio->SetEnabled(true);
-  EnableGroup(AnalogDataBox, true);
-  if (StartChannelBox->Items()->Count() == 0) {
-    AnalogRadio->SetEnabled(false);
-    EnableGroup(AnalogDataBox, false);
-    if (AnalogRadio->Checked() && PortRadio->Enabled()) ChooseRadio(PortRadio);
+void T_AdditionalModeWindow::OpenPanel(const PanelSides& p) {
+  p.shown->SetVisible(true);
+  p.hidden->SetVisible(false);
+  p.analogRadio->SetEnabled(true);
+  EnableGroup(p.analogBox, true);
+  if (p.channels->Items()->Count() == 0) {
+    p.analogRadio->SetEnabled(false);
+    EnableGroup(p.analogBox, false);
+    if (p.analogRadio->Checked() && p.portRadio->Enabled()) ChooseRadio(p.portRadio);
   }
-  const bool lines = session_.useDigitalLines && session_.useDigitalLines();
-  if (lines) {
+  if (session_.useDigitalLines && session_.useDigitalLines()) {
     const bool any = LineCount() > 0;
-    PortRadio->SetEnabled(any);
-    EnableGroup(PortDataBox, any);
+    p.portRadio->SetEnabled(any);
+    EnableGroup(p.portBox, any);
     std::vector<int> numbers(static_cast<std::size_t>(LineCount()));
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
-    for (TComboBox* box : {PortStartChannelBox, PortWriteChannelBox, PortStopChannelBox}) FillNumbers(box, numbers);
+    for (TComboBox* box : p.lines) FillNumbers(box, numbers);
   } else {
-    PortRadio->SetEnabled(false);
-    EnableGroup(PortDataBox, false);
+    p.portRadio->SetEnabled(false);
+    EnableGroup(p.portBox, false);
   }
-  if (!PortRadio->Enabled()) ChooseRadio(AnalogRadio);
-  if (AnalogRadio->Checked()) {
-    EnableGroup(PortDataBox, false);
-  } else {
-    EnableGroup(AnalogDataBox, false);
-  }
+  if (!p.portRadio->Enabled()) ChooseRadio(p.analogRadio);
+  EnableGroup(p.analogRadio->Checked() ? p.portBox : p.analogBox, false);
+}
+
+void T_AdditionalModeWindow::AnalyzeButtonClick(TObject*) {
+  OpenPanel({Panel1, Panel2, AnalogRadio, AnalogDataBox, PortRadio, PortDataBox, StartChannelBox,
+             {PortStartChannelBox, PortWriteChannelBox, PortStopChannelBox}});
 }
 
 void T_AdditionalModeWindow::SynchroButtonClick(TObject*) {
-  Panel2->SetVisible(true);
-  Panel1->SetVisible(false);
-  SynchroAnalogRadio->SetEnabled(true);
-  EnableGroup(SynchroAnalogBox, true);
-  if (SynchroChannelBox->Items()->Count() == 0) {
-    SynchroAnalogRadio->SetEnabled(false);
-    EnableGroup(SynchroAnalogBox, false);
-    if (SynchroAnalogRadio->Checked() && SynchroPortRadio->Enabled()) ChooseRadio(SynchroPortRadio);
-  }
-  const bool lines = session_.useDigitalLines && session_.useDigitalLines();
-  if (lines) {
-    const bool any = LineCount() > 0;
-    SynchroPortRadio->SetEnabled(any);
-    EnableGroup(SynchroPortBox, any);
-    std::vector<int> numbers(static_cast<std::size_t>(LineCount()));
-    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
-    FillNumbers(PortSynchroBitBox, numbers);
-  } else {
-    SynchroPortRadio->SetEnabled(false);
-    EnableGroup(SynchroPortBox, false);
-  }
-  if (!SynchroPortRadio->Enabled()) ChooseRadio(SynchroAnalogRadio);
-  if (SynchroAnalogRadio->Checked()) {
-    EnableGroup(SynchroPortBox, false);
-  } else {
-    EnableGroup(SynchroAnalogBox, false);
-  }
+  OpenPanel({Panel2, Panel1, SynchroAnalogRadio, SynchroAnalogBox, SynchroPortRadio, SynchroPortBox,
+             SynchroChannelBox, {PortSynchroBitBox}});
 }
 
 void T_AdditionalModeWindow::AnalogRadioClick(TObject*) {

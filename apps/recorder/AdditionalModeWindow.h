@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "apps/recorder/AdditionalModeSettings.h"
 #include "apps/recorder/RecorderConfig.h"
@@ -127,6 +128,18 @@ class T_AdditionalModeWindow : public TForm {
   void SetButtonTag(TSpeedButton* button, int tag);
   TPopupMenu* MenuOf(TSpeedButton* button) const;
   void EnableGroup(TWinControl* group, bool enabled);
+  // Shows the analysis or synchronisation panel with its analog and
+  // digital-line sides opened as the channels and lines allow.
+  struct PanelSides {
+    TPanel *shown, *hidden;
+    TRadioButton* analogRadio;
+    TWinControl* analogBox;
+    TRadioButton* portRadio;
+    TWinControl* portBox;
+    TComboBox* channels;
+    std::vector<TComboBox*> lines;
+  };
+  void OpenPanel(const PanelSides& sides);
   void ChooseRadio(TRadioButton* radio);
   // Refills a list with 0 to count - 1 (or the given numbers), keeping its
   // choice when it is still listed, else choosing the first item.
