@@ -76,7 +76,8 @@ void T_MainForm::ApplyAdditionalModeConfig() {
     IsUseDigitalPortCheck->SetChecked(true);
     if (was) IsUseDigitalPortCheckClick(IsUseDigitalPortCheck);
   }
-  if (!CheckAdditionalMode(additionalMode, BoardLevelScale(), channelGains, channelActive, useDigitalPort).accepted) {
+  const LevelScale scale = BoardLevelScale();
+  if (!strommel::CheckAdditionalMode(additionalMode, scale, channelGains, channelActive, useDigitalPort).accepted) {
     additionalMode.mode = kModeOff;
     additionalMode.analogSelected = false;
     additionalMode.portSelected = false;
