@@ -153,7 +153,8 @@ void T_MainForm::Construct() {
   // Step 11: the command line.
   if (!services_.commandLine.empty() && !ParseCommandLine(services_.commandLine)) {
     quitRequested = true;
-    services_.postQuit(0);
+    // A script tells a refused command line from a recording that ended.
+    services_.postQuit(1);
     return;
   }
   // Step 12: the attention line, the About and additional-mode windows.
@@ -283,6 +284,7 @@ T_MainForm::~T_MainForm() {
   for (TSpeedButton* button : channelButtons) delete button;
   channelButtons.clear();
   channelGlyphs.clear();
+  DebugPrint(__LINE__, "Debug stop...");
   ProcessDebugLog().file.Close();
   writer.reset();
   libraryLoader.reset();
@@ -435,15 +437,11 @@ bool T_MainForm::ParseCommandLine(const std::string& commandLine) {
 }
 
 // The unattended mode's settings file is not read yet: the mode ends at once.
-bool T_MainForm::LoadAutoSettings(const std::string& path) {
-  DebugPrint(__LINE__, "LoadAutoSettings \"%s\"", path.c_str());
-  return false;
-}
-
 // The settings kept between runs: the driver, the board and the frequency,
 // and every channel's use, gain and colour.
 int T_MainForm::LoadConfig() {
-  if (config == nullptr || autoMode) return 0;
+  if (autoMode) return LoadAutoConfig();
+  if (config == nullptr) return 0;
   config->Clear();
   if (config->Load(configPath.c_str()) != 0) return 0;
   for (int i = 0; i < 32; ++i) {

@@ -22,6 +22,7 @@
 #include "apps/recorder/AdditionalModeSettings.h"
 #include "apps/recorder/AdditionalModeWindow.h"
 #include "apps/recorder/AttentionBox.h"
+#include "apps/recorder/AutoSettings.h"
 #include "apps/recorder/Board.h"
 #include "apps/recorder/BoardState.h"
 #include "apps/recorder/DiskCheck.h"
@@ -54,6 +55,9 @@ struct RecorderServices {
   // The per-user application-data folder; none: the settings file lies in
   // the working folder.
   std::optional<std::string> appData;
+  // The per-user state folder that holds the unattended mode's logs; none:
+  // the system's ($XDG_STATE_HOME, else ~/.local/state).
+  std::optional<std::string> stateFolder;
   // The system's name and version; none when it cannot be asked.
   std::function<std::optional<std::string>()> systemVersion;
   // Opens the About box's links (empty: the desktop's handler).
@@ -68,6 +72,10 @@ struct RecorderServices {
 // The system version as uname gives it ("Linux 6.1.0-13-amd64"); none when
 // uname fails.
 std::optional<std::string> UnameSystemVersion();
+
+// The folder of the unattended mode's logs: <state>/JSC Kelmar-Osten; empty
+// when there is no state folder.
+std::string RecorderLogFolder(const std::optional<std::string>& stateFolder);
 
 // The settings file: <appData>/JSC Kelmar-Osten/Strommel2.cfg, or the bare
 // name in the working folder without an application-data folder.
@@ -241,6 +249,10 @@ class T_MainForm : public TForm {
   void WriteConfig();
   bool ParseCommandLine(const std::string& commandLine);
   bool LoadAutoSettings(const std::string& path);
+  // The unattended mode's LoadConfig: driver, board, rate, channels, cut
+  // value and stop condition from the unattended record; 1 when applied, 0
+  // when the board could not be chosen.
+  int LoadAutoConfig();
   void ApplyInterfaceTexts();
   void SetShowStandartButtonClick(TObject* Sender);
   void SetInterfaceColorClick(TObject* Sender);
@@ -262,6 +274,7 @@ class T_MainForm : public TForm {
   // State (Parts' names).
   std::string configPath;
   bool autoMode = false;
+  S_AutoSettings autoSettings;
   bool quitRequested = false;
   bool firstActivation = true;
   int openPanel = 0;

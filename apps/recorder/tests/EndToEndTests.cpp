@@ -114,7 +114,7 @@ TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
 
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
   Start("close\n", {"--record", "now"});
-  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(Wait(), 1) << Stderr();
   const std::string log = DialogLog();
   EXPECT_EQ(log.rfind("MessageBox\tИнформация\tИспользование программы:", 0), 0u) << log;
   EXPECT_FALSE(SettingsWritten());
