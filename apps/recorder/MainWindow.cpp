@@ -139,7 +139,7 @@ void T_MainForm::Construct() {
   display = static_cast<ILUPEXE*>(LoadComponentInterface(&displayLibrary, u"LUPEXE", "ILUPEXE"));
   viewAvailable = display != nullptr;
   if (!viewAvailable) Warning(GetLanguageString(kTextNoDisplayLibrary));
-  if (viewAvailable) showForm = new T_ShowForm(nullptr);
+  if (viewAvailable) showForm = new T_ShowForm(nullptr, ShowFormSession());
   // Step 10: the settings object.
   QorDllInterfaceKey settingsKey("QorSimpleConfig", reinterpret_cast<void**>(&config));
   if (libraryLoader->GetLibraryInterface(&settingsKey) != 0 || config == nullptr) {

@@ -267,6 +267,8 @@ class T_MainForm : public TForm {
   void AdditionalFileModeClick(TObject* Sender);
   // What the additional-mode window reads and writes of this window.
   AdditionalModeSession AdditionalModeWindowSession();
+  // What the live view reads of this window.
+  ShowSession ShowFormSession();
   LevelScale BoardLevelScale() const;
   void About1Click(TObject* Sender);
   void LanguageClick(TObject* Sender);

@@ -1,7 +1,9 @@
 // The main window's side of the additional mode and the digital lines: the
 // additional-mode window's session, its button, the settings read from the
 // file applied through it, and the use-digital-lines check box.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/AdditionalModeCheck.h"
@@ -30,6 +32,41 @@ AdditionalModeSession T_MainForm::AdditionalModeWindowSession() {
   session.lineMask = [this] { return board ? board->digitalLineMask : 0u; };
   session.channelActive = [this](int i) { return i >= 0 && i < 32 && channelActive[i] != 0; };
   session.useDigitalLines = [this] { return useDigitalPort; };
+  return session;
+}
+
+ShowSession T_MainForm::ShowFormSession() {
+  ShowSession session;
+  session.display = display;
+  session.writer = writer.get();
+  session.viewFrames = [this] { return writer ? writer->ViewFrames() : 0u; };
+  session.xUnit = [this] { return static_cast<int>(AxisXButton->Tag()); };
+  session.maxCode = [this] { return board ? board->maxCode : 32767; };
+  session.minCode = [this] { return board ? board->minCode : -32767; };
+  session.synchroChannels = [this] { return board && board->synchroChannels; };
+  session.useDigitalLines = [this] { return useDigitalPort; };
+  session.channelColours = [this] {
+    std::vector<COLORREF> colours;
+    const int count = std::clamp(board ? board->channelCount : 0, 0, 32);
+    for (int i = 0; i < count; ++i) {
+      if (channelActive[i] == 1) colours.push_back(static_cast<COLORREF>(channelColors[i]));
+    }
+    return colours;
+  };
+  session.ranges = viewRanges;
+  session.openSettings = [this] {
+    if (!Visible()) Show();
+    SetFocus();
+    ProgramSettingEnabDis->SetDown(true);
+    SetWindowVisible(ProgramSettingEnabDis);
+  };
+  session.viewClosed = [this] {
+    ShowWindowEnabDis->SetDown(false);
+    if (!Visible()) {
+      Show();
+      SetWindowState(wsMinimized);
+    }
+  };
   return session;
 }
 

@@ -27,7 +27,7 @@ using qortest::Boxes;
 class UnattendedStart : public qortest::SimBoardsSuite {
  public:
   static void SetUpTestSuite() {
-    RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_QORSETTINGS});
+    RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB1612D, QOR_MODULE_QORSETTINGS});
     languages::SetLanguageTable(RecorderTextTable());
     win32::SetLocaleOverride(std::nullopt, std::nullopt, LANG_RUSSIAN_RU);
     languages::LoadLanguageStrings(languages::kLanguageRussian);
@@ -171,6 +171,77 @@ TEST_F(UnattendedStart, TheFilesValuesReachThePanels) {
   const std::vector<std::string> lines = LogLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Driver = \"QSB-1614U\""), lines.end());
   EXPECT_EQ(lines.back().rfind("Program exit at ", 0), 0u) << lines.back();
+}
+
+// The use-digital-lines box follows the board, and unticking it while the
+// additional mode triggers on a line asks first.
+TEST_F(UnattendedStart, DigitalLinesFollowTheBoardAndUntickingAsks) {
+  Create("");
+  const auto choose = [this](const std::string& name) {
+    form->DriverBox->SetItemIndex(form->DriverBox->Items()->IndexOf(name));
+    form->DriverBoxChange(form->DriverBox);
+  };
+  choose("QSB-1614U");
+  EXPECT_FALSE(form->IsUseDigitalPortCheck->Enabled());
+  EXPECT_FALSE(form->useDigitalPort);
+
+  choose("QSB-1612D");
+  ASSERT_TRUE(form->IsUseDigitalPortCheck->Enabled());
+  EXPECT_EQ(form->board->digitalLineMask, 0xFu);
+  form->IsUseDigitalPortCheck->SetChecked(true);
+  EXPECT_TRUE(form->useDigitalPort);
+  ASSERT_NE(form->showForm, nullptr);
+  EXPECT_TRUE(form->showForm->OnlyDigitalData->Enabled());
+  // A falling-edge trigger on line 2.
+  S_AdditionalModeConfig trigger;
+  trigger.mode = 2;
+  trigger.synchroMode = 1;
+  trigger.synchroPortMode = 1;
+  trigger.synchroPortLine = 2;
+  form->additionalConfig = trigger;
+  form->ApplyAdditionalModeConfig();
+  ASSERT_EQ(form->additionalMode.mode, kModeSynchro);
+  EXPECT_TRUE(form->additionalMode.synchroPort.used);
+  EXPECT_EQ(form->additionalMode.synchroPort.line, 2u);
+
+  TDialogService::Instance().Reset();
+  TDialogService::Instance().PushAnswer(IDCANCEL);
+  form->IsUseDigitalPortCheck->SetChecked(false);  // as the user unticks it
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, GetLanguageString(367));
+  EXPECT_EQ(Boxes()[0].Caption, GetLanguageString(366));
+  EXPECT_EQ(Boxes()[0].Flags & 0xF, static_cast<UINT>(MB_OKCANCEL));
+  EXPECT_TRUE(form->IsUseDigitalPortCheck->Checked());
+  EXPECT_TRUE(form->useDigitalPort);
+  EXPECT_EQ(form->additionalMode.mode, kModeSynchro);
+
+  TDialogService::Instance().PushAnswer(IDOK);
+  form->IsUseDigitalPortCheck->SetChecked(false);  // as the user unticks it
+  EXPECT_FALSE(form->useDigitalPort);
+  EXPECT_EQ(form->additionalMode.mode, kModeOff);
+  EXPECT_TRUE(form->additionalModeWindow->OffButton->Checked());
+  EXPECT_FALSE(form->showForm->OnlyDigitalData->Enabled());
+
+  // A board without lines unticks it without a word.
+  form->IsUseDigitalPortCheck->SetChecked(true);
+  TDialogService::Instance().Reset();
+  choose("QSB-1614U");
+  EXPECT_FALSE(form->IsUseDigitalPortCheck->Checked());
+  EXPECT_FALSE(form->useDigitalPort);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Closing the view while the main window is hidden brings it back minimised.
+TEST_F(UnattendedStart, ClosingTheViewBringsAHiddenMainWindowBackMinimised) {
+  Create("");
+  ASSERT_NE(form->showForm, nullptr);
+  form->ShowWindowEnabDis->SetDown(true);
+  form->showForm->Show();
+  form->Hide();
+  form->showForm->Close();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+  EXPECT_FALSE(form->ShowWindowEnabDis->Down());
 }
 
 }  // namespace
