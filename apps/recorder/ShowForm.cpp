@@ -4,9 +4,12 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <new>
 #include <sys/time.h>
 
 #include "apps/common/languages/LanguageStrings.h"
+#include "apps/recorder/DigitalSignalSettings.h"
 #include "apps/recorder/RecorderLogs.h"
 #include "apps/recorder/ViewRecords.h"
 #include "apps/recorder/WriteBehindWriter.h"
@@ -145,7 +148,8 @@ void T_ShowForm::BuildMenus() {
   item(ShowSignalModePopup, OnlyDigitalData, "OnlyDigitalData", 5, signal);
   DigitalSettingsPopup = new TPopupMenu(this);
   DigitalSettingsPopup->SetName("DigitalSettingsPopup");
-  item(DigitalSettingsPopup, DigitalSignalSettings, "DigitalSignalSettings", 0, nullptr);
+  item(DigitalSettingsPopup, DigitalSignalSettings, "DigitalSignalSettings", 0,
+       Handler(this, &T_ShowForm::DigitalSignalSettingsClick));
   DigitalSignalSettings->SetImageIndex(-1);
 }
 
@@ -514,6 +518,19 @@ void T_ShowForm::OnlyDigitalDataClick(TObject* Sender) {
 
 void T_ShowForm::ShowSettingsClick(TObject*) {
   if (session_.openSettings) session_.openSettings();
+}
+
+void T_ShowForm::DigitalSignalSettingsClick(TObject*) {
+  std::unique_ptr<T_DigitalSignalSettings> window;
+  try {
+    window = std::make_unique<T_DigitalSignalSettings>(this);
+  } catch (const std::bad_alloc&) {
+    MessageBox(session_.mainWindow ? session_.mainWindow() : nullptr, GetLanguageString(124).c_str(), nullptr,
+               MB_OK | MB_ICONWARNING);
+    return;
+  }
+  window->Localize();
+  window->ShowModal();
 }
 
 void T_ShowForm::FormShow(TObject*) { isVisible = true; }

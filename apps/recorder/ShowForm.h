@@ -43,6 +43,8 @@ struct ShowSession {
   // view button released, a hidden main window shown minimised).
   std::function<void()> openSettings;
   std::function<void()> viewClosed;
+  // The main window's handle, owner of the view's boxes.
+  std::function<HWND()> mainWindow;
   // Milliseconds since midnight, local time (tests set a clock of their own).
   std::function<int()> clock;
 };
@@ -101,6 +103,10 @@ class T_ShowForm : public TForm {
   void ShowDigitalClick(TObject* Sender);
   void OnlyDigitalDataClick(TObject* Sender);
   void ShowSettingsClick(TObject* Sender);
+  // The digital-line settings window, shown modally.
+  void DigitalSignalSettingsClick(TObject* Sender);
+  // Paints the graph again when the messages waiting now are done.
+  void RepaintView() { Repaint(); }
   void FormShow(TObject* Sender);
   void FormHide(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);

@@ -17,6 +17,7 @@
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/Board.h"
+#include "apps/recorder/DigitalSignalSettings.h"
 #include "apps/recorder/GatheringThread.h"
 #include "apps/recorder/RecorderTexts.h"
 #include "apps/recorder/WriteBehindWriter.h"
@@ -292,6 +293,44 @@ TEST_F(LiveView, SignalModesFollowTheDigitalLinesAndClosingTellsTheMainWindow) {
   view->Close();
   EXPECT_EQ(closings, 1);
   EXPECT_FALSE(view->isVisible);
+}
+
+TEST_F(LiveView, TheDigitalLineSettingsWindowChangesTheChosenLine) {
+  Make(&display);
+  view->digitalLineCount = 4;
+  view->digitalLines[2] = {300, 400, 0x00FF00};
+  T_DigitalSignalSettings window(view.get());
+  EXPECT_EQ(window.Caption(), "Настройки цифровых линий");
+  EXPECT_EQ(window.ZeroLevelBox->Caption(), "Уровень ноля");
+  EXPECT_EQ(qortest::Texts(window.DigitalLineList->Items()), (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_FALSE(window.ZeroLevelTrack->Enabled());
+  EXPECT_FALSE(window.ChooseColorButton->Enabled());
+  EXPECT_FALSE(window.DigitalColorImage->Visible());
+
+  window.DigitalLineList->SetItemIndex(2);
+  window.DigitalLineListClick(window.DigitalLineList);
+  EXPECT_TRUE(window.AmpLevelTrack->Enabled());
+  EXPECT_TRUE(window.DigitalColorImage->Visible());
+  EXPECT_EQ(window.ZeroLevelTrack->Position(), 300);
+  EXPECT_EQ(window.AmpLevelTrack->Position(), 400);
+  EXPECT_EQ(window.ZeroLevelTrack->Min(), -1000);
+  window.ZeroLevelTrack->SetPosition(-250);
+  window.AmpLevelTrack->SetPosition(900);
+  EXPECT_EQ(view->digitalLines[2].zeroLevel, -250);
+  EXPECT_EQ(view->digitalLines[2].amplitude, 900);
+  TDialogAnswer colour(1);
+  colour.Color = static_cast<TColor>(0x123456);
+  TDialogService::Instance().PushAnswer(colour);
+  window.ChooseColorButton->Click();
+  EXPECT_EQ(view->digitalLines[2].colour, 0x123456);
+  EXPECT_EQ(view->digitalLines[1].zeroLevel, 0);
+  window.Show();
+  ASSERT_TRUE(window.SaveToPng("strommel2-digital-lines.png"));
+  window.Hide();
+
+  // Without a view the window ends at once.
+  T_DigitalSignalSettings alone(nullptr);
+  EXPECT_EQ(alone.ShowModal(), static_cast<TModalResult>(-1));
 }
 
 // The registered display library draws a recording of a board with four
