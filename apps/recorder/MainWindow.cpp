@@ -154,7 +154,7 @@ void T_MainForm::Construct() {
   if (!services_.commandLine.empty() && !ParseCommandLine(services_.commandLine)) {
     quitRequested = true;
     // A script tells a refused command line from a recording that ended.
-    services_.postQuit(1);
+    services_.postQuit(kExitRefused);
     return;
   }
   // Step 12: the attention line, the About and additional-mode windows.
@@ -347,7 +347,7 @@ void T_MainForm::RecorderThreadEnded() {
 
 void T_MainForm::QuitWithText(int text) {
   Warning(GetLanguageString(text));
-  services_.postQuit(0);
+  services_.postQuit(autoMode ? kExitFailure : 0);
   quitRequested = true;
 }
 

@@ -45,6 +45,12 @@ class ILUPEXE;
 
 namespace strommel {
 
+// Exit statuses of a run with a command line: the recording ended by its
+// limit or by a close request (0), the command line or the unattended
+// settings refused (1), any other failure (2).
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailure = 2;
+
 // What the window is given.
 struct RecorderServices {
   // Loaders of the board drivers: the listing asks each driver through a
