@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/time.h>
 
 #include "apps/common/languages/LanguageStrings.h"
@@ -280,8 +281,7 @@ bool T_ShowForm::FormPaint() {
   const std::uint64_t written = writer != nullptr ? writer->BytesWritten() : 0;
   const std::uint32_t n = writer != nullptr ? writer->ChannelCount() : 0;
   const auto size = static_cast<std::uint32_t>(std::max(sampleSize.load(), 0));
-  const std::uint64_t frameBytes = std::uint64_t{n} * size;
-  const std::uint64_t framesWritten = frameBytes == 0 ? 0 : written / frameBytes;
+  const std::uint64_t framesWritten = FramesWritten().value_or(0);
 
   if (skipScrollSync) {
     skipScrollSync = false;
@@ -420,11 +420,18 @@ bool T_ShowForm::FormPaint() {
 
 // ------------------------------------------------------------------ scrolling and the mouse
 
-void T_ShowForm::ScrollBar1Change(TObject*) {
-  T_MySwapClass* writer = session_.writer;
+std::optional<std::uint64_t> T_ShowForm::FramesWritten() const {
+  const T_MySwapClass* writer = session_.writer;
   const std::uint64_t frameBytes =
-      writer != nullptr ? std::uint64_t{writer->ChannelCount()} * static_cast<std::uint32_t>(std::max(sampleSize.load(), 0)) : 0;
-  if (frameBytes == 0) {
+      writer != nullptr ? std::uint64_t{writer->ChannelCount()} * static_cast<std::uint32_t>(std::max(sampleSize.load(), 0))
+                        : 0;
+  if (frameBytes == 0) return std::nullopt;
+  return writer->BytesWritten() / frameBytes;
+}
+
+void T_ShowForm::ScrollBar1Change(TObject*) {
+  const std::optional<std::uint64_t> frames = FramesWritten();
+  if (!frames) {
     viewStart = 0;
     return;
   }
@@ -434,21 +441,17 @@ void T_ShowForm::ScrollBar1Change(TObject*) {
     scrollFromCode = false;
     return;
   }
-  const double frames = static_cast<double>(writer->BytesWritten() / frameBytes);
-  viewStart = static_cast<std::uint64_t>(std::trunc(frames * ScrollBar1->Position() / kScrollRange));
+  viewStart = static_cast<std::uint64_t>(std::trunc(static_cast<double>(*frames) * ScrollBar1->Position() / kScrollRange));
   skipScrollSync = true;
   Repaint();
 }
 
 void T_ShowForm::ScrollBar1KeyDown(TObject*, WORD& Key, TShiftState) {
-  T_MySwapClass* writer = session_.writer;
-  const std::uint64_t frameBytes =
-      writer != nullptr ? std::uint64_t{writer->ChannelCount()} * static_cast<std::uint32_t>(std::max(sampleSize.load(), 0)) : 0;
-  if (frameBytes == 0) {
+  const std::optional<std::uint64_t> frames = FramesWritten();
+  if (!frames) {
     viewStart = 0;
     return;
   }
-  const std::uint64_t frames = writer->BytesWritten() / frameBytes;
   const std::uint64_t N = session_.viewFrames ? session_.viewFrames() : 0;
   std::uint64_t step = 0;
   bool back = false;
@@ -459,7 +462,7 @@ void T_ShowForm::ScrollBar1KeyDown(TObject*, WORD& Key, TShiftState) {
     case VK_NEXT: step = N; break;
     default: return;
   }
-  viewStart = back ? (viewStart > step ? viewStart - step : 0) : std::min(viewStart + step, frames);
+  viewStart = back ? (viewStart > step ? viewStart - step : 0) : std::min(viewStart + step, *frames);
   scrollFromCode = true;
 }
 

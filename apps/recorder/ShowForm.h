@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "apps/recorder/ViewConversion.h"
@@ -140,6 +141,8 @@ class T_ShowForm : public TForm {
   void BuildControls();
   void BuildMenus();
   RECT PaintArea() const;
+  // The whole frames written; none before the sample format is known.
+  std::optional<std::uint64_t> FramesWritten() const;
   void Repaint();
 
   ShowSession session_;

@@ -344,17 +344,7 @@ TEST_F(LiveViewPicture, AnalogAndDigitalTraces) {
   Application->Initialize();
   languages::SetLanguageTable(RecorderTextTable());
   languages::LoadLanguageStrings(languages::kLanguageRussian);
-  const char* modules = std::getenv("QOR_MODULE_DIR");
-  ASSERT_NE(modules, nullptr);
-  const std::string path = std::string(modules) + "/LupexE.so";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                           static_cast<DWORD>(path.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  ASSERT_TRUE(test::RegisterDisplayLibrary());
   ComponentLibraryHandle library;
   auto* display = static_cast<ILUPEXE*>(LoadComponentInterface(&library, u"LUPEXE", "ILUPEXE"));
   ASSERT_NE(display, nullptr);
