@@ -745,6 +745,10 @@ void T_AdditionalModeWindow::SwitchOff() {
   silent_ = false;
 }
 
+void T_AdditionalModeWindow::Apply(const S_AdditionalModeSettings& settings) {
+  if (settings.mode == kModeOff && !OffButton->Checked()) SwitchOff();
+}
+
 void T_AdditionalModeWindow::ReloadControls(const S_AdditionalModeConfig& config) {
   DebugPrint(__LINE__, "T_AdditionalModeWindow::ReloadControls Enter");
   try {

@@ -112,6 +112,10 @@ class T_AdditionalModeWindow : public TForm {
   void ReloadControls(const S_AdditionalModeConfig& config);
   // Switches the window to Off and stores it silently.
   void SwitchOff();
+  // The settings the window stores into; a mode switched off elsewhere
+  // switches the window off too.
+  void Apply(const S_AdditionalModeSettings& settings);
+  const S_AdditionalModeSettings& Settings() const { return *session_.settings; }
   // The controls as the settings file keeps them (a bad text in an edit
   // reads as 0).
   S_AdditionalModeConfig ControlsConfig() const;

@@ -394,6 +394,15 @@ TEST_F(AdditionalWindow, AReloadBringsTheFilesValuesIntoRangeAndStoresSilently) 
   EXPECT_TRUE(form->OffButton->Checked());
   EXPECT_TRUE(Boxes().empty());
 
+  // A mode switched off elsewhere switches the window off.
+  form->ReloadControls(S_AdditionalModeConfig{.mode = 2, .synchroMode = 1, .synchroPortMode = 0});
+  ASSERT_TRUE(form->SynchroButton->Checked());
+  S_AdditionalModeSettings off = form->Settings();
+  off.mode = kModeOff;
+  form->Apply(off);
+  EXPECT_TRUE(form->OffButton->Checked());
+  EXPECT_EQ(settings.mode, kModeOff);
+
   // The sizes come back as the controls keep them.
   for (int i = 0; i < 4; ++i) active[i] = true;
   S_AdditionalModeConfig sized;
