@@ -448,4 +448,33 @@ TEST_F(PlotTest, TheFirstResizeShowsTheSettingsAndWidensFreqAndSize) {
   EXPECT_FALSE(form->SettingsWindow->Visible());
 }
 
+TEST_F(PlotTest, FreeMarkersAndTheEdgesOfTheData) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  Block();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  // No display object answers the cursor's value: a free marker stays at (0, 0), within the ranges.
+  s->CheckBoxSnapToChannel1->SetChecked(false);
+  EXPECT_FALSE(s->CheckBoxSnapToChannel2->Checked());
+  s->SpdBtnPlaceMarker1->Click();
+  MoveTo(40, 8000.0f);
+  EXPECT_EQ(form->FreeMarker1.placed, 1);
+  EXPECT_EQ(form->FreeMarker1.x, 0.0f);
+  EXPECT_EQ(form->FreeMarker1.y, 0.0f);
+  EXPECT_EQ(form->FormMarkersWindow->StringGrid1->Cells(1, 0), "0.0000");
+  EXPECT_EQ(form->FormMarkersWindow->StringGrid1->Cells(1, 2), "N/A");
+  // Ranges that leave 0 outside clamp the marker into them.
+  form->PlotRanges.x0 = 10.0f;
+  form->PlotRanges.y0 = 5.0f;
+  MoveTo(41, 8000.0f);
+  EXPECT_EQ(form->FreeMarker1.x, 10.0f);
+  EXPECT_EQ(form->FreeMarker1.y, 5.0f);
+  // The nearest trace exists only for drawn samples.
+  form->PlotRanges = vandrel::PlotRanges{0.0f, 100.0f, -32768.0f, 32768.0f, -32767.0f, 32768.0f};
+  EXPECT_EQ(form->NearestChannel(99, -8000.0f), 1);
+  EXPECT_EQ(form->NearestChannel(100, -8000.0f), -1);
+  EXPECT_EQ(form->NearestChannel(-1, -8000.0f), -1);
+  form->DataValid = 0;
+  EXPECT_EQ(form->NearestChannel(10, -8000.0f), -1);
+}
+
 }  // namespace
