@@ -223,21 +223,23 @@ void TForm1::BuildControls() {
     b->SetMax(100000);
     b->SetVisible(false);
   }
-  MinBar = Make<TLabel>(this, this, "MinBar", 4, 208, 60, 14);
-  MaxBar = Make<TLabel>(this, this, "MaxBar", 284, 208, 60, 14);
+  MinBar = Make<TLabel>(this, this, "MinBar", 4, 208, 120, 14);
+  MaxBar = Make<TLabel>(this, this, "MaxBar", 224, 208, 120, 14);
   MinBar->SetHint("Минимальное значение параметра");
   MaxBar->SetHint("Максимальное значение параметра");
+  MaxBar->SetAlignment(taRightJustify);
+  for (TLabel* l : {MinBar, MaxBar}) l->SetAutoSize(false);
 
-  ImagePlug = Make<TSpeedButton>(this, this, "ImagePlug", 4, 210, 34, 34);
+  ImagePlug = Make<TSpeedButton>(this, this, "ImagePlug", 138, 210, 34, 34);
   ImagePlug->SetFlat(true);
   ImagePlug->SetHint("Настройки платы");
-  PowerPlug = Make<TImage>(this, this, "PowerPlug", 42, 214, 24, 24);
+  PowerPlug = Make<TImage>(this, this, "PowerPlug", 176, 214, 24, 24);
   PowerPlug->SetHint("Состояние питания");
   Image2 = Make<TImage>(this, this, "Image2", 0, 0, 24, 24);
   Image6 = Make<TImage>(this, this, "Image6", 0, 0, 24, 24);
   Image2->SetVisible(false);
   Image6->SetVisible(false);
-  ImgLoadingIndicator = Make<TAnimatedImage>(this, this, "ImgLoadingIndicator", 320, 214, 24, 24);
+  ImgLoadingIndicator = Make<TAnimatedImage>(this, this, "ImgLoadingIndicator", 224, 3, 24, 24);
   ImageList1 = new TImageList(this);
   ImageList2 = new TImageList(this);
 
@@ -554,7 +556,10 @@ void TForm1::FormCloseQuery(TObject*, bool& canClose) {
 }
 
 void TForm1::FormDestroy(TObject*) {
-  if (device != nullptr && !answeredKeepRunning_) device->Stop();
+  if (device != nullptr && !answeredKeepRunning_) {
+    CancelTransfer();
+    device->Stop();
+  }
   // The driver is unloaded after the transfer has ended.
   FinishTransfer();
 }

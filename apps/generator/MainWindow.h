@@ -133,6 +133,8 @@ class TForm1 : public TForm {
   // and hides the busy indication.
   void FinishTransfer();
   bool TransferThreadExists() const { return transferThread_.joinable(); }
+  // Tells a running transfer that the output is being stopped.
+  void CancelTransfer();
 
   // Parameter setters: -1 applies the stored value again.
   void SetAmplitude(double x);
@@ -316,6 +318,7 @@ class TForm1 : public TForm {
   HHOOK hooks_[4] = {};  // mouse, get-message, keyboard, call-window-procedure
   std::function<void()> terminate_;  // ends the application
   std::thread transferThread_;
+  std::shared_ptr<std::atomic<bool>> transferCancel_;
   bool finishingTransfer_ = false;
   bool selecting_ = false;
   bool updatingDigits_ = false;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <system_error>
 
 #include "apps/generator/AdditionalWindow.h"
@@ -36,6 +37,8 @@ struct TransferJob {
   CErrorRoutine* errors = nullptr;
   std::string transferFailed, startFailed, errorCaption;
   std::atomic<bool>* busy = nullptr;
+  // Set by a stop: the thread sends nothing more and starts nothing.
+  std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
 void RunTransfer(const TransferJob& job) {
@@ -43,7 +46,7 @@ void RunTransfer(const TransferJob& job) {
     std::atomic<bool>* busy;
     ~Done() { busy->store(false); }
   } done{job.busy};
-  if (job.device == nullptr) return;
+  if (job.device == nullptr || *job.cancelled) return;
   std::uint32_t r = job.device->GetData(job.block, job.mode);
   // A Stop meanwhile ends the transfer quietly.
   if (r == QOR_API_DEVICE_ADCSTOPPEDBYPROGRAM) return;
@@ -51,6 +54,8 @@ void RunTransfer(const TransferJob& job) {
     GEN_REPORT(*job.errors, r).Show(job.transferFailed, job.errorCaption);
     return;
   }
+  // A stop that came while the block was sent keeps the board stopped.
+  if (*job.cancelled) return;
   r = job.device->Start();
   if (r != 0) {
     GEN_REPORT(*job.errors, r).Show(job.startFailed, job.errorCaption);
@@ -132,7 +137,12 @@ void TForm1::ScheduleRestart() {
   restartPending_ = true;
 }
 
+void TForm1::CancelTransfer() {
+  if (transferCancel_) *transferCancel_ = true;
+}
+
 void TForm1::StopOutput() {
+  CancelTransfer();
   if (device != nullptr) device->Stop();
   FinishTransfer();
   if (!outputStopped) {
@@ -150,8 +160,12 @@ void TForm1::FinishTransfer() {
     if (finishingTransfer_) return;
     finishingTransfer_ = true;
     while (!Application->ProcessMessagesUntil([this] { return !transferBusy.load(); }, 50)) {
+      // A stop made just before the thread reached the board is made again
+      // until the transfer has ended.
+      if (transferCancel_ && *transferCancel_ && device != nullptr) device->Stop();
     }
     transferThread_.join();
+    transferCancel_.reset();
     finishingTransfer_ = false;
   }
   SignalButton->SetWidth(245);
@@ -308,6 +322,8 @@ void TForm1::StartTransfer() {
   job.startFailed = Text(kTextStartError);
   job.errorCaption = Text(kTextError);
   job.busy = &transferBusy;
+  transferCancel_ = std::make_shared<std::atomic<bool>>(false);
+  job.cancelled = transferCancel_;
   try {
     transferThread_ = std::thread([job] { RunTransfer(job); });
   } catch (const std::system_error&) {
