@@ -222,6 +222,8 @@ void TForm1::BuildControls() {
   for (TTrackBar* b : {Bar, Bar1}) {
     b->SetMax(100000);
     b->SetVisible(false);
+    // Ranges run to 2147483646 positions: no tick marks.
+    b->SetTickStyle(tsNone);
   }
   MinBar = Make<TLabel>(this, this, "MinBar", 4, 208, 120, 14);
   MaxBar = Make<TLabel>(this, this, "MaxBar", 224, 208, 120, 14);
