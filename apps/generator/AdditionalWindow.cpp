@@ -5,22 +5,12 @@
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "apps/generator/logic/ParameterChoice.h"
+#include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/WinUser.h"
 
 namespace generator {
 
 namespace {
-
-template <class T>
-T* Make(TForm* owner, TWinControl* parent, const char* name, int left, int top, int width, int height,
-        const std::string& caption = {}) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
 
 std::string Tx(int id) { return languages::GetLanguageString(id); }
 
@@ -40,27 +30,27 @@ TForm4::TForm4(TComponent* AOwner, TForm1& main) : TForm(AOwner), main_(main) {
   SetShowHint(true);
   SetKeyPreview(true);
 
-  ParamList = Make<TListBox>(this, this, "ParamList", 4, 4, 228, 36);
+  ParamList = vcl::Make<TListBox>(this, this, "ParamList", {4, 4, 228, 36});
   ParamList->SetEnabled(false);
   ParamList->OnClick = [this](TObject*) { ParamListClick(); };
   ParamList->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FormKeyDown(key); };
-  Panel1 = Make<TPanel>(this, this, "Panel1", 4, 44, 112, 24);
+  Panel1 = vcl::Make<TPanel>(this, this, "Panel1", {4, 44, 112, 24});
   Panel1->SetBevelOuter(bvLowered);
-  Enter0 = Make<TLabel>(this, Panel1, "Enter0", 4, 5, 104, 15, "0");
-  Panel2 = Make<TPanel>(this, this, "Panel2", 120, 44, 112, 24);
+  Enter0 = vcl::Make<TLabel>(this, Panel1, "Enter0", {4, 5, 104, 15}, "0");
+  Panel2 = vcl::Make<TPanel>(this, this, "Panel2", {120, 44, 112, 24});
   Panel2->SetBevelOuter(bvLowered);
-  Real0 = Make<TLabel>(this, Panel2, "Real0", 4, 5, 104, 15, "0");
-  Label1 = Make<TLabel>(this, this, "Label1", 4, 80, 126, 15);
-  ButtonMinusPolar = Make<TSpeedButton>(this, this, "ButtonMinusPolar", 136, 74, 30, 26, "-");
-  ButtonBePolar = Make<TSpeedButton>(this, this, "ButtonBePolar", 168, 74, 30, 26, "±");
-  ButtonPlusPolar = Make<TSpeedButton>(this, this, "ButtonPlusPolar", 200, 74, 30, 26, "+");
+  Real0 = vcl::Make<TLabel>(this, Panel2, "Real0", {4, 5, 104, 15}, "0");
+  Label1 = vcl::Make<TLabel>(this, this, "Label1", {4, 80, 126, 15});
+  ButtonMinusPolar = vcl::Make<TSpeedButton>(this, this, "ButtonMinusPolar", {136, 74, 30, 26}, "-");
+  ButtonBePolar = vcl::Make<TSpeedButton>(this, this, "ButtonBePolar", {168, 74, 30, 26}, "±");
+  ButtonPlusPolar = vcl::Make<TSpeedButton>(this, this, "ButtonPlusPolar", {200, 74, 30, 26}, "+");
   for (TSpeedButton* b : {ButtonMinusPolar, ButtonBePolar, ButtonPlusPolar}) b->SetGroupIndex(1);
   ButtonBePolar->SetDown(true);
   ButtonMinusPolar->OnClick = [this](TObject*) { ButtonMinusPolarClick(); };
   ButtonBePolar->OnClick = [this](TObject*) { ButtonBePolarClick(); };
   ButtonPlusPolar->OnClick = [this](TObject*) { ButtonPlusPolarClick(); };
-  Label2 = Make<TLabel>(this, this, "Label2", 4, 116, 126, 15);
-  SpeedButton1 = Make<TSpeedButton>(this, this, "SpeedButton1", 136, 110, 30, 26, "~");
+  Label2 = vcl::Make<TLabel>(this, this, "Label2", {4, 116, 126, 15});
+  SpeedButton1 = vcl::Make<TSpeedButton>(this, this, "SpeedButton1", {136, 110, 30, 26}, "~");
   SpeedButton1->SetGroupIndex(2);
   SpeedButton1->SetAllowAllUp(true);
   SpeedButton1->OnClick = [this](TObject*) { SpeedButton1Click(); };
