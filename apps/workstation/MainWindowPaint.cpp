@@ -125,7 +125,7 @@ void TMainWindowForm::ResetFading() {
   int level = 0;
   d1->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, &level);
   const RECT area = PlotArea();
-  d1->BeginDraw(Canvas()->Handle(), &area, &DrawRanges.x0, DrawnPoints, nullptr, 0);
+  d1->BeginDraw(Canvas()->Handle(), &area, &PlotRanges.x0, DrawnPoints, nullptr, 0);
   d1->EndDraw();
   _clearfp();
 }
@@ -144,7 +144,7 @@ void TMainWindowForm::FormPaint(TObject*) {
   // The one marker list of this paint: its terminator (the markers add theirs).
   const std::array<LupexMarker, 1> markers{};
   if (DataValid == 0) {
-    d->BeginDraw(dc, &area, &DrawRanges.x0, 0, nullptr, 0);
+    d->BeginDraw(dc, &area, &PlotRanges.x0, 0, nullptr, 0);
     _clearfp();
   } else if (v.drawKind == 0) {
     std::array<std::uint32_t, kMaxChannels> gains{};
@@ -165,14 +165,14 @@ void TMainWindowForm::FormPaint(TObject*) {
     const TimeAxes axes = TimeViewAxes(in);
     SpeedButtonGains->SetEnabled(true);
     FirstSample = 0;
-    DrawRanges = axes.ranges;
+    PlotRanges = axes.ranges;
     d->SetParameter(LUPEX_PARAM_TEXT1, const_cast<char*>(axes.xUnit.c_str()));
     d->SetParameter(LUPEX_PARAM_TEXT2, const_cast<char*>(axes.yUnit.c_str()));
     DrawnPoints = v.drawPoints;
     DWORD flags = DisplayFlags | 0x40000200u;
     d->SetParameter(LUPEX_PARAM_SET_FLAGS, &flags);
     _clearfp();
-    d->BeginDraw(dc, &area, &DrawRanges.x0, v.drawPoints, &DrawInfo, 0);
+    d->BeginDraw(dc, &area, &PlotRanges.x0, v.drawPoints, &DrawInfo, 0);
     _clearfp();
     std::array<float, kMaxChannels> offsets{};
     for (std::size_t i = 0; i < kMaxChannels; ++i) offsets[i] = static_cast<float>(ChannelOffsets[i]);
@@ -213,10 +213,10 @@ void TMainWindowForm::FormPaint(TObject*) {
       display->SetParameter(LUPEX_PARAM_TEXT2, const_cast<char*>(v.yUnit.c_str()));
     }
     DrawnPoints = v.drawPoints;
-    DrawRanges = v.ranges;
+    PlotRanges = v.ranges;
     DWORD flags = DisplayFlags | 0x40000200u;
     d->SetParameter(LUPEX_PARAM_SET_FLAGS, &flags);
-    d->BeginDraw(dc, &area, &DrawRanges.x0, v.drawPoints, &DrawInfo, 0);
+    d->BeginDraw(dc, &area, &PlotRanges.x0, v.drawPoints, &DrawInfo, 0);
     d->DrawDataFloat(static_cast<const float*>(v.drawData), v.drawPoints, v.drawChannels, DisplayChannel,
                      v.colours.data(), nullptr, markers.data(), 0);
     _clearfp();
