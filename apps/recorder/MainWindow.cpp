@@ -39,7 +39,9 @@ constexpr int kTextUsage = 264;
 // here.
 T_MainForm* timerOwner = nullptr;
 
-void SecondTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
+void SecondTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (timerOwner != nullptr) timerOwner->BoardTimerProc();
+}
 
 // The captions of the button column and the panel boxes that the text table
 // leaves to the window.
@@ -74,6 +76,7 @@ T_MainForm::T_MainForm(TComponent* AOwner, RecorderServices services)
   BuildControls();
   if (!services_.postQuit) services_.postQuit = [](int code) { PostQuitMessage(code); };
   if (!services_.terminate) services_.terminate = [] { Application->Terminate(); };
+  if (!services_.documentsFolder) services_.documentsFolder = [] { return win32::DocumentsFolder(); };
   diskTest = std::make_unique<C_VKHDDTest>();
   infoFile = std::make_unique<QorInfoFile>();
   driver = std::make_unique<T_Driver>(services_.drivers ? services_.drivers() : nullptr);
@@ -120,6 +123,7 @@ void T_MainForm::Construct() {
   }
   FrequencyLabelVar->SetCaption("-");
   ManualButton->SetDown(true);
+  ManualButtonClick(ManualButton);
   // Step 7: the system version.
   const std::optional<std::string> system = services_.systemVersion ? services_.systemVersion() : std::nullopt;
   if (!system) {
@@ -315,34 +319,6 @@ void T_MainForm::EndGatheringThread() {
   gatheringThread.reset();
 }
 
-void T_MainForm::FormCloseQuery(TObject*, bool& CanClose) {
-  // A running recording is ended as the Stop button ends it: the board
-  // stops, the thread ends, the file is closed with its description.
-  if (gatheringThread && !gatheringThread->Ended()) {
-    EndGatheringThread();
-    if (writer) writer->CloseFiles();
-  }
-  CanClose = true;
-}
-
-void T_MainForm::RecorderWindowProc(TMessage& Message) {
-  if (Message.Msg == threadEndedMessage) {
-    RecorderThreadEnded();
-    return;
-  }
-  if (savedWindowProc) {
-    savedWindowProc(Message);
-  } else {
-    WndProc(Message);
-  }
-}
-
-void T_MainForm::RecorderThreadEnded() {
-  DebugPrint(__LINE__, "Thread ended");
-  EndGatheringThread();
-  if (writer) writer->CloseFiles();
-}
-
 void T_MainForm::QuitWithText(int text) {
   Warning(GetLanguageString(text));
   services_.postQuit(0);
@@ -506,20 +482,12 @@ void T_MainForm::SetAxisParamsClick(TObject* Sender) {
   SetFontParamBox->SetVisible(false);
 }
 
-void T_MainForm::TimeButtonClick(TObject*) { PreviewStopTime(); }
-
 void T_MainForm::Samples1Click(TObject*) {
   Samples1->SetChecked(true);
   AxisXButton->SetTag(0);
   AxisXButton->SetCaption(Samples1->Caption());
 }
 
-void T_MainForm::PreviewStopTime() {}
-
 void T_MainForm::AxisXEditKeyDown() {}
-
-void T_MainForm::ApplyAdditionalModeConfig() {
-  if (additionalModeWindow != nullptr) additionalModeWindow->Apply(additionalMode);
-}
 
 }  // namespace strommel

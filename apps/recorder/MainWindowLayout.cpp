@@ -65,6 +65,7 @@ void T_MainForm::BuildControls() {
   BuildProgramPanel();
   BuildFilePanel();
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
 }
 
 void T_MainForm::BuildMenus() {
@@ -171,6 +172,10 @@ void T_MainForm::BuildButtonColumn() {
   StopButton = Make<TSpeedButton>(this, StatusGroupBox, "StopButton", 64, 54, 52, 22);
   DrawStartStop(StopButton->Glyph(), false);
   StopButton->GlyphChanged();
+  StartButton->OnClick = [this](TObject* s) { StartButtonClick(s); };
+  StopButton->OnClick = [this](TObject* s) { StopButtonClick(s); };
+  ProgressBarSave = Make<TProgressBar>(this, StatusGroupBox, "ProgressBarSave", 124, 56, kColumnWidth - 8 - 132, 18);
+  ProgressBarSave->SetMax(100);
   top += 84;
 
   StartLabelBox = Make<TGroupBox>(this, this, "StartLabelBox", 4, top, kColumnWidth - 8, 112, "Состояние");
@@ -373,6 +378,7 @@ void T_MainForm::BuildProgramPanel() {
                                     "Показывать настройки");
   HDDSpeedTestCheck = Make<TCheckBox>(this, SettingsBox, "HDDSpeedTestCheck", 8, 60, inner - 16, 17,
                                       "Проверять скорость диска");
+  HDDSpeedTestCheck->OnClick = [this](TObject* s) { HDDSpeedTestCheckClick(s); };
   InterfaceGroupBox = Make<TGroupBox>(this, ProgramSettingsPanel, "InterfaceGroupBox", 4, 92, inner, 170, "Интерфейс");
   const int third = (inner - 16) / 3;
   SetInterfaceColor = Make<TSpeedButton>(this, InterfaceGroupBox, "SetInterfaceColor", 8, 20, third, 24, "Цвета");
@@ -418,6 +424,10 @@ void T_MainForm::BuildFilePanel() {
   SizeButton = Make<TSpeedButton>(this, FileSettingsPanel, "SizeButton", 8 + 2 * third, 62, third, 24, "По размеру");
   for (TSpeedButton* b : {ManualButton, TimeButton, SizeButton}) b->SetGroupIndex(2);
   TimeButton->OnClick = [this](TObject* s) { TimeButtonClick(s); };
+  ManualButton->OnClick = [this](TObject* s) { ManualButtonClick(s); };
+  SizeButton->OnClick = [this](TObject* s) { SizeButtonClick(s); };
+  ButtonSetFileName->OnClick = [this](TObject* s) { ButtonSetFileNameClick(s); };
+  FileNameEdit->OnChange = [this](TObject* s) { FileNameEditChange(s); };
   StopAfterBox = Make<TGroupBox>(this, FileSettingsPanel, "StopAfterBox", 4, 92, inner, 110, "Остановить после");
   StopAfterBar = Make<TTrackBar>(this, StopAfterBox, "StopAfterBar", 8, 20, inner - 110, 28);
   StopAfterEdit = Make<TEdit>(this, StopAfterBox, "StopAfterEdit", inner - 96, 22, 88, 21, "10");
@@ -425,6 +435,13 @@ void T_MainForm::BuildFilePanel() {
   RadioButton1 = Make<TRadioButton>(this, StopAfterBox, "RadioButton1", 8, 54, radio, 17);
   RadioButton2 = Make<TRadioButton>(this, StopAfterBox, "RadioButton2", 8 + radio, 54, radio, 17);
   RadioButton3 = Make<TRadioButton>(this, StopAfterBox, "RadioButton3", 8 + 2 * radio, 54, radio, 17);
+  RadioButton1->SetChecked(true);
+  for (TRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
+    r->OnClick = [this](TObject* s) { StopAfterEditChange(s); };
+  }
+  StopAfterEdit->OnChange = [this](TObject* s) { StopAfterEditChange(s); };
+  StopAfterBar->SetMax(kStopBarMaximum);
+  StopAfterBar->OnChange = [this](TObject* s) { StopAfterBarChange(s); };
   Label1 = Make<TLabel>(this, StopAfterBox, "Label1", 8, 82, 150, 16, "Размер:");
   Label2 = Make<TLabel>(this, StopAfterBox, "Label2", 166, 82, inner - 174, 16, "Время:");
   DiskInformation = Make<TGroupBox>(this, FileSettingsPanel, "DiskInformation", 4, 206, inner, 62, "Информация о диске");
@@ -445,6 +462,9 @@ void T_MainForm::BuildFilePanel() {
   btnAutoStart->SetAllowAllUp(true);
   AdditionalFileMode = Make<TButton>(this, FileSettingsPanel, "AdditionalFileMode", 8, 346, inner - 8, 25,
                                      "Дополнительные настройки");
+  AdditionalFileMode->OnClick = [this](TObject* s) { AdditionalFileModeClick(s); };
+  btnAutoStart->OnClick = [this](TObject*) { cycleStart = btnAutoStart->Down(); };
+  chkUseAutoStartOnRun->OnClick = [this](TObject*) { autoStartOnRun = chkUseAutoStartOnRun->Checked(); };
 }
 
 }  // namespace strommel
