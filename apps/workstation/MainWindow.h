@@ -209,6 +209,18 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::function<void(TMainWindowForm*)> onDeviceChange, onConnect, onRunStop, onDataReady, onHotPlugTimer,
       onLanguage;
 
+  // ----- device road, acquisition and block processing (MainWindowDevice.cpp) -----
+
+  // ----- drawing, info view, spectrum and recordings (MainWindowPaint.cpp) -----
+
+  // ----- acquisition parameter controls and capabilities (MainWindowControls.cpp) -----
+
+  // ----- markers, mouse, view options and tool bar (MainWindowMarkers.cpp) -----
+
+  // ----- window arrangement and configuration file (MainWindowConfig.cpp) -----
+
+  // ----- interface language (MainWindowLanguage.cpp) -----
+
  private:
   void BuildControls();
   void BuildToolBar3();
