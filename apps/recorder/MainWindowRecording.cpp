@@ -702,8 +702,9 @@ void T_MainForm::RecorderWindowProc(TMessage& Message) {
 void T_MainForm::RecorderThreadEnded() {
   if (!gatheringThread) return;
   T_Data& data = *gatheringThread;
-  // The message of a thread that still runs is not this recording's end.
-  if (!data.Ended()) return;
+  // The message of a thread that still runs (no exit code yet) is not this
+  // recording's end.
+  if (data.exitCode == 0 && !data.Ended()) return;
   const RecordingEndPlan plan = PlanRecordingEnd(data.exitCode, data.initError, data.startError, data.memoryError);
   if (!plan.log.empty()) {
     DebugPrint(__LINE__, "%s", plan.log.c_str());
