@@ -77,10 +77,6 @@ struct RecorderServices {
 // uname fails.
 std::optional<std::string> UnameSystemVersion();
 
-// The settings file: <appData>/JSC Kelmar-Osten/Strommel2.cfg, or the bare
-// name in the working folder without an application-data folder.
-std::string RecorderConfigPath(const std::optional<std::string>& appData);
-
 class T_MainForm : public TForm {
  public:
   T_MainForm(TComponent* AOwner, RecorderServices services);
@@ -159,6 +155,8 @@ class T_MainForm : public TForm {
   TMenuItem *Samples1, *Microsecond1, *Milisecond1, *Second1, *Minute1, *Hour1;
   TMenuItem *Volts1, *Millivolts1, *MicroVolt1, *ADCCodes1, *Auto1;
   TMenuItem *Russian1, *English1;
+  TLabel* Label7;
+  TFontDialog* FontDialog1;
 
   // The file panel.
   TPanel* FileSettingsPanel;
@@ -180,6 +178,9 @@ class T_MainForm : public TForm {
   TMainMenu* MainMenu1;
   TMenuItem *View1, *BoardSettingMenu, *MeasuringSettingMenu, *ShannelSettingMenu, *FileSettingsMenu,
       *ProgramSettingMenu, *ShowWindowMenu, *Help1, *Help2, *About1;
+  // The hidden menu of the panel hot keys.
+  TPopupMenu* HotKeyMenu;
+  TMenuItem *Board, *Measuresettings, *Filesettings, *channelsettings, *interfacesettings, *showsignal;
 
   // Start-up and shut-down.
   void SetWindowVisible(TObject* Sender);
@@ -279,6 +280,17 @@ class T_MainForm : public TForm {
   void SetShowStandartButtonClick(TObject* Sender);
   void SetInterfaceColorClick(TObject* Sender);
   void SetAxisParamsClick(TObject* Sender);
+  void SetFontParamClick(TObject* Sender);
+  void ADCCodes1Click(TObject* Sender);
+  void btnFontSelectClick(TObject* Sender);
+  void SetShowForPrintClick(TObject* Sender);
+  void SetMainFormTopCheckClick(TObject* Sender);
+  void SetWindowButtonClick(TObject* Sender);
+  void Help2Click(TObject* Sender);
+  // A panel command: the button turned over and its panel shown or hidden;
+  // nothing while the button is disabled.
+  void TogglePanel(TSpeedButton* button);
+  void ResetDigitalLineLooks();
   void TimeButtonClick(TObject* Sender);
   void Samples1Click(TObject* Sender);
   void PreviewStopTime();
@@ -320,6 +332,12 @@ class T_MainForm : public TForm {
   bool cycleStart = false;
   bool autoStartOnRun = false;
   bool averagingWanted = false;
+  // The view's font and the live view's settings the file keeps.
+  std::string axisFontName;
+  std::int32_t axisFontSize = 0;
+  std::int32_t followToData = 0;
+  bool pixelMode = false;
+  std::int32_t showSignalMode = 0;
   // The settings asked for the digital lines.
   bool useDigitalLinesWanted = false;
   S_AdditionalModeSettings additionalMode;
@@ -385,6 +403,7 @@ class T_MainForm : public TForm {
   void BuildProgramPanel();
   void BuildFilePanel();
   void BuildMenus();
+  void ShowOptionBox(TPanel* box);
   void Construct();
   void QuitWithText(int text);
   // Connects the board record to its board number again; the driver's
