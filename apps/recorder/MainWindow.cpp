@@ -133,7 +133,7 @@ void T_MainForm::Construct() {
   display = static_cast<ILUPEXE*>(LoadComponentInterface(&displayLibrary, u"LUPEXE", "ILUPEXE"));
   viewAvailable = display != nullptr;
   if (!viewAvailable) Warning(GetLanguageString(kTextNoDisplayLibrary));
-  if (viewAvailable) showForm = new T_ShowForm(nullptr);
+  if (viewAvailable) showForm = new T_ShowForm(nullptr, ShowFormSession());
   // Step 10: the settings object.
   QorDllInterfaceKey settingsKey("QorSimpleConfig", reinterpret_cast<void**>(&config));
   if (libraryLoader->GetLibraryInterface(&settingsKey) != 0 || config == nullptr) {
@@ -147,7 +147,8 @@ void T_MainForm::Construct() {
   // Step 11: the command line.
   if (!services_.commandLine.empty() && !ParseCommandLine(services_.commandLine)) {
     quitRequested = true;
-    services_.postQuit(0);
+    // A script tells a refused command line from a recording that ended.
+    services_.postQuit(kExitRefused);
     return;
   }
   // Step 12: the attention line, the About and additional-mode windows.
@@ -158,7 +159,7 @@ void T_MainForm::Construct() {
   aboutForm = new T_AboutForm(this, services_.opener);
   std::snprintf(infoFile->application, sizeof infoFile->application, "Strommel NX [%s]",
                 aboutForm->VersionText().c_str());
-  additionalModeWindow = new T_AdditionalModeWindow(this);
+  additionalModeWindow = new T_AdditionalModeWindow(this, AdditionalModeWindowSession());
   if (viewAvailable && showForm == nullptr) {
     QuitWithText(kTextNoMemory);
     return;
@@ -277,6 +278,7 @@ T_MainForm::~T_MainForm() {
   for (TSpeedButton* button : channelButtons) delete button;
   channelButtons.clear();
   channelGlyphs.clear();
+  DebugPrint(__LINE__, "Debug stop...");
   ProcessDebugLog().file.Close();
   writer.reset();
   libraryLoader.reset();
@@ -311,7 +313,7 @@ void T_MainForm::EndGatheringThread() {
 
 void T_MainForm::QuitWithText(int text) {
   Warning(GetLanguageString(text));
-  services_.postQuit(0);
+  services_.postQuit(autoMode ? kExitFailure : 0);
   quitRequested = true;
 }
 
@@ -372,6 +374,7 @@ void T_MainForm::ApplyInterfaceTexts() {
   ApplyStateTexts(this, board && board->setupDone, board && board->isUsb);
   SelectLanguageButton->SetCaption(languages::CurrentLanguage() == languages::kLanguageEnglish ? "English"
                                                                                                : "Русский");
+  if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }
 
 void T_MainForm::LanguageClick(TObject* Sender) {
@@ -393,12 +396,6 @@ bool T_MainForm::ParseCommandLine(const std::string& commandLine) {
   }
   autoMode = true;
   return true;
-}
-
-// The unattended mode's settings file is not read yet: the mode ends at once.
-bool T_MainForm::LoadAutoSettings(const std::string& path) {
-  DebugPrint(__LINE__, "LoadAutoSettings \"%s\"", path.c_str());
-  return false;
 }
 
 }  // namespace strommel

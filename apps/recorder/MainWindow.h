@@ -23,6 +23,7 @@
 #include "apps/recorder/AdditionalModeSettings.h"
 #include "apps/recorder/AdditionalModeWindow.h"
 #include "apps/recorder/AttentionBox.h"
+#include "apps/recorder/AutoSettings.h"
 #include "apps/recorder/Board.h"
 #include "apps/recorder/BoardState.h"
 #include "apps/recorder/DiskCheck.h"
@@ -49,6 +50,12 @@ class ILUPEXE;
 
 namespace strommel {
 
+// Exit statuses of a run with a command line: the recording ended by its
+// limit or by a close request (0), the command line or the unattended
+// settings refused (1), any other failure (2).
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailure = 2;
+
 // What the window is given.
 struct RecorderServices {
   // Loaders of the board drivers: the listing asks each driver through a
@@ -59,6 +66,9 @@ struct RecorderServices {
   // The per-user application-data folder; none: the settings file lies in
   // the working folder.
   std::optional<std::string> appData;
+  // The per-user state folder that holds the unattended mode's logs; none:
+  // the system's ($XDG_STATE_HOME, else ~/.local/state).
+  std::optional<std::string> stateFolder;
   // The system's name and version; none when it cannot be asked.
   std::function<std::optional<std::string>()> systemVersion;
   // Opens the About box's links (empty: the desktop's handler).
@@ -76,6 +86,10 @@ struct RecorderServices {
 // The system version as uname gives it ("Linux 6.1.0-13-amd64"); none when
 // uname fails.
 std::optional<std::string> UnameSystemVersion();
+
+// The folder of the unattended mode's logs: <state>/JSC Kelmar-Osten; empty
+// when there is no state folder.
+std::string RecorderLogFolder(const std::optional<std::string>& stateFolder);
 
 class T_MainForm : public TForm {
  public:
@@ -216,7 +230,6 @@ class T_MainForm : public TForm {
   void HDDSpeedTestCheckClick(TObject* Sender);
   // The additional mode: the check before a recording, the window's button.
   bool CheckAdditionalMode();
-  void AdditionalFileModeClick(TObject* Sender);
 
   // Driver list and board choice.
   static void AddDriverIfCapable(const std::string& name, T_MainForm* form);
@@ -276,6 +289,10 @@ class T_MainForm : public TForm {
   void WriteConfig();
   bool ParseCommandLine(const std::string& commandLine);
   bool LoadAutoSettings(const std::string& path);
+  // The unattended mode's LoadConfig: driver, board, rate, channels, cut
+  // value and stop condition from the unattended record; 1 when applied, 0
+  // when the board could not be chosen.
+  int LoadAutoConfig();
   void ApplyInterfaceTexts();
   void SetShowStandartButtonClick(TObject* Sender);
   void SetInterfaceColorClick(TObject* Sender);
@@ -296,12 +313,21 @@ class T_MainForm : public TForm {
   void PreviewStopTime();
   void AxisXEditKeyDown();
   void ApplyAdditionalModeConfig();
+  // The additional-mode window's button: the window shown modally, then the
+  // button's colour and the X axis's time units follow the mode.
+  void AdditionalFileModeClick(TObject* Sender);
+  // What the additional-mode window reads and writes of this window.
+  AdditionalModeSession AdditionalModeWindowSession();
+  // What the live view reads of this window.
+  ShowSession ShowFormSession();
+  LevelScale BoardLevelScale() const;
   void About1Click(TObject* Sender);
   void LanguageClick(TObject* Sender);
 
   // State (Parts' names).
   std::string configPath;
   bool autoMode = false;
+  S_AutoSettings autoSettings;
   bool quitRequested = false;
   bool firstActivation = true;
   int openPanel = 0;
@@ -338,8 +364,6 @@ class T_MainForm : public TForm {
   std::int32_t followToData = 0;
   bool pixelMode = false;
   std::int32_t showSignalMode = 0;
-  // The settings asked for the digital lines.
-  bool useDigitalLinesWanted = false;
   S_AdditionalModeSettings additionalMode;
   // The additional mode as the settings file gave it.
   S_AdditionalModeConfig additionalConfig;
@@ -365,6 +389,8 @@ class T_MainForm : public TForm {
   std::uint64_t recordingSizeLimit = 0;
   // Handed to each recording's gathering thread for the live view.
   GatherViewCallback liveViewCallback = nullptr;
+  // The use-digital-lines setting (true only when the board allows it).
+  bool useDigitalPort = false;
 
   // Board choice.
   bool setupOk = false;

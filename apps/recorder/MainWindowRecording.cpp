@@ -333,61 +333,15 @@ void T_MainForm::FormCloseQuery(TObject*, bool& CanClose) {
 // ---------------------------------------------------------------- additional mode
 
 bool T_MainForm::CheckAdditionalMode() {
-  LevelScale scale;
-  scale.inputRange = board ? board->inputRange : 0.0;
-  scale.maxCode = board ? board->maxCode : 32767;
-  scale.minCode = board ? board->minCode : -32767;
-  const bool useLines = IsUseDigitalPortCheck->Checked() && IsUseDigitalPortCheck->Enabled();
+  const LevelScale scale = BoardLevelScale();
   const AdditionalModeCheckResult result =
-      strommel::CheckAdditionalMode(additionalMode, scale, channelGains, channelActive, useLines);
+      strommel::CheckAdditionalMode(additionalMode, scale, channelGains, channelActive, useDigitalPort);
   if (result.switchedOff) {
     DebugPrint(__LINE__, "Additional mode needs the digital lines: switched off");
-    if (additionalModeWindow != nullptr) additionalModeWindow->Apply(additionalMode);
-    if (IsUseDigitalPortCheck->Checked()) IsUseDigitalPortCheck->SetChecked(false);
+    if (additionalModeWindow != nullptr) additionalModeWindow->SwitchOff();
+    useDigitalPort = false;
   }
   return result.accepted;
-}
-
-void T_MainForm::AdditionalFileModeClick(TObject*) {
-  if (additionalModeWindow == nullptr) return;
-  additionalModeWindow->Apply(additionalMode);
-  additionalModeWindow->ShowModal();
-  additionalMode = additionalModeWindow->Settings();
-  additionalConfig.mode = static_cast<std::int32_t>(additionalMode.mode);
-  TMenuItem* const timeUnits[] = {Microsecond1, Milisecond1, Second1, Minute1, Hour1};
-  if (additionalMode.mode == kModeOff) {
-    AdditionalFileMode->Font()->SetColor(clRed);
-    for (TMenuItem* unit : timeUnits) unit->SetEnabled(true);
-    return;
-  }
-  // The codes of the conditions, as the check before a recording makes them.
-  LevelScale scale;
-  scale.inputRange = board ? board->inputRange : 0.0;
-  scale.maxCode = board ? board->maxCode : 32767;
-  scale.minCode = board ? board->minCode : -32767;
-  for (S_AnalogCondition* c : {&additionalMode.start, &additionalMode.write, &additionalMode.stop,
-                               &additionalMode.synchroAnalog}) {
-    c->code = CodeFromLevel(c->value, c->unit, c->channel, scale, channelGains).value_or(0);
-  }
-  for (TMenuItem* unit : timeUnits) unit->SetEnabled(false);
-  if (AxisXButton->Tag() != 0) Samples1Click(Samples1);
-  AdditionalFileMode->Font()->SetColor(clGreen);
-}
-
-void T_MainForm::ApplyAdditionalModeConfig() {
-  if (additionalModeWindow == nullptr) return;
-  LimitSynchroSizes(additionalConfig);
-  additionalModeWindow->Apply(additionalMode);
-  if (useDigitalLinesWanted && IsUseDigitalPortCheck->Enabled()) {
-    const bool was = IsUseDigitalPortCheck->Checked();
-    IsUseDigitalPortCheck->SetChecked(true);
-    if (was) IsUseDigitalPortCheckClick(IsUseDigitalPortCheck);
-  }
-  if (!CheckAdditionalMode()) {
-    additionalMode.mode = kModeOff;
-    additionalMode.analogSelected = false;
-    additionalMode.portSelected = false;
-  }
 }
 
 // ---------------------------------------------------------------- start and stop
@@ -603,7 +557,7 @@ void T_MainForm::StartButtonClick(TObject*) {
   ConsoleLog("Resume start");
   DescribeRecording(*infoFile, board->fullName, startTime, accepted, static_cast<std::uint32_t>(cut.on ? cut.factor : 1),
                     board->inputRange, board->channelCount, channelActive, channelGains);
-  data.recordDigitalLines = IsUseDigitalPortCheck->Checked() && IsUseDigitalPortCheck->Enabled();
+  data.recordDigitalLines = useDigitalPort;
   data.startEvent.Set();
   // Step 20.
   if (stopByTimer) {

@@ -40,7 +40,8 @@ bool StartsWithDigit(const std::string& text) { return !text.empty() && text[0] 
 
 int T_MainForm::LoadConfig() {
   // Step 1.
-  if (config == nullptr || autoMode) return 0;
+  if (autoMode) return LoadAutoConfig();
+  if (config == nullptr) return 0;
   LanguageClick(Russian1);
   // Steps 2 to 4: the file, the debug flag, the language, the driver.
   RecorderConfig v;
@@ -126,7 +127,7 @@ int T_MainForm::LoadConfig() {
   if (v.extendedChannel) ExtendedChannelButtonClick(ExtendedChannelButton);
   additionalConfig = v.additional;
   additionalMode.stopAfterTrigged = v.stopAfterTrigged;
-  useDigitalLinesWanted = v.useDigitalPort;
+  useDigitalPort = v.useDigitalPort;
   averagingWanted = false;
   IsUsageAverageCheck->SetChecked(v.useHardwareAverage);
   averagingWanted = v.useHardwareAverage;
