@@ -1,0 +1,41 @@
+// What the tests of the generator's separate windows share: the application,
+// the generator's texts in a chosen language and pictures of the windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "apps/common/languages/LanguageStrings.h"
+#include "apps/generator/logic/GeneratorTexts.h"
+#include "platform/vcl/Forms.h"
+#include "tests/support/ApplicationTest.h"
+
+namespace generator {
+
+class GeneratorFormTest : public qortest::ApplicationTest {
+ protected:
+  void SetUp() override {
+    ApplicationTest::SetUp();
+    languages::SetLanguageTable(GeneratorTextTable());
+    languages::LoadLanguageStrings(languages::kLanguageRussian);
+  }
+  void TearDown() override {
+    languages::LoadLanguageStrings(languages::kLanguageRussian);
+    ApplicationTest::TearDown();
+  }
+  // Saves a picture of the form into the test's temporary folder, and into
+  // QOR_KEEP_PICTURES when that names a folder.
+  static void Picture(TForm* form, const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    ASSERT_TRUE(form->SaveToPng(path));
+    if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
+      std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove(path);
+  }
+};
+
+}  // namespace generator
