@@ -59,6 +59,13 @@ class FastBoardTest : public SimTestEnv {
     return ReadCallLog(log_).back();
   }
 
+  CallRecord LastInit() const {
+    CallRecord init;
+    for (CallRecord& r : ReadCallLog(log_))
+      if (r.call == "Init") init = std::move(r);
+    return init;
+  }
+
   QorDllClient client_;
   std::string log_;
 };
@@ -155,9 +162,7 @@ TEST_F(FastBoardTest, PairedModesSampleOneChannelOfEachGroupFaster) {
     EXPECT_EQ(data.Field("channels"), c.channels) << c.flags;
     EXPECT_EQ(mem.bufferSize, c.sizeOut) << c.flags;
     EXPECT_EQ(data.Number("frames"), c.sizeOut) << c.flags;
-    CallRecord init;
-    for (CallRecord& r : ReadCallLog(log_))
-      if (r.call == "Init") init = std::move(r);
+    const CallRecord init = LastInit();
     EXPECT_EQ(init.Real("rate"), 25e6) << "the driver keeps the base rate: " << c.flags;
   }
 }
@@ -182,9 +187,7 @@ TEST_F(FastBoardTest, StartsBeginAtOnceAndDelaysAreLogged) {
     mem.hysteresis = 12;
     mem.delay = 7;
     EXPECT_EQ(OneBlock(q, mem).Number("frames"), 1024u) << start;
-    CallRecord init;
-    for (CallRecord& r : ReadCallLog(log_))
-      if (r.call == "Init") init = std::move(r);
+    const CallRecord init = LastInit();
     EXPECT_EQ(init.Number("hysteresis"), 12u);
     EXPECT_EQ(init.Number("delay"), 7u);
   }
