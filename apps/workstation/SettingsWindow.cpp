@@ -665,11 +665,12 @@ void TSettingsWindowForm::SetLanguage(int language) {
 }
 
 void TSettingsWindowForm::RebuildFilterList(int language) {
-  // Each item carries the code the acquisition sends; the filter chosen stays chosen.
+  // Each item carries the code the acquisition sends; the filter chosen stays chosen, and one that
+  // the board no longer has leaves no choice.
   const int chosen = ComboBoxExCb1->ItemIndex();
   const INT_PTR code = chosen > 0 ? reinterpret_cast<INT_PTR>(ComboBoxExCb1->Items()->Objects(chosen)) : kFilterOff;
   ComboBoxExCb1->Items()->Clear();
-  int index = 0;
+  int index = code == kFilterOff ? 0 : -1;
   for (const FilterItem& item :
        ExtSyncFilterItems(host_.DeviceInfo.hasExtSyncFilterLow != 0, host_.DeviceInfo.hasExtSyncFilterHigh != 0, language)) {
     if (item.code == code) index = ComboBoxExCb1->Items()->Count();
