@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/workstation/ViewMath.h"
+#include "libs/display/LupexTypes.h"
 
 namespace vandrel {
 
@@ -67,5 +69,116 @@ struct MarkerPoint {
 std::array<std::string, 9> MarkerRows(const std::optional<MarkerPoint>& m1, const std::optional<MarkerPoint>& m2);
 // A number as the rows show it: four decimals, at least one integer digit.
 std::string MarkerNumber(double value);
+// A number in the general form (up to 15 significant digits, no fixed pattern).
+std::string GeneralNumber(double value);
+
+// ----- the marker lists handed to the display object -----
+
+// The four records of the two markers (marker 1 A and B, marker 2 A and B),
+// each marker drawn as the overlay of its two records, and the trigger
+// marker, as the main window starts with them.
+std::array<LupexMarker, 4> InitialMarkerRecords();
+LupexMarker InitialTriggerMarker();
+// The trigger marker's flags while an edge button or the level mode is on.
+inline constexpr DWORD kTriggerMarkerFlags = LUPEX_MARKER_FREE | LUPEX_SHAPE_CROSSHAIR;
+// The level marks of software synchronisation: free, dotted pen, cross hair.
+inline constexpr DWORD kLevelMarkFlags = LUPEX_MARKER_FREE | 0x200 | LUPEX_SHAPE_CROSSHAIR;
+// The zero line of a shifted channel.
+inline constexpr DWORD kZeroLineFlags = LUPEX_MARKER_AT_SAMPLE | LUPEX_SHAPE_HLINE;
+
+// A marker put anywhere on the plot, in axis units.
+struct FreeMarkerPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+  std::uint8_t placed = 0;
+};
+
+// How a marker snaps: the window width in samples (0: off) and the extreme.
+struct MarkerSnapping {
+  int width = 0;
+  bool toMaximum = true;
+};
+
+// What the time view's marker list is made of.
+struct TimeMarkerView {
+  const std::int16_t* data = nullptr;  // the draw buffer, interleaved by drawn channel
+  int drawPoints = 0;                  // samples per channel in the buffer
+  int drawChannels = 1;                // the buffer's stride
+  int drawnPoints = 0;                 // points of the last drawing
+  int firstSample = 0;
+  PlotRanges ranges;
+  int verticalShift = 0;
+  int selectedChannels = 0;
+  const double* channelOffsets = nullptr;  // 32, by drawn channel
+  const COLORREF* drawnColours = nullptr;  // one per selected channel, in drawn order
+  const COLORREF* channelColours = nullptr;  // 32, by device channel
+  bool softSync = false;
+  bool hardwareSync = false;
+  int softSyncMode = 0;
+  int deviceChannels = 0;
+  int syncChannel = 0;
+  int prehistory = 0;
+  int threshold = 0;
+  int triggerSample = 0;
+  bool hasInitMemory = false;     // a board with on-board memory (its trigger in 8-bit units)
+  const double* channelLevels = nullptr;  // 32, by device channel
+  std::array<MarkerSnapping, 2> snap{};
+  int marker1Type = 0;
+  int marker2Type = 0;
+  int marker1Sample = -1;
+  int marker2Sample = -1;
+  bool snapToChannel = true;  // "Snap to channel": markers sit on traces, else free markers
+};
+
+// The time view's marker list: the two markers (snapped; their records take
+// the snapped positions), the zero lines of shifted channels, the level marks
+// of software synchronisation, the trigger marker (whose position it
+// updates) and the terminator, always last. Free markers replace the markers'
+// places when they are not snapped to a channel.
+std::vector<LupexMarker> TimeMarkerList(const TimeMarkerView& view, std::array<LupexMarker, 4>& records,
+                                        LupexMarker& trigger, FreeMarkerPoint& free1, FreeMarkerPoint& free2);
+
+// The spectrum view's list: the copies of the four records, snapped on the
+// spectrum, and the terminator.
+std::vector<LupexMarker> SpectrumMarkerList(const float* spectrum, int bins, int channels,
+                                            const std::array<LupexMarker, 4>& records,
+                                            const std::array<int, 2>& markerSamples,
+                                            const std::array<MarkerSnapping, 2>& snap, int marker1Type,
+                                            int marker2Type);
+
+// ----- the readouts of the markers window -----
+
+// A marker of the time view read from the data drawn for its channel: at
+// record `list[index]`'s sample on its channel among `channels`; none when
+// there is no data, the sample lies outside 0..drawnPoints-1 or the channel is
+// not drawn.
+struct MarkerScale {
+  int yScale = 0;  // 0 LSB, 1 volts, 2 millivolts
+  int dataBits = 16;
+  double fullScale = 1.0;
+  const std::int32_t* gains = nullptr;  // 32; a gain of 0 divides as 1
+};
+std::optional<MarkerPoint> TimeMarkerPoint(const std::int16_t* data, const LupexMarker& record, int channels,
+                                           int drawnPoints, int firstSample, const PlotRanges& ranges,
+                                           const MarkerScale& scale);
+// A spectrum marker: bin 0 and bins beyond the spectrum do not count.
+std::optional<MarkerPoint> SpectrumMarkerPoint(const float* spectrum, const LupexMarker& record, int bins,
+                                               int channels, const PlotRanges& ranges);
+
+// The running averages of the time view's readout: Y1, Y2, Y2-Y1,
+// (Y2-Y1)/(X2-X1), (X2-X1)/(Y2-Y1).
+using MarkerAverages = std::array<float, 5>;
+// The rows with averaging over `averaging` blocks (below 2: none, the plain
+// rows); the averages move by 1/averaging toward each new value.
+std::array<std::string, 9> AveragedMarkerRows(const std::optional<MarkerPoint>& m1,
+                                              const std::optional<MarkerPoint>& m2, int averaging,
+                                              MarkerAverages& averages);
+// The rows of free markers: the X and Y floats of list records 0 and 2 for
+// the placed ones; 1/(X2-X1) keeps its sign.
+std::array<std::string, 9> FreeMarkerRows(const std::vector<LupexMarker>& list, bool placed1, bool placed2);
+
+// Float bits in a marker word and back.
+DWORD FloatWord(float value);
+float WordFloat(DWORD word);
 
 }  // namespace vandrel
