@@ -235,7 +235,7 @@ bool DebugLog::WriteNext() {
 void DebugLog::WriterLoop() {
   std::unique_lock<std::mutex> hold(lock_);
   while (!stop_) {
-    if (queue_.empty()) {
+    if (queue_.empty() || (unshown && unshown() > kShowBacklog)) {
       wake_.wait_for(hold, std::chrono::milliseconds(100));
       continue;
     }

@@ -88,6 +88,12 @@ class DebugLog final : public IQorDebug {
   // The hand-offs to the main thread, set before Start.
   std::function<void(const ShownLine&)> show;
   std::function<void(std::size_t queued)> showCount;
+  // How many handed lines the main thread has not shown yet (may be empty).
+  // While more than kShowBacklog wait, the writer pauses (still ending at
+  // once when stopped), so that a flood fills the queue, where the overflow
+  // rule applies, instead of the main thread's.
+  static constexpr std::size_t kShowBacklog = 2000;
+  std::function<std::size_t()> unshown;
 
   // Main thread: the "Window" and "File" boxes and the file's path.
   void SetOutput(const Output& output);

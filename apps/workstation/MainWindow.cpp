@@ -482,7 +482,8 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   ReadConfiguration();
   // 35.
   if (SettingsWindow->ComboBoxBase->ItemIndex() != 0) ConnectDevice(nullptr);
-  // 36. The log writer comes with the debug window's work.
+  // 36. The log writer, last.
+  DebugWindow->StartWriter();
   constructing_ = false;
 }
 

@@ -297,6 +297,20 @@ void TMemo::AddRunsLine(const std::vector<TTextRun>& runs) {
   Fire(OnChange, this);
 }
 
+std::vector<TTextRun> TMemo::LineRuns(int line) const {
+  std::vector<TTextRun> runs;
+  const QTextBlock block = edit_->document()->findBlockByNumber(line);
+  if (!block.isValid() || line >= lines_.Count()) return runs;
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (!fragment.isValid()) continue;
+    const QTextCharFormat f = fragment.charFormat();
+    runs.push_back(TTextRun{fragment.text().toStdString(), FromQColor(f.foreground().color()),
+                            f.fontWeight() >= QFont::Bold});
+  }
+  return runs;
+}
+
 void TMemo::ScrollToEnd() {
   if (QScrollBar* v = edit_->verticalScrollBar()) v->setValue(v->maximum());
 }

@@ -145,6 +145,8 @@ class QOR_PLATFORM_API TMemo : public TWinControl {
   void AddColoredLine(const std::string& text, TColor color);
   // Appends a line made of runs, each shown as plain text in its colour and weight.
   void AddRunsLine(const std::vector<TTextRun>& runs);
+  // The runs of a line as shown (text, colour, weight); empty for a line that does not exist.
+  std::vector<TTextRun> LineRuns(int line) const;
   // Scrolls so that the last line is visible.
   void ScrollToEnd();
   TNotifyEvent OnChange;
