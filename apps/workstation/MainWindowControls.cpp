@@ -75,6 +75,8 @@ unsigned long ReadClampedEditUnsigned(TEdit* edit, unsigned long minimum, unsign
 
 void TMainWindowForm::ConnectParameterControls() {
   TSettingsWindowForm* s = SettingsWindow;
+  // A settings window that could not be made whole has ended the program.
+  if (s == nullptr || s->failed) return;
   TrackBarFreq->OnChange = vcl::Handler(this, &TMainWindowForm::TrackBarFreqChange);
   TrackBarSize->OnChange = vcl::Handler(this, &TMainWindowForm::TrackBarSizeChange);
   GroupBoxSize->OnDblClick = vcl::Handler(this, &TMainWindowForm::GroupBoxSizeDblClick);
