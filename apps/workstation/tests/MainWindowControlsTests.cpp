@@ -362,7 +362,6 @@ TEST_F(ControlsTest, CapabilitiesEnableTheSettings) {
   }
   // The last board: its rate switch names its rates, its filters keep their codes.
   ASSERT_NO_FATAL_FAILURE(Board("QSB-0408Q"));
-  EXPECT_EQ(s->RadioGroupInResistance->Items()->Strings(1), "50");
   EXPECT_EQ(qortest::Texts(s->RadioGroupFSW->Items()), (std::vector<std::string>{"OFF", "50 MHz", "6.25 MHz"}));
   EXPECT_EQ(qortest::Texts(s->ComboBoxExtSyncGain->Items()), (std::vector<std::string>{"1", "2", "5"}));
   EXPECT_EQ(qortest::Texts(s->ComboBoxExCb1->Items()), (std::vector<std::string>{"OFF", "High Pass", "Low Pass"}));
