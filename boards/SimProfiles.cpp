@@ -1,5 +1,6 @@
 #include "boards/SimProfiles.h"
 
+#include "boards/SimDigitalLineBoard.h"
 #include "sdk/QorCaps.h"
 
 namespace simboard {
@@ -124,6 +125,7 @@ std::vector<BoardProfile> AllProfiles() {
        .baseList = {768, 784},
        .serialBase = 160001,
        .ppi = true},
+      DigitalLineBoardProfile(),
   };
   for (BoardProfile& p : FastProfiles()) profiles.push_back(std::move(p));
   return profiles;

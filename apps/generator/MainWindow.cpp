@@ -1,5 +1,7 @@
 #include "apps/generator/MainWindow.h"
 
+#include "apps/generator/AdditionalWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -70,9 +72,30 @@ void DrawArrow(TBitmap* b, bool up) {
   c->Polygon(up ? upPoints : downPoints, 3);
 }
 
-// The main thread's message hooks. Each passes every message on; the entry
-// rules of the digit row hook in here.
-LRESULT PassOn(int code, WPARAM wParam, LPARAM lParam) { return CallNextHookEx(nullptr, code, wParam, lParam); }
+// The picture of signal `signal` (0..7) in the signal list: its wave.
+void DrawSignalPicture(TCanvas* c, int signal) {
+  c->Pen()->Color = clNavy;
+  static constexpr POINT kWaves[8][9] = {
+      {{1, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}},
+      {{1, 8}, {3, 3}, {5, 2}, {7, 5}, {9, 11}, {11, 14}, {13, 12}, {15, 8}, {15, 8}},
+      {{1, 13}, {4, 13}, {4, 3}, {7, 3}, {7, 13}, {15, 13}, {15, 13}, {15, 13}, {15, 13}},
+      {{1, 13}, {1, 3}, {8, 3}, {8, 13}, {15, 13}, {15, 3}, {15, 3}, {15, 3}, {15, 3}},
+      {{1, 13}, {5, 3}, {9, 13}, {13, 3}, {15, 8}, {15, 8}, {15, 8}, {15, 8}, {15, 8}},
+      {{1, 13}, {7, 3}, {7, 13}, {14, 3}, {14, 13}, {14, 13}, {14, 13}, {14, 13}, {14, 13}},
+      {{1, 3}, {7, 13}, {7, 3}, {14, 13}, {14, 3}, {14, 3}, {14, 3}, {14, 3}, {14, 3}},
+      {{2, 2}, {11, 2}, {14, 5}, {14, 14}, {2, 14}, {2, 2}, {2, 2}, {2, 2}, {2, 2}},
+  };
+  const POINT* wave = kWaves[signal];
+  c->MoveTo(wave[0].x, wave[0].y);
+  for (int i = 1; i < 9; ++i) c->LineTo(wave[i].x, wave[i].y);
+  if (signal == 7) {
+    // A page with lines of text.
+    for (int y = 6; y <= 11; y += 3) {
+      c->MoveTo(4, y);
+      c->LineTo(12, y);
+    }
+  }
+}
 
 // One frame of the busy indicator: eight dots on a ring, dot `lit` dark.
 void DrawBusyFrame(TBitmap* b, int lit) {
@@ -129,17 +152,10 @@ void TForm1::BuildControls() {
                         "Загрузить из файла"}) {
     SignalButton->Items()->Add(s);
   }
-  SignalButton->OnDrawItem = [this](TWinControl*, int index, const RECT& r, TOwnerDrawState) {
-    TCanvas* c = SignalButton->Canvas();
-    c->FillRect(r);
-    if (index >= 0 && index < SignalButton->Items()->Count()) {
-      c->TextOut(r.left + 3, r.top + 2, SignalButton->Items()->Strings(index));
-    }
-  };
   StartButton = Make<TSpeedButton>(this, this, "StartButton", 252, 3, 70, 24, "Старт");
   StartButton->SetHint("Запуск/Стоп");
   StartButton->SetEnabled(false);
-  StartButton->OnClick = [this](TObject* s) { StartButtonClick(s); };
+  StartButton->OnClick = [this](TObject* sender) { StartButtonClick(sender); };
   ButtonHand = Make<TSpeedButton>(this, this, "ButtonHand", 324, 3, 20, 24, "1");
   ButtonHand->SetHint("Одиночное проигрывание");
   ButtonHand->SetGroupIndex(1);
@@ -178,8 +194,9 @@ void TForm1::BuildControls() {
   IsPerChoose = Make<TRadioButton>(this, this, "IsPerChoose", 226, 60, 120, 15, "Период");
   IsDurChoose = Make<TRadioButton>(this, this, "IsDurChoose", 226, 75, 120, 15, "Длительность");
   IsAdditionalChoose = Make<TRadioButton>(this, this, "IsAdditionalChoose", 226, 90, 120, 15, "Дополнительно");
-  BlockStart = Make<TRadioButton>(this, this, "BlockStart", 226, 45, 120, 15, "Начало блока");
-  BlockSize = Make<TRadioButton>(this, this, "BlockSize", 226, 60, 120, 15, "Размер блока");
+  // The block's choices take the places of the period and the duration.
+  BlockStart = Make<TRadioButton>(this, this, "BlockStart", 226, 60, 120, 15, "Начало блока");
+  BlockSize = Make<TRadioButton>(this, this, "BlockSize", 226, 75, 120, 15, "Размер блока");
   BlockStart->SetVisible(false);
   BlockSize->SetVisible(false);
 
@@ -195,8 +212,8 @@ void TForm1::BuildControls() {
     *entered[i] = Make<TLabel>(this, this, enteredNames[i], 8, 112 + i * 17, 158, 15, "0");
     *real[i] = Make<TLabel>(this, this, realNames[i], 178, 112 + i * 17, 164, 15, "0");
   }
-  StartBlockMain = Make<TLabel>(this, this, "StartBlockMain", 8, 129, 158, 15, "0");
-  SizeBlockMain = Make<TLabel>(this, this, "SizeBlockMain", 8, 146, 158, 15, "0");
+  StartBlockMain = Make<TLabel>(this, this, "StartBlockMain", 8, 146, 158, 15, "0");
+  SizeBlockMain = Make<TLabel>(this, this, "SizeBlockMain", 8, 163, 158, 15, "0");
   StartBlockMain->SetVisible(false);
   SizeBlockMain->SetVisible(false);
 
@@ -205,22 +222,26 @@ void TForm1::BuildControls() {
   for (TTrackBar* b : {Bar, Bar1}) {
     b->SetMax(100000);
     b->SetVisible(false);
+    // Ranges run to 2147483646 positions: no tick marks.
+    b->SetTickStyle(tsNone);
   }
-  MinBar = Make<TLabel>(this, this, "MinBar", 4, 208, 60, 14);
-  MaxBar = Make<TLabel>(this, this, "MaxBar", 284, 208, 60, 14);
+  MinBar = Make<TLabel>(this, this, "MinBar", 4, 208, 120, 14);
+  MaxBar = Make<TLabel>(this, this, "MaxBar", 224, 208, 120, 14);
   MinBar->SetHint("Минимальное значение параметра");
   MaxBar->SetHint("Максимальное значение параметра");
+  MaxBar->SetAlignment(taRightJustify);
+  for (TLabel* l : {MinBar, MaxBar}) l->SetAutoSize(false);
 
-  ImagePlug = Make<TSpeedButton>(this, this, "ImagePlug", 4, 210, 34, 34);
+  ImagePlug = Make<TSpeedButton>(this, this, "ImagePlug", 138, 210, 34, 34);
   ImagePlug->SetFlat(true);
   ImagePlug->SetHint("Настройки платы");
-  PowerPlug = Make<TImage>(this, this, "PowerPlug", 42, 214, 24, 24);
+  PowerPlug = Make<TImage>(this, this, "PowerPlug", 176, 214, 24, 24);
   PowerPlug->SetHint("Состояние питания");
   Image2 = Make<TImage>(this, this, "Image2", 0, 0, 24, 24);
   Image6 = Make<TImage>(this, this, "Image6", 0, 0, 24, 24);
   Image2->SetVisible(false);
   Image6->SetVisible(false);
-  ImgLoadingIndicator = Make<TAnimatedImage>(this, this, "ImgLoadingIndicator", 320, 214, 24, 24);
+  ImgLoadingIndicator = Make<TAnimatedImage>(this, this, "ImgLoadingIndicator", 224, 3, 24, 24);
   ImageList1 = new TImageList(this);
   ImageList2 = new TImageList(this);
 
@@ -265,6 +286,8 @@ void TForm1::BuildControls() {
   PresenceTimer->SetOnTimer([this](TObject*) { PresenceTimerProc(); });
 
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+  WireOutput();
+  WireSignals();
   if (services_.pictures) {
     services_.pictures(*this);
   } else {
@@ -290,6 +313,8 @@ void TForm1::DrawPictures() {
     } else if (i == 9) {
       c->Brush()->Color = clRed;
       c->Rectangle(3, 3, 13, 13);
+    } else {
+      DrawSignalPicture(c, i);
     }
     ImageList1->AddMasked(&b, kSilver);
   }
@@ -363,6 +388,7 @@ bool TForm1::Startup() {
     return false;
   }
   digitModel->SetExponentLimits(MinExponent, MaxExponent);
+  WireEntry();
   // Step 10: the synthesis module.
   QorDllInterfaceKey kpxKey("KPX_Wavesmith", reinterpret_cast<void**>(&kpx));
   const std::uint32_t kpxResult = libraryLoader_.GetKPXInterface(&kpxKey);
@@ -422,20 +448,6 @@ bool TForm1::Startup() {
   return true;
 }
 
-void TForm1::InstallHooks() {
-  const int kinds[4] = {WH_MOUSE, WH_GETMESSAGE, WH_KEYBOARD, WH_CALLWNDPROC};
-  for (int i = 0; i < 4; ++i) {
-    if (hooks_[i] == nullptr) hooks_[i] = SetWindowsHookEx(kinds[i], PassOn, nullptr, GetCurrentThreadId());
-  }
-}
-
-void TForm1::RemoveHooks() {
-  for (HHOOK& hook : hooks_) {
-    if (hook != nullptr) UnhookWindowsHookEx(hook);
-    hook = nullptr;
-  }
-}
-
 bool TForm1::PrepareControls() {
   outputRunning = false;
   digitModel->SetValue(settings.Amplitude);
@@ -447,15 +459,10 @@ bool TForm1::PrepareControls() {
   }
   const bool glyph = SetStartGlyph(8);
   LMinus->SetVisible(digitModel->IsNegative());
-  selectedParameter = kParamAmplitude;
-  IsAmpChoose->SetChecked(true);
-  if (deviceInfo.connected) SetAmplitude(-1);
-  if (settings.SignalType == kSignalFile) {
-    SetPlaybackFrequency(-1);
-  } else {
-    SetFrequency(-1);
-  }
-  SetDuration(-1);
+  // The signal, its layout and every value from the settings; the amplitude
+  // is the parameter under edit.
+  ShowAllParameters();
+  IsAmpChooseClick();
   return glyph;
 }
 
@@ -499,13 +506,19 @@ void TForm1::ApplyLoadLimits() {
   try {
     const double max = limits.current.AmpMax;
     if (settings.Amplitude > max) SetAmplitude(max);
-    settings.Offset = std::clamp(settings.Offset, -2 * max, 2 * max);
+    const double offset = std::clamp(settings.Offset, -2 * max, 2 * max);
+    if (Form4 != nullptr) {
+      Form4->SetValue(kParamAdditional, offset);
+    } else {
+      settings.Offset = offset;
+    }
     ShowRealAmplitude(settings.Amplitude);
   } catch (const std::exception&) {
   }
 }
 
 TForm1::~TForm1() {
+  for (UINT_PTR timer : {kRepeatTimer, kRestartTimer, kSingleShotTimer, kTransferTimer}) KillTimer(Handle(), timer);
   FormDestroy(this);
   RemoveHooks();
   PresenceTimer->SetEnabled(false);
@@ -545,7 +558,12 @@ void TForm1::FormCloseQuery(TObject*, bool& canClose) {
 }
 
 void TForm1::FormDestroy(TObject*) {
-  if (device != nullptr && !answeredKeepRunning_) device->Stop();
+  if (device != nullptr && !answeredKeepRunning_) {
+    CancelTransfer();
+    device->Stop();
+  }
+  // The driver is unloaded after the transfer has ended.
+  FinishTransfer();
 }
 
 void TForm1::LocalizeMainWindow() {
@@ -555,7 +573,7 @@ void TForm1::LocalizeMainWindow() {
   IsAdditionalChoose->SetCaption(Text(23));
   IsPerChoose->SetCaption(Text(24));
   IsDurChoose->SetCaption(Text(174));
-  StartButton->SetCaption(Text(159));
+  StartButton->SetCaption(Text(outputRunning ? 160 : 159));
   const std::pair<TMenuItem*, int> menus[] = {{N5, 25},  {N13, 26}, {N2, 27},  {N15, 28}, {N351, 29}, {N6, 30},
                                               {N1, 31},  {N3, 32},  {N4, 33},  {N18, 34}, {N8, 35},   {N9, 36},
                                               {N7, 215}, {N10, 37}, {N11, 38}, {N16, 39}, {N17, 40},  {N12, 41}};
@@ -706,32 +724,6 @@ void TForm1::UpdateDeviceState() {
     if (!StartButton->Enabled() && outputRunning) StartButtonClick(StartButton);
   } catch (const std::exception&) {
   }
-}
-
-void TForm1::StartButtonClick(TObject*) {
-  if (outputRunning) {
-    SetStartGlyph(8);
-    outputRunning = false;
-    StartButton->SetCaption(Text(159));
-    if (deviceInfo.ready && device != nullptr) {
-      device->Stop();
-      outputStopped = true;
-      parametersChanged = true;
-    }
-    N16->SetEnabled(true);
-    return;
-  }
-  UpdateDeviceState();
-  if (!StartButton->Enabled()) return;
-  SetStartGlyph(9);
-  outputRunning = true;
-  StartButton->SetCaption(Text(160));
-  N16->SetEnabled(false);
-}
-
-void TForm1::ScheduleRestart() {
-  // The output restarts with the new value once the output start exists;
-  // until then a change only marks the parameters changed.
 }
 
 void TForm1::SetAmplitude(double x) {

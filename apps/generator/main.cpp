@@ -1,5 +1,6 @@
 // generator: drives a generator or DAC board with seven waveforms or a
 // recorded file.
+#include "apps/generator/GeneratorWindows.h"
 #include "apps/generator/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/win32/WinFolders.h"
@@ -27,9 +28,12 @@ int main(int argc, char** argv) {
   Application->SetTitle("Signal generator");
   MainForm* form = nullptr;
   Application->CreateForm(form);
+  generator::CreateGeneratorWindows(Application, *form);
   if (generator::startupFailed) {
     // A fatal start-up step has told the user: no message loop; the forms
-    // are freed (the settings are saved) and the program ends.
+    // are freed, the main window last (it saves the settings), and the
+    // program ends.
+    generator::DestroyGeneratorWindows(*form);
     delete form;
     return 0;
   }

@@ -303,6 +303,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 9. The plot is painted whole: no background erase (the paint handler draws everything).
   // 10. Events of the other windows.
   ConnectEvents();
+  ConnectMarkerEvents();
   ConnectConfigurationParts();
   RememberDesignedTexts();
   // 11.
@@ -665,6 +666,7 @@ void TMainWindowForm::FormShow(TObject*) {
 
 void TMainWindowForm::FormResize(TObject*) {
   Resizing(WindowState());
+  LayoutUpperToolBar();
   StatusPanels();
   Invalidate();
 }

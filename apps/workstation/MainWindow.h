@@ -10,12 +10,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/BlockProcessing.h"
 #include "apps/workstation/Configuration.h"
 #include "apps/workstation/DisplayLibraries.h"
 #include "apps/workstation/LanguageTable.h"
+#include "apps/workstation/Markers.h"
 #include "apps/workstation/SettingsWindow.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -300,6 +303,115 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void TimerSettingsChange(TObject* Sender);
 
   // ----- markers, mouse, view options and tool bar (MainWindowMarkers.cpp) -----
+  // The two markers (records A and B of each), the trigger marker and the free markers.
+  std::array<LupexMarker, 4> MarkerRecords = InitialMarkerRecords();
+  LupexMarker TriggerMarker = InitialTriggerMarker();
+  int Marker1Sample = -1, Marker2Sample = -1;
+  int MarkerDistance = 0;          // Marker2Sample - Marker1Sample while linked
+  std::uint32_t ActiveMarker = 0;  // low byte: the marker being put; 0x100: the markers are linked
+  std::uint8_t PlaceMarkerMode = 0, MarkerDragged = 0;
+  FreeMarkerPoint FreeMarker1, FreeMarker2;
+  MarkerAverageValues MarkerAverages{};
+  // The view options of the tool bar.
+  std::uint8_t FftView = 0;
+  std::uint8_t SetLevelMode = 0, DragMode = 0, DragAll = 0;
+  int ChannelRole = 0;  // the badge edits 0 SyncChannel, 1 DragChannel, 2 DisplayChannel
+  int DragChannel = 0, DisplayChannel = 0;
+  int DragLast = 0;
+  std::uint32_t DisplayFlags = 0;
+  int Fading = 0;
+  int FrameAveraging = 1;
+  std::uint8_t ZoomShown = 0;
+  int TypedSize = 0;
+  std::vector<std::uint32_t> SizeHistory;
+  std::uint8_t ShowSetupAtFirstResize = 1;
+  std::array<COLORREF, kMaxChannels> ChannelColourTable = TraceColours;
+  int BadgeFontHeight = 0;  // the font height of the badge's last number
+  // The size change of the track bar (the parameter controls set it).
+  std::function<void()> TrackBarSizeChange;
+
+  // The marker lists the paint hands to the display object (after BeginDraw), and the
+  // markers window's rows after the drawing.
+  std::vector<LupexMarker> TimeViewMarkers(const BlockView& view);
+  std::vector<LupexMarker> SpectrumViewMarkers(const BlockView& view);
+  void ShowMarkerValues(const std::int16_t* d1, const std::int16_t* d2, const std::vector<LupexMarker>& list);
+  void ShowSpectrumMarkerValues(const float* spectrum, int bins, const vandrel::PlotRanges& ranges,
+                                const LupexMarker& record2, const std::vector<LupexMarker>& list, int channels);
+  void ShowFreeMarkerValues(const std::vector<LupexMarker>& list);
+  int NearestChannel(int index, float y) const;
+  void SetMarkerChannel(int marker, int channel);
+  void SetTriggerFromPointer();
+  // The mouse over the plot (the form's mouse events).
+  void OnMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void OnDblClick(TObject* Sender);
+  void PlaceMarkerClick(TObject* Sender);
+  void LinkMarkersClick(TObject* Sender);
+  // The tool bars and the keyboard.
+  void LayoutUpperToolBar();
+  void FormActivate(TObject* Sender);
+  void UpDownFontClick(TObject* Sender, TUDBtnType Button);
+  void SpeedButtonFFTClick(TObject* Sender);
+  void SpdBtnSyncFrontClick(TObject* Sender);
+  void SpdBtnSyncDeclClick(TObject* Sender);
+  void SpdBtnSetLvlClick(TObject* Sender);
+  void SpeedButton1Click(TObject* Sender);
+  void SpdBtnDragClick(TObject* Sender);
+  void SpdBtnDragAllClick(TObject* Sender);
+  void SpeedButton5Click(TObject* Sender);
+  void SpdBtnHiQuolClick(TObject* Sender);
+  void ToolButton4Click(TObject* Sender);
+  void TBSoftSyncModeClick(TObject* Sender);
+  void MISyncSingleClick(TObject* Sender);
+  void TBSoftSyncSncClick(TObject* Sender);
+  void ToolButton8Click(TObject* Sender);
+  void TBChanTypeClick(TObject* Sender);
+  void MI_CC_Click(TObject* Sender);
+  void ChannelItemClick(TObject* Sender);
+  void BuildChannelMenu();
+  void RepaintChannelMenu();
+  void ShowChannelItems(int count, int first);
+  void DrawChannelBadge(int number);
+  static void DrawColourDot(TCanvas* canvas, const RECT& r, COLORREF colour);
+  void UpdateChannelBadge();
+  int& RoleChannel();
+  void ApplyColourScheme();
+  void ApplyColourSchemeClick(TObject* Sender);
+  // A picture of the plot area with a black frame (null without data or on failure).
+  std::unique_ptr<TBitmap> CapturePlot();
+  void TBSavePic2ClpbrdClick(TObject* Sender);
+  void TBSavePic2FileClick(TObject* Sender);
+  void FormShortCut(TObject* Sender, WORD& Key, TShiftState Shift);
+  void ComboBoxSizeChange(TObject* Sender);
+  void ComboBoxSizeKeyPress(TObject* Sender, WCHAR& Key);
+  void ComboBoxSizeDblClick(TObject* Sender);
+  void EnterTypedSize();
+  // Wires the handlers of this area (the constructor calls it).
+  void ConnectMarkerEvents();
+
+  // Shared with the device road and the paint, which set them (declared here until theirs are in).
+  std::uint8_t HardwareSync = 0;
+  std::uint8_t SyncEdgeRising = 1;
+  std::uint8_t SoftSync = 0;
+  int SoftSyncMode = 0;
+  int SoftSyncCount = 2;
+  int SyncChannel = 0;
+  std::uint32_t BufferSize = 1024;
+  std::uint8_t ShowFpsOn = 0;
+  std::uint8_t MetricsOn = 0;
+  std::uint32_t TriggerSample = 0;
+  BlockProcessor Processor;
+  LupexDrawInfo DrawInfo{};
+  vandrel::PlotRanges PlotRanges{};
+  int FirstSample = 0;
+  int DrawnPoints = 0;
+  int VerticalShift = 0;
+  RECT PlotArea() const;
+  void ShowStatus(const std::string& english, const std::string& russian);
+  bool ProcessBlock();
+  void InvalidatePlot();
+  void ResetFading();
 
   // ----- window arrangement and configuration file (MainWindowConfig.cpp) -----
   // Dialogs of "Save Cfg" and "Restore Cfg".
@@ -341,6 +453,14 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ApplyLanguageColumn(int language);
 
  private:
+  // The markers' and the view options' own steps.
+  std::pair<ILUPEXE*, ILUPEXE*> DisplayPair() const;
+  void DragStep(bool leftDown);
+  void PlaceFreeMarker();
+  void EdgeButtonClick(TSpeedButton* button, bool rising);
+  void SetSoftSyncMode(int mode);
+  void ShowChannelRole();
+  void PictureStatus(const std::string& english, const std::string& russian);
   void BuildControls();
   void BuildToolBar3();
   void BuildMenus();

@@ -14,6 +14,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/VclPrivate.h"
+#include "platform/vcl/WinUser.h"
 #include "platform/win32/WinString.h"
 
 using namespace vcl::detail;
@@ -291,12 +292,25 @@ void TControl::SendToBack() {
   if (widget_) widget_->lower();
 }
 
+namespace {
+// The widget that shows what a control paints: a form's client area, else the control's own.
+QWidget* PaintedWidget(TControl* control, QWidget* own) {
+  auto* window = dynamic_cast<TWinControl*>(control);
+  QWidget* client = window != nullptr ? window->ClientWidget() : nullptr;
+  return client != nullptr && client != own ? client : nullptr;
+}
+}  // namespace
+
 void TControl::Invalidate() {
-  if (widget_) widget_->update();
+  if (!widget_) return;
+  widget_->update();
+  if (QWidget* client = PaintedWidget(this, widget_)) client->update();
 }
 
 void TControl::Repaint() {
-  if (widget_) widget_->repaint();
+  if (!widget_) return;
+  widget_->repaint();
+  if (QWidget* client = PaintedWidget(this, widget_)) client->repaint();
 }
 
 void TControl::Update() {
@@ -455,6 +469,13 @@ void TWinControl::WndProc(TMessage& message) {
   if (it != handlers_.end() && it->second) {
     TWndMethod h = it->second;
     h(message);
+    return;
+  }
+  // A paint request, posted from any thread: the control is painted once
+  // when the messages waiting now are done (requests made meanwhile join it).
+  if (message.Msg == WM_PAINT) {
+    Invalidate();
+    if (QWidget* client = ClientWidget(); client != nullptr && client != Widget()) client->update();
     return;
   }
   DefaultHandler(message);

@@ -90,6 +90,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   auto* top = new QWidget(nullptr, Qt::Window);
   client_ = new QWidget(top);
   client_->setAutoFillBackground(true);
+  // A form hears the mouse moving over its client area without a button down (OnMouseMove).
+  client_->setMouseTracking(true);
   top->resize(400, 300);
   Attach(top);
   WatchClient(client_);

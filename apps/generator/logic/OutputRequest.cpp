@@ -41,7 +41,9 @@ std::uint32_t EffectiveGenerationMode(std::uint32_t mode, const GeneratorDeviceI
 
 void FillKvonInit(QorInitKVON& init, const GeneratorSettings& s, std::uint32_t generationMode, double frequency,
                   int attenuator) {
-  init.startType = static_cast<std::uint32_t>(s.DACUseExt);
+  // The board knows the program start (1) and the external start (4); any
+  // other stored value (the built-in 0) is the program start.
+  init.startType = s.DACUseExt == static_cast<int>(kExternalStartType) ? kExternalStartType : kProgramStartType;
   init.frequency = frequency;
   init.attenuator = static_cast<std::uint32_t>(attenuator);
   init.control = static_cast<std::uint32_t>(s.DACStartMode) + (s.PlayLoop ? 0 : 4) + (s.FilterActive ? 2 : 0) +

@@ -26,7 +26,12 @@ int AmplitudeCodeOf(int signal, double amplitude, double factor, const Generator
 // one, so that the module and the board's control bit agree.
 std::uint32_t EffectiveGenerationMode(std::uint32_t mode, const GeneratorDeviceInfo& info);
 
-// The board's initialisation: start type, DAC frequency, attenuator and the
+// Start types of the board's initialisation.
+inline constexpr std::uint32_t kProgramStartType = 1;
+inline constexpr std::uint32_t kExternalStartType = 4;
+
+// The board's initialisation: start type (external when "DACUseExt" is 4,
+// else the program start), DAC frequency, attenuator and the
 // control bits (start edge, continuous output, filter, synthesizer).
 void FillKvonInit(QorInitKVON& init, const GeneratorSettings& settings, std::uint32_t generationMode, double frequency,
                   int attenuator);

@@ -57,6 +57,7 @@ TEST(OutputRequest, BoardInitialisation) {
   };
   const Case cases[] = {
       {1, 0, false, false, 0, 4}, {4, 8, false, true, 3, 15}, {1, 0, true, false, 1, 0}, {1, 8, true, true, 100, 10},
+      {0, 0, false, false, 0, 4},  // the built-in value: the program start
   };
   for (const Case& c : cases) {
     GeneratorSettings s;
@@ -66,7 +67,7 @@ TEST(OutputRequest, BoardInitialisation) {
     s.FilterActive = c.filter;
     QorInitKVON init;
     FillKvonInit(init, s, c.mode, 50000.0, 3);
-    EXPECT_EQ(init.startType, static_cast<std::uint32_t>(c.useExt));
+    EXPECT_EQ(init.startType, c.useExt == 4 ? 4u : 1u);
     EXPECT_EQ(init.control, c.control) << c.useExt << c.startMode << c.playLoop << c.filter << c.mode;
     EXPECT_EQ(init.frequency, 50000.0);
     EXPECT_EQ(init.attenuator, 3u);
