@@ -327,8 +327,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::uint8_t ShowSetupAtFirstResize = 1;
   std::array<COLORREF, kMaxChannels> ChannelColourTable = TraceColours;
   int BadgeFontHeight = 0;  // the font height of the badge's last number
-  // The size change of the track bar (the parameter controls set it).
-  std::function<void()> TrackBarSizeChange;
 
   // The marker lists the paint hands to the display object (after BeginDraw), and the
   // markers window's rows after the drawing.
