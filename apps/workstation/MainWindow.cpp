@@ -541,6 +541,7 @@ void TMainWindowForm::ConnectEvents() {
   spbChannels->OnClick = [this](TObject*) {
     if (spbChannels->Down()) ChannelSelection->Show(); else ChannelSelection->Hide();
   };
+  ConnectParameterControls();
 }
 
 void TMainWindowForm::Abort(const std::string& reason, const std::string& text) {

@@ -45,6 +45,7 @@ class TFormMarkersWindow;
 class TAboutWindow;
 class TOpenDataWindowForm;
 class TFormGains;
+class TFormVerSlider;
 
 // Posted by the acquisition thread after each block.
 inline constexpr UINT WM_ACQUISITION_DATA_READY = 1124;
@@ -331,6 +332,85 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void SaveBlock(const std::string& name);
 
   // ----- acquisition parameter controls and capabilities (MainWindowControls.cpp) -----
+  // The per-channel settings are Delta (offsets), Input (coupling: 0 DC, 1 AC), Resist (0 1 MOhm,
+  // 1 50 Ohm) and ChannelGains above.
+  float TypedRate = 0.0f;  // Hz, the rate last typed into ComboBoxFreq (0: none)
+  int ChannelPair = 0;     // the pair shown on the input tab (channels 2p and 2p + 1)
+  int ViewChannel = 0;     // item of ComboBoxView (0: all channels)
+  int TriggerChannel = 0;  // channel of the last channel source box chosen
+  std::uint8_t SizeEntryBusy = 0;    // the program moves the size controls
+  std::uint8_t ReconfigureBusy = 0;  // ResetParameterControls runs
+  int LastRatePosition = -1, LastSizePosition = -1;
+
+  // What the controls ask of the neighbouring areas of the window (the device road, the view
+  // options); each part runs when it is set.
+  struct ControlRoads {
+    std::function<void()> stopDevice;                       // stop a running acquisition
+    std::function<void()> needApply;                        // the next apply-mode Init sends
+    std::function<void(bool rebuildView)> applyParameters;  // read the controls, trial Init, captions
+    std::function<int()> startAcquisition;
+    std::function<void(std::uint32_t size, float rate)> showSizeAndRate;
+    std::function<void()> zoomPaneOff;                      // the zoom pane off when shown
+    std::function<void(std::uint32_t count, std::uint32_t first)> showChannelItems;
+    std::function<void(int channel)> drawChannelBadge;
+    std::function<bool()> badgeShowsSyncChannel;  // the channel button shows the trigger's role
+    std::function<void()> setAxis;                // vertical range and full scale again
+    std::function<void()> resetDragOffsets;       // the 64 trace offsets of the drag mode
+    std::function<void(bool on)> setSoftSync;     // the program aligns blocks itself (no trigger)
+  } roads;
+
+  void ConnectParameterControls();
+  // The parameters-changed path: every change of an acquisition parameter ends here.
+  void TrackBarFreqChange(TObject* Sender);
+  void TrackBarSizeChange(TObject* Sender);
+  void GroupBoxSizeDblClick(TObject* Sender);
+  void GroupBoxFreqDblClick(TObject* Sender);
+  void ComboBoxFreqChange(TObject* Sender);
+  void ComboBoxFreqDblClick(TObject* Sender);
+  void ComboBoxFreqKeyPress(TObject* Sender, WCHAR& Key);
+  void ApplyTypedRate();
+  void OnChangeComboBoxView(TObject* Sender);
+  void SpeedButtonGainsClick(TObject* Sender);
+  void spbChannelsClick(TObject* Sender);
+  void ChannelPairChange(TObject* Sender);
+  void Input0Change(TObject* Sender);
+  void Input1Change(TObject* Sender);
+  void ResistChange(TObject* Sender);
+  void Offset0Change(TObject* Sender);
+  void Offset1Change(TObject* Sender);
+  void CBDifferentialClick(TObject* Sender);
+  void CBExtFreqClick(TObject* Sender);
+  void SpeedButtonBirstFreqClick(TObject* Sender);
+  void CheckBoxUseMultClick(TObject* Sender);
+  void PacketSizeChange(TObject* Sender);
+  void EditPacketNumberChange(TObject* Sender);
+  void ButtonPacketNumberClick(TObject* Sender);
+  void PacketSliderChange(TObject* Sender);
+  void GainFrameChange(TObject* Sender);
+  void GainsWindowClosed();
+  void FrameRateSliderChange(TFormVerSlider* Slider);
+  void FrameRateSliderClosed(TFormVerSlider* Slider);
+  void ChannelPairModeItemClick(TObject* Sender);
+  void ComboBoxChChange(TObject* Sender);
+  void ResetParameterControls();
+  void SetTrackBarsFromValues(float rate, std::uint32_t size);
+  void UpdateRateTrackBarRange(std::uint32_t selected);
+  void RebuildViewChannelList();
+  void RebuildChannelPairList();
+  void RebuildGainFrames();
+  // Capability-driven settings and the trigger controls.
+  void EnableControlsByCapabilities();
+  void UpdateInputTabVisibility();
+  void FillExtSyncGainList(int resistance);
+  void RebuildFilterList();
+  void UpdateTriggerSourceBoxes();
+  void TriggerSourceClick(TObject* Sender);
+  void SliderButtonClick(TObject* Sender);
+  void SliderChange(TObject* Sender);
+  void ParameterEditKeyPress(TObject* Sender, WCHAR& Key);
+  void RadioGroupFSWClick(TObject* Sender);
+  void ExtSyncSettingChange(TObject* Sender);
+  void TimerSettingsChange(TObject* Sender);
 
   // ----- markers, mouse, view options and tool bar (MainWindowMarkers.cpp) -----
   // The two markers (records A and B of each), the trigger marker and the free markers.
@@ -357,8 +437,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::uint8_t ShowSetupAtFirstResize = 1;
   std::array<COLORREF, kMaxChannels> ChannelColourTable = TraceColours;
   int BadgeFontHeight = 0;  // the font height of the badge's last number
-  // The size change of the track bar (the parameter controls set it).
-  std::function<void()> TrackBarSizeChange;
 
   // The marker lists the paint hands to the display object (after BeginDraw), and the
   // markers window's rows after the drawing.

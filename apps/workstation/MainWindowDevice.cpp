@@ -271,8 +271,8 @@ void TMainWindowForm::CheckHotPlug() {
     return;
   }
   StartHotPlugTimer();
-  if (TrackBarFreqChange) {
-    TrackBarFreqChange();
+  if (SettingsHost::TrackBarFreqChange) {
+    SettingsHost::TrackBarFreqChange();
   } else {
     ApplyParameters(true);
     NeedApply = 1;

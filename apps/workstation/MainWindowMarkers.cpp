@@ -234,7 +234,7 @@ void TMainWindowForm::OnMouseMove(TObject*, TShiftState Shift, int X, int Y) {
       }
     } else if (FftView == 0 && SetLevelMode != 0 && left) {
       SetTriggerFromPointer();
-      if (TrackBarFreqChange) TrackBarFreqChange();
+      TrackBarFreqChange(nullptr);
     } else if (FftView != 0) {
       DragLast = 0;
       MarkerDragged = 0;
@@ -262,7 +262,7 @@ void TMainWindowForm::OnMouseDown(TObject*, TMouseButton Button, TShiftState, in
       if (SetLevelMode != 0 && left) {
         Refresh();
         SetTriggerFromPointer();
-        if (TrackBarFreqChange) TrackBarFreqChange();
+        TrackBarFreqChange(nullptr);
       } else if (DragMode != 0 && left) {
         DragStep(true);
         Refresh();
@@ -402,10 +402,10 @@ void TMainWindowForm::EdgeButtonClick(TSpeedButton* button, bool rising) {
     else
       Application->MessageBox("Multirecord mode off, because synhro off.\nCurrent mode not supported.", "Attention",
                               MB_OK);
-    if (PacketSizeChange) PacketSizeChange();
+    PacketSizeChange(nullptr);
   }
   TriggerMarker.flags = HardwareSync != 0 || SetLevelMode != 0 ? kTriggerMarkerFlags : 0;
-  if (TrackBarFreqChange) TrackBarFreqChange();
+  TrackBarFreqChange(nullptr);
 }
 
 void TMainWindowForm::SpdBtnSyncFrontClick(TObject*) { EdgeButtonClick(SpdBtnSyncFront, true); }
@@ -504,7 +504,7 @@ void TMainWindowForm::SetSoftSyncMode(int mode) {
   TBSoftSyncMode->SetCaption(kCaptions[std::clamp(mode, 0, 2)]);
   for (int i = 0; i < PopupMenu2->Items()->Count(); ++i)
     PopupMenu2->Items()->Items(i)->SetChecked(PopupMenu2->Items()->Items(i)->Tag() == mode);
-  if (TrackBarFreqChange) TrackBarFreqChange();
+  TrackBarFreqChange(nullptr);
 }
 
 void TMainWindowForm::TBSoftSyncModeClick(TObject*) { SetSoftSyncMode(SoftSyncMode >= 2 ? 0 : SoftSyncMode + 1); }
@@ -741,7 +741,7 @@ void TMainWindowForm::FormShortCut(TObject*, WORD& Key, TShiftState Shift) {
       break;
     case F(7):
       MetricsOn = MetricsOn != 0 ? 0 : 1;
-      if (TrackBarFreqChange) TrackBarFreqChange();
+      TrackBarFreqChange(nullptr);
       break;
     case F(2):
       if (AboutWindow != nullptr) AboutWindow->ShowModal();
@@ -760,7 +760,7 @@ void TMainWindowForm::FormShortCut(TObject*, WORD& Key, TShiftState Shift) {
 void TMainWindowForm::ComboBoxSizeChange(TObject*) {
   const int i = ComboBoxSize->ItemIndex();
   if (i >= 0 && static_cast<std::size_t>(i) < SizeHistory.size()) TypedSize = static_cast<int>(SizeHistory[i]);
-  if (TrackBarSizeChange) TrackBarSizeChange();
+  TrackBarSizeChange(nullptr);
 }
 
 void TMainWindowForm::ComboBoxSizeKeyPress(TObject*, WCHAR& Key) {
@@ -775,7 +775,7 @@ void TMainWindowForm::EnterTypedSize() {
   while (digits < text.size() && digits < 9 && text[digits] >= '0' && text[digits] <= '9') ++digits;
   TypedSize = digits == 0 ? 0 : std::atoi(text.substr(0, digits).c_str());
   if (TypedSize < 257) return;
-  if (TrackBarFreqChange) TrackBarFreqChange();
+  TrackBarFreqChange(nullptr);
   if (SizeHistory.empty()) {
     SizeHistory.push_back(BufferSize);
     ComboBoxSize->Items()->Insert(0, std::to_string(BufferSize));
@@ -785,7 +785,7 @@ void TMainWindowForm::EnterTypedSize() {
     ComboBoxSize->Items()->Delete(ComboBoxSize->Items()->Count() - 1);
   }
   ComboBoxSize->SetText(std::to_string(BufferSize));
-  if (TrackBarSizeChange) TrackBarSizeChange();
+  TrackBarSizeChange(nullptr);
 }
 
 // ----- wiring -----

@@ -422,8 +422,8 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
 // ----- the spectrum's settings -----
 
 void TMainWindowForm::ParametersChanged() {
-  if (TrackBarFreqChange) {
-    TrackBarFreqChange();
+  if (SettingsHost::TrackBarFreqChange) {
+    SettingsHost::TrackBarFreqChange();
     return;
   }
   ApplyParameters(true);

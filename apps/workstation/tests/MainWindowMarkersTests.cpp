@@ -246,8 +246,9 @@ TEST_F(PlotTest, ViewOptionButtons) {
   for (int language : {0, 1}) {
     TDialogService::Instance().ClearRecords();
     form->Language = language;
-    s->CheckBoxUseMult->SetChecked(true);
     form->SpdBtnSyncFront->Click();
+    s->CheckBoxUseMult->SetChecked(true);  // multi-record needs an edge, so it comes second
+    EXPECT_TRUE(s->CheckBoxUseMult->Checked());
     EXPECT_EQ(form->HardwareSync, 1);
     EXPECT_EQ(form->TriggerMarker.flags, kTriggerMarkerFlags);
     EXPECT_TRUE(qortest::Boxes().empty());
