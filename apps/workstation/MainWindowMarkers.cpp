@@ -617,6 +617,7 @@ void TMainWindowForm::DrawChannelBadge(int number) {
   DrawColourDot(canvas, RECT{0, 0, 16, 16}, colour);
   const std::string text = std::to_string(number);
   canvas->Font()->SetName("Courier");
+  canvas->Font()->SetPitch(fpFixed);
   BadgeFontHeight = text.size() == 1 ? 12 : 10;
   canvas->Font()->SetHeight(BadgeFontHeight);
   canvas->Font()->SetColor(static_cast<TColor>(ContrastTextColor(colour)));

@@ -53,6 +53,7 @@ struct InfoMetrics {
 };
 InfoMetrics InfoFont(TCanvas* canvas, const char* widest) {
   canvas->Font()->SetName("Courier");
+  canvas->Font()->SetPitch(fpFixed);  // the face is a typewriter one wherever it is served from
   canvas->Font()->SetSize(8);
   int h = canvas->TextHeight("1j");
   int w = canvas->TextWidth(widest);
@@ -100,11 +101,10 @@ void TMainWindowForm::UpdateParamWindow() {
   ParamWindow->Picture.reset();
   if (InfoViewContent().checkedCount() != 0) {
     auto picture = std::make_unique<TBitmap>();
-    picture->SetWidth(1);
-    picture->SetHeight(1);
+    // Both sides at once: a bitmap with one side 0 has no picture to draw on.
+    picture->SetSize(1, 1);
     const RECT area = MeasureInfoBlocks(picture->Canvas(), ParamWindow->ColumnCount);
-    picture->SetWidth(std::max(1, static_cast<int>(area.right)));
-    picture->SetHeight(std::max(1, static_cast<int>(area.bottom)));
+    picture->SetSize(std::max(1, static_cast<int>(area.right)), std::max(1, static_cast<int>(area.bottom)));
     picture->Canvas()->Brush()->Color = clBtnFace;
     picture->Canvas()->FillRect(RECT{0, 0, picture->Width(), picture->Height()});
     DrawInfoBlocks(RECT{0, 0, picture->Width(), picture->Height()}, picture->Canvas(), ParamWindow->ColumnCount, true);

@@ -19,6 +19,7 @@
 #include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
+#include "apps/workstation/ParamWindow.h"
 #include "apps/workstation/VerSlider.h"
 #include "apps/workstation/tests/PlotFixture.h"
 #include "platform/vcl/Clipbrd.h"
@@ -371,6 +372,37 @@ TEST_F(PlotTest, F1OpensTheHelpBesideTheProgram) {
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_TRUE(form->DebugWindow->Visible());
   win32::SetDesktopLauncher(nullptr);
+}
+
+TEST_F(PlotTest, TheInfoViewInTheParameterWindowInRussian) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->RadioRussian->SetChecked(true);
+  form->RadioLanguage(nullptr);
+  form->CalculateParameters = 1;
+  s->CheckBoxIVCalc->SetChecked(true);
+  for (int c : {0, 1}) s->infoChannelBoxes[static_cast<std::size_t>(c)]->SetChecked(true);
+  for (TCheckBox* box : s->infoParameterBoxes) box->SetChecked(true);
+  s->checkedInfoParameterCount = s->CountCheckedInfoParameters();
+  s->RadioGroupShowAt->SetItemIndex(1);
+  form->ParamWindow->ComboBox1->SetItemIndex(1);  // two columns
+  form->ParamWindow->ComboBox1->OnChange(form->ParamWindow->ComboBox1);
+  ASSERT_NO_FATAL_FAILURE(Block());
+  ASSERT_NE(form->ParamWindow->Picture, nullptr);
+  // Both channels' blocks side by side; the statistics of the block.
+  EXPECT_GT(form->ParamWindow->Picture->Width(), 2 * form->ParamWindow->Picture->Height() / 3);
+  EXPECT_EQ(form->Processor.stats[0].minimum, 8000);
+  EXPECT_EQ(form->Processor.stats[1].maximum, -6000);
+  form->ParamWindow->Show();
+  form->ParamWindow->FormResize(nullptr);
+  Application->ProcessMessages();
+  ASSERT_TRUE(form->ParamWindow->SaveToPng("Vandrel-parameters-of-the-block-ru.png"));
+  // Without data the plot shows its grid and labels only: no trace.
+  form->DataValid = 0;
+  form->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(PixelsOf(form, 0x00FF00), 0);
+  EXPECT_EQ(PixelsOf(form, 0x0000FF), 0);
 }
 
 TEST_F(PlotTest, KeysAndTheTypedSize) {
