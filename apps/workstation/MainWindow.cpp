@@ -226,15 +226,15 @@ void TMainWindowForm::BuildMenus() {
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
   item(PopupMenu2, "MISyncSingle", "syncronize a &single channel", 0, true)->SetChecked(true);
-  item(PopupMenu2, "MISyncTogether", "syncronize all &together", 1, true);
-  item(PopupMenu2, "MISyncSeparately", "syncronize all s&eparatly", 2, true);
+  item(PopupMenu2, "MISyncAllTog", "syncronize all &together", 1, true);
+  item(PopupMenu2, "MISyncAllSep", "syncronize all s&eparatly", 2, true);
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
   PopupMenu4 = new TPopupMenu(this);
   PopupMenu4->SetName("PopupMenu4");
-  item(PopupMenu4, "MI_CC_Sync", "Synchronization", 0, true)->SetChecked(true);
-  item(PopupMenu4, "MI_CC_Drag", "Dragging", 1, true);
-  item(PopupMenu4, "MI_CC_Display", "Display", 2, true);
+  item(PopupMenu4, "MI_CCTN", "Choose channel to &syncronize", 0, true)->SetChecked(true);
+  item(PopupMenu4, "MI_CCTD", "Choose channel to dr&ag", 1, true);
+  item(PopupMenu4, "MI_CCTDD", "Choose channel to &display data of", 2, true);
 }
 
 TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services) : TForm(AOwner) {
@@ -303,6 +303,8 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 9. The plot is painted whole: no background erase (the paint handler draws everything).
   // 10. Events of the other windows.
   ConnectEvents();
+  ConnectConfigurationParts();
+  RememberDesignedTexts();
   // 11.
   SettingsWindow->TabSheetTimer->SetTabVisible(false);
   SettingsWindow->TabSheetSync->SetTabVisible(false);
@@ -618,20 +620,6 @@ std::uint32_t TMainWindowForm::ProbeDriver(const std::string& name) {
   return m != 0 && d != 0 ? 0x00010000u : 0;
 }
 
-std::uint32_t TMainWindowForm::WriteConfiguration(const char16_t* path) {
-  if (Config == nullptr) return 0x00010000u;
-  const std::string file = win32::Utf16ToUtf8(path != nullptr ? std::u16string(path) : ConfigPath);
-  const auto slash = file.find_last_of('/');
-  if (slash != std::string::npos && !win32::EnsureFolder(file.substr(0, slash))) return 0x03010000u;
-  Config->SetInt("Application", "Language", Language);
-  const int device = SettingsWindow != nullptr ? SettingsWindow->ComboBoxDevice->ItemIndex() : -1;
-  if (device >= 0) Config->SetString("Device", "DeviceName", SettingsWindow->ComboBoxDevice->Items()->Strings(device).c_str());
-  Config->SetInt("Device", "IsRunning", Running != 0 ? 1 : 0);
-  return Config->Save(file.c_str());
-}
-
-std::uint32_t TMainWindowForm::ReadConfiguration(const char16_t*) { return 0; }
-
 void TMainWindowForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETMINMAXINFO:
@@ -719,22 +707,6 @@ void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
 
 void TMainWindowForm::ConnectDevice(TObject*) {
   if (onConnect) onConnect(this);
-}
-
-void TMainWindowForm::RadioLanguage(TObject*) {
-  if (SettingsWindow->RadioEnglish->Checked()) Language = 0;
-  if (SettingsWindow->RadioRussian->Checked()) Language = 1;
-  const bool ru = Language == 1;
-  GroupBoxSize->SetCaption(ru ? "Размер" : "Size");
-  GroupBoxFreq->SetCaption(ru ? "Частота" : "Freq");
-  GroupBoxCh->SetCaption(ru ? "Каналы" : "Channels");
-  GroupBoxFFT->SetCaption(ru ? "Вид" : "View");
-  GroupBoxStart->SetCaption(ru ? "Пуск" : "Start");
-  GroupBoxGain->SetCaption(ru ? "Усил" : "Gain");
-  ButtonRun->SetCaption(Running != 0 ? (ru ? "Выкл" : "Stop") : (ru ? "Вкл" : "Run"));
-  SettingsWindow->SetLanguage(Language);
-  if (OpenDataWindow != nullptr) OpenDataWindow->SetLanguage(Language);
-  if (onLanguage) onLanguage(this);
 }
 
 void TMainWindowForm::UpdateSaveOptionsFromSettings(bool saveAsReady) {

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/Configuration.h"
 #include "apps/workstation/DisplayLibraries.h"
+#include "apps/workstation/LanguageTable.h"
 #include "apps/workstation/SettingsWindow.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -218,8 +221,43 @@ class TMainWindowForm : public TForm, public SettingsHost {
   // ----- markers, mouse, view options and tool bar (MainWindowMarkers.cpp) -----
 
   // ----- window arrangement and configuration file (MainWindowConfig.cpp) -----
+  // Dialogs of "Save Cfg" and "Restore Cfg".
+  TSaveDialog* ConfigSaveDialog = nullptr;
+  TOpenDialog* ConfigOpenDialog = nullptr;
+  // Stay-on-top flags by the satellite windows' tags: 0 settings, 1 markers, 2 parameters.
+  std::array<bool, 3> StayOnTop{};
+  TForm* PopupWindow = nullptr;  // the satellite window the pop-up menu opened over
+  std::uint8_t CalculateParameters = 1;  // the info view is on ("Calculate")
+  // The last configuration read; keys the window holds no state of are written back from it.
+  WorkstationConfiguration StoredConfiguration;
+  void ConnectConfigurationParts();
+  WorkstationConfiguration CurrentConfiguration();
+  ConfigurationLimits CurrentLimits() const;
+  void ApplyConfiguration(const WorkstationConfiguration& values);
+  void BitBtnSaveCfgClick(TObject* Sender);
+  void BitBtnLoadCfgClick(TObject* Sender);
+  void ArrangeWindows();
+  void ShowAndArrangeWindows(TObject* Sender);
+  void PopupMenu1Popup(TObject* Sender);
+  void Satyontop1Click(TObject* Sender);
+  void Hide1Click(TObject* Sender);
+  void Arrange1Click(TObject* Sender);
+  void GridUpDownClick(TObject* Sender, TUDBtnType Button);
+  void ApplyYScale();
+  void CheckBoxIVCalcClick(TObject* Sender);
+  void BitBtnShowExtraClick(TObject* Sender);
+  void RadioGroupShowAtClick(TObject* Sender);
+  void ParamColumnsChange(TObject* Sender);
+  void tbsAboutClick(TObject* Sender);
+  void ToolButtonCursorOnOffClick(TObject* Sender);
 
   // ----- interface language (MainWindowLanguage.cpp) -----
+  // The designed English texts of the table's rows that name none of their own.
+  std::map<std::string, std::string> DesignedTexts;
+  TComponent* LanguageTarget(const LanguageRow& row) const;
+  void RememberDesignedTexts();
+  // One column of the language table onto the windows (0 English, 1 Russian).
+  void ApplyLanguageColumn(int language);
 
  private:
   void BuildControls();

@@ -477,6 +477,8 @@ void TSettingsWindowForm::BuildSyncTabs() {
   CheckBoxUseTimer = vcl::Make<TCheckBox>(this, TabSheetTimer, "CheckBoxUseTimer", {8, 6, 120, 17}, "Use");
   LabelTimerSR = vcl::Make<TLabel>(this, TabSheetTimer, "LabelTimerSR", {140, 8}, "Sampling rate(Hz):");
   EditSR = vcl::Make<TEdit>(this, TabSheetTimer, "EditSR", {290, 4, 90, 21}, "1000");
+  Bevel1 = vcl::Make<TBevel>(this, TabSheetTimer, "Bevel1", {4, 32, 108, 84});
+  Bevel1->SetShape(bsFrame);
   LabelTimerTimer = vcl::Make<TLabel>(this, TabSheetTimer, "LabelTimerTimer", {8, 40}, "Timer:");
   LabelTimerMode = vcl::Make<TLabel>(this, TabSheetTimer, "LabelTimerMode", {8, 66}, "Mode:");
   LabelTimerDevider = vcl::Make<TLabel>(this, TabSheetTimer, "LabelTimerDevider", {8, 94}, "Devider:");

@@ -13,6 +13,7 @@
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/workstation/ChannelSelection.h"
+#include "apps/workstation/Configuration.h"
 #include "apps/workstation/DeviceInformation.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/vcl/Buttons.h"
@@ -29,7 +30,6 @@
 
 namespace vandrel {
 
-inline constexpr int kColourSchemes = 10;
 inline constexpr int kColourElements = 40;
 using ColourScheme = std::array<COLORREF, kColourElements>;
 extern const ColourScheme DefaultColours;
@@ -180,6 +180,7 @@ class TSettingsWindowForm : public TForm {
   TCheckBox* CheckBoxUseTimer;
   TLabel* LabelTimerSR;
   TEdit* EditSR;
+  TBevel* Bevel1;  // the frame the timer labels are centred over
   TLabel* LabelTimerTimer;
   TLabel* LabelTimerMode;
   TLabel* LabelTimerDevider;

@@ -15,6 +15,17 @@
 
 namespace generator {
 
+// Saves a picture of the form into the temporary folder, and into
+// QOR_KEEP_PICTURES when that names a folder.
+inline void SavePicture(TForm* form, const std::string& name) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  ASSERT_TRUE(form->SaveToPng(path));
+  if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
+    std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::filesystem::remove(path);
+}
+
 class GeneratorFormTest : public qortest::ApplicationTest {
  protected:
   void SetUp() override {
@@ -26,16 +37,7 @@ class GeneratorFormTest : public qortest::ApplicationTest {
     languages::LoadLanguageStrings(languages::kLanguageRussian);
     ApplicationTest::TearDown();
   }
-  // Saves a picture of the form into the test's temporary folder, and into
-  // QOR_KEEP_PICTURES when that names a folder.
-  static void Picture(TForm* form, const std::string& name) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    ASSERT_TRUE(form->SaveToPng(path));
-    if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
-      std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::remove(path);
-  }
+  static void Picture(TForm* form, const std::string& name) { SavePicture(form, name); }
 };
 
 }  // namespace generator

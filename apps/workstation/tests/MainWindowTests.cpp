@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, ClosingRunsTheThirteenStepsAndTouchesNoReleasedObject) {
   EXPECT_EQ(form->CurrentDevice, nullptr);
   const std::string written = ConfigText();
   EXPECT_NE(written.find("Language=0"), std::string::npos) << written;
-  EXPECT_NE(written.find("IsRunning=1"), std::string::npos) << "written before the stop: " << written;
+  EXPECT_NE(written.find("IsRunning=true"), std::string::npos) << "written before the stop: " << written;
   form = nullptr;  // freed by its close
   Application->ProcessMessages();
 }

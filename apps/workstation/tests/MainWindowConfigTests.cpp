@@ -1,0 +1,404 @@
+// The main window's configuration file through its controls, the "Save Cfg"
+// and "Restore Cfg" buttons, and the arrangement of the satellite windows.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "apps/workstation/LanguageTable.h"
+#include "apps/workstation/MainWindow.h"
+#include "apps/workstation/MarkersWindow.h"
+#include "apps/workstation/ParamWindow.h"
+#include "platform/gdi/WinWindow.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win32/WinString.h"
+#include "tests/support/ApplicationTest.h"
+#include "tests/support/ScratchRegistry.h"
+
+using namespace vandrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindowConfigTest : public qortest::SimBoardsTest {
+ public:
+  MainWindowConfigTest() : SimBoardsTest("vandrel-config") {}
+  void SetUp() override {
+    SimBoardsTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::ofstream(control_) << "";
+    for (const char* module : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_QORSETTINGS,
+                               QOR_MODULE_SIGMORK})
+      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
+    const std::string libraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
+    qortest::SetValue(libraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
+    qortest::SetValue(libraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
+    fs::create_directories(root_ + "/run");
+    fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    configFile_ = root_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
+    qortest::StartApplication();
+  }
+  void TearDown() override {
+    delete form;
+    form = nullptr;
+    Application->ProcessMessages();
+    EndAcquisitionThreads();
+    qortest::EndApplication();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    SimBoardsTest::TearDown();
+  }
+  void Create() {
+    delete form;
+    MainWindowServices services;
+    services.drivers = std::make_unique<QorInstalledDrivers>();
+    form = new TMainWindowForm(nullptr, std::move(services));
+    ASSERT_FALSE(form->Aborted()) << form->abortReason;
+  }
+  std::string File(const std::string& name) const { return root_ + "/" + name; }
+  static void Write(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::uint32_t Restore(const std::string& path) { return form->ReadConfiguration(win32::Utf8ToUtf16(path).c_str()); }
+  std::uint32_t Save(const std::string& path) { return form->WriteConfiguration(win32::Utf8ToUtf16(path).c_str()); }
+
+  TMainWindowForm* form = nullptr;
+  std::string configFile_;
+};
+
+// Everything the window keeps goes into the file and comes back through the
+// controls: a changed window written, a fresh one restored from the file,
+// then written again gives the same file.
+TEST_F(MainWindowConfigTest, WritingThenReadingRestoresEveryKey) {
+  Create();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->RadioRussian->SetChecked(true);
+  s->CheckBoxIVCalc->SetChecked(false);
+  s->RadioGroupShowAt->SetItemIndex(1);
+  s->CBMode1->SetItemIndex(4);
+  form->TimerValue = {3, 4, 5};
+  s->CheckBoxUseTimer->SetChecked(true);
+  form->UserFrequency = 2500.0f;
+  s->SpdBtnM2Snap2Min->SetDown(true);
+  s->TrackBarM1SnapWd->SetPosition(5);
+  s->marker1Type = 4;
+  s->marker2Type = 6;
+  s->RadioGroupFSW->SetItemIndex(1);
+  s->RGISSync->SetItemIndex(1);
+  form->Threshold = 17;
+  form->Prehistory = 9;
+  s->EditDelay->SetText("33");
+  s->UpDownXCells->SetPosition(6);
+  s->UpDownYCells->SetPosition(5);
+  s->UpDownZoomPct->SetPosition(60);
+  form->GridUpDownClick(nullptr, btNext);
+  form->SpectrumFloorDb = -200;
+  s->RadioGroupScale->SetItemIndex(1);
+  s->RadioGroupYScale->SetItemIndex(2);
+  s->ComboBoxWindow->SetItemIndex(2);
+  form->FftAveraging = 7;
+  form->ShowLamp = 0;
+  form->LampInterval = 350;
+  s->CBClrScheme->SetItemIndex(3);
+  s->colourSchemes[2][9] = 0x123456;
+  form->Delta[5] = -12;
+  form->Input[6] = 1;
+  form->EnabledDouble[7] = 1;
+  form->SetBounds(40, 30, 900, 600);
+  s->SetBounds(70, 80, s->Width(), s->Height());
+
+  const std::string first = File("first.cfg");
+  ASSERT_EQ(Save(first), 0u);
+  const WorkstationConfiguration written = form->CurrentConfiguration();
+  delete form;
+  form = nullptr;
+  Create();
+  ASSERT_EQ(Restore(first), 0u);
+  WorkstationConfiguration restored = form->CurrentConfiguration();
+  // Written only: these follow the window, not the file.
+  restored.IsRunning = written.IsRunning;
+  restored.SingleMode = written.SingleMode;
+  restored.ActiveChannel = written.ActiveChannel;
+  // The markers window fits its height to its rows and its frame as it is shown.
+  restored.MarkersForm.Height = written.MarkersForm.Height;
+  EXPECT_TRUE(restored == written);
+  EXPECT_EQ(form->Language, 1);
+  EXPECT_EQ(form->SettingsWindow->LabelZoomPct->Caption(), "40%");
+  EXPECT_EQ(form->SettingsWindow->colourSchemes[2][9], 0x123456u);
+  EXPECT_EQ(form->Left(), 40);
+  EXPECT_EQ(form->Width(), 900);
+  const std::string second = File("second.cfg");
+  ASSERT_EQ(Save(second), 0u);
+  // Line by line, so that a difference names its key.
+  std::istringstream a(Read(first)), b(Read(second));
+  std::string section;
+  for (std::string x, y; std::getline(a, x);) {
+    if (!x.empty() && x[0] == '[') section = x;
+    if (section == "[MarkersForm]\r" && x.rfind("Height=", 0) == 0) {
+      std::getline(b, y);
+      continue;
+    }
+    ASSERT_TRUE(std::getline(b, y)) << section << " " << x;
+    EXPECT_EQ(y, x) << section;
+  }
+}
+
+// Single keys and what reading makes of them.
+TEST_F(MainWindowConfigTest, ReadingClampsAndLeavesTheWrittenOnlyKeys) {
+  Create();
+  struct Case {
+    const char* text;
+    std::function<void(TMainWindowForm*)> check;
+  };
+  const Case cases[] = {
+      {"[Synchronization]\nPrehistory=40\n", [](TMainWindowForm* f) { EXPECT_EQ(f->Prehistory, 15); }},
+      {"[Synchronization]\nPrehistory=-3\n", [](TMainWindowForm* f) { EXPECT_EQ(f->Prehistory, 0); }},
+      {"[MainWindow]\nLeft=-5000\nWidth=1024\nIsMaximized=0\n", [](TMainWindowForm* f) { EXPECT_EQ(f->Left(), -1004); }},
+      {"[Application]\nCBViewChannel=99\n",
+       [](TMainWindowForm* f) { EXPECT_EQ(f->ComboBoxView->ItemIndex(), f->ComboBoxView->Items()->Count() - 1); }},
+      {"[Grid]\nFontSize=12\n", [](TMainWindowForm* f) { EXPECT_EQ(f->FontSize, 12); }},
+      {"[Application]\nIsRunning=1\nSingleMode=1\nActiveChannel=1\n",
+       [](TMainWindowForm* f) {
+         EXPECT_EQ(f->Running.load(), 0u);
+         EXPECT_FALSE(f->SpdBtnSingle->Down());
+         EXPECT_EQ(f->SettingsWindow->RadioGroupInResistance->ItemIndex(), 0);
+       }},
+      {"[Application]\nLanguage=2\n",
+       [](TMainWindowForm* f) {
+         EXPECT_TRUE(f->SettingsWindow->RadioEnglish->Checked());
+         EXPECT_EQ(f->Language, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(File("case.cfg"), c.text);
+    ASSERT_EQ(Restore(File("case.cfg")), 0u);
+    c.check(form);
+  }
+  // A missing file changes nothing and says why.
+  form->Prehistory = 7;
+  EXPECT_NE(Restore(File("missing.cfg")), 0u);
+  EXPECT_EQ(form->Prehistory, 7);
+}
+
+TEST_F(MainWindowConfigTest, SaveAndRestoreButtonsUseTheirDialogsAndSayHowItWent) {
+  Create();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  struct Case {
+    int language;
+    const char* saved;
+    const char* restored;
+  };
+  for (const Case& c : {Case{0, "Configuration has been saved successfully", "Configuration has been restored successfully"},
+                        Case{1, "Конфигурация сохранена успешно", "Конфигурация восстановлена успешно"}}) {
+    SCOPED_TRACE(c.language);
+    (c.language == 1 ? s->RadioRussian : s->RadioEnglish)->SetChecked(true);
+    TDialogService::Instance().Reset();
+    form->FontSize = 11;
+    TDialogAnswer save(1);
+    save.FileName = File("saved.cfg");
+    TDialogService::Instance().PushAnswer(save);
+    s->BitBtnSaveCfg->Click();
+    form->FontSize = 8;
+    // The open dialog's file, not the save dialog's last name.
+    Write(File("other.cfg"), "[Application]\nLanguage=" + std::to_string(c.language) + "\n[Grid]\nFontSize=9\n");
+    TDialogAnswer open(1);
+    open.FileName = File("other.cfg");
+    TDialogService::Instance().PushAnswer(open);
+    s->BitBtnLoadCfg->Click();
+    EXPECT_EQ(form->FontSize, 9);
+    const auto boxes = qortest::Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].Kind, "SaveDialog");
+    EXPECT_EQ(boxes[1].Text, c.saved);
+    EXPECT_EQ(boxes[1].Flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(boxes[2].Kind, "OpenDialog");
+    EXPECT_EQ(boxes[3].Text, c.restored);
+  }
+  EXPECT_EQ(form->ConfigOpenDialog->Filter(),
+            "Configuration files (*.cfg)|*.cfg|Text files (*.txt)|*.txt|All files (*.*)|*.*");
+  EXPECT_EQ(form->ConfigSaveDialog->DefaultExt(), "cfg");
+  // A failure: the error box with the code's text; a cancelled dialog does nothing.
+  s->RadioEnglish->SetChecked(true);
+  TDialogService::Instance().Reset();
+  TDialogAnswer open(1);
+  open.FileName = File("nowhere/none.cfg");
+  TDialogService::Instance().PushAnswer(open);
+  s->BitBtnLoadCfg->Click();
+  TDialogService::Instance().PushAnswer(TDialogAnswer(0));
+  s->BitBtnSaveCfg->Click();
+  const auto boxes = qortest::Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].Text.rfind("Configuration restore failed!", 0), 0u) << boxes[1].Text;
+  EXPECT_EQ(boxes[1].Flags, static_cast<UINT>(MB_ICONERROR));
+}
+
+TEST_F(MainWindowConfigTest, AFreshAccountGetsItsFolderAndFileAtClose) {
+  ASSERT_FALSE(fs::exists(root_ + "/config"));
+  Create();
+  form->Close();
+  form = nullptr;
+  Application->ProcessMessages();
+  const std::string text = Read(configFile_);
+  EXPECT_NE(text.find("[ColorScheme9]"), std::string::npos);
+  EXPECT_NE(text.find("SyncrhoEdgeButton="), std::string::npos);
+  EXPECT_EQ(fs::status(root_ + "/config/JSC Kelmar-Osten").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(MainWindowConfigTest, ArrangingTheSatelliteWindows) {
+  Create();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->Show();
+  form->ParamWindow->Hide();
+  QorSetSystemMetric(SM_CYMAXIMIZED, 800 + s->Height());
+  form->ArrangeWindows();
+  EXPECT_EQ(s->Top(), 800);
+  EXPECT_EQ(s->Left(), 0);
+  EXPECT_EQ(form->Height(), 800);
+  EXPECT_EQ(form->Top(), 0);
+  EXPECT_EQ(form->Width(), GetSystemMetrics(SM_CXSCREEN));
+
+  // The zoom label shows 100 - zoom.
+  struct Zoom {
+    int position;
+    TUDBtnType button;
+    bool clicked;
+    const char* label;
+  };
+  for (const Zoom& z : {Zoom{50, btNext, false, "50%"}, Zoom{60, btNext, false, "40%"}, Zoom{60, btNext, true, "35%"},
+                        Zoom{70, btNext, true, "30%"}, Zoom{20, btPrev, true, "80%"}}) {
+    s->UpDownZoomPct->SetPosition(z.position);
+    form->GridUpDownClick(nullptr, btNext);
+    if (z.clicked) form->GridUpDownClick(s->UpDownZoomPct, z.button);
+    EXPECT_EQ(s->LabelZoomPct->Caption(), z.label) << z.position;
+  }
+
+  // The pop-up menu acts on the window it opened over.
+  form->FormMarkersWindow->Show();
+  form->PopupMenu1->SetPopupComponent(form->FormMarkersWindow);
+  form->PopupMenu1Popup(form->PopupMenu1);
+  form->Satyontop1Click(nullptr);
+  EXPECT_EQ(form->FormMarkersWindow->FormStyle(), fsStayOnTop);
+  EXPECT_EQ(form->StayOnTop, (std::array<bool, 3>{false, true, false}));
+  form->PopupMenu1Popup(form->PopupMenu1);
+  EXPECT_TRUE(dynamic_cast<TMenuItem*>(form->FindComponent("Satyontop1"))->Checked());
+  form->Satyontop1Click(nullptr);
+  EXPECT_EQ(form->FormMarkersWindow->FormStyle(), fsNormal);
+  form->PopupMenu1Popup(form->PopupMenu1);
+  form->Hide1Click(nullptr);
+  EXPECT_FALSE(form->FormMarkersWindow->Visible());
+  form->PopupMenu1->SetPopupComponent(form);
+  form->PopupMenu1Popup(form->PopupMenu1);
+  EXPECT_EQ(form->PopupWindow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a row of the language table shows now.
+std::string Shown(TMainWindowForm* form, const LanguageRow& row) {
+  TComponent* target = form->LanguageTarget(row);
+  if (target == nullptr) return "<none>";
+  switch (row.property) {
+    case TextProperty::Caption:
+      if (auto* item = dynamic_cast<TMenuItem*>(target)) return item->Caption();
+      return dynamic_cast<TControl*>(target)->Caption();
+    case TextProperty::Hint:
+      return dynamic_cast<TControl*>(target)->Hint();
+    case TextProperty::Filter:
+      return dynamic_cast<TOpenDialog*>(target)->Filter();
+    case TextProperty::DefaultExt:
+      return dynamic_cast<TOpenDialog*>(target)->DefaultExt();
+    case TextProperty::RadioItem: {
+      TStrings* items = dynamic_cast<TRadioGroup*>(target)->Items();
+      return row.index < items->Count() ? items->Strings(row.index) : "<none>";
+    }
+    case TextProperty::ListItem:
+    case TextProperty::AddedItem: {
+      TStrings* items = dynamic_cast<TComboBox*>(target)->Items();
+      return row.index < items->Count() ? items->Strings(row.index) : "<none>";
+    }
+  }
+  return {};
+}
+
+TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
+  Create();
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->SyncroInputBox->SetItemIndex(1);
+  std::vector<std::string> english;
+  for (const LanguageRow& row : LanguageRows()) english.push_back(Shown(form, row));
+
+  s->RadioRussian->SetChecked(true);
+  EXPECT_EQ(form->Language, 1);
+  std::size_t i = 0;
+  for (const LanguageRow& row : LanguageRows()) {
+    const std::string now = Shown(form, row);
+    SCOPED_TRACE(std::string(row.control != nullptr ? row.control : "window") + " " + std::to_string(i));
+    if (now == "<none>") {
+      ++i;
+      continue;  // a control this build of the window does not have
+    }
+    // The settings window's own switch gives the gain label its final text.
+    if (row.russian != nullptr && std::string(row.control ? row.control : "") != "LabelSyncGain")
+      EXPECT_EQ(now, row.russian);
+    else if (row.russian == nullptr)
+      EXPECT_EQ(now, english[i]) << "left as it was";
+    ++i;
+  }
+  s->Show();
+  for (TTabSheet* tab : {s->TabSheetFile, s->Grid, s->InterfaceTab}) {
+    s->PageControl1->SetActivePage(tab);
+    ASSERT_TRUE(s->SaveToPng("vandrel-settings-ru-" + tab->Name() + ".png"));
+  }
+  EXPECT_EQ(s->GroupBoxGains->Caption(), "Channel: gain");
+  EXPECT_EQ(s->RadioGroupFSW->Caption(), "FSW");
+  EXPECT_EQ(s->CheckBox6->Hint(), "Activate autosave");
+  EXPECT_EQ(s->SyncroInputBox->ItemIndex(), 1);
+  EXPECT_EQ(s->SyncroInputBox->Text(), "50 Ом");
+  for (TLabel* label : {s->LabelTimerTimer, s->LabelTimerMode, s->LabelTimerDevider})
+    EXPECT_EQ(label->Left(), s->Bevel1->Left() + (s->Bevel1->Width() - label->Width()) / 2) << label->Caption();
+
+  s->RadioEnglish->SetChecked(true);
+  EXPECT_EQ(form->Language, 0);
+  i = 0;
+  for (const LanguageRow& row : LanguageRows()) {
+    const std::string name = row.control != nullptr ? row.control : "window";
+    if (name == "Button4")
+      EXPECT_EQ(Shown(form, row), "Установить имя файла для сохранения");
+    else if (name != "LabelSyncGain")
+      EXPECT_EQ(Shown(form, row), english[i]) << name;
+    ++i;
+  }
+  EXPECT_EQ(s->SyncroInputBox->Text(), "50 Om");
+
+  // The run button follows the acquisition and the language.
+  struct Run {
+    bool running;
+    TRadioButton* language;
+    const char* caption;
+  };
+  for (const Run& r : {Run{true, s->RadioRussian, "Выкл"}, Run{false, s->RadioRussian, "Вкл"},
+                       Run{true, s->RadioEnglish, "Stop"}, Run{false, s->RadioEnglish, "Run"}}) {
+    form->Running = r.running ? 1 : 0;
+    r.language->SetChecked(true);
+    form->RadioLanguage(nullptr);
+    EXPECT_EQ(form->ButtonRun->Caption(), r.caption);
+  }
+  form->Running = 0;
+}
+
+}  // namespace
