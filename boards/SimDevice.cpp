@@ -9,6 +9,7 @@
 
 #include "boards/SimAnswers.h"
 #include "boards/SimCallLog.h"
+#include "boards/SimDigitalLineBoard.h"
 #include "boards/SimPattern.h"
 #include "boards/SimPpi.h"
 #include "platform/win32/QorVersion.h"
@@ -630,6 +631,10 @@ std::uint32_t SimDevice::GetData(QorBaseType* buffer, std::uint32_t mode) {
     if (logged) hash = HashSamples(reinterpret_cast<const std::int16_t*>(samples32->data), std::size_t{length} * 2);
   } else {
     fill(samples16->data);
+    if (profile_.digitalLines > 0 && !control.pattern && !run_.memory) {
+      StampDigitalLines(samples16->data, runOffset_ + *block * run_.frames, run_.frames, perFrame,
+                        profile_.digitalLines);
+    }
     samples16->SetLength(length);
     if (logged) hash = HashSamples(samples16->data, length);
   }

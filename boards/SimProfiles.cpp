@@ -1,5 +1,6 @@
 #include "boards/SimProfiles.h"
 
+#include "boards/SimDigitalLineBoard.h"
 #include "sdk/QorCaps.h"
 
 namespace simboard {
@@ -122,6 +123,7 @@ const std::vector<BoardProfile>& Profiles() {
        .baseList = {768, 784},
        .serialBase = 160001,
        .ppi = true},
+      DigitalLineBoardProfile(),
   };
   return profiles;
 }

@@ -59,6 +59,10 @@ struct BoardProfile {
   unsigned dacCount = 0;
   double dacRange = 0.0;
 
+  // Digital input lines carried in the low bits of every sample word (16-bit
+  // samples only; 0: none).
+  unsigned digitalLines = 0;
+
   // Capabilities beyond those that follow from the fields above.
   std::vector<std::uint32_t> extraCaps = {};
 };

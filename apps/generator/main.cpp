@@ -1,7 +1,6 @@
 // generator: drives a generator or DAC board with seven waveforms or a
 // recorded file.
-#include "apps/generator/AdditionalWindow.h"
-#include "apps/generator/FileSettingsWindow.h"
+#include "apps/generator/GeneratorWindows.h"
 #include "apps/generator/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/win32/WinFolders.h"
@@ -29,17 +28,12 @@ int main(int argc, char** argv) {
   Application->SetTitle("Signal generator");
   MainForm* form = nullptr;
   Application->CreateForm(form);
-  generator::TForm4* additional = nullptr;
-  Application->CreateForm(additional, *form);
-  generator::TForm7* fileSettings = nullptr;
-  Application->CreateForm(fileSettings, form->settings, [form](bool accepted) { form->FinishFileSettings(accepted); });
-  form->Form7 = fileSettings;
+  generator::CreateGeneratorWindows(Application, *form);
   if (generator::startupFailed) {
     // A fatal start-up step has told the user: no message loop; the forms
     // are freed, the main window last (it saves the settings), and the
     // program ends.
-    delete fileSettings;
-    delete additional;
+    generator::DestroyGeneratorWindows(*form);
     delete form;
     return 0;
   }

@@ -9,33 +9,12 @@
 #include <span>
 
 #include "apps/recorder/AdditionalModeSettings.h"
+#include "apps/recorder/RecorderConfig.h"
 
 namespace strommel {
 
 // The text shown when the additional mode's conditions cannot be used.
 inline constexpr int kTextSynchronisationMistake = 302;
-
-// The additional-mode settings as read from the configuration file; the
-// additional-mode window applies them to its controls.
-struct S_AdditionalModeConfig {
-  std::int32_t mode = 0;         // 0 off, 1 analyse, 2 synchronisation
-  std::int32_t analyzeMode = 0;  // 0 analog channels, 1 digital lines
-  std::int32_t startMode = 2, writeMode = 2, stopMode = 2;
-  std::int32_t startChannel = 0, writeChannel = 0, stopChannel = 0;
-  double startValue = 0.0, writeValue = 0.0, stopValue = 0.0;
-  std::int32_t startUnit = 0, writeUnit = 0, stopUnit = 0;
-  std::int32_t portStartMode = 2, portWriteMode = 2, portStopMode = 2;
-  std::int32_t portStartLine = 0, portWriteLine = 0, portStopLine = 0;
-  std::int32_t synchroMode = 0;  // 0 analog trigger, 1 digital-line trigger
-  std::int32_t synchroAnalogMode = 2;
-  std::int32_t synchroAnalogChannel = 0;
-  double synchroAnalogValue = 0.0;
-  std::int32_t synchroAnalogUnit = 0;
-  std::int32_t synchroPortMode = 2;
-  std::int32_t synchroPortLine = 0;
-  std::int32_t synchroAllSize = 20;        // record length in frames, prehistory included
-  std::int32_t synchroPrehistorySize = 0;  // frames
-};
 
 // The smallest synchronisation record in frames.
 inline constexpr std::int32_t kMinSynchroRecord = 20;

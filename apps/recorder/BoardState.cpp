@@ -53,7 +53,8 @@ void BoardStateDisplay::Set(int state) {
 
 void BoardStateDisplay::Abort(int state, const std::string& text) {
   ConsoleLog("Set error code = %d: %s . Program aborted.", state, text.c_str());
-  if (autoMode_ && postQuit_) postQuit_(0);
+  // An unattended run ends with the failure status.
+  if (autoMode_ && postQuit_) postQuit_(2);
 }
 
 }  // namespace strommel

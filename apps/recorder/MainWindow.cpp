@@ -139,7 +139,7 @@ void T_MainForm::Construct() {
   display = static_cast<ILUPEXE*>(LoadComponentInterface(&displayLibrary, u"LUPEXE", "ILUPEXE"));
   viewAvailable = display != nullptr;
   if (!viewAvailable) Warning(GetLanguageString(kTextNoDisplayLibrary));
-  if (viewAvailable) showForm = new T_ShowForm(nullptr);
+  if (viewAvailable) showForm = new T_ShowForm(nullptr, ShowFormSession());
   // Step 10: the settings object.
   QorDllInterfaceKey settingsKey("QorSimpleConfig", reinterpret_cast<void**>(&config));
   if (libraryLoader->GetLibraryInterface(&settingsKey) != 0 || config == nullptr) {
@@ -153,7 +153,8 @@ void T_MainForm::Construct() {
   // Step 11: the command line.
   if (!services_.commandLine.empty() && !ParseCommandLine(services_.commandLine)) {
     quitRequested = true;
-    services_.postQuit(0);
+    // A script tells a refused command line from a recording that ended.
+    services_.postQuit(kExitRefused);
     return;
   }
   // Step 12: the attention line, the About and additional-mode windows.
@@ -164,7 +165,7 @@ void T_MainForm::Construct() {
   aboutForm = new T_AboutForm(this, services_.opener);
   std::snprintf(infoFile->application, sizeof infoFile->application, "Strommel NX [%s]",
                 aboutForm->VersionText().c_str());
-  additionalModeWindow = new T_AdditionalModeWindow(this);
+  additionalModeWindow = new T_AdditionalModeWindow(this, AdditionalModeWindowSession());
   if (viewAvailable && showForm == nullptr) {
     QuitWithText(kTextNoMemory);
     return;
@@ -283,6 +284,7 @@ T_MainForm::~T_MainForm() {
   for (TSpeedButton* button : channelButtons) delete button;
   channelButtons.clear();
   channelGlyphs.clear();
+  DebugPrint(__LINE__, "Debug stop...");
   ProcessDebugLog().file.Close();
   writer.reset();
   libraryLoader.reset();
@@ -345,7 +347,7 @@ void T_MainForm::RecorderThreadEnded() {
 
 void T_MainForm::QuitWithText(int text) {
   Warning(GetLanguageString(text));
-  services_.postQuit(0);
+  services_.postQuit(autoMode ? kExitFailure : 0);
   quitRequested = true;
 }
 
@@ -406,6 +408,7 @@ void T_MainForm::ApplyInterfaceTexts() {
   ApplyStateTexts(this, board && board->setupDone, board && board->isUsb);
   SelectLanguageButton->SetCaption(languages::CurrentLanguage() == languages::kLanguageEnglish ? "English"
                                                                                                : "Русский");
+  if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }
 
 void T_MainForm::LanguageClick(TObject* Sender) {
@@ -434,15 +437,11 @@ bool T_MainForm::ParseCommandLine(const std::string& commandLine) {
 }
 
 // The unattended mode's settings file is not read yet: the mode ends at once.
-bool T_MainForm::LoadAutoSettings(const std::string& path) {
-  DebugPrint(__LINE__, "LoadAutoSettings \"%s\"", path.c_str());
-  return false;
-}
-
 // The settings kept between runs: the driver, the board and the frequency,
 // and every channel's use, gain and colour.
 int T_MainForm::LoadConfig() {
-  if (config == nullptr || autoMode) return 0;
+  if (autoMode) return LoadAutoConfig();
+  if (config == nullptr) return 0;
   config->Clear();
   if (config->Load(configPath.c_str()) != 0) return 0;
   for (int i = 0; i < 32; ++i) {
@@ -517,9 +516,5 @@ void T_MainForm::Samples1Click(TObject*) {
 void T_MainForm::PreviewStopTime() {}
 
 void T_MainForm::AxisXEditKeyDown() {}
-
-void T_MainForm::ApplyAdditionalModeConfig() {
-  if (additionalModeWindow != nullptr) additionalModeWindow->Apply(additionalMode);
-}
 
 }  // namespace strommel

@@ -18,9 +18,11 @@
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/recorder/AboutForm.h"
+#include "apps/recorder/AdditionalModeCheck.h"
 #include "apps/recorder/AdditionalModeSettings.h"
 #include "apps/recorder/AdditionalModeWindow.h"
 #include "apps/recorder/AttentionBox.h"
+#include "apps/recorder/AutoSettings.h"
 #include "apps/recorder/Board.h"
 #include "apps/recorder/BoardState.h"
 #include "apps/recorder/DiskCheck.h"
@@ -43,6 +45,12 @@ class ILUPEXE;
 
 namespace strommel {
 
+// Exit statuses of a run with a command line: the recording ended by its
+// limit or by a close request (0), the command line or the unattended
+// settings refused (1), any other failure (2).
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailure = 2;
+
 // What the window is given.
 struct RecorderServices {
   // Loaders of the board drivers: the listing asks each driver through a
@@ -53,6 +61,9 @@ struct RecorderServices {
   // The per-user application-data folder; none: the settings file lies in
   // the working folder.
   std::optional<std::string> appData;
+  // The per-user state folder that holds the unattended mode's logs; none:
+  // the system's ($XDG_STATE_HOME, else ~/.local/state).
+  std::optional<std::string> stateFolder;
   // The system's name and version; none when it cannot be asked.
   std::function<std::optional<std::string>()> systemVersion;
   // Opens the About box's links (empty: the desktop's handler).
@@ -67,6 +78,10 @@ struct RecorderServices {
 // The system version as uname gives it ("Linux 6.1.0-13-amd64"); none when
 // uname fails.
 std::optional<std::string> UnameSystemVersion();
+
+// The folder of the unattended mode's logs: <state>/JSC Kelmar-Osten; empty
+// when there is no state folder.
+std::string RecorderLogFolder(const std::optional<std::string>& stateFolder);
 
 // The settings file: <appData>/JSC Kelmar-Osten/Strommel2.cfg, or the bare
 // name in the working folder without an application-data folder.
@@ -240,6 +255,10 @@ class T_MainForm : public TForm {
   void WriteConfig();
   bool ParseCommandLine(const std::string& commandLine);
   bool LoadAutoSettings(const std::string& path);
+  // The unattended mode's LoadConfig: driver, board, rate, channels, cut
+  // value and stop condition from the unattended record; 1 when applied, 0
+  // when the board could not be chosen.
+  int LoadAutoConfig();
   void ApplyInterfaceTexts();
   void SetShowStandartButtonClick(TObject* Sender);
   void SetInterfaceColorClick(TObject* Sender);
@@ -249,12 +268,21 @@ class T_MainForm : public TForm {
   void PreviewStopTime();
   void AxisXEditKeyDown();
   void ApplyAdditionalModeConfig();
+  // The additional-mode window's button: the window shown modally, then the
+  // button's colour and the X axis's time units follow the mode.
+  void AdditionalFileModeClick(TObject* Sender);
+  // What the additional-mode window reads and writes of this window.
+  AdditionalModeSession AdditionalModeWindowSession();
+  // What the live view reads of this window.
+  ShowSession ShowFormSession();
+  LevelScale BoardLevelScale() const;
   void About1Click(TObject* Sender);
   void LanguageClick(TObject* Sender);
 
   // State (Parts' names).
   std::string configPath;
   bool autoMode = false;
+  S_AutoSettings autoSettings;
   bool quitRequested = false;
   bool firstActivation = true;
   int openPanel = 0;
@@ -286,6 +314,11 @@ class T_MainForm : public TForm {
   bool autoStartOnRun = false;
   bool averagingWanted = false;
   S_AdditionalModeSettings additionalMode;
+  // The additional mode as read from the settings file, applied through the
+  // additional-mode window.
+  S_AdditionalModeConfig additionalConfig;
+  // The use-digital-lines setting (true only when the board allows it).
+  bool useDigitalPort = false;
 
   // Board choice.
   bool setupOk = false;

@@ -304,7 +304,8 @@ bool T_MainForm::SelectDeviceFromConfig(const std::string& driverName, std::uint
     DebugPrint(__LINE__, "Driver not founded");
     ConsoleLog("Driver not founded");
     if (autoMode) {
-      services_.postQuit(0);
+      quitRequested = true;
+      services_.postQuit(kExitFailure);
       return false;
     }
     DriverBox->SetItemIndex(DriverBox->Items()->Count() > 0 ? 0 : -1);

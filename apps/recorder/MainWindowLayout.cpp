@@ -445,6 +445,7 @@ void T_MainForm::BuildFilePanel() {
   btnAutoStart->SetAllowAllUp(true);
   AdditionalFileMode = Make<TButton>(this, FileSettingsPanel, "AdditionalFileMode", 8, 346, inner - 8, 25,
                                      "Дополнительные настройки");
+  AdditionalFileMode->OnClick = [this](TObject* s) { AdditionalFileModeClick(s); };
 }
 
 }  // namespace strommel

@@ -209,8 +209,6 @@ void T_MainForm::IsUsageAverageCheckClick(TObject*) {
 }
 
 // The digital lines' use is the live view's; the box only holds it.
-void T_MainForm::IsUseDigitalPortCheckClick(TObject*) {}
-
 // ---------------------------------------------------------------- channel buttons
 
 void T_MainForm::SetChannelButtonCount(int count) {

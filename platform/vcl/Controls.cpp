@@ -14,6 +14,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/VclPrivate.h"
+#include "platform/vcl/WinUser.h"
 #include "platform/win32/WinString.h"
 
 using namespace vcl::detail;
@@ -455,6 +456,13 @@ void TWinControl::WndProc(TMessage& message) {
   if (it != handlers_.end() && it->second) {
     TWndMethod h = it->second;
     h(message);
+    return;
+  }
+  // A paint request, posted from any thread: the control is painted once
+  // when the messages waiting now are done (requests made meanwhile join it).
+  if (message.Msg == WM_PAINT) {
+    Invalidate();
+    if (QWidget* client = ClientWidget(); client != nullptr && client != Widget()) client->update();
     return;
   }
   DefaultHandler(message);

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "boards/SimCallLog.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/ScratchRegistry.h"
@@ -54,13 +55,13 @@ class GeneratorProgram : public qortest::ProgramSuite {
   }
   // Starts the program with a run script; its settings live in a fresh
   // configuration folder of the test's own.
-  void Start(const std::string& script) {
+  void Start(const std::string& script, const std::string& registry = {}) {
     std::ofstream(dir_ + "/script.txt") << script;
     run_ = std::make_unique<qortest::ProgramRun>();
     ASSERT_TRUE(run_->Start({QOR_MODULE_GENERATOR},
                             {{"QT_QPA_PLATFORM", "offscreen"},
                              {"QOR_UNATTENDED", "1"},
-                             {"QOR_REGISTRY_DIR", root_ + "/registry"},
+                             {"QOR_REGISTRY_DIR", registry.empty() ? root_ + "/registry" : registry},
                              {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
                              {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
                              {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
@@ -77,6 +78,17 @@ class GeneratorProgram : public qortest::ProgramSuite {
     std::size_t n = 0;
     for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
     return n;
+  }
+
+  // The board calls that start and stop the output, in order.
+  std::vector<std::string> OutputCalls() const {
+    std::vector<std::string> out;
+    for (const simboard::CallRecord& r : simboard::ReadCallLog(dir_ + "/calls.log")) {
+      if (r.call == "Connect" || r.call == "Init" || r.call == "GetData" || r.call == "Start" || r.call == "Stop") {
+        out.push_back(r.call);
+      }
+    }
+    return out;
   }
 
   std::unique_ptr<qortest::ProgramRun> run_;
@@ -151,6 +163,62 @@ TEST_F(GeneratorProgram, SigtermClosesTheProgramAsTheUserWould) {
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
   EXPECT_NE(Settings().find("DeviceName=KVON8USB\r\n"), std::string::npos) << "the settings are saved";
+}
+
+TEST_F(GeneratorProgram, PlaysASineAndStopsIt) {
+  Start("select Form1.SignalButton #1\n"
+        "click Form1.StartButton\n"
+        "waitfor Form1.StartButton \"Стоп\"\n"
+        "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
+        "wait 300\n"
+        "png " + dir_ + "/playing.png\n"
+        "click Form1.StartButton\n"
+        "waitfor Form1.StartButton \"Старт\"\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_TRUE(fs::exists(dir_ + "/playing.png"));
+  // Connected by the main window and by the settings window, then the
+  // output's two records, its block and its start, and the stop.
+  const std::vector<std::string> calls = OutputCalls();
+  const std::vector<std::string> expected = {"Connect", "Connect", "Init", "Init", "GetData", "Start", "Stop"};
+  ASSERT_GE(calls.size(), expected.size()) << ReadFile(dir_ + "/calls.log");
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected)
+      << ReadFile(dir_ + "/calls.log");
+  EXPECT_NE(Settings().find("\r\nSignalType=1\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(GeneratorProgram, WithoutTheSynthesisModuleItSaysSoAndEnds) {
+  // A store of the test's own without the module's key.
+  const std::string registry = dir_ + "/registry";
+  fs::copy(root_ + "/registry", registry, fs::copy_options::recursive);
+  qortest::ProgramRun tool;
+  ASSERT_TRUE(tool.Start({QOR_MODULE_QOR_REGISTRY, "delete",
+                          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\KPX\\KPX_Wavesmith"},
+                         {{"QOR_REGISTRY_DIR", registry}}, {}, "/dev/null", dir_ + "/tool.txt"));
+  ASSERT_EQ(tool.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ + "/tool.txt");
+  Start("wait 600000\n", registry);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_NE(log.find("MessageBox\tОшибка\tНе могу загрузить библиотеку Wavesmith.dll"), std::string::npos) << log;
+}
+
+TEST_F(GeneratorProgram, SigtermWhileTheOutputRunsClosesInOrder) {
+  Start("select Form1.SignalButton #1\n"
+        "click Form1.StartButton\n"
+        "waitfor Form1.StartButton \"Стоп\"\n"
+        "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
+        "png " + dir_ + "/playing.png\n"
+        "wait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(dir_ + "/playing.png") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/playing.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
+  // The close asks whether the signal is to stay; the settings are written.
+  EXPECT_NE(DialogLog().find("В данный момент сигнал проигрывается"), std::string::npos) << DialogLog();
+  EXPECT_NE(Settings().find("\r\nSignalType=1\r\n"), std::string::npos) << Settings();
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class RecorderProgram : public qortest::ProgramSuite {
                              {"QOR_UNATTENDED", "1"},
                              {"LANG", "ru_RU.UTF-8"},
                              {"XDG_CONFIG_HOME", dir_ + "/config"},
+                             {"XDG_STATE_HOME", dir_ + "/state"},
                              {"QOR_REGISTRY_DIR", root_ + "/registry"},
                              {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
                              {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
@@ -62,6 +63,13 @@ class RecorderProgram : public qortest::ProgramSuite {
   std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
   std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
   bool SettingsWritten() const { return fs::exists(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
+  std::string AutoLog() const { return ReadFile(dir_ + "/state/JSC Kelmar-Osten/AutoLog.txt"); }
+  // An unattended settings file in the test's folder.
+  std::string AutoSettings(const std::string& lines) const {
+    const std::string path = dir_ + "/auto.cfg";
+    std::ofstream(path, std::ios::binary) << "[Strommel]\r\n" << lines;
+    return path;
+  }
 
   std::unique_ptr<qortest::ProgramRun> run_;
 };
@@ -114,10 +122,37 @@ TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
 
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
   Start("close\n", {"--record", "now"});
-  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(Wait(), 1) << Stderr();
   const std::string log = DialogLog();
   EXPECT_EQ(log.rfind("MessageBox\tИнформация\tИспользование программы:", 0), 0u) << log;
   EXPECT_FALSE(SettingsWritten());
+}
+
+TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLine) {
+  struct Case {
+    const char* name;
+    const char* lines;  // nullptr: no settings file
+    int status;
+    std::string logged;
+  } cases[] = {
+      {"no settings file", nullptr, 1, "Config file \"" + dir_ + "/auto.cfg\" not founded... Program aborted"},
+      {"no driver", "BaseNumber=1\r\n", 1, "Required parameters \"DriverName\" is absent... Program aborted"},
+      {"no channels", "DriverName=QSB-1614U\r\nChannelCount=0\r\n", 1,
+       "Parameters \"ChannelCount\" <= 0 (ChannelCount = 0)... Program aborted"},
+      {"a driver not installed", "DriverName=QSB-9999\r\nChannelCount=2\r\n", 2, "Driver not founded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ + "/auto.cfg");
+    fs::remove_all(dir_ + "/state");
+    if (c.lines != nullptr) AutoSettings(c.lines);
+    Start("wait 60000\n", {"/c", dir_ + "/auto.cfg"});
+    EXPECT_EQ(Wait(), c.status) << Stderr();
+    const std::string log = AutoLog();
+    EXPECT_NE(log.find(c.logged + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind(std::string(65, '*'), 0), 0u) << log;
+    EXPECT_FALSE(SettingsWritten());
+  }
 }
 
 }  // namespace

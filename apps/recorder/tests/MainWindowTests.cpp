@@ -179,7 +179,7 @@ TEST_F(RecorderWindow, StartUpFailuresShowTheirBoxAndEndWithoutWritingTheSetting
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, c.box);
     EXPECT_EQ(boxes[0].Caption, c.caption);
-    EXPECT_EQ(quits, c.quit ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(quits, c.quit ? std::vector<int>{*c.commandLine != '\0' ? 1 : 0} : std::vector<int>{});
     EXPECT_EQ(terminations, c.terminated ? 1 : 0);
     EXPECT_TRUE(form->quitRequested);
     delete form;

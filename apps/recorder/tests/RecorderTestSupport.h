@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/WinRegistry.h"
 #include "tests/support/FakeDrivers.h"
 
 namespace strommel::test {
@@ -98,5 +100,23 @@ class AnsweringDevice : public qortest::FakeDevice {
     return qortest::FakeDevice::Get(code, p);
   }
 };
+
+// Registers the display library built beside the tests (QOR_MODULE_DIR) as
+// the recorder looks for it; false without the folder or when the registry
+// refuses.
+inline bool RegisterDisplayLibrary() {
+  const char* modules = std::getenv("QOR_MODULE_DIR");
+  if (modules == nullptr) return false;
+  const std::string path = std::string(modules) + "/LupexE.so";
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool set = RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                  static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
 
 }  // namespace strommel::test

@@ -137,7 +137,7 @@ TEST_F(RecorderStatus, NegativeStatesEndTheUnattendedRunWithALogLine) {
             "Set error code = -2: Unplug . Program aborted.\r\n"
             "Set error code = -1: Error . Program aborted.\r\n"
             "Set error code = -3: Driver . Program aborted.\r\n");
-  EXPECT_EQ(quits_, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(quits_, (std::vector<int>{2, 2, 2}));  // the failure status
 }
 
 TEST_F(RecorderStatus, SwitchingToEnglishWhileUnpluggedShowsUnplug) {

@@ -11,6 +11,7 @@
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/recorder/ViewRecords.h"
+#include "apps/recorder/tests/RecorderTestSupport.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/WinRegistry.h"
@@ -29,17 +30,7 @@ class RecorderView : public qortest::ScratchRegistryTest {
     ScratchRegistryTest::SetUp();
     if (HasFatalFailure()) return;
     Application->Initialize();
-    const char* modules = std::getenv("QOR_MODULE_DIR");
-    ASSERT_NE(modules, nullptr);
-    const std::string path = std::string(modules) + "/LupexE.so";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\LUPEXE", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                             static_cast<DWORD>(path.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    ASSERT_TRUE(test::RegisterDisplayLibrary());
   }
   void TearDown() override {
     UnloadComponentLibrary(&library_);
