@@ -208,6 +208,15 @@ bool Apply(ControlSettings& s, const std::string& key, std::string_view value, s
     s.timeScale = *d;
     return true;
   }
+  if (key == "channels") {
+    const auto n = ParseNumber<std::uint64_t>(value);
+    if (!n || *n < 1 || *n > 32) {
+      why = "expected a channel count of 1 to 32";
+      return false;
+    }
+    s.channels = static_cast<unsigned>(*n);
+    return true;
+  }
   if (key == "getdata.error" || key == "short" || key == "ring") {
     const auto n = ParseNumber<std::uint64_t>(value);
     if (!n || (key != "short" && *n > 0xFFFFFFFFu)) {

@@ -29,6 +29,8 @@
 //   extclock  = <Hz>             the rate under an external clock
 //   initrate  = <Hz>             the rate an acquisition board's Init sets,
 //                                whatever rate it is asked for
+//   channels  = <n>              an acquisition board answers and acquires n
+//                                channels (at most its own)
 //   texts     = normal | empty | fail | null   name and library texts
 //                                (null: answered without a text)
 //   serial    = <number> | fail  serial number answered (0 allowed)
@@ -89,6 +91,7 @@ struct ControlSettings {
   std::uint32_t ring = 0;  // 0: no block is ever lost
   double externalClock = 0.0;
   double pinnedRate = 0.0;  // 0: Init sets the nearest rate the board has
+  std::optional<unsigned> channels;  // fewer channels than the board has
   TextMode texts = TextMode::Normal;
   bool serialFails = false;
   std::optional<std::uint32_t> serial;

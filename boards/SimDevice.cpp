@@ -215,10 +215,11 @@ double SimDevice::NearestRate(double rate) const {
   return r;
 }
 
-std::uint32_t SimDevice::NearestSize(std::uint32_t size) const {
+std::uint32_t SimDevice::NearestSize(std::uint32_t size, std::uint32_t factor) const {
   if (!profile_.sizeList.empty()) {
-    std::uint32_t best = profile_.sizeList.front();
-    for (std::uint32_t s : profile_.sizeList) {
+    std::uint32_t best = profile_.sizeList.front() * factor;
+    for (std::uint32_t entry : profile_.sizeList) {
+      const std::uint32_t s = entry * factor;
       const auto d = [size](std::uint32_t v) { return v > size ? v - size : size - v; };
       if (d(s) < d(best)) {
         best = s;
@@ -227,6 +228,10 @@ std::uint32_t SimDevice::NearestSize(std::uint32_t size) const {
     return best;
   }
   return std::clamp(size, profile_.minBuffer, profile_.maxBuffer);
+}
+
+unsigned SimDevice::ChannelCount(const ControlSettings& control) const {
+  return control.channels ? std::min(*control.channels, profile_.channels) : profile_.channels;
 }
 
 const std::vector<std::uint32_t>& SimDevice::GainList() const {
@@ -314,19 +319,25 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
 
   // Corrections in place, in both modes: what the board will really do.
   init->frequency = control.pinnedRate > 0.0 ? control.pinnedRate : NearestRate(init->frequency);
-  init->bufferSize = NearestSize(init->bufferSize);
+  // Double and quadro modes of a memory board: one channel of each pair or
+  // four, sampled at twice or four times the rate.
+  std::uint32_t factor = 1;
+  if (mem != nullptr && mem->memoryFlags == 1 && caps_.count(QOR_CAPS_DEVICE_DOUBLE_FREQUENCY_MODE)) factor = 2;
+  if (mem != nullptr && mem->memoryFlags == 2 && caps_.count(QOR_CAPS_DEVICE_QUADRO_FREQUENCY_MODE)) factor = 4;
+  init->bufferSize = NearestSize(init->bufferSize, factor);
   const bool differential = dma != nullptr && profile_.differential && (dma->control & 1u) != 0;
-  const unsigned channelCount = differential ? profile_.channels / 2 : profile_.channels;
+  const unsigned boardChannels = ChannelCount(control);
+  const unsigned channelCount = differential ? boardChannels / 2 : boardChannels;
   const std::uint32_t listed = std::min<std::uint32_t>(init->channels.Length(), channelCount);
   Applied applied;
   applied.memory = memory;
   AcquisitionSetup& setup = applied.setup;
-  setup.rate = init->frequency;
-  if (dma != nullptr && (init->startType & 0x10u) != 0) {
+  setup.rate = init->frequency * factor;
+  if ((dma != nullptr || caps_.count(QOR_CAPS_DEVICE_EXTERNAL_FREQUENCY)) && (init->startType & 0x10u) != 0) {
     // An external clock sets the rate; the control file says which.
     setup.rate = control.externalClock > 0.0 ? control.externalClock : profile_.maxRate;
   }
-  applied.externalStart = dma != nullptr && (init->startType & 4u) != 0;
+  applied.externalStart = dma != nullptr && (init->startType & 4u) != 0 && !profile_.startAtOnce;
   setup.bits = profile_.bits;
   setup.inputRange = profile_.inputRange;
   const auto& gains = GainList();
@@ -343,7 +354,8 @@ std::uint32_t SimDevice::InitAcquisition(QorBaseType* structure, std::uint32_t m
     if ((ch.control & 2u) != 0 && source < 0 && i < profile_.syncChannels) {
       source = static_cast<int>(i);
     }
-    if ((ch.control & 1u) != 0) {
+    const bool groupTaken = factor > 1 && !setup.channels.empty() && setup.channels.back().channel / factor == i / factor;
+    if ((ch.control & 1u) != 0 && !groupTaken) {
       setup.channels.push_back({i, ch.gain, std::isfinite(ch.adjustment) ? ch.adjustment : 0.0, (ch.control & 4u) != 0});
     }
   }
@@ -727,7 +739,7 @@ std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
       case QOR_GET_DEVICE_MAX_FREQUENCY: r = AnswerDouble(p, b.maxRate); break;
       case QOR_GET_DEVICE_DATA_SIGNED: r = AnswerU32(p, 1); break;
       case QOR_GET_DEVICE_DATA_BITS: r = AnswerU32(p, b.bits); break;
-      case QOR_GET_DEVICE_CHANNEL_COUNT: r = AnswerU32(p, b.channels); break;
+      case QOR_GET_DEVICE_CHANNEL_COUNT: r = AnswerU32(p, ChannelCount(control)); break;
       case QOR_GET_DEVICE_INPUT_RANGE: r = AnswerDouble(p, b.inputRange); break;
       case QOR_GET_DEVICE_MIN_BUFFER_SIZE: r = AnswerU32(p, b.minBuffer); break;
       case QOR_GET_DEVICE_MAX_BUFFER_SIZE: r = AnswerU32(p, b.maxBuffer); break;

@@ -98,7 +98,11 @@ class SimDevice final : public SimBoardDevice {
   std::uint32_t WaitBuffer(QorBaseType* parameter, const ControlSettings& control);
   std::uint32_t AnswerText(std::uint32_t code, QorBaseType* parameter, const ControlSettings& control);
   double NearestRate(double rate) const;
-  std::uint32_t NearestSize(std::uint32_t size) const;
+  // The nearest size of the list (its entries x factor in the double and
+  // quadro modes), or the size within the limits.
+  std::uint32_t NearestSize(std::uint32_t size, std::uint32_t factor) const;
+  // The board's channels, fewer when the control file says so.
+  unsigned ChannelCount(const ControlSettings& control) const;
   const std::vector<std::uint32_t>& GainList() const;
   bool Present(const ControlSettings& control) const;
 

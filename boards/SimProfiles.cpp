@@ -5,8 +5,10 @@
 
 namespace simboard {
 
-const std::vector<BoardProfile>& Profiles() {
-  static const std::vector<BoardProfile> profiles = {
+namespace {
+
+std::vector<BoardProfile> AllProfiles() {
+  std::vector<BoardProfile> profiles = {
       // A USB board that transfers continuously: 16 channels of 14 bits, a
       // rate list, gains per channel, differential inputs, a digital port
       // (no loopback wire) and two DACs; no hardware synchronisation.
@@ -125,6 +127,14 @@ const std::vector<BoardProfile>& Profiles() {
        .ppi = true},
       DigitalLineBoardProfile(),
   };
+  for (BoardProfile& p : FastProfiles()) profiles.push_back(std::move(p));
+  return profiles;
+}
+
+}  // namespace
+
+const std::vector<BoardProfile>& Profiles() {
+  static const std::vector<BoardProfile> profiles = AllProfiles();
   return profiles;
 }
 
@@ -139,7 +149,7 @@ const BoardProfile* FindProfile(std::string_view name) {
 
 std::set<std::uint32_t> Capabilities(const BoardProfile& p) {
   std::set<std::uint32_t> caps(p.extraCaps.begin(), p.extraCaps.end());
-  caps.insert(p.usb ? QOR_CAPS_DEVICE_USB2_0 : QOR_CAPS_DEVICE_PCI);
+  caps.insert(p.bus != 0 ? p.bus : p.usb ? QOR_CAPS_DEVICE_USB2_0 : QOR_CAPS_DEVICE_PCI);
   if (p.init != InitKind::None) {
     caps.insert(QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE);
     caps.insert(p.init == InitKind::Dma ? QOR_CAPS_SOFT_INIT_DMA : QOR_CAPS_SOFT_INIT_MEMORY);

@@ -31,6 +31,7 @@ struct BoardProfile {
   const char* registryName = "";  // the driver's name in the registry
   const char* fullName = "";      // QOR_GET_DEVICE_NAME
   bool usb = false;                  // USB 2.0 (presence query, hot-plug); else PCI
+  std::uint32_t bus = 0;             // the interface's capability in place of USB 2.0 or PCI (0: by `usb`)
   InitKind init = InitKind::None;
   std::vector<std::uint32_t> baseList = {};  // board numbers or base addresses
   std::uint32_t serialBase = 0;             // serial of board i = serialBase + i
@@ -52,6 +53,9 @@ struct BoardProfile {
   std::vector<std::uint32_t> extSyncGains = {};
   bool differential = false;  // differential inputs halve the channels (QorInitDMA control bit 0)
   bool hardwareAverage = false;  // answers QOR_GET_DEVICE_HARDWARE_AVERAGE
+  // An external start begins its block at once instead of waiting for the
+  // control file's trigger.
+  bool startAtOnce = false;
 
   // Digital ports and DACs.
   std::vector<PortProfile> ports = {};
@@ -68,6 +72,8 @@ struct BoardProfile {
 };
 
 const std::vector<BoardProfile>& Profiles();
+// The fast models of SimProfilesFast.cpp, part of Profiles().
+std::vector<BoardProfile> FastProfiles();
 // The model registered under `name` (exact), or null.
 const BoardProfile* FindProfile(std::string_view name);
 // Every capability code the model answers.

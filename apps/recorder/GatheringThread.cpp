@@ -285,6 +285,15 @@ void T_Data::Loop(std::uint32_t n, std::uint32_t s, void* samples, QorBaseType* 
     QorU32 wait(externalStart ? kNoLimit : kWaitMs);
     const std::uint32_t waited = device->Get(QOR_GET_WAIT_BUFFER_READY, &wait);
     if (stopRequested) return;  // ended by the main window during the wait: it does the rest
+    // A USB board pulled out makes the wait or the fetch fail: that is the
+    // unplug, not a fault of the data.
+    const auto pulledOut = [&] { return board->isUsb && !BoardPresent(device); };
+    if (waited != 0 && pulledOut()) {
+      DebugPrint(__LINE__, "!!!!! Board unplug.... Thread stop");
+      stopRequested = true;
+      unplugged = true;
+      break;
+    }
     if (waited != 0) {
       DebugPrint(__LINE__, "!!!!! Wait buffer error = 0x%08X", waited);
       deviceError = waited;
@@ -294,6 +303,12 @@ void T_Data::Loop(std::uint32_t n, std::uint32_t s, void* samples, QorBaseType* 
       return;
     }
     const std::uint32_t got = device->GetData(buffer, 0);
+    if (got != 0 && pulledOut()) {
+      DebugPrint(__LINE__, "!!!!! Board unplug.... Thread stop");
+      stopRequested = true;
+      unplugged = true;
+      break;
+    }
     if (got != 0) {
       DebugPrint(__LINE__, "!!!!! GetData error = 0x%08X", got);
       deviceError = got;

@@ -39,7 +39,9 @@ constexpr int kTextUsage = 264;
 // here.
 T_MainForm* timerOwner = nullptr;
 
-void SecondTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
+void SecondTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (timerOwner != nullptr) timerOwner->BoardTimerProc();
+}
 
 // The captions of the button column and the panel boxes that the text table
 // leaves to the window.
@@ -50,11 +52,6 @@ const InterfaceText kColumnTexts[] = {
     {"CutGroupBox", 227, kNoText},          {"RealFreqLabel", 21, kNoText},
 };
 
-// The channels' colours until the user chooses others, by channel number
-// modulo 13.
-constexpr TColor kDefaultColours[13] = {0x0000FF, 0xFF0000, 0x008000, 0x82004B, 0x0045FF, 0xD30094, 0xFF00FF,
-                                        0x008CFF, 0x13458B, 0x9314FF, 0xD4FF7F, 0x000080, 0x00FF7F};
-
 }  // namespace
 
 std::optional<std::string> UnameSystemVersion() {
@@ -63,17 +60,13 @@ std::optional<std::string> UnameSystemVersion() {
   return std::string(name.sysname) + " " + name.release;
 }
 
-std::string RecorderConfigPath(const std::optional<std::string>& appData) {
-  if (!appData || appData->empty()) return "strommel2.cfg";
-  return *appData + "/JSC Kelmar-Osten/Strommel2.cfg";
-}
-
 T_MainForm::T_MainForm(TComponent* AOwner, RecorderServices services)
     : TForm(AOwner), services_(std::move(services)) {
   // Step 1: the form and the members.
   BuildControls();
   if (!services_.postQuit) services_.postQuit = [](int code) { PostQuitMessage(code); };
   if (!services_.terminate) services_.terminate = [] { Application->Terminate(); };
+  if (!services_.documentsFolder) services_.documentsFolder = [] { return win32::DocumentsFolder(); };
   diskTest = std::make_unique<C_VKHDDTest>();
   infoFile = std::make_unique<QorInfoFile>();
   driver = std::make_unique<T_Driver>(services_.drivers ? services_.drivers() : nullptr);
@@ -95,7 +88,7 @@ T_MainForm::T_MainForm(TComponent* AOwner, RecorderServices services)
 
 void T_MainForm::Construct() {
   // Step 2: the settings file.
-  configPath = RecorderConfigPath(services_.appData);
+  configPath = RecorderSettingsFile(services_.appData);
   // Step 3.
   cycleStart = false;
   autoStartOnRun = false;
@@ -120,6 +113,7 @@ void T_MainForm::Construct() {
   }
   FrequencyLabelVar->SetCaption("-");
   ManualButton->SetDown(true);
+  ManualButtonClick(ManualButton);
   // Step 7: the system version.
   const std::optional<std::string> system = services_.systemVersion ? services_.systemVersion() : std::nullopt;
   if (!system) {
@@ -171,7 +165,7 @@ void T_MainForm::Construct() {
     return;
   }
   // Step 13.
-  if (showForm != nullptr) showForm->ResetDigitalLines();
+  ResetDigitalLineLooks();
   ShowWindowEnabDis->SetEnabled(viewAvailable);
   gainItems.clear();
   EnumerateDrivers(&T_MainForm::AddDriverIfCapable);
@@ -317,34 +311,6 @@ void T_MainForm::EndGatheringThread() {
   gatheringThread.reset();
 }
 
-void T_MainForm::FormCloseQuery(TObject*, bool& CanClose) {
-  // A running recording is ended as the Stop button ends it: the board
-  // stops, the thread ends, the file is closed with its description.
-  if (gatheringThread && !gatheringThread->Ended()) {
-    EndGatheringThread();
-    if (writer) writer->CloseFiles();
-  }
-  CanClose = true;
-}
-
-void T_MainForm::RecorderWindowProc(TMessage& Message) {
-  if (Message.Msg == threadEndedMessage) {
-    RecorderThreadEnded();
-    return;
-  }
-  if (savedWindowProc) {
-    savedWindowProc(Message);
-  } else {
-    WndProc(Message);
-  }
-}
-
-void T_MainForm::RecorderThreadEnded() {
-  DebugPrint(__LINE__, "Thread ended");
-  EndGatheringThread();
-  if (writer) writer->CloseFiles();
-}
-
 void T_MainForm::QuitWithText(int text) {
   Warning(GetLanguageString(text));
   services_.postQuit(autoMode ? kExitFailure : 0);
@@ -417,10 +383,6 @@ void T_MainForm::LanguageClick(TObject* Sender) {
   if (!DriverBox->Text().empty()) SetCaption(MainWindowCaption(DriverBox->Text()));
 }
 
-void T_MainForm::About1Click(TObject*) {
-  if (aboutForm != nullptr) aboutForm->ShowModal();
-}
-
 // The command line: "/c <file>" or "/C <file>" selects the unattended mode.
 bool T_MainForm::ParseCommandLine(const std::string& commandLine) {
   if (commandLine.rfind("/c ", 0) != 0 && commandLine.rfind("/C ", 0) != 0) {
@@ -435,86 +397,5 @@ bool T_MainForm::ParseCommandLine(const std::string& commandLine) {
   autoMode = true;
   return true;
 }
-
-// The unattended mode's settings file is not read yet: the mode ends at once.
-// The settings kept between runs: the driver, the board and the frequency,
-// and every channel's use, gain and colour.
-int T_MainForm::LoadConfig() {
-  if (autoMode) return LoadAutoConfig();
-  if (config == nullptr) return 0;
-  config->Clear();
-  if (config->Load(configPath.c_str()) != 0) return 0;
-  for (int i = 0; i < 32; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Active%d", i);
-    channelActive[i] = config->GetBool("Channels", key, false) ? 1 : 0;
-    std::snprintf(key, sizeof key, "Gain%d", i);
-    channelGains[i] = config->GetInt("Channels", key, 1);
-    std::snprintf(key, sizeof key, "Color%d", i);
-    channelColors[i] = config->GetInt("Channels", key, kDefaultColours[i % 13]);
-  }
-  const std::string driverName = config->GetString("Strommel", "DriverName", "");
-  const auto boardNumber = static_cast<std::uint32_t>(config->GetInt("Strommel", "BaseAddress", 1));
-  const double frequency = config->GetDouble("Strommel", "Frequency", 1000.0);
-  SelectDeviceFromConfig(driverName, boardNumber, frequency);
-  return 1;
-}
-
-void T_MainForm::WriteConfig() {
-  if (config == nullptr || autoMode) return;
-  config->Clear();
-  config->SetInt("Strommel", "Language", languages::CurrentLanguage() == languages::kLanguageEnglish ? 1 : 0);
-  config->SetString("Strommel", "DriverName", DriverBox->Text().c_str());
-  config->SetInt("Strommel", "BaseAddress",
-                 BaseBox->Items()->Count() == 0 ? 0 : static_cast<std::int32_t>(BoardNumberAt(BaseBox->ItemIndex())));
-  const std::optional<double> frequency = languages::TryTextToFloat(FreqBox->Text());
-  config->SetDouble("Strommel", "Frequency", frequency ? *frequency : (board ? board->maxFrequency : 0.0));
-  for (int i = 0; i < 32; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Color%d", i);
-    config->SetInt("Channels", key, channelColors[i]);
-    std::snprintf(key, sizeof key, "Active%d", i);
-    config->SetBool("Channels", key, channelActive[i] != 0);
-    std::snprintf(key, sizeof key, "Gain%d", i);
-    config->SetInt("Channels", key, channelGains[i]);
-  }
-  win32::EnsureFolder(std::filesystem::path(configPath).parent_path().string());
-  const std::uint32_t saved = config->Save(configPath.c_str());
-  DebugPrint(__LINE__, "WriteConfig \"%s\" = 0x%x", configPath.c_str(), static_cast<unsigned>(saved));
-}
-
-// The view settings' handlers, the stop modes' handlers and the additional
-// mode's settings are those of the view, recording and additional-mode
-// windows; until they are there these keep the window as it stands.
-void T_MainForm::SetShowStandartButtonClick(TObject*) {
-  for (int i = 0; i < 32; ++i) channelColors[i] = kDefaultColours[i % 13];
-  ReloadColorAndState();
-  CompactActiveColors();
-}
-
-void T_MainForm::SetInterfaceColorClick(TObject*) {
-  SetInterfaceColorBox->SetVisible(true);
-  SetAxisParamsBox->SetVisible(false);
-  SetFontParamBox->SetVisible(false);
-}
-
-void T_MainForm::SetAxisParamsClick(TObject* Sender) {
-  if (Sender == nullptr) return;
-  SetInterfaceColorBox->SetVisible(false);
-  SetAxisParamsBox->SetVisible(true);
-  SetFontParamBox->SetVisible(false);
-}
-
-void T_MainForm::TimeButtonClick(TObject*) { PreviewStopTime(); }
-
-void T_MainForm::Samples1Click(TObject*) {
-  Samples1->SetChecked(true);
-  AxisXButton->SetTag(0);
-  AxisXButton->SetCaption(Samples1->Caption());
-}
-
-void T_MainForm::PreviewStopTime() {}
-
-void T_MainForm::AxisXEditKeyDown() {}
 
 }  // namespace strommel

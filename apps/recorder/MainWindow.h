@@ -9,6 +9,7 @@
 // registry and their own quit and terminate recorders.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +28,10 @@
 #include "apps/recorder/BoardState.h"
 #include "apps/recorder/DiskCheck.h"
 #include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/RecorderConfig.h"
 #include "apps/recorder/ShowForm.h"
+#include "apps/recorder/StartSettings.h"
+#include "apps/recorder/StopLimits.h"
 #include "apps/recorder/WriteBehindWriter.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -38,6 +42,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QorDllClient.h"
 #include "sdk/QorDriverAccess.h"
+#include "platform/win32/WinTime.h"
 #include "sdk/QorInfoFile.h"
 
 class IQorSimpleConfig;
@@ -73,6 +78,9 @@ struct RecorderServices {
   std::function<void(int)> postQuit;
   // Ends the application at once.
   std::function<void()> terminate;
+  // The user's documents folder, where data files go when no folder is
+  // known (empty: the desktop's one).
+  std::function<std::string()> documentsFolder;
 };
 
 // The system version as uname gives it ("Linux 6.1.0-13-amd64"); none when
@@ -82,10 +90,6 @@ std::optional<std::string> UnameSystemVersion();
 // The folder of the unattended mode's logs: <state>/JSC Kelmar-Osten; empty
 // when there is no state folder.
 std::string RecorderLogFolder(const std::optional<std::string>& stateFolder);
-
-// The settings file: <appData>/JSC Kelmar-Osten/Strommel2.cfg, or the bare
-// name in the working folder without an application-data folder.
-std::string RecorderConfigPath(const std::optional<std::string>& appData);
 
 class T_MainForm : public TForm {
  public:
@@ -106,6 +110,7 @@ class T_MainForm : public TForm {
   TLabel* LanguageInterfaceLabel;
   TSpeedButton* SelectLanguageButton;
   TLabel* AttentionEdit;
+  TProgressBar* ProgressBarSave;
   TTimer* Timer1;
   TStatusBar* StatusBar1;
 
@@ -164,6 +169,8 @@ class T_MainForm : public TForm {
   TMenuItem *Samples1, *Microsecond1, *Milisecond1, *Second1, *Minute1, *Hour1;
   TMenuItem *Volts1, *Millivolts1, *MicroVolt1, *ADCCodes1, *Auto1;
   TMenuItem *Russian1, *English1;
+  TLabel* Label7;
+  TFontDialog* FontDialog1;
 
   // The file panel.
   TPanel* FileSettingsPanel;
@@ -185,17 +192,44 @@ class T_MainForm : public TForm {
   TMainMenu* MainMenu1;
   TMenuItem *View1, *BoardSettingMenu, *MeasuringSettingMenu, *ShannelSettingMenu, *FileSettingsMenu,
       *ProgramSettingMenu, *ShowWindowMenu, *Help1, *Help2, *About1;
+  // The hidden menu of the panel hot keys.
+  TPopupMenu* HotKeyMenu;
+  TMenuItem *Board, *Measuresettings, *Filesettings, *channelsettings, *interfacesettings, *showsignal;
 
   // Start-up and shut-down.
   void SetWindowVisible(TObject* Sender);
   static bool PointInControl(TControl* control, POINT screenPoint);
   void ExitWithCriticalError(int code);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  // The recorder's message handler, in front of the window procedure.
+  // The recorder's message handler, in front of the window procedure: the
+  // gathering thread's end message and the minimise command.
   void RecorderWindowProc(TMessage& Message);
-  // The gathering thread's end message: the thread is ended and the file
-  // closed with its description.
+  // The gathering thread's end message, by the thread's exit code.
   void RecorderThreadEnded();
+
+  // Recording: start, stop, the stop timer and the one-second timer. The
+  // unattended mode starts a recording through StartButtonClick(nullptr).
+  void StartButtonClick(TObject* Sender);
+  void StopButtonClick(TObject* Sender);
+  void StopTimerProc();
+  void BoardTimerProc();
+  // The file panel.
+  void ManualButtonClick(TObject* Sender);
+  void SizeButtonClick(TObject* Sender);
+  void StopAfterEditChange(TObject* Sender);
+  void StopAfterBarChange(TObject* Sender);
+  // The limits of a recording of the listed channels at `frequency`; false
+  // (with text 126 on the attention line) when the stop value is not usable.
+  bool ComputeStopLimits(const RecordedChannelList& channels, float frequency, StopLimits& limits);
+  void ShowRecordedSize(std::int64_t bytes);
+  void SetSettingsEditable(bool editable);
+  void MakeNextFileName();
+  void ButtonSetFileNameClick(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FileNameEditChange(TObject* Sender);
+  void HDDSpeedTestCheckClick(TObject* Sender);
+  // The additional mode: the check before a recording, the window's button.
+  bool CheckAdditionalMode();
 
   // Driver list and board choice.
   static void AddDriverIfCapable(const std::string& name, T_MainForm* form);
@@ -263,6 +297,17 @@ class T_MainForm : public TForm {
   void SetShowStandartButtonClick(TObject* Sender);
   void SetInterfaceColorClick(TObject* Sender);
   void SetAxisParamsClick(TObject* Sender);
+  void SetFontParamClick(TObject* Sender);
+  void ADCCodes1Click(TObject* Sender);
+  void btnFontSelectClick(TObject* Sender);
+  void SetShowForPrintClick(TObject* Sender);
+  void SetMainFormTopCheckClick(TObject* Sender);
+  void SetWindowButtonClick(TObject* Sender);
+  void Help2Click(TObject* Sender);
+  // A panel command: the button turned over and its panel shown or hidden;
+  // nothing while the button is disabled.
+  void TogglePanel(TSpeedButton* button);
+  void ResetDigitalLineLooks();
   void TimeButtonClick(TObject* Sender);
   void Samples1Click(TObject* Sender);
   void PreviewStopTime();
@@ -313,10 +358,37 @@ class T_MainForm : public TForm {
   bool cycleStart = false;
   bool autoStartOnRun = false;
   bool averagingWanted = false;
+  // The view's font and the live view's settings the file keeps.
+  std::string axisFontName;
+  std::int32_t axisFontSize = 0;
+  std::int32_t followToData = 0;
+  bool pixelMode = false;
+  std::int32_t showSignalMode = 0;
   S_AdditionalModeSettings additionalMode;
-  // The additional mode as read from the settings file, applied through the
-  // additional-mode window.
+  // The additional mode as the settings file gave it.
   S_AdditionalModeConfig additionalConfig;
+
+  // Recording state.
+  std::string currentFileName;
+  int fileNumber = 0;
+  bool fileNumberAdvanced = false;
+  bool fileNameFromAutoSettings = false;
+  bool stopByTimer = false;
+  bool recordingActive = false;
+  bool restartPending = false;
+  bool stoppedByUser = false;
+  bool closing = false;
+  bool boardReady = false;
+  SYSTEMTIME startTime{};
+  SYSTEMTIME stopTime{};
+  // When the file was created, on the monotonic clock (the elapsed time).
+  std::chrono::steady_clock::time_point startTicks{};
+  std::uint64_t timerTicks = 0;
+  std::uint64_t tickLimit = 0;
+  // The bytes the running recording ends at; 0: no byte limit.
+  std::uint64_t recordingSizeLimit = 0;
+  // Handed to each recording's gathering thread for the live view.
+  GatherViewCallback liveViewCallback = nullptr;
   // The use-digital-lines setting (true only when the board allows it).
   bool useDigitalPort = false;
 
@@ -357,8 +429,27 @@ class T_MainForm : public TForm {
   void BuildProgramPanel();
   void BuildFilePanel();
   void BuildMenus();
+  void ShowOptionBox(TPanel* box);
   void Construct();
   void QuitWithText(int text);
+  // Connects the board record to its board number again; the driver's
+  // result (QOR_API_DLL_NOTLOADED without a device).
+  std::uint32_t ConnectBoard();
+  // Refuses a start: the text on the attention line and in the log; the
+  // gathering object made for it is ended and deleted.
+  void RefuseStart(const std::string& text);
+  // The next file name once per recording, shown in FileNameEdit.
+  void AdvanceFileName();
+  // Ends the current gathering object: shutdown, device forgotten, deleted.
+  void DropGatheringThread();
+  // The progress figures of the caption and the bar, at a limit reached.
+  void ShowFullProgress();
+  // Closes the recording file; a failed final write or description shows
+  // text 498 with its reason.
+  void CloseRecordingFile();
+  std::string DataWriteErrorText(DWORD error) const;
+  // The disk check with the disk labels.
+  bool CheckDisk(const std::string& path, DiskInfo& info);
   // Stops the board and ends the gathering thread, waiting for it.
   void EndGatheringThread();
   // The frequency box as an edit box showing `value`, the bar over the

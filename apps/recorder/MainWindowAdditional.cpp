@@ -64,6 +64,8 @@ ShowSession T_MainForm::ShowFormSession() {
   session.viewClosed = [this] {
     ShowWindowEnabDis->SetDown(false);
     if (!Visible()) {
+      // The view goes first, so that minimising does not hide the window again.
+      if (showForm != nullptr) showForm->SetVisible(false);
       Show();
       SetWindowState(wsMinimized);
     }

@@ -176,6 +176,24 @@ void T_MainForm::ApplyBoardModes(bool) {
   if (!IsUsageAverageCheck->Enabled()) SwitchOff(IsUsageAverageCheck, [this] { IsUsageAverageCheckClick(nullptr); });
 }
 
+std::uint32_t T_MainForm::ConnectBoard() {
+  board->setupDone = false;
+  board->connected = false;
+  if (!board->attached || board->device == nullptr) return QOR_API_DLL_NOTLOADED;
+  if (board->running) board->StopDevice();
+  QorDeviceKey key(board->baseAddress);
+  const std::uint32_t result = board->device->Connect(&key, 0);
+  if (result != 0) return result;
+  board->Attach(nullptr);
+  QorU32 serial;
+  if (board->device->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial) == 0) board->serialNumber = serial.data;
+  board->ReadInfoTexts();
+  board->connected = true;
+  board->setupDone = true;
+  board->needsSetup = false;
+  return 0;
+}
+
 void T_MainForm::BaseBoxChange(TObject* Sender) {
   DebugPrint(__LINE__, "Base box change");
   if (attentionBox) attentionBox->SetText(nullptr);
@@ -187,23 +205,8 @@ void T_MainForm::BaseBoxChange(TObject* Sender) {
   setupOk = false;
   board->baseAddress = BoardNumberAt(BaseBox->ItemIndex());
   board->needsSetup = true;
-  board->setupDone = false;
-  board->connected = false;
-  std::uint32_t result = QOR_API_DLL_NOTLOADED;
-  if (board->attached && board->device != nullptr) {
-    if (board->running) board->StopDevice();
-    QorDeviceKey key(board->baseAddress);
-    result = board->device->Connect(&key, 0);
-    if (result == 0) {
-      board->Attach(nullptr);
-      QorU32 serial;
-      if (board->device->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial) == 0) board->serialNumber = serial.data;
-      board->ReadInfoTexts();
-      board->connected = true;
-      board->setupDone = true;
-      board->needsSetup = false;
-    }
-  }
+  const std::uint32_t result = ConnectBoard();
+  boardReady = result == 0;
   if (result != 0) {
     DisableBoardControls();
     BaseBox->SetEnabled(true);

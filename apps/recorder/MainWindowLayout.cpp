@@ -65,6 +65,7 @@ void T_MainForm::BuildControls() {
   BuildProgramPanel();
   BuildFilePanel();
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
 }
 
 void T_MainForm::BuildMenus() {
@@ -81,16 +82,40 @@ void T_MainForm::BuildMenus() {
   Help2 = Item(this, Help1, "Help2", "Помощь");
   About1 = Item(this, Help1, "About1", "О программе");
   SetMenu(MainMenu1);
-  // Each panel item acts as its button does.
-  const std::pair<TMenuItem*, TSpeedButton**> items[] = {
-      {BoardSettingMenu, &BoardSettingEnabDis},   {MeasuringSettingMenu, &MeasuringSettingEnabDis},
-      {ShannelSettingMenu, &ShannelSettingEnabDis}, {FileSettingsMenu, &FileSettingsEnabDis},
-      {ProgramSettingMenu, &ProgramSettingEnabDis}, {ShowWindowMenu, &ShowWindowEnabDis}};
-  for (const auto& [item, button] : items) {
-    item->OnClick = [button](TObject*) {
-      if (*button != nullptr && (*button)->Enabled()) (*button)->Click();
-    };
+  // The panel commands: each View item and its hot-key item turn the panel's
+  // button over.
+  HotKeyMenu = new TPopupMenu(this);
+  HotKeyMenu->SetName("HotKeyMenu");
+  Board = Item(this, HotKeyMenu->Items(), "Board");
+  Measuresettings = Item(this, HotKeyMenu->Items(), "Measuresettings");
+  Filesettings = Item(this, HotKeyMenu->Items(), "Filesettings");
+  channelsettings = Item(this, HotKeyMenu->Items(), "channelsettings");
+  interfacesettings = Item(this, HotKeyMenu->Items(), "interfacesettings");
+  showsignal = Item(this, HotKeyMenu->Items(), "showsignal");
+  struct PanelCommand {
+    TMenuItem* viewItem;
+    TMenuItem* hotKeyItem;
+    TSpeedButton** button;
+    WORD key;
+  };
+  const PanelCommand commands[] = {{BoardSettingMenu, Board, &BoardSettingEnabDis, 'Q'},
+                                   {MeasuringSettingMenu, Measuresettings, &MeasuringSettingEnabDis, 'W'},
+                                   {FileSettingsMenu, Filesettings, &FileSettingsEnabDis, 'E'},
+                                   {ShannelSettingMenu, channelsettings, &ShannelSettingEnabDis, 'R'},
+                                   {ProgramSettingMenu, interfacesettings, &ProgramSettingEnabDis, 'T'},
+                                   {ShowWindowMenu, showsignal, &ShowWindowEnabDis, 'Y'}};
+  for (const PanelCommand& c : commands) {
+    TSpeedButton** button = c.button;
+    c.hotKeyItem->OnClick = [this, button](TObject*) { TogglePanel(*button); };
+    TMenuItem* hotKey = c.hotKeyItem;
+    c.viewItem->OnClick = [hotKey](TObject*) { hotKey->Click(); };
+    c.viewItem->SetShortCut(ShortCut(c.key, {ssCtrl}));
   }
+  TMenuItem* arrange = Item(this, HotKeyMenu->Items(), "ArrangeWindows");
+  arrange->SetShortCut(ShortCut(VK_F1 + 1, {ssCtrl}));
+  arrange->OnClick = [this](TObject* s) { SetWindowButtonClick(s); };
+  Help2->SetShortCut(ShortCut(VK_F1, {}));
+  Help2->OnClick = [this](TObject* s) { Help2Click(s); };
   About1->OnClick = [this](TObject* s) { About1Click(s); };
 
   ColorPopupMenu = new TPopupMenu(this);
@@ -115,6 +140,7 @@ void T_MainForm::BuildMenus() {
     *xUnits[i] = Item(this, AxisXMenu->Items(), xNames[i]);
     (*xUnits[i])->SetTag(i);
     (*xUnits[i])->SetRadioItem(true);
+    (*xUnits[i])->OnClick = [this](TObject* s) { Samples1Click(s); };
   }
   Samples1->SetChecked(true);
   AxisYMenu = new TPopupMenu(this);
@@ -124,7 +150,10 @@ void T_MainForm::BuildMenus() {
   for (int i = 0; i < 5; ++i) {
     *yUnits[i] = Item(this, AxisYMenu->Items(), yNames[i]);
     (*yUnits[i])->SetTag(i);
+    (*yUnits[i])->OnClick = [this](TObject* s) { ADCCodes1Click(s); };
   }
+  Auto1->SetTag(-1);
+  Volts1->SetChecked(true);
   LanguageMenu = new TPopupMenu(this);
   LanguageMenu->SetName("LanguageMenu");
   Russian1 = Item(this, LanguageMenu->Items(), "Russian1", "Русский");
@@ -171,6 +200,10 @@ void T_MainForm::BuildButtonColumn() {
   StopButton = Make<TSpeedButton>(this, StatusGroupBox, "StopButton", 64, 54, 52, 22);
   DrawStartStop(StopButton->Glyph(), false);
   StopButton->GlyphChanged();
+  StartButton->OnClick = [this](TObject* s) { StartButtonClick(s); };
+  StopButton->OnClick = [this](TObject* s) { StopButtonClick(s); };
+  ProgressBarSave = Make<TProgressBar>(this, StatusGroupBox, "ProgressBarSave", 124, 56, kColumnWidth - 8 - 132, 18);
+  ProgressBarSave->SetMax(100);
   top += 84;
 
   StartLabelBox = Make<TGroupBox>(this, this, "StartLabelBox", 4, top, kColumnWidth - 8, 112, "Состояние");
@@ -199,6 +232,7 @@ void T_MainForm::BuildButtonColumn() {
   top += 44;
 
   LanguageInterfaceLabel = Make<TLabel>(this, this, "LanguageInterfaceLabel", 8, top + 5, 100, 16, "Язык:");
+  LanguageInterfaceLabel->OnClick = [this](TObject*) { SelectLanguageButton->Click(); };
   SelectLanguageButton = Make<TSpeedButton>(this, this, "SelectLanguageButton", 112, top, 120, 24, "Русский");
   SelectLanguageButton->OnClick = [this](TObject*) {
     const POINT p = SelectLanguageButton->ClientToScreen(POINT{0, SelectLanguageButton->Height()});
@@ -373,36 +407,56 @@ void T_MainForm::BuildProgramPanel() {
                                     "Показывать настройки");
   HDDSpeedTestCheck = Make<TCheckBox>(this, SettingsBox, "HDDSpeedTestCheck", 8, 60, inner - 16, 17,
                                       "Проверять скорость диска");
-  InterfaceGroupBox = Make<TGroupBox>(this, ProgramSettingsPanel, "InterfaceGroupBox", 4, 92, inner, 170, "Интерфейс");
-  const int third = (inner - 16) / 3;
-  SetInterfaceColor = Make<TSpeedButton>(this, InterfaceGroupBox, "SetInterfaceColor", 8, 20, third, 24, "Цвета");
-  SetAxisParams = Make<TSpeedButton>(this, InterfaceGroupBox, "SetAxisParams", 8 + third, 20, third, 24, "Оси");
-  SetFontParam = Make<TSpeedButton>(this, InterfaceGroupBox, "SetFontParam", 8 + 2 * third, 20, third, 24, "Шрифт");
+  HDDSpeedTestCheck->OnClick = [this](TObject* s) { HDDSpeedTestCheckClick(s); };
+  SetMainFormTopCheck->OnClick = [this](TObject* s) { SetMainFormTopCheckClick(s); };
+  InterfaceGroupBox = Make<TGroupBox>(this, ProgramSettingsPanel, "InterfaceGroupBox", 4, 92, inner, 200, "Интерфейс");
+  // The three option buttons stack; the shown box lies under its button.
+  const int wide = inner - 16;
+  SetInterfaceColor = Make<TSpeedButton>(this, InterfaceGroupBox, "SetInterfaceColor", 8, 20, wide, 24, "Цвета");
+  SetAxisParams = Make<TSpeedButton>(this, InterfaceGroupBox, "SetAxisParams", 8, 44, wide, 24, "Оси");
+  SetFontParam = Make<TSpeedButton>(this, InterfaceGroupBox, "SetFontParam", 8, 68, wide, 24, "Шрифт");
   for (TSpeedButton* b : {SetInterfaceColor, SetAxisParams, SetFontParam}) b->SetGroupIndex(5);
   SetInterfaceColor->SetDown(true);
   SetInterfaceColor->OnClick = [this](TObject* s) { SetInterfaceColorClick(s); };
   SetAxisParams->OnClick = [this](TObject* s) { SetAxisParamsClick(s); };
-  SetFontParam->OnClick = [this](TObject*) {
-    SetInterfaceColorBox->SetVisible(false);
-    SetAxisParamsBox->SetVisible(false);
-    SetFontParamBox->SetVisible(true);
-  };
-  SetInterfaceColorBox = Make<TPanel>(this, InterfaceGroupBox, "SetInterfaceColorBox", 8, 44, inner - 16, 116);
-  SetAxisParamsBox = Make<TPanel>(this, InterfaceGroupBox, "SetAxisParamsBox", 8, 44, inner - 16, 116);
-  SetFontParamBox = Make<TPanel>(this, InterfaceGroupBox, "SetFontParamBox", 8, 44, inner - 16, 116);
+  SetFontParam->OnClick = [this](TObject* s) { SetFontParamClick(s); };
+  SetInterfaceColorBox = Make<TPanel>(this, InterfaceGroupBox, "SetInterfaceColorBox", 8, 40, wide, 104);
+  SetAxisParamsBox = Make<TPanel>(this, InterfaceGroupBox, "SetAxisParamsBox", 8, 64, wide, 104);
+  SetFontParamBox = Make<TPanel>(this, InterfaceGroupBox, "SetFontParamBox", 8, 88, wide, 104);
+  for (TPanel* box : {SetInterfaceColorBox, SetAxisParamsBox, SetFontParamBox}) box->SetBevelOuter(bvNone);
   SetShowStandartButton =
-      Make<TButton>(this, SetInterfaceColorBox, "SetShowStandartButton", 8, 10, inner - 32, 25, "По умолчанию");
+      Make<TButton>(this, SetInterfaceColorBox, "SetShowStandartButton", 8, 14, wide - 16, 25, "По умолчанию");
   SetShowStandartButton->OnClick = [this](TObject* s) { SetShowStandartButtonClick(s); };
-  SetShowForPrint = Make<TButton>(this, SetInterfaceColorBox, "SetShowForPrint", 8, 40, inner - 32, 25, "Для печати");
-  AxisXEdit = Make<TEdit>(this, SetAxisParamsBox, "AxisXEdit", 8, 12, 120, 21, "10000");
-  AxisXButton = Make<TSpeedButton>(this, SetAxisParamsBox, "AxisXButton", 132, 11, inner - 156, 23, "Отсчёты");
-  AxisYEdit = Make<TEdit>(this, SetAxisParamsBox, "AxisYEdit", 8, 42, 120, 21, "1");
-  AxisYButton = Make<TSpeedButton>(this, SetAxisParamsBox, "AxisYButton", 132, 41, inner - 156, 23, "В");
-  btnFontSelect = Make<TButton>(this, SetFontParamBox, "btnFontSelect", 8, 10, inner - 32, 25, "шрифт...");
+  SetShowForPrint = Make<TButton>(this, SetInterfaceColorBox, "SetShowForPrint", 8, 44, wide - 16, 25, "Для печати");
+  SetShowForPrint->OnClick = [this](TObject* s) { SetShowForPrintClick(s); };
+  AxisXEdit = Make<TEdit>(this, SetAxisParamsBox, "AxisXEdit", 8, 16, 120, 21, "10000");
+  AxisXButton = Make<TSpeedButton>(this, SetAxisParamsBox, "AxisXButton", 132, 15, wide - 140, 23, "Отсчёты");
+  AxisYEdit = Make<TEdit>(this, SetAxisParamsBox, "AxisYEdit", 8, 50, 120, 21, "1");
+  AxisYButton = Make<TSpeedButton>(this, SetAxisParamsBox, "AxisYButton", 132, 49, wide - 140, 23, "В");
+  const auto applyOnEnter = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_RETURN) AxisXEditKeyDown();
+  };
+  AxisXEdit->OnKeyDown = applyOnEnter;
+  AxisYEdit->OnKeyDown = applyOnEnter;
+  AxisXButton->OnClick = [this](TObject*) {
+    const POINT p = AxisXButton->ClientToScreen(POINT{0, AxisXButton->Height()});
+    AxisXMenu->Popup(p.x, p.y);
+  };
+  AxisYButton->OnClick = [this](TObject*) {
+    const POINT p = AxisYButton->ClientToScreen(POINT{0, AxisYButton->Height()});
+    AxisYMenu->Popup(p.x, p.y);
+  };
+  btnFontSelect = Make<TButton>(this, SetFontParamBox, "btnFontSelect", 8, 14, wide - 16, 25, "шрифт...");
+  btnFontSelect->OnClick = [this](TObject* s) { btnFontSelectClick(s); };
+  Label7 = Make<TLabel>(this, SetFontParamBox, "Label7", 8, 46, wide - 16, 48, "");
+  Label7->SetWordWrap(true);
+  FontDialog1 = new TFontDialog(this);
+  FontDialog1->SetName("FontDialog1");
   SetAxisParamsBox->SetVisible(false);
   SetFontParamBox->SetVisible(false);
-  GroupBox12 = Make<TGroupBox>(this, ProgramSettingsPanel, "GroupBox12", 4, 266, inner, 56, "Окна");
+  GroupBox12 = Make<TGroupBox>(this, ProgramSettingsPanel, "GroupBox12", 4, 296, inner, 56, "Окна");
   SetWindowButton = Make<TButton>(this, GroupBox12, "SetWindowButton", 8, 20, inner - 16, 25, "Расположить окна");
+  SetWindowButton->OnClick = [this](TObject* s) { SetWindowButtonClick(s); };
 }
 
 void T_MainForm::BuildFilePanel() {
@@ -418,6 +472,10 @@ void T_MainForm::BuildFilePanel() {
   SizeButton = Make<TSpeedButton>(this, FileSettingsPanel, "SizeButton", 8 + 2 * third, 62, third, 24, "По размеру");
   for (TSpeedButton* b : {ManualButton, TimeButton, SizeButton}) b->SetGroupIndex(2);
   TimeButton->OnClick = [this](TObject* s) { TimeButtonClick(s); };
+  ManualButton->OnClick = [this](TObject* s) { ManualButtonClick(s); };
+  SizeButton->OnClick = [this](TObject* s) { SizeButtonClick(s); };
+  ButtonSetFileName->OnClick = [this](TObject* s) { ButtonSetFileNameClick(s); };
+  FileNameEdit->OnChange = [this](TObject* s) { FileNameEditChange(s); };
   StopAfterBox = Make<TGroupBox>(this, FileSettingsPanel, "StopAfterBox", 4, 92, inner, 110, "Остановить после");
   StopAfterBar = Make<TTrackBar>(this, StopAfterBox, "StopAfterBar", 8, 20, inner - 110, 28);
   StopAfterEdit = Make<TEdit>(this, StopAfterBox, "StopAfterEdit", inner - 96, 22, 88, 21, "10");
@@ -425,6 +483,13 @@ void T_MainForm::BuildFilePanel() {
   RadioButton1 = Make<TRadioButton>(this, StopAfterBox, "RadioButton1", 8, 54, radio, 17);
   RadioButton2 = Make<TRadioButton>(this, StopAfterBox, "RadioButton2", 8 + radio, 54, radio, 17);
   RadioButton3 = Make<TRadioButton>(this, StopAfterBox, "RadioButton3", 8 + 2 * radio, 54, radio, 17);
+  RadioButton1->SetChecked(true);
+  for (TRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
+    r->OnClick = [this](TObject* s) { StopAfterEditChange(s); };
+  }
+  StopAfterEdit->OnChange = [this](TObject* s) { StopAfterEditChange(s); };
+  StopAfterBar->SetMax(kStopBarMaximum);
+  StopAfterBar->OnChange = [this](TObject* s) { StopAfterBarChange(s); };
   Label1 = Make<TLabel>(this, StopAfterBox, "Label1", 8, 82, 150, 16, "Размер:");
   Label2 = Make<TLabel>(this, StopAfterBox, "Label2", 166, 82, inner - 174, 16, "Время:");
   DiskInformation = Make<TGroupBox>(this, FileSettingsPanel, "DiskInformation", 4, 206, inner, 62, "Информация о диске");
@@ -446,6 +511,8 @@ void T_MainForm::BuildFilePanel() {
   AdditionalFileMode = Make<TButton>(this, FileSettingsPanel, "AdditionalFileMode", 8, 346, inner - 8, 25,
                                      "Дополнительные настройки");
   AdditionalFileMode->OnClick = [this](TObject* s) { AdditionalFileModeClick(s); };
+  btnAutoStart->OnClick = [this](TObject*) { cycleStart = btnAutoStart->Down(); };
+  chkUseAutoStartOnRun->OnClick = [this](TObject*) { autoStartOnRun = chkUseAutoStartOnRun->Checked(); };
 }
 
 }  // namespace strommel

@@ -25,7 +25,6 @@ using languages::GetLanguageString;
 
 namespace {
 
-constexpr int kTextUndefinedFormat = 126;
 constexpr int kTextGain = 64;
 constexpr int kTextSlowDisk = 419;
 

@@ -78,6 +78,8 @@ PacketChoice ReadPackets(std::string_view sizeText, std::string_view countText, 
   const std::uint32_t first = d.sizeList.Length() > 0 ? d.sizeList[0] : 0;
   p.packetSize = NumberOr(sizeText, first);
   p.packetCount = NumberOr(countText, 1);
+  // A count of 0 stays in its box but takes one packet: a block of no samples cannot be taken.
+  if (p.packetCount == 0) p.packetCount = 1;
   return p;
 }
 

@@ -123,7 +123,7 @@ int MoveSizePosition(int position, int maximum, int oldMode, int newMode);
 std::uint32_t SizeFromList(const DeviceInformation& d, int mode, int position);
 
 // Multi record: the packet size (its text as a number, else entry 0 of
-// sizeList) and the packet count (its text as a number, else 1).
+// sizeList) and the packet count (its text as a number, else 1; 0 counts as 1).
 struct PacketChoice {
   std::uint32_t packetSize = 0;
   std::uint32_t packetCount = 1;

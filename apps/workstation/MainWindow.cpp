@@ -303,6 +303,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 9. The plot is painted whole: no background erase (the paint handler draws everything).
   // 10. Events of the other windows.
   ConnectEvents();
+  ConnectMarkerEvents();
   ConnectConfigurationParts();
   RememberDesignedTexts();
   // 11.
@@ -531,6 +532,8 @@ void TMainWindowForm::ConnectEvents() {
   s->ComboBoxBase->OnChange = vcl::Handler(this, &TMainWindowForm::ConnectDevice);
   s->RadioEnglish->OnClick = vcl::Handler(this, &TMainWindowForm::RadioLanguage);
   s->RadioRussian->OnClick = vcl::Handler(this, &TMainWindowForm::RadioLanguage);
+  s->ButtonSetAxis->OnClick = vcl::Handler(this, &TMainWindowForm::SetAxisClick);
+  ConnectPlotEvents();
   s->BitBtnShowMrksInfo->OnClick = [this](TObject*) { FormMarkersWindow->Show(); };
   ChannelSelection->onChannelsChanged = [this] { SettingsWindow->RefreshChannelLists(); };
   ChannelSelection->onDeactivated = [this] { spbChannels->SetDown(false); };
@@ -538,6 +541,7 @@ void TMainWindowForm::ConnectEvents() {
   spbChannels->OnClick = [this](TObject*) {
     if (spbChannels->Down()) ChannelSelection->Show(); else ChannelSelection->Hide();
   };
+  ConnectParameterControls();
 }
 
 void TMainWindowForm::Abort(const std::string& reason, const std::string& text) {
@@ -642,16 +646,7 @@ void TMainWindowForm::OnGetMinMaxInfo(TMessage& Message) {
   info->ptMinTrackSize = POINT{MinTrackWidth, MinTrackHeight};
 }
 
-void TMainWindowForm::CheckHotPlug(TMessage&) {
-  if (onHotPlugTimer) onHotPlugTimer(this);
-}
 
-void TMainWindowForm::OnDataReady(TMessage&) {
-  // Nothing to show once the display objects are gone (the close handler releases them
-  // before it stops the acquisition, whose loop handles messages).
-  if (Libraries.Display == nullptr && Libraries.Display1 == nullptr) return;
-  if (onDataReady) onDataReady(this);
-}
 
 void TMainWindowForm::Resizing(TWindowState State) {
   if (State != wsNormal) return;
@@ -664,6 +659,7 @@ void TMainWindowForm::FormShow(TObject*) {
 
 void TMainWindowForm::FormResize(TObject*) {
   Resizing(WindowState());
+  LayoutUpperToolBar();
   StatusPanels();
   Invalidate();
 }
@@ -678,36 +674,14 @@ void TMainWindowForm::StatusPanels() {
   panels->Items(0)->SetWidth(std::max(0, StatusBar1->ClientWidth() - w1 - w2));
 }
 
-void TMainWindowForm::FormPaint(TObject*) {
-  // The plot area without data: the panel colour.
-  TCanvas* c = Canvas();
-  c->Brush()->Color = clBtnFace;
-  const int top = ToolBar1->Height() + ToolBar3->Height();
-  c->FillRect(RECT{0, top, ClientWidth(), ClientHeight() - StatusBar1->Height()});
-}
 
 void TMainWindowForm::ButtonSetupClick(TObject*) {
   SettingsWindow->Show();
   SettingsWindow->BringToFront();
 }
 
-void TMainWindowForm::ButtonRunClick(TObject*) {
-  if (onRunStop) onRunStop(this);
-}
 
-void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
-  if (onDeviceChange) {
-    onDeviceChange(this);
-    return;
-  }
-  // Until a board is chosen the probed drivers are let go.
-  DriverClient->Unload();
-  CurrentDevice = nullptr;
-}
 
-void TMainWindowForm::ConnectDevice(TObject*) {
-  if (onConnect) onConnect(this);
-}
 
 void TMainWindowForm::UpdateSaveOptionsFromSettings(bool saveAsReady) {
   SaveAsReady = saveAsReady ? 1 : 0;

@@ -10,14 +10,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/BlockProcessing.h"
+#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/PlotPainting.h"
 #include "apps/workstation/Configuration.h"
 #include "apps/workstation/DisplayLibraries.h"
 #include "apps/workstation/LanguageTable.h"
+#include "apps/workstation/Markers.h"
 #include "apps/workstation/SettingsWindow.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/win32/WinTime.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -39,6 +45,7 @@ class TFormMarkersWindow;
 class TAboutWindow;
 class TOpenDataWindowForm;
 class TFormGains;
+class TFormVerSlider;
 
 // Posted by the acquisition thread after each block.
 inline constexpr UINT WM_ACQUISITION_DATA_READY = 1124;
@@ -207,18 +214,290 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ConnectDevice(TObject* Sender);
   void RadioLanguage(TObject* Sender);
   void UpdateSaveOptionsFromSettings(bool saveAsReady);
-  // Main-window hooks of later work (device road, acquisition, configuration...); each one runs
-  // when it is set.
-  std::function<void(TMainWindowForm*)> onDeviceChange, onConnect, onRunStop, onDataReady, onHotPlugTimer,
-      onLanguage;
+  // Main-window hook of later work (the interface language); it runs when it is set.
+  std::function<void(TMainWindowForm*)> onLanguage;
 
   // ----- device road, acquisition and block processing (MainWindowDevice.cpp) -----
+  // Board state (the device information of the connected board is DeviceInfo).
+  std::uint8_t Connected = 0;
+  bool RestartMark = false;     // an acquisition ran when the board was last found missing
+  std::uint8_t NeedApply = 0;   // the next start sends the record in apply mode
+  std::uint8_t BlockPending = 0;  // a processed block waits for the paint that starts the next
+  std::uint32_t BufferSize = 1024;  // samples per channel as the controls give them
+  std::uint32_t AcquiredSize = 0;   // samples per channel of the block in SampleBuffer
+  float Frequency = 1000.0f;        // Hz, the base mode's rate
+  float FrameFrequency = 0.0f;      // Hz, "Birst" frame rate (clamped on use)
+  int FrequencyMode = 0;            // 0 normal, 1 double, 2 quadro
+  double ShownRate = 0.0;           // Hz, the rate of the last caption
+  SYSTEMTIME StartTime{};
+  std::uint32_t StartTick = 0;
+  std::uint32_t BlockTimeout = 0;   // ms, three block durations
+  std::uint8_t HardwareSync = 0;    // an edge button is down
+  std::uint8_t SyncEdgeRising = 1;
+  std::uint8_t SoftSync = 0;        // the program synchronises the board
+  int SoftSyncMode = 0;             // 0 one channel, 1 all together, 2 all separately
+  int SoftSyncCount = 2;            // samples that confirm a crossing
+  int SyncChannel = 0;
+  static inline int StatusPauseMs = 500;  // the pause after a status text (tests shorten it)
+  ModeChannelLists ChannelLists;    // each frequency mode's channel choice
+  QorInitMemory InitMemory;
+  QorInitDMA InitDMA;
+  BlockProcessor Processor;         // statistics, the view output and the work buffers
+  // Steps of other parts of the window that the device road and the acquisition call (set by
+  // their owners; each runs when it is set): the parameter controls' reset for a newly connected
+  // board (false: it failed), the track bars from a rate and a size, the size change, the rate
+  // range for a channel count, the trigger-source boxes, the view's channel list, the About
+  // window's refresh, the reset of the
+  // averaged marker readings at a start and the zoom's return to the whole view.
+  struct RoadSteps {
+    std::function<bool()> resetParameterControls;
+    std::function<void(double rate, std::uint32_t size)> setTrackBarsFromValues;
+    std::function<void()> trackBarSizeChange;
+    std::function<void(std::uint32_t channels)> updateRateTrackBarRange;
+    std::function<void()> updateTriggerSourceBoxes;
+    std::function<void()> rebuildViewChannelList;
+    std::function<void()> refreshAbout;
+    std::function<void()> resetMarkerReadings;
+    std::function<void()> unzoom;
+  } Steps;
+
+  std::uint32_t LoadDriver();
+  std::uint32_t ConnectSelectedBase();
+  void StartHotPlugTimer();
+  void CheckHotPlug();
+  void ShowDeviceTitle();
+  std::string ErrorText(std::uint32_t code) const;
+  // The error box of a failed device or SDK call, its heading in the interface language.
+  void ShowErrorBox(const std::string& english, const std::string& russian, std::uint32_t code);
+  // Status panel 1 with a text, sized to it plus "0000".
+  void ShowStatus(const std::string& english, const std::string& russian);
+  // The status panels: 1 and 2 sized to their texts plus "0000", 0 the rest of the bar.
+  void StatusPanels();
+  void ApplyParameters(bool rebuildView);
+  void ReadRateControls(float& rate, int& mode);
+  void ReadSizeControls(std::uint32_t& size, int oldMode);
+  AcquisitionControls SnapshotControls() const;
+  std::uint32_t InitDevice(bool trial, float* rateOut);
+  int StartAcquisition();
+  void StopDevice();
+  void FetchData();
+  void ShowSizeAndRate(std::uint32_t size, float rate);
+  static void ReadyLampTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+  BlockInput ProcessInput() const;
+  bool ProcessBlock();
+  void SoftwareSynchronise(int channel, int prehistory, int level);
+  void SetAxisClick(TObject* Sender);
+  void InvalidatePlot();
+  RECT PlotArea() const;
+  // The paint's last step: the next block, or the stop after a single shot.
+  void NextBlockAfterPaint();
+  std::array<bool, kMaxChannels> SelectedChannels() const;
+  void SetRunning(bool on);
 
   // ----- drawing, info view, spectrum and recordings (MainWindowPaint.cpp) -----
+  FrameRate Fps;                    // the frame-rate figures (FrameCount counts fetched blocks)
+  std::uint8_t ShowFpsOn = 0;
+  std::uint8_t MetricsOn = 0;       // spectrum metrics computed and shown
+  std::uint32_t TriggerSample = 0;  // sample of the hardware trigger point
+  vandrel::PlotRanges PlotRanges{};  // the ranges of the last drawing
+  int FirstSample = 0;
+  int DrawnPoints = 0;
+  LupexDrawInfo DrawInfo{};
+  int VerticalShift = 0;            // shift of the whole view in sample units
+  // The renderer of this paint: the bitmap one when it exists and antialiasing is on (or the
+  // other is missing), else the GDI one.
+  ILUPEXE* ActiveDisplay() const;
+  InfoContent InfoViewContent() const;
+  void DrawInfoBlocks(const RECT& area, TCanvas* canvas, int columns, bool inWindow);
+  RECT MeasureInfoBlocks(TCanvas* canvas, int columns);
+  void UpdateParamWindow();
+  void ShowFps();
+  void ResetFading();
+  void BitBtnSaveClick(TObject* Sender);
+  void OpenDataClick(TObject* Sender);
+  // Reads, asks for the layout of and shows the recording chosen in the dialog.
+  void OpenRecording(TOpenDialog* dialog);
+  // The parameters-changed path of the spectrum's settings.
+  void ParametersChanged();
+  void ComboBoxWindowChange(TObject* Sender);
+  void UpDownDBClick(TObject* Sender, TUDBtnType Button);
+  void UpDownAVClick(TObject* Sender);
+  void ConnectPlotEvents();
+  void ReadTriggerSample();
+  bool AutoSaveFailing = false;     // the last automatic save failed (reported once)
+  // The block saved under the next automatic name (automatic saving on).
+  void AutoSaveBlock();
+  // Writes the current block and its description: under `name` (".dat" added), or, when it is
+  // empty, into the automatic file.
+  void SaveBlock(const std::string& name);
 
   // ----- acquisition parameter controls and capabilities (MainWindowControls.cpp) -----
+  // The per-channel settings are Delta (offsets), Input (coupling: 0 DC, 1 AC), Resist (0 1 MOhm,
+  // 1 50 Ohm) and ChannelGains above.
+  float TypedRate = 0.0f;  // Hz, the rate last typed into ComboBoxFreq (0: none)
+  int ChannelPair = 0;     // the pair shown on the input tab (channels 2p and 2p + 1)
+  int ViewChannel = 0;     // item of ComboBoxView (0: all channels)
+  int TriggerChannel = 0;  // channel of the last channel source box chosen
+  std::uint8_t SizeEntryBusy = 0;    // the program moves the size controls
+  std::uint8_t ReconfigureBusy = 0;  // ResetParameterControls runs
+  int LastRatePosition = -1, LastSizePosition = -1;
+
+  // What the controls ask of the neighbouring areas of the window (the device road, the view
+  // options); each part runs when it is set.
+  struct ControlRoads {
+    std::function<void()> stopDevice;                       // stop a running acquisition
+    std::function<void()> needApply;                        // the next apply-mode Init sends
+    std::function<void(bool rebuildView)> applyParameters;  // read the controls, trial Init, captions
+    std::function<int()> startAcquisition;
+    std::function<void(std::uint32_t size, float rate)> showSizeAndRate;
+    std::function<void()> zoomPaneOff;                      // the zoom pane off when shown
+    std::function<void(std::uint32_t count, std::uint32_t first)> showChannelItems;
+    std::function<void(int channel)> drawChannelBadge;
+    std::function<bool()> badgeShowsSyncChannel;  // the channel button shows the trigger's role
+    std::function<void()> setAxis;                // vertical range and full scale again
+    std::function<void()> resetDragOffsets;       // the 64 trace offsets of the drag mode
+    std::function<void(bool on)> setSoftSync;     // the program aligns blocks itself (no trigger)
+  } roads;
+
+  void ConnectParameterControls();
+  // The parameters-changed path: every change of an acquisition parameter ends here.
+  void TrackBarFreqChange(TObject* Sender);
+  void TrackBarSizeChange(TObject* Sender);
+  void GroupBoxSizeDblClick(TObject* Sender);
+  void GroupBoxFreqDblClick(TObject* Sender);
+  void ComboBoxFreqChange(TObject* Sender);
+  void ComboBoxFreqDblClick(TObject* Sender);
+  void ComboBoxFreqKeyPress(TObject* Sender, WCHAR& Key);
+  void ApplyTypedRate();
+  void OnChangeComboBoxView(TObject* Sender);
+  void SpeedButtonGainsClick(TObject* Sender);
+  void spbChannelsClick(TObject* Sender);
+  void ChannelPairChange(TObject* Sender);
+  void Input0Change(TObject* Sender);
+  void Input1Change(TObject* Sender);
+  void ResistChange(TObject* Sender);
+  void Offset0Change(TObject* Sender);
+  void Offset1Change(TObject* Sender);
+  void CBDifferentialClick(TObject* Sender);
+  void CBExtFreqClick(TObject* Sender);
+  void SpeedButtonBirstFreqClick(TObject* Sender);
+  void CheckBoxUseMultClick(TObject* Sender);
+  void PacketSizeChange(TObject* Sender);
+  void EditPacketNumberChange(TObject* Sender);
+  void ButtonPacketNumberClick(TObject* Sender);
+  void PacketSliderChange(TObject* Sender);
+  void GainFrameChange(TObject* Sender);
+  void GainsWindowClosed();
+  void FrameRateSliderChange(TFormVerSlider* Slider);
+  void FrameRateSliderClosed(TFormVerSlider* Slider);
+  void ChannelPairModeItemClick(TObject* Sender);
+  void ComboBoxChChange(TObject* Sender);
+  void ResetParameterControls();
+  void SetTrackBarsFromValues(float rate, std::uint32_t size);
+  void UpdateRateTrackBarRange(std::uint32_t selected);
+  void RebuildViewChannelList();
+  void RebuildChannelPairList();
+  void RebuildGainFrames();
+  // Capability-driven settings and the trigger controls.
+  void EnableControlsByCapabilities();
+  void UpdateInputTabVisibility();
+  void FillExtSyncGainList(int resistance);
+  void RebuildFilterList();
+  void UpdateTriggerSourceBoxes();
+  void TriggerSourceClick(TObject* Sender);
+  void SliderButtonClick(TObject* Sender);
+  void SliderChange(TObject* Sender);
+  void ParameterEditKeyPress(TObject* Sender, WCHAR& Key);
+  void RadioGroupFSWClick(TObject* Sender);
+  void ExtSyncSettingChange(TObject* Sender);
+  void TimerSettingsChange(TObject* Sender);
 
   // ----- markers, mouse, view options and tool bar (MainWindowMarkers.cpp) -----
+  // The two markers (records A and B of each), the trigger marker and the free markers.
+  std::array<LupexMarker, 4> MarkerRecords = InitialMarkerRecords();
+  LupexMarker TriggerMarker = InitialTriggerMarker();
+  int Marker1Sample = -1, Marker2Sample = -1;
+  int MarkerDistance = 0;          // Marker2Sample - Marker1Sample while linked
+  std::uint32_t ActiveMarker = 0;  // low byte: the marker being put; 0x100: the markers are linked
+  std::uint8_t PlaceMarkerMode = 0, MarkerDragged = 0;
+  FreeMarkerPoint FreeMarker1, FreeMarker2;
+  MarkerAverageValues MarkerAverages{};
+  // The view options of the tool bar.
+  std::uint8_t FftView = 0;
+  std::uint8_t SetLevelMode = 0, DragMode = 0, DragAll = 0;
+  int ChannelRole = 0;  // the badge edits 0 SyncChannel, 1 DragChannel, 2 DisplayChannel
+  int DragChannel = 0, DisplayChannel = 0;
+  int DragLast = 0;
+  std::uint32_t DisplayFlags = 0;
+  int Fading = 0;
+  int FrameAveraging = 1;
+  std::uint8_t ZoomShown = 0;
+  int TypedSize = 0;
+  std::vector<std::uint32_t> SizeHistory;
+  std::uint8_t ShowSetupAtFirstResize = 1;
+  std::array<COLORREF, kMaxChannels> ChannelColourTable = TraceColours;
+  int BadgeFontHeight = 0;  // the font height of the badge's last number
+
+  // The marker lists the paint hands to the display object (after BeginDraw), and the
+  // markers window's rows after the drawing.
+  std::vector<LupexMarker> TimeViewMarkers(const BlockView& view);
+  std::vector<LupexMarker> SpectrumViewMarkers(const BlockView& view);
+  void ShowMarkerValues(const std::int16_t* d1, const std::int16_t* d2, const std::vector<LupexMarker>& list);
+  void ShowSpectrumMarkerValues(const float* spectrum, int bins, const vandrel::PlotRanges& ranges,
+                                const LupexMarker& record2, const std::vector<LupexMarker>& list, int channels);
+  void ShowFreeMarkerValues(const std::vector<LupexMarker>& list);
+  int NearestChannel(int index, float y) const;
+  void SetMarkerChannel(int marker, int channel);
+  void SetTriggerFromPointer();
+  // The mouse over the plot (the form's mouse events).
+  void OnMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void OnDblClick(TObject* Sender);
+  void PlaceMarkerClick(TObject* Sender);
+  void LinkMarkersClick(TObject* Sender);
+  // The tool bars and the keyboard.
+  void LayoutUpperToolBar();
+  void FormActivate(TObject* Sender);
+  void UpDownFontClick(TObject* Sender, TUDBtnType Button);
+  void SpeedButtonFFTClick(TObject* Sender);
+  void SpdBtnSyncFrontClick(TObject* Sender);
+  void SpdBtnSyncDeclClick(TObject* Sender);
+  void SpdBtnSetLvlClick(TObject* Sender);
+  void SpeedButton1Click(TObject* Sender);
+  void SpdBtnDragClick(TObject* Sender);
+  void SpdBtnDragAllClick(TObject* Sender);
+  void SpeedButton5Click(TObject* Sender);
+  void SpdBtnHiQuolClick(TObject* Sender);
+  void ToolButton4Click(TObject* Sender);
+  void TBSoftSyncModeClick(TObject* Sender);
+  void MISyncSingleClick(TObject* Sender);
+  void TBSoftSyncSncClick(TObject* Sender);
+  void ToolButton8Click(TObject* Sender);
+  void TBChanTypeClick(TObject* Sender);
+  void MI_CC_Click(TObject* Sender);
+  void ChannelItemClick(TObject* Sender);
+  void BuildChannelMenu();
+  void RepaintChannelMenu();
+  void ShowChannelItems(int count, int first);
+  void DrawChannelBadge(int number);
+  static void DrawColourDot(TCanvas* canvas, const RECT& r, COLORREF colour);
+  void UpdateChannelBadge();
+  int& RoleChannel();
+  void ApplyColourScheme();
+  void ApplyColourSchemeClick(TObject* Sender);
+  // A picture of the plot area with a black frame (null without data or on failure).
+  std::unique_ptr<TBitmap> CapturePlot();
+  void TBSavePic2ClpbrdClick(TObject* Sender);
+  void TBSavePic2FileClick(TObject* Sender);
+  void FormShortCut(TObject* Sender, WORD& Key, TShiftState Shift);
+  void ComboBoxSizeChange(TObject* Sender);
+  void ComboBoxSizeKeyPress(TObject* Sender, WCHAR& Key);
+  void ComboBoxSizeDblClick(TObject* Sender);
+  void EnterTypedSize();
+  // Wires the handlers of this area (the constructor calls it).
+  void ConnectMarkerEvents();
+
 
   // ----- window arrangement and configuration file (MainWindowConfig.cpp) -----
   // Dialogs of "Save Cfg" and "Restore Cfg".
@@ -260,6 +539,14 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ApplyLanguageColumn(int language);
 
  private:
+  // The markers' and the view options' own steps.
+  std::pair<ILUPEXE*, ILUPEXE*> DisplayPair() const;
+  void DragStep(bool leftDown);
+  void PlaceFreeMarker();
+  void EdgeButtonClick(TSpeedButton* button, bool rising);
+  void SetSoftSyncMode(int mode);
+  void ShowChannelRole();
+  void PictureStatus(const std::string& english, const std::string& russian);
   void BuildControls();
   void BuildToolBar3();
   void BuildMenus();
@@ -268,7 +555,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   bool SingleInstance();
   void ReadVersion();
   void Abort(const std::string& reason, const std::string& text);
-  void StatusPanels();
   bool closed_ = false;
   bool constructing_ = true;
 };

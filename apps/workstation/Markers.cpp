@@ -296,7 +296,7 @@ std::optional<MarkerPoint> SpectrumMarkerPoint(const float* spectrum, const Lupe
 
 std::array<std::string, 9> AveragedMarkerRows(const std::optional<MarkerPoint>& m1,
                                               const std::optional<MarkerPoint>& m2, int averaging,
-                                              MarkerAverages& q) {
+                                              MarkerAverageValues& q) {
   if (averaging < 2) return MarkerRows(m1, m2);
   const float a = 1.0f / static_cast<float>(averaging);
   const auto average = [a](float& value, double fresh) { value = (1.0f - a) * value + a * static_cast<float>(fresh); };

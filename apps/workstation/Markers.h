@@ -167,12 +167,12 @@ std::optional<MarkerPoint> SpectrumMarkerPoint(const float* spectrum, const Lupe
 
 // The running averages of the time view's readout: Y1, Y2, Y2-Y1,
 // (Y2-Y1)/(X2-X1), (X2-X1)/(Y2-Y1).
-using MarkerAverages = std::array<float, 5>;
+using MarkerAverageValues = std::array<float, 5>;
 // The rows with averaging over `averaging` blocks (below 2: none, the plain
 // rows); the averages move by 1/averaging toward each new value.
 std::array<std::string, 9> AveragedMarkerRows(const std::optional<MarkerPoint>& m1,
                                               const std::optional<MarkerPoint>& m2, int averaging,
-                                              MarkerAverages& averages);
+                                              MarkerAverageValues& averages);
 // The rows of free markers: the X and Y floats of list records 0 and 2 for
 // the placed ones; 1/(X2-X1) keeps its sign.
 std::array<std::string, 9> FreeMarkerRows(const std::vector<LupexMarker>& list, bool placed1, bool placed2);

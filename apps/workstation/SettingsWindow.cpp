@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/workstation/ErrorText.h"
+#include "apps/workstation/InitStructures.h"
+#include "platform/win32/WinString.h"
 #include "apps/workstation/WorkstationPaths.h"
 #include "platform/vcl/FormBuilder.h"
 #include "platform/win32/WinError.h"
@@ -54,8 +55,6 @@ const char* const kMarkerTypeCaptions[7][3] = {
 
 // The filter codes the acquisition sends for the items of ComboBoxExCb1.
 constexpr INT_PTR kFilterOff = 0;
-constexpr INT_PTR kFilterLow = 1;
-constexpr INT_PTR kFilterHigh = 2;
 
 std::string Decimal(long long v) { return std::to_string(v); }
 
@@ -309,7 +308,7 @@ void TSettingsWindowForm::BuildDeviceTabs() {
   RadioGroupInResistance->Items()->Add("50");
   RadioGroupInResistance->SetItemIndex(0);
   RadioGroupInResistance->SetEnabled(false);
-  cbChannelPairSelect = vcl::Make<TComboBox>(this, TabSheetInput, "cbChannelPairSelect", {8, 80, 80, 22});
+  cbChannelPairSelect = vcl::Make<TComboBox>(this, TabSheetInput, "cbChannelPairSelect", {8, 80, 148, 22});
   cbChannelPairSelect->SetStyle(csDropDownList);
   RGISCh0 = vcl::Make<TRadioGroup>(this, TabSheetInput, "RGISCh0", {96, 4, 60, 70}, "Ch0");
   RGISCh1 = vcl::Make<TRadioGroup>(this, TabSheetInput, "RGISCh1", {162, 4, 60, 70}, "Ch1");
@@ -527,7 +526,7 @@ void TSettingsWindowForm::BuildSyncTabs() {
   LabelSyncLevel = vcl::Make<TLabel>(this, GroupBoxSyncParam, "LabelSyncLevel", {8, 22}, "Level:");
   LabelSyncPrehist = vcl::Make<TLabel>(this, GroupBoxSyncParam, "LabelSyncPrehist", {8, 48}, "Prehist:");
   LabelSyncDelay = vcl::Make<TLabel>(this, GroupBoxSyncParam, "LabelSyncDelay", {8, 74}, "Delay:");
-  LabelHysteresis = vcl::Make<TLabel>(this, GroupBoxSyncParam, "LabelHysteresis", {8, 100}, "Гистерезис");
+  LabelHysteresis = vcl::Make<TLabel>(this, GroupBoxSyncParam, "LabelHysteresis", {8, 74}, "Гистерезис");
   LabelHysteresis->SetVisible(false);
   EditSyncLevel = vcl::Make<TEdit>(this, GroupBoxSyncParam, "EditSyncLevel", {90, 18, 60, 21}, "0");
   EditPrehist = vcl::Make<TEdit>(this, GroupBoxSyncParam, "EditPrehist", {90, 44, 60, 21}, "0");
@@ -637,19 +636,7 @@ void TSettingsWindowForm::SetLanguage(int language) {
   ReplaceComboItem(CBSnapMkr1, 0, kAuto[L]);
   ReplaceComboItem(CBSnapMkr2, 0, kAuto[L]);
 
-  // The filter list: each item carries the code the acquisition sends.
-  int filter = ComboBoxExCb1->ItemIndex();
-  if (filter < 1) filter = 0;
-  static const char* const kOff[3] = {"OFF", "Выкл.", "Filter OFF"};
-  static const char* const kLow[3] = {"High Pass", "ФНЧ", "High Pass"};
-  static const char* const kHigh[3] = {"Low Pass", "ФВЧ", "Low Pass"};
-  ComboBoxExCb1->Items()->Clear();
-  ComboBoxExCb1->Items()->AddObject(kOff[L], reinterpret_cast<void*>(kFilterOff));
-  if (host_.DeviceInfo.hasExtSyncFilterLow)
-    ComboBoxExCb1->Items()->AddObject(kLow[L], reinterpret_cast<void*>(kFilterLow));
-  if (host_.DeviceInfo.hasExtSyncFilterHigh)
-    ComboBoxExCb1->Items()->AddObject(kHigh[L], reinterpret_cast<void*>(kFilterHigh));
-  ComboBoxExCb1->SetItemIndex(filter < ComboBoxExCb1->Items()->Count() ? filter : -1);
+  RebuildFilterList(language);
 
   const bool ru = language == 1;
   const std::string snapMax = ru ? "Привязывать маркер к локальным максимумам" : "Snap the marker to the local maximum";
@@ -677,6 +664,21 @@ void TSettingsWindowForm::SetLanguage(int language) {
     RadioGroupInResistance->SetHint(hostRu ? "Высокоомный вход 1 МОм" : "High Impendance Channel 1 MOm");
   else if (resist == 1)
     RadioGroupInResistance->SetHint(hostRu ? "Низкоомный вход 50 Ом" : "Low Impendance Channel 50 Om");
+}
+
+void TSettingsWindowForm::RebuildFilterList(int language) {
+  // Each item carries the code the acquisition sends; the filter chosen stays chosen, and one that
+  // the board no longer has leaves no choice.
+  const int chosen = ComboBoxExCb1->ItemIndex();
+  const INT_PTR code = chosen > 0 ? reinterpret_cast<INT_PTR>(ComboBoxExCb1->Items()->Objects(chosen)) : kFilterOff;
+  ComboBoxExCb1->Items()->Clear();
+  int index = code == kFilterOff ? 0 : -1;
+  for (const FilterItem& item :
+       ExtSyncFilterItems(host_.DeviceInfo.hasExtSyncFilterLow != 0, host_.DeviceInfo.hasExtSyncFilterHigh != 0, language)) {
+    if (item.code == code) index = ComboBoxExCb1->Items()->Count();
+    ComboBoxExCb1->Items()->AddObject(item.text, reinterpret_cast<void*>(static_cast<INT_PTR>(item.code)));
+  }
+  ComboBoxExCb1->SetItemIndex(index);
 }
 
 void TSettingsWindowForm::RefreshChannelLists() {
@@ -1018,7 +1020,8 @@ void TSettingsWindowForm::FormCloseQuery(TObject*, bool& CanClose) {
 // ----- digital port and DAC ---------------------------------------------------------------------
 
 void TSettingsWindowForm::ShowPortError(const std::string& heading, std::uint32_t code) {
-  Application->MessageBox(ErrorBoxText(heading, code, host_.Language), "Vandrel NX", MB_ICONERROR);
+  Application->MessageBox(win32::Utf16ToUtf8(ErrorBoxText(win32::Utf8ToUtf16(heading), code, host_.Language)), "Vandrel NX",
+                          MB_ICONERROR);
 }
 
 namespace {

@@ -310,6 +310,9 @@ class TSettingsWindowForm : public TForm {
 
   void SetLanguage(int language);
   void RefreshChannelLists();
+  // The external synchronisation's filter list for the board and the language, keeping the
+  // filter chosen (by the code each item carries).
+  void RebuildFilterList(int language);
   void GetSaveTarget(SaveDataAsReadyStruct& out) const;
   void OpenNextAutoSaveFile(SaveDataAsReadyStruct& out);
   void ResetSaveHandle();

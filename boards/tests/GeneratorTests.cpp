@@ -358,9 +358,13 @@ TEST_F(GeneratorBoardTest, TransferStartAndStop) {
   block.SetLength(1000);
   // A slow transfer that a Stop from another thread ends.
   auto transfer = std::async(std::launch::async, [&] { return d->GetData(&block, 0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(d->Stop(), 0u);
-  ASSERT_EQ(transfer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // The transfer may not have begun when Stop first comes, so Stop is repeated until it ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    EXPECT_EQ(d->Stop(), 0u);
+  } while (transfer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(transfer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(transfer.get(), QOR_API_DEVICE_ADCSTOPPEDBYPROGRAM);
 
   Control("calllog = " + log_ + "\n");

@@ -292,12 +292,25 @@ void TControl::SendToBack() {
   if (widget_) widget_->lower();
 }
 
+namespace {
+// The widget that shows what a control paints: a form's client area, else the control's own.
+QWidget* PaintedWidget(TControl* control, QWidget* own) {
+  auto* window = dynamic_cast<TWinControl*>(control);
+  QWidget* client = window != nullptr ? window->ClientWidget() : nullptr;
+  return client != nullptr && client != own ? client : nullptr;
+}
+}  // namespace
+
 void TControl::Invalidate() {
-  if (widget_) widget_->update();
+  if (!widget_) return;
+  widget_->update();
+  if (QWidget* client = PaintedWidget(this, widget_)) client->update();
 }
 
 void TControl::Repaint() {
-  if (widget_) widget_->repaint();
+  if (!widget_) return;
+  widget_->repaint();
+  if (QWidget* client = PaintedWidget(this, widget_)) client->repaint();
 }
 
 void TControl::Update() {

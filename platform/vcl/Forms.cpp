@@ -90,6 +90,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   auto* top = new QWidget(nullptr, Qt::Window);
   client_ = new QWidget(top);
   client_->setAutoFillBackground(true);
+  // A form hears the mouse moving over its client area without a button down (OnMouseMove).
+  client_->setMouseTracking(true);
   top->resize(400, 300);
   Attach(top);
   WatchClient(client_);
@@ -229,10 +231,20 @@ void TForm::SetWindowState(TWindowState state) {
   QWidget* w = Widget();
   if (!w) return;
   switch (state) {
-    case wsMinimized: w->setWindowState(Qt::WindowMinimized); break;
+    case wsMinimized: Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
     case wsMaximized: w->setWindowState(Qt::WindowMaximized); break;
     default: w->setWindowState(Qt::WindowNoState); break;
   }
+}
+
+void TForm::DefaultHandler(TMessage& message) {
+  if (message.Msg != WM_SYSCOMMAND || (message.WParam & 0xFFF0) != SC_MINIMIZE) return;
+  QWidget* w = Widget();
+  minimiseAccepted_ = true;
+  if (!w || w->isMinimized()) return;
+  minimising_ = true;
+  w->setWindowState(w->windowState() | Qt::WindowMinimized);
+  minimising_ = false;
 }
 
 void TForm::SetMenu(TMainMenu* menu) {
@@ -455,6 +467,18 @@ bool TForm::HandleEvent(QObject* watched, QEvent* event) {
       case QEvent::Hide:
         if (!static_cast<QHideEvent*>(event)->spontaneous()) Fire(OnHide, this);
         break;
+      case QEvent::WindowStateChange: {
+        // A minimise that the window manager made is asked of the window procedure afterwards,
+        // and undone when the procedure keeps it from the default handling.
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (event->spontaneous() && !minimising_ && w->isMinimized() &&
+            !(change->oldState() & Qt::WindowMinimized)) {
+          minimiseAccepted_ = false;
+          Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+          if (!minimiseAccepted_) w->setWindowState(change->oldState());
+        }
+        break;
+      }
       case QEvent::Resize:
         QueryMinMaxInfo();
         LayoutClient();

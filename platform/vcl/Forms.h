@@ -44,6 +44,9 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
   TWindowState WindowState() const;
+  // Minimising is asked of the window procedure first, as WM_SYSCOMMAND with SC_MINIMIZE (so
+  // are the window manager's, Application->Minimize and a posted command): a procedure that does
+  // not pass it on keeps the window as it is.
   void SetWindowState(TWindowState state);
   TSizeConstraints Constraints() const { return constraints_; }
   void SetConstraints(const TSizeConstraints& c);
@@ -87,6 +90,8 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
+  // WM_SYSCOMMAND: SC_MINIMIZE minimises the window.
+  void DefaultHandler(TMessage& message) override;
   void ApplyText(const std::string& text) override;
   std::string GetText() const override;
   void ApplyColor() override;
@@ -104,6 +109,10 @@ class QOR_PLATFORM_API TForm : public TWinControl {
   void EnsurePaintImage();
   bool painting_ = false;
   bool keepNext_ = false;
+  // The window is being minimised after its procedure allowed it.
+  bool minimising_ = false;
+  // The default handling of the last minimise command was reached.
+  bool minimiseAccepted_ = false;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;

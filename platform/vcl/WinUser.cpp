@@ -756,10 +756,12 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   TWinControl* c = TWinControl::FindControl(hwnd);
   if (!c || !c->Widget()) return FALSE;
+  // A window's client rectangle is what it paints (a form's client area).
+  QWidget* target = c->ClientWidget() != nullptr ? c->ClientWidget() : c->Widget();
   if (rect)
-    c->Widget()->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    target->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
   else
-    c->Widget()->update();
+    target->update();
   return TRUE;
 }
 

@@ -21,6 +21,7 @@
 #include "apps/recorder/RecorderLogs.h"
 #include "apps/recorder/RecorderTexts.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
+#include "apps/recorder/tests/RecorderWindowFixture.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ApplicationTest.h"
@@ -33,87 +34,9 @@ namespace fs = std::filesystem;
 using qortest::Boxes;
 using languages::GetLanguageString;
 
-const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
-const std::string kDrivers = "SOFTWARE\\Ostwind LTD\\Drivers\\2.0\\";
-
-class RecorderWindow : public qortest::SimBoardsSuite {
- public:
-  static void SetUpTestSuite() {
-    RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB0412M,
-                    QOR_MODULE_SIMBOARD_QSBDIO8A, QOR_MODULE_QORSETTINGS});
-    languages::SetLanguageTable(RecorderTextTable());
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, LANG_RUSSIAN_RU);
-    languages::LoadLanguageStrings(languages::kLanguageRussian);
-  }
-  static void TearDownTestSuite() {
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt);
-    SimBoardsSuite::TearDownTestSuite();
-  }
-  void SetUp() override {
-    SimBoardsSuite::SetUp();
-    qortest::StartApplication();
-    // The display library is looked for under 2.0 (the install step copies its key there).
-    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-  }
-  void TearDown() override {
-    delete form;
-    form = nullptr;
-    ProcessDebugLog().enabled = false;
-    ProcessDebugLog().file.Close();
-    qortest::EndApplication();
-  }
-
-  void RemoveKey(const std::string& key) { ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()), ERROR_SUCCESS) << key; }
-  std::string ConfigFile() const { return folder.Path() + "/JSC Kelmar-Osten/Strommel2.cfg"; }
-  void WriteConfig(const std::string& lines) {
-    fs::create_directories(fs::path(ConfigFile()).parent_path());
-    std::ofstream(ConfigFile(), std::ios::binary) << "[Strommel]\r\n" << lines;
-  }
-
-  void Create(const std::string& commandLine = {}) {
-    RecorderServices services;
-    services.drivers = QorInstalledDrivers::Factory();
-    services.commandLine = commandLine;
-    services.appData = folder.Path();
-    services.systemVersion = [] { return std::optional<std::string>("Linux 6.1.0"); };
-    services.opener = [](const std::string&) { return true; };
-    services.postQuit = [this](int code) { quits.push_back(code); };
-    services.terminate = [this] { ++terminations; };
-    form = new T_MainForm(nullptr, std::move(services));
-    form->SetLeft(0);
-    form->SetTop(0);
-  }
-  void ChooseDriver(const std::string& name) {
-    const int index = form->DriverBox->Items()->IndexOf(name);
-    ASSERT_GE(index, 0) << name;
-    form->DriverBox->SetItemIndex(index);
-    form->DriverBoxChange(form->DriverBox);
-  }
-  // Channels used: the first `count` channels, then the check.
-  void UseChannels(int count) {
-    for (int i = 0; i < 32; ++i) form->channelActive[i] = i < count ? 1 : 0;
-    form->SyncChannelButtons();
-  }
-  static std::vector<std::string> Items(TStrings* strings) {
-    std::vector<std::string> items;
-    for (int i = 0; i < strings->Count(); ++i) items.push_back(strings->Strings(i));
-    return items;
-  }
-  static bool ModuleMapped(const std::string& file) {
-    return test::ReadAll("/proc/self/maps").find(file) != std::string::npos;
-  }
-  static std::string LastInitRate() {
-    const auto inits = Calls("Init");
-    if (inits.empty()) return {};
-    const auto it = inits.back().fields.find("rate");
-    return it == inits.back().fields.end() ? std::string() : it->second;
-  }
-
-  test::ScratchFolder folder;
-  T_MainForm* form = nullptr;
-  std::vector<int> quits;
-  int terminations = 0;
-};
+using test::kDrivers;
+using test::kLibraries;
+using test::RecorderWindow;
 
 // ------------------------------------------------------------------ start-up
 
@@ -261,17 +184,25 @@ TEST_F(RecorderWindow, TheLastResortExitAndThePointTest) {
 // ------------------------------------------------------------------ shut-down
 
 TEST_F(RecorderWindow, ClosingWithARunningRecordingStopsTheBoardBeforeTheFileIsClosed) {
-  Control("timescale = 0.01\n");
-  const std::pair<const char*, std::function<void(RecorderWindow&)>> endings[] = {
-      {"the window is closed",
+  struct Ending {
+    const char* name;
+    const char* control;
+    std::function<void(RecorderWindow&)> end;
+  };
+  const Ending endings[] = {
+      {"the window is closed", "timescale = 0.01\n",
        [](RecorderWindow& t) {
          delete t.form;
          t.form = nullptr;
        }},
-      {"the thread's end message", [](RecorderWindow& t) { t.form->Perform(WM_RECORDER_THREAD_ENDED, 0, 0); }},
+      {"the thread's end message after a failed fetch", "timescale = 0.01\nfail = getdata@6\n",
+       [](RecorderWindow& t) {
+         ASSERT_TRUE(Application->ProcessMessagesUntil([&t] { return !t.form->gatheringThread; }, 10000));
+       }},
   };
-  for (const auto& [name, end] : endings) {
+  for (const auto& [name, control, end] : endings) {
     SCOPED_TRACE(name);
+    Control(control);
     Create();
     ASSERT_TRUE(form->setupOk);
     form->gatheringThread = std::make_unique<T_Data>();
@@ -283,6 +214,9 @@ TEST_F(RecorderWindow, ClosingWithARunningRecordingStopsTheBoardBeforeTheFileIsC
     data.recordedChannels[1] = 1;
     data.recordedGains[0] = data.recordedGains[1] = 1;
     data.frequency = 10000.0f;
+    data.notifyWindow = form->Handle();
+    data.notifyMessage = WM_RECORDER_THREAD_ENDED;
+    data.postMessage = &PostMessage;
     const auto sampleSize = static_cast<std::uint32_t>(form->board->sampleSize);
     ASSERT_TRUE(form->writer->Setup(10000.0f, 1, 2, sampleSize, false, &data, form->board->device,
                                     form->infoFile.get(), form->config));

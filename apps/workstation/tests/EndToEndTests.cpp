@@ -89,10 +89,16 @@ const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
 TEST_F(WorkstationProgram, ARunInRussianShowsTheMainWindowAndKeepsItsConfiguration) {
   fs::create_directories(fs::path(configFile_).parent_path());
   std::ofstream(configFile_, std::ios::binary) << "[Application]\r\nLanguage=1\r\n";
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\ncalllog = " << dir_ << "/calls.log\n";
   auto run = Start("expect MainWindowForm.GroupBoxSize Размер\n"
                    "expect MainWindowForm.ButtonRun Вкл\n"
-                   "expect MainWindowForm.ButtonRun.Enabled false\n"
+                   "expect MainWindowForm.ButtonRun.Enabled true\n"
+                   "click MainWindowForm.ButtonRun\n"
+                   "expect MainWindowForm.ButtonRun Выкл\n"
+                   "wait 500\n"
                    "png " + dir_ + "/main.png\n"
+                   "click MainWindowForm.ButtonRun\n"
+                   "expect MainWindowForm.ButtonRun Вкл\n"
                    "click MainWindowForm.ButtonSetup\n"
                    "expect SettingsWindowForm.ComboBoxDevice.Items QSB-0412M|QSB-1614U\n"
                    "close\n");
@@ -104,6 +110,9 @@ TEST_F(WorkstationProgram, ARunInRussianShowsTheMainWindowAndKeepsItsConfigurati
   const std::string config = ReadFile(configFile_);
   EXPECT_NE(config.find("Language=1"), std::string::npos) << config;
   EXPECT_NE(config.find("DeviceName=QSB-0412M"), std::string::npos) << config;
+  const std::string calls = ReadFile(dir_ + "/calls.log");
+  EXPECT_NE(calls.find("Connect("), std::string::npos) << "the configured board is connected at the start";
+  EXPECT_NE(calls.find("GetData("), std::string::npos) << "Run brings blocks";
 }
 
 TEST_F(WorkstationProgram, StartsWithoutALibraryEndWithTheirBoxesAndWriteNothing) {

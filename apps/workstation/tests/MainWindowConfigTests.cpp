@@ -118,6 +118,8 @@ TEST_F(MainWindowConfigTest, WritingThenReadingRestoresEveryKey) {
   form->EnabledDouble[7] = 1;
   form->SetBounds(40, 30, 900, 600);
   s->SetBounds(70, 80, s->Width(), s->Height());
+  // A block size the connected board offers (reading keeps it within the board's sizes).
+  form->StoredConfiguration.BufferSize = 2048;
 
   const std::string first = File("first.cfg");
   ASSERT_EQ(Save(first), 0u);

@@ -20,70 +20,12 @@
 #include "platform/win32/WinSync.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ScratchRegistry.h"
+#include "apps/workstation/tests/MainWindowFixture.h"
 
 using namespace vandrel;
-namespace fs = std::filesystem;
+using namespace vandrel::test;
 
 namespace {
-
-const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
-
-class MainWindowTest : public qortest::SimBoardsTest {
- public:
-  MainWindowTest() : SimBoardsTest("vandrel-window") {}
-  void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    std::ofstream(control_) << "";
-    ASSERT_NO_FATAL_FAILURE(Install());
-    fs::create_directories(root_ + "/config");
-    fs::create_directories(root_ + "/run");
-    fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    configFile_ = root_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
-    qortest::StartApplication();
-  }
-  void TearDown() override {
-    delete form;
-    form = nullptr;
-    Application->ProcessMessages();
-    EndAcquisitionThreads();
-    qortest::EndApplication();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    SimBoardsTest::TearDown();
-  }
-  // The six boards of this program's tests, the settings and spectrum libraries, and the display
-  // libraries under the version the programs look for.
-  static void Install() {
-    for (const char* module :
-         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
-          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
-          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
-    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
-  }
-  void Create() {
-    MainWindowServices services;
-    services.drivers = std::make_unique<QorInstalledDrivers>();
-    form = new TMainWindowForm(nullptr, std::move(services));
-  }
-  void Config(const std::string& lines) {
-    fs::create_directories(fs::path(configFile_).parent_path());
-    std::ofstream(configFile_, std::ios::binary) << lines;
-  }
-  std::string ConfigText() {
-    std::ifstream in(configFile_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  TMainWindowForm* form = nullptr;
-  std::string configFile_;
-};
 
 TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
   Create();
@@ -93,7 +35,7 @@ TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
             (std::vector<std::string>{"QSB-0412M", "QSB-1614U"}))
       << "the other boards fail the probe";
   EXPECT_EQ(form->SettingsWindow->ComboBoxDevice->ItemIndex(), 0);
-  EXPECT_EQ(form->Caption(), "Vandrel NX");
+  EXPECT_EQ(form->Caption(), "Vandrel NX [QSB-0412M PCI ADC board with memory, 4 channels, 12 bit № 4120001]") << "the first board is connected";
   EXPECT_EQ(form->ClientWidth(), 923);
   EXPECT_EQ(form->MinTrackWidth, 513);
   EXPECT_EQ(form->MinTrackHeight, 276);
@@ -107,7 +49,7 @@ TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
   EXPECT_TRUE(form->SpdBtnHiQuol->Enabled());
   EXPECT_FALSE(form->SpdBtnHiQuol->Down());
   EXPECT_FALSE(form->TBFader->Enabled());
-  EXPECT_FALSE(form->ButtonRun->Enabled());
+  EXPECT_TRUE(form->ButtonRun->Enabled());
   EXPECT_EQ(form->SettingsWindow->ComboBoxWindow->ItemIndex(), 1);
   ASSERT_NE(form->Acquisition, nullptr);
   EXPECT_TRUE(form->Acquisition->acquisitionIdle);
@@ -168,25 +110,18 @@ TEST_F(MainWindowTest, TheLanguageAndTheDeviceComeFromTheConfiguration) {
 TEST_F(MainWindowTest, ClosingRunsTheThirteenStepsAndTouchesNoReleasedObject) {
   Create();
   ASSERT_FALSE(form->Aborted());
-  // A running acquisition on a board, and a block message waiting when the close begins.
-  ASSERT_EQ(form->DriverClient->Device("QSB-1614U", &form->CurrentDevice), 0u);
-  form->Running = 1;
-  int blocksShown = 0;
-  std::vector<std::size_t> stopAt;
-  form->onDataReady = [&](TMainWindowForm*) { ++blocksShown; };
-  form->onRunStop = [&](TMainWindowForm* f) {
-    stopAt.push_back(f->closeSteps.size());
-    EXPECT_EQ(f->Libraries.Display, nullptr);
-    EXPECT_EQ(f->Libraries.Display1, nullptr);
-    EXPECT_EQ(f->Libraries.Spectrum, nullptr);
-    Application->ProcessMessages();  // the stop's loop handles messages
-    f->Running = 0;
-  };
+  // A running acquisition on the first board, whose trigger never comes, and a block message
+  // waiting when the close begins.
+  Control("trigger = never\n");
+  ASSERT_TRUE(form->ButtonRun->Enabled());
+  form->ButtonRunClick(nullptr);
+  ASSERT_EQ(form->Running, 1u);
   ASSERT_TRUE(PostMessage(form->Handle(), WM_ACQUISITION_DATA_READY, 0, 0));
   form->Close();
   EXPECT_EQ(form->closeSteps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
-  EXPECT_EQ(stopAt, std::vector<std::size_t>{7}) << "the stop is step 7";
-  EXPECT_EQ(blocksShown, 0);
+  EXPECT_EQ(form->Running, 0u) << "step 7 stops the acquisition";
+  EXPECT_EQ(form->Fps.frameCount, 0) << "the waiting block message finds the display objects gone";
+  EXPECT_EQ(Count("GetData"), 0);
   EXPECT_EQ(form->SettingsWindow, nullptr);
   EXPECT_EQ(form->DebugWindow, nullptr);
   EXPECT_EQ(form->Config, nullptr);

@@ -350,11 +350,11 @@ TEST(MarkerReadout, PointsOfTheTimeViewAndTheSpectrum) {
 }
 
 TEST(MarkerReadout, AveragingMovesByAFraction) {
-  MarkerAverages q{};
+  MarkerAverageValues q{};
   using Rows = std::array<std::string, 9>;
   // Without averaging: the plain rows.
   EXPECT_EQ(AveragedMarkerRows(MarkerPoint{1.0, 2.0}, MarkerPoint{3.0, -2.0}, 1, q)[6], "-4.0000");
-  EXPECT_EQ(q, MarkerAverages{});
+  EXPECT_EQ(q, MarkerAverageValues{});
   // Over four blocks each value moves a quarter of the way.
   Rows rows = AveragedMarkerRows(MarkerPoint{1.0, 4.0}, MarkerPoint{3.0, 8.0}, 4, q);
   EXPECT_EQ(rows, (Rows{"1.0000", "1.0000", "3.0000", "2.0000", "2.0000", "0.5000", "1", "0.5000", "0.1250"}));

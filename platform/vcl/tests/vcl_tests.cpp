@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QImage>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -479,6 +480,39 @@ TEST_F(VclTest, MinimumTrackingSizeComesFromTheMessageMap) {
   form->SetBounds(form->Left(), form->Top(), 100, 100);
   EXPECT_EQ(form->Width(), 300);
   EXPECT_EQ(form->Height(), 200);
+}
+
+TEST_F(VclTest, EveryMinimiseRequestAsksTheWindowProcedureFirst) {
+  form->Show();
+  bool allow = false;
+  int asked = 0;
+  const TWndMethod passOn = form->WindowProc;
+  form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_MINIMIZE) {
+      ++asked;
+      if (!allow) return;
+    }
+    passOn(m);
+  };
+  const std::pair<const char*, std::function<void()>> requests[] = {
+      {"WindowState", [&] { form->SetWindowState(wsMinimized); }},
+      {"Application->Minimize", [&] { Application->Minimize(); }},
+      {"a posted command", [&] { PostMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      {"the window manager", [&] { form->Widget()->windowHandle()->setWindowStates(Qt::WindowMinimized); }},
+  };
+  for (const bool allowed : {false, true}) {
+    for (const auto& [name, request] : requests) {
+      SCOPED_TRACE(name);
+      allow = allowed;
+      asked = 0;
+      request();
+      Application->ProcessMessages();
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(form->WindowState(), allowed ? wsMinimized : wsNormal);
+      form->SetWindowState(wsNormal);
+      Application->ProcessMessages();
+    }
+  }
 }
 
 TEST_F(VclTest, BorderStylesAndStayOnTopBecomeWindowFlags) {

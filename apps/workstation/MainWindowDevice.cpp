@@ -1,0 +1,647 @@
+// The main window's device road and acquisition: the driver chosen in the
+// settings window, its boards, the connection behind the splash, the title,
+// the hot-plug watch; Run/Stop, the parameters tried and applied, the start of
+// each block, the stop handshake with the acquisition thread, the block
+// fetched and processed, the ready lamp and the size and rate captions.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "apps/workstation/BoardLoadScreen.h"
+#include "apps/workstation/ChannelSelection.h"
+#include "apps/workstation/DebugWindow.h"
+#include "apps/workstation/HotPlug.h"
+#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/MainWindow.h"
+#include "apps/workstation/SiNumbers.h"
+#include "platform/win32/WinString.h"
+#include "platform/win32/WinSync.h"
+#include "platform/win32/WinTime.h"
+#include "sdk/QorErrors.h"
+#include "sdk/QorGetCodes.h"
+#include "sdk/QorStructures.h"
+
+namespace vandrel {
+
+namespace {
+
+std::string Pick(int language, const std::string& english, const std::string& russian) {
+  return language == 1 ? russian : english;
+}
+
+}  // namespace
+
+// ----- texts and boxes -----
+
+std::string TMainWindowForm::ErrorText(std::uint32_t code) const {
+  return win32::Utf16ToUtf8(vandrel::ErrorText(code, Language));
+}
+
+void TMainWindowForm::ShowErrorBox(const std::string& english, const std::string& russian, std::uint32_t code) {
+  const std::u16string title = win32::Utf8ToUtf16(Pick(Language, english, russian));
+  Application->MessageBox(win32::Utf16ToUtf8(ErrorBoxText(title, code, Language)), MessageBoxCaption, MB_ICONERROR);
+}
+
+void TMainWindowForm::ShowStatus(const std::string& english, const std::string& russian) {
+  TStatusPanel* panel = StatusBar1->Panels()->Items(1);
+  panel->SetText(Pick(Language, english, russian));
+  StatusPanels();  // panel 1 sized to its text plus "0000", panel 0 the rest
+  StatusBar1->Repaint();
+}
+
+// ----- the device road -----
+
+std::uint32_t TMainWindowForm::LoadDriver() {
+  CurrentDevice = nullptr;
+  const int index = SettingsWindow->ComboBoxDevice->ItemIndex();
+  if (index < 0) return QOR_API_DEVICE_NOINSTANCE;
+  try {
+    return DriverClient->Device(SettingsWindow->ComboBoxDevice->Items()->Strings(index), &CurrentDevice);
+  } catch (...) {
+    CurrentDevice = nullptr;
+    return QOR_API_FUNCTION_FAILED;
+  }
+}
+
+std::uint32_t TMainWindowForm::ConnectSelectedBase() {
+  const int index = SettingsWindow->ComboBoxBase->ItemIndex();
+  if (CurrentDevice == nullptr || index < 0 || static_cast<std::uint32_t>(index) >= DeviceInfo.baseList.Length())
+    return QOR_API_DEVICE_NOINSTANCE;
+  QorDeviceKey key(DeviceInfo.baseList[static_cast<std::uint32_t>(index)]);
+  return CurrentDevice->Connect(&key, 0);
+}
+
+void TMainWindowForm::StartHotPlugTimer() {
+  if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
+  HotPlugTimer = 0;
+  if (DeviceInfo.isUsb) HotPlugTimer = SetTimer(Handle(), kHotPlugTimerId, 1000, nullptr);
+}
+
+void TMainWindowForm::ShowDeviceTitle() {
+  QorU32 serial;
+  const std::uint32_t result = CurrentDevice != nullptr ? CurrentDevice->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial)
+                                                        : QOR_API_DEVICE_NOINSTANCE;
+  if (result == 0 && serial.data != 0) DeviceInfo.serialNumber = serial.data;
+  TitleText = win32::Utf16ToUtf8(
+      DeviceTitle(win32::Utf8ToUtf16(MessageBoxCaption), DeviceInfo.deviceName, result, serial.data));
+  SetCaption(TitleText);
+  if (AboutWindow != nullptr && Steps.refreshAbout) Steps.refreshAbout();
+}
+
+namespace {
+
+// What both a driver change and a board change do first: the acquisition
+// stopped, the view emptied, the board let go.
+void BeginDeviceChange(TMainWindowForm& w, bool unloadDrivers) {
+  if (w.Running != 0) {
+    w.ButtonRunClick(nullptr);
+    Sleep(20);
+  }
+  w.DataValid = 0;
+  if (w.Steps.unzoom) w.Steps.unzoom();
+  w.Repaint();
+  if (w.CurrentDevice != nullptr) {
+    w.StopDevice();
+    w.Acquisition->SetDevice(nullptr);
+    if (unloadDrivers) {
+      w.DriverClient->Unload();
+      w.CurrentDevice = nullptr;
+    }
+  }
+  w.Connected = 0;
+  w.ButtonRun->SetEnabled(false);
+  w.DataValid = 0;
+  if (w.HotPlugTimer != 0) KillTimer(w.Handle(), w.HotPlugTimer);
+  KillTimer(w.Handle(), kHotPlugTimerId);
+  w.HotPlugTimer = 0;
+}
+
+// The connection behind the splash, the device information, the controls
+// for the board, the title; Run enabled at the end.
+void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
+  {
+    std::unique_ptr<TBoardLoadScreenForm> splash(new TBoardLoadScreenForm(nullptr));
+    splash->LabelSetupMessage->SetCaption(
+        Pick(w.Language, "Device initialization can take some time. Please wait...",
+             "Инициализация устройства может занять некоторое время. Пожалуйста, подождите..."));
+    splash->Show();
+    splash->Update();
+    const std::uint32_t code = w.ConnectSelectedBase();
+    splash->Hide();
+    splash.reset();
+    if (code != 0) {
+      w.ShowErrorBox("Couldn't connect to device!", "Не удалось подключиться к устройству!", code);
+      return;
+    }
+  }
+  if (w.DebugWindow != nullptr) w.DebugWindow->RegisterReceiver(w.CurrentDevice);
+  w.Connected = 1;
+  if (const std::uint32_t code = w.DeviceInfo.Fill(w.CurrentDevice); code != 0) {
+    w.ShowErrorBox("Couldn't get device information!", "Не удалось получить информацию об устройстве!", code);
+    return;
+  }
+  w.StatusBar1->Panels()->Items(2)->SetText(win32::Utf16ToUtf8(w.DeviceInfo.interfaceName));
+  w.StatusPanels();
+  w.StartHotPlugTimer();
+  // A board without any block size cannot be set up (both size queries failed).
+  const bool adjusted = w.DeviceInfo.sizeList.Length() != 0 &&
+                        (!w.Steps.resetParameterControls || w.Steps.resetParameterControls());
+  if (!adjusted) {
+    Application->MessageBox(Pick(w.Language, "Interface adjustment failed", "Не удалось выполнить настройку интерфейса!"),
+                            MessageBoxCaption, MB_ICONERROR);
+    return;
+  }
+  w.ShowDeviceTitle();
+  if (fromDeviceChange) {
+    if (w.Steps.setTrackBarsFromValues) w.Steps.setTrackBarsFromValues(w.DeviceInfo.maxFrequency, w.DeviceInfo.sizeList[0]);
+    if (w.Steps.trackBarSizeChange) w.Steps.trackBarSizeChange();
+  }
+  if (!w.DeviceInfo.hasSynchroChannels && w.Steps.updateRateTrackBarRange)
+    w.Steps.updateRateTrackBarRange(w.ChannelSelection->CountSelected());
+  w.Acquisition->SetDevice(w.CurrentDevice);
+  w.ButtonRun->SetEnabled(true);
+  w.ShowStatus("Device driver loaded successfully", "Драйвер настроен успешно");
+  Sleep(static_cast<DWORD>(w.StatusPauseMs));
+}
+
+}  // namespace
+
+void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
+  BeginDeviceChange(*this, true);
+  DriverClient->Unload();
+  CurrentDevice = nullptr;
+  const std::uint32_t code = LoadDriver();
+  if (code != 0 || CurrentDevice == nullptr) {
+    CurrentDevice = nullptr;
+    ShowStatus("Can not load driver!", "Не грузится драйвер");
+    Sleep(static_cast<DWORD>(StatusPauseMs));
+    ShowErrorBox("Couldn't load driver", "Не удалось загрузить драйвер!", code != 0 ? code : QOR_API_DEVICE_NOINSTANCE);
+    return;
+  }
+  TComboBox* bases = SettingsWindow->ComboBoxBase;
+  {
+    // Filled from code: the board's change handler must not run for each entry.
+    const TNotifyEvent handler = bases->OnChange;
+    bases->OnChange = nullptr;
+    bases->Items()->Clear();
+    bases->SetEnabled(false);
+    bases->OnChange = handler;
+  }
+  DeviceInfo.baseList.Clear();
+  if (const std::uint32_t r = CurrentDevice->Get(QOR_GET_DEVICE_BASE_LIST, &DeviceInfo.baseList); r != 0) {
+    ShowErrorBox("Couldn't get base address list!", "Не удалось получить список базовых адресов!", r);
+    return;
+  }
+  if (DeviceInfo.baseList.Length() == 0) {
+    Application->MessageBox(Pick(Language, "Base address list is empty!", "Список базовых адресов пуст!"),
+                            MessageBoxCaption, MB_ICONERROR);
+    return;
+  }
+  {
+    const TNotifyEvent handler = bases->OnChange;
+    bases->OnChange = nullptr;
+    for (std::uint32_t i = 0; i < DeviceInfo.baseList.Length(); ++i)
+      bases->Items()->Add(std::to_string(DeviceInfo.baseList[i]));
+    bases->SetItemIndex(0);
+    bases->OnChange = handler;
+  }
+  bases->SetEnabled(true);
+  ConnectionSteps(*this, true);
+}
+
+void TMainWindowForm::ConnectDevice(TObject*) {
+  BeginDeviceChange(*this, false);
+  if (CurrentDevice == nullptr) return;
+  ConnectionSteps(*this, false);
+}
+
+void TMainWindowForm::CheckHotPlug(TMessage& Message) {
+  if (Message.WParam == kHotPlugTimerId) CheckHotPlug();
+}
+
+void TMainWindowForm::CheckHotPlug() {
+  if (CurrentDevice == nullptr) return;
+  if (BlockStillDue(Running != 0, GetTickCount(), StartTick, BlockTimeout)) return;
+  StatusPanels();
+  const std::uint32_t a = CurrentDevice->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr);
+  if (Connected && a == 0) return;
+  if (!Connected && a != 0) return;
+  if (FormHotPlug == nullptr) FormHotPlug = new TFormHotPlug(Application);
+  TFormHotPlug* notice = FormHotPlug;
+  const bool ru = Language == 1;
+  if (Connected) {
+    // The board is gone.
+    RestartMark = Running != 0;
+    if (Running != 0) {
+      Acquisition->ResetStart();
+      CurrentDevice->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr);
+      ButtonRunClick(nullptr);
+    }
+    Connected = 0;
+    notice->ClearTexts();
+    notice->SetFirstText(ru ? "Устройство отключено" : "Device is disconnected");
+    char code[16];
+    std::snprintf(code, sizeof code, "[0x%X] ", a);
+    notice->SetSecondText(code + ErrorText(a));
+    notice->StopCountdown();
+    notice->Timer2->SetEnabled(true);
+    if (!notice->Showing()) {
+      notice->ShowModal();
+      notice->Timer2->SetEnabled(false);
+    }
+    return;
+  }
+  // The board is back.
+  Connected = 1;
+  notice->Timer2->SetEnabled(false);
+  notice->ClearTexts();
+  notice->SetFirstText(ru ? "Идет инициализация устройства..." : "Device initialization in progress...");
+  notice->SetSecondText("");
+  if (!notice->Showing()) notice->Show();
+  notice->Repaint();
+  if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
+  HotPlugTimer = 0;
+  if (ConnectSelectedBase() != 0) {
+    notice->ClearTexts();
+    notice->SetFirstText(ru ? "Не удалось инициализировать" : "Failed to initialize");
+    notice->SetSecondText(ru ? "заново подключенное устройство" : "reconnected device");
+    notice->StopCountdown();
+    if (!notice->Showing()) notice->ShowModal();
+    return;
+  }
+  StartHotPlugTimer();
+  if (SettingsHost::TrackBarFreqChange) {
+    SettingsHost::TrackBarFreqChange();
+  } else {
+    ApplyParameters(true);
+    NeedApply = 1;
+  }
+  notice->ClearTexts();
+  notice->SetFirstText(ru ? "Устройство снова подключено" : "Device is connected now");
+  notice->StartCountdown();
+  if (!notice->Showing()) notice->ShowModal();
+  if (RestartMark) ButtonRunClick(nullptr);
+}
+
+// ----- Run/Stop and the acquisition -----
+
+void TMainWindowForm::SetRunning(bool on) {
+  Running = on ? 1 : 0;
+  Acquisition->running = on;
+}
+
+void TMainWindowForm::ButtonRunClick(TObject*) {
+  if (CurrentDevice == nullptr) return;
+  // The stop's loop handles messages: a click that arrives there waits for the next one.
+  if (Acquisition->Stopping()) return;
+  const bool ru = Language == 1;
+  TSettingsWindowForm* s = SettingsWindow;
+  if (Running != 0) {
+    Acquisition->ResetStart();
+    StopDevice();
+    SetRunning(false);
+    ButtonRun->SetKind(bkRetry);
+    ButtonRun->SetCaption(ru ? "Вкл" : "Run");
+    for (TControl* c : {static_cast<TControl*>(TBSavePic2Clpbrd), static_cast<TControl*>(TBSavePic2File),
+                        static_cast<TControl*>(s->BitBtnSave), static_cast<TControl*>(s->BitBtnOpen),
+                        static_cast<TControl*>(s->BitBtnSaveCfg), static_cast<TControl*>(s->BitBtnLoadCfg)})
+      c->SetEnabled(true);
+    if (DeviceInfo.hasDifferentialInput) s->CBDifferential->SetEnabled(true);
+    Invalidate();
+    return;
+  }
+  for (TControl* c : {static_cast<TControl*>(TBSavePic2Clpbrd), static_cast<TControl*>(TBSavePic2File),
+                      static_cast<TControl*>(s->BitBtnSave), static_cast<TControl*>(s->BitBtnOpen),
+                      static_cast<TControl*>(s->BitBtnSaveCfg), static_cast<TControl*>(s->BitBtnLoadCfg)})
+    c->SetEnabled(false);
+  if (DeviceInfo.hasDifferentialInput) s->CBDifferential->SetEnabled(false);
+  ButtonRun->SetKind(bkCancel);
+  ButtonRun->SetCaption(ru ? "Выкл" : "Stop");
+  DataValid = 0;
+  SetRunning(true);
+  if (Steps.resetMarkerReadings) Steps.resetMarkerReadings();
+  ApplyParameters(false);
+  NeedApply = 1;
+  StartAcquisition();
+}
+
+std::array<bool, kMaxChannels> TMainWindowForm::SelectedChannels() const {
+  std::array<bool, kMaxChannels> selected{};
+  for (int i = 0; i < ChannelSelection->shownCount; ++i) selected[static_cast<std::size_t>(i)] = ChannelSelection->Selected(i);
+  return selected;
+}
+
+void TMainWindowForm::ReadRateControls(float& rate, int& mode) {
+  const QorBufferTypeDouble& list = DeviceInfo.frequencyList;
+  if (TrackBarFreq->Visible()) {
+    if (list.Length() != 0) {
+      const RateChoice choice = RateFromTrackBar(TrackBarFreq->Position(), list, mode);
+      rate = static_cast<float>(choice.rate);
+      mode = choice.mode;
+    } else {
+      rate = static_cast<float>(TrackBarFreq->Position()) * 1000.0f;
+    }
+    return;
+  }
+  const double typed = ParseValueWithUnit(ComboBoxFreq->Text().c_str(), 0);
+  if (typed > 0.0) rate = static_cast<float>(typed);
+}
+
+void TMainWindowForm::ReadSizeControls(std::uint32_t& size, int oldMode) {
+  TSettingsWindowForm* s = SettingsWindow;
+  if (s->CheckBoxUseMult->Checked()) {
+    const PacketChoice packets = ReadPackets(s->ComboBoxPacketSizeList->Text(), s->EditPacketNumber->Text(), DeviceInfo);
+    size = static_cast<std::uint32_t>(std::min<std::uint64_t>(packets.total(), 0xFFFFFFFFu));
+    return;
+  }
+  if (TrackBarSize->Visible()) {
+    int position = TrackBarSize->Position();
+    if (oldMode != FrequencyMode) {
+      position = MoveSizePosition(position, TrackBarSize->Max(), oldMode, FrequencyMode);
+      const TNotifyEvent handler = TrackBarSize->OnChange;
+      TrackBarSize->OnChange = nullptr;
+      TrackBarSize->SetPosition(position);
+      TrackBarSize->OnChange = handler;
+    }
+    size = SizeFromList(DeviceInfo, FrequencyMode, TrackBarSize->Position());
+    return;
+  }
+  const std::uint32_t typed = NumberOr(ComboBoxSize->Text(), 0);
+  if (typed > 256) size = typed;
+}
+
+void TMainWindowForm::ApplyParameters(bool rebuildView) {
+  if (CurrentDevice == nullptr || !Connected) return;
+  const int oldMode = FrequencyMode;
+  float rate = Frequency;
+  int mode = FrequencyMode;
+  ReadRateControls(rate, mode);
+  Frequency = rate;
+  FrequencyMode = mode;
+  std::uint32_t channels = DeviceInfo.channelCount;
+  if (DeviceInfo.hasDifferentialInput && SettingsWindow->CBDifferential->Checked()) channels /= 2;
+  if (mode != oldMode) ChannelLists.Store(oldMode, SelectedChannels());
+  ChannelSelection->SetLayout(channels, mode);
+  if (mode != oldMode) {
+    ChannelSelection->SetSelection(ChannelLists.List(mode), kMaxChannels);
+    if (Steps.updateTriggerSourceBoxes) Steps.updateTriggerSourceBoxes();
+  }
+  if (rebuildView && Steps.rebuildViewChannelList) Steps.rebuildViewChannelList();
+  ReadSizeControls(BufferSize, oldMode);
+  float driverRate = Frequency;
+  InitDevice(true, &driverRate);  // a trial that fails is not reported
+  const float shown = static_cast<float>(vandrel::ShownRate(driverRate, FrequencyMode));
+  SettingsWindow->RefreshChannelLists();
+  const bool spectrum = Libraries.Spectrum != nullptr && SpeedButtonFFT->Down();
+  ShowSizeAndRate(spectrum ? ShownSpectrumSize(BufferSize) : BufferSize, shown);
+}
+
+AcquisitionControls TMainWindowForm::SnapshotControls() const {
+  const TSettingsWindowForm* s = SettingsWindow;
+  AcquisitionControls c;
+  c.frequency = Frequency;
+  c.frameFrequency = FrameFrequency;
+  c.frequencyMode = FrequencyMode;
+  c.bufferSize = BufferSize;
+  c.synchronisation = HardwareSync != 0;
+  c.risingEdge = SyncEdgeRising != 0;
+  c.threshold = Threshold;
+  c.prehistory = static_cast<std::uint32_t>(std::max(0, Prehistory));
+  c.softwareSync = SoftSync != 0;
+  for (std::size_t i = 0; i < s->syncSourceBoxes.size(); ++i)
+    c.syncSource[i] = s->syncSourceBoxes[i] != nullptr && s->syncSourceBoxes[i]->Checked();
+  c.externalSource = s->cbSyncSourceExternal->Checked();
+  c.masterSource = s->cbSyncSourceMaster->Checked();
+  c.externalStart = s->CBExtStart->Checked();
+  c.externalFrequency = s->CBExtFreq->Checked();
+  c.fsw = std::max(0, s->RadioGroupFSW->ItemIndex());
+  c.extSyncGainIndex = std::max(0, s->ComboBoxExtSyncGain->ItemIndex());
+  // The filter sends the code its item carries, never the item's text or place.
+  const int filter = s->ComboBoxExCb1->ItemIndex();
+  c.extSyncFilterCode =
+      filter >= 0 ? static_cast<int>(reinterpret_cast<INT_PTR>(s->ComboBoxExCb1->Items()->Objects(filter))) : 0;
+  c.extSync50Ohm = s->SyncroInputBox->ItemIndex() == 1;
+  c.extSyncAc = s->RGISSync->ItemIndex() == 1;
+  c.delayShown = s->LabelSyncDelay->Visible();
+  c.hysteresisShown = s->LabelHysteresis->Visible();
+  c.delayText = s->EditDelay->Text();
+  c.multiRecord = s->CheckBoxUseMult->Checked();
+  c.packetSizeText = s->ComboBoxPacketSizeList->Text();
+  c.packetCountText = s->EditPacketNumber->Text();
+  c.burst = s->CheckBoxPack->Checked();
+  c.differential = s->CBDifferential->Checked();
+  c.selected = SelectedChannels();
+  for (std::size_t i = 0; i < kMaxChannels; ++i) {
+    c.gains[i] = static_cast<std::uint32_t>(ChannelGains[i]);
+    c.offsets[i] = Delta[i];
+    c.acCoupling[i] = Input[i] != 0;
+    c.input50Ohm[i] = Resist[i] != 0;
+  }
+  return c;
+}
+
+std::uint32_t TMainWindowForm::InitDevice(bool trial, float* rateOut) {
+  if (CurrentDevice == nullptr) return QOR_API_DEVICE_NOINSTANCE;
+  const AcquisitionControls controls = SnapshotControls();
+  const bool memory = DeviceInfo.hasInitMemory == 1;
+  const FillOutcome fill =
+      memory ? FillInitMemory(controls, DeviceInfo, InitMemory) : FillInitDMA(controls, DeviceInfo, InitDMA);
+  BufferSize = fill.bufferSize;
+  if (controls.burst) FrameFrequency = fill.frameFrequency;
+  QorInitADC& record = memory ? static_cast<QorInitADC&>(InitMemory) : static_cast<QorInitADC&>(InitDMA);
+  if (trial) {
+    const std::uint32_t r = CurrentDevice->Init(&record, 0);
+    if (rateOut != nullptr) *rateOut = static_cast<float>(record.frequency);
+    if (memory) SettingsWindow->EditPrehist->SetText(std::to_string(InitMemory.prehistory));
+    return r;
+  }
+  if (!NeedApply) return 0;
+  if (const std::uint32_t r = CurrentDevice->Init(&record, 1); r != 0) return r;
+  const bool doubled = SoftSync != 0 && HardwareSync != 0;
+  if (const std::uint32_t r = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
+      r != 0)
+    return r;
+  NeedApply = 0;
+  AcquiredSize = BufferSize;
+  return 0;
+}
+
+int TMainWindowForm::StartAcquisition() {
+  if (CurrentDevice == nullptr || !Connected || Running == 0) return 0;
+  if (const std::uint32_t r = InitDevice(false, nullptr); r != 0) {
+    ShowStatus("Init method failure!", "Ошибка метода Init");
+    Sleep(static_cast<DWORD>(StatusPauseMs));
+    ShowErrorBox("Init method failure!", "Ошибка метода Init", r);
+    return -1;
+  }
+  GetLocalTime(&StartTime);
+  StartTick = GetTickCount();
+  BlockTimeout = BlockTimeoutMs(BufferSize, Frequency);
+  Acquisition->Release();
+  return 1;
+}
+
+void TMainWindowForm::StopDevice() {
+  if (CurrentDevice == nullptr) return;
+  if (Running == 0) {
+    CurrentDevice->Stop();
+    return;
+  }
+  if (Acquisition->Device() == nullptr) {
+    // The thread has no board to wait for: one Stop ends the board's work.
+    CurrentDevice->Stop();
+    return;
+  }
+  Acquisition->StopDevice([] { Application->ProcessMessages(); });
+}
+
+void TMainWindowForm::OnDataReady(TMessage& Message) {
+  // Nothing to show once the display objects are gone (the close handler releases them
+  // before it stops the acquisition, whose loop handles messages).
+  if (Libraries.Display == nullptr && Libraries.Display1 == nullptr) return;
+  if (!((!DeviceInfo.isUsb || Connected) && Running != 0 && Message.WParam == 0)) return;
+  Acquisition->handlerIdle = false;
+  FetchData();
+  if (DataValid) {
+    if (HardwareSync && SoftSync) {
+      if (SoftSyncMode != 0) {
+        const auto selected = SelectedChannels();
+        for (int c = 0; c < static_cast<int>(kMaxChannels); ++c)
+          if (selected[static_cast<std::size_t>(c)]) SoftwareSynchronise(c, Prehistory, Threshold);
+      } else {
+        SoftwareSynchronise(SyncChannel, Prehistory, Threshold);
+      }
+    }
+    if (SaveAsReady) AutoSaveBlock();
+  }
+  // A block that could not be fetched is neither saved nor processed; the paint of the
+  // emptied view starts the next one all the same.
+  if (!DataValid || ProcessBlock()) {
+    BlockPending = 1;
+    InvalidatePlot();
+  }
+  Acquisition->handlerIdle = true;
+}
+
+void TMainWindowForm::FetchData() {
+  DataValid = 0;
+  const std::uint32_t r = CurrentDevice != nullptr ? CurrentDevice->GetData(&SampleBuffer, 0) : QOR_API_DEVICE_NOINSTANCE;
+  DataValid = r == 0 ? 1 : 0;
+  if (r == 0 && HardwareSync) ReadTriggerSample();
+  ++Fps.frameCount;
+  if (ShowLamp && LampReadyShape != nullptr) {
+    LampReadyShape->Brush()->Color = clLime;
+    LampReadyShape->Repaint();
+    LampTimer = SetTimer(Handle(), kLampTimerId, static_cast<UINT>(std::max(1, LampInterval)), &ReadyLampTimerProc);
+  }
+}
+
+void TMainWindowForm::ReadyLampTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
+  if (TMainWindowForm* w = MainWindowForm; w != nullptr && w->LampReadyShape != nullptr) {
+    w->LampReadyShape->Brush()->Color = clSilver;
+    w->LampReadyShape->Repaint();
+    w->LampTimer = 0;
+  }
+  KillTimer(window, id);
+}
+
+void TMainWindowForm::ShowSizeAndRate(std::uint32_t size, float rate) {
+  GroupBoxSize->SetCaption(SizeCaption(size, Language));
+  if (rate != 0.0f) GroupBoxFreq->SetCaption(RateCaption(rate, FrequencyMode, Language));
+  GroupBoxSize->Repaint();
+  GroupBoxFreq->Repaint();
+  ShownRate = rate;
+}
+
+// ----- block processing -----
+
+void TMainWindowForm::SoftwareSynchronise(int channel, int prehistory, int level) {
+  if (SampleBuffer.Length() == 0 || channel < 0 || channel >= static_cast<int>(DeviceInfo.channelCount)) return;
+  const auto selected = SelectedChannels();
+  if (!selected[static_cast<std::size_t>(channel)]) return;
+  SyncSearch search;
+  search.column = ColumnOf(selected, channel);
+  search.columns = CountSelected(selected, kMaxChannels);
+  search.prehistory = static_cast<std::uint32_t>(std::max(0, prehistory));
+  search.level = level;
+  search.rising = SyncEdgeRising != 0;
+  search.confirmCount = static_cast<std::uint32_t>(std::max(1, SoftSyncCount));
+  search.bufferSize = BufferSize;
+  search.acquiredSize = AcquiredSize;
+  vandrel::SoftwareSynchronise(SampleBuffer.data, SampleBuffer.Length(), search);
+}
+
+BlockInput TMainWindowForm::ProcessInput() const {
+  BlockInput in;
+  in.samples = SampleBuffer.data;
+  in.acquiredSize = AcquiredSize;
+  in.channelCount = static_cast<std::uint32_t>(ChannelSelection->shownCount);
+  in.selected = SelectedChannels();
+  for (std::size_t i = 0; i < kMaxChannels; ++i)
+    in.infoChannels[i] = SettingsWindow->infoChannelBoxes[i] != nullptr && SettingsWindow->infoChannelBoxes[i]->Checked();
+  in.statistics = SettingsWindow->CheckBoxIVCalc->Checked();
+  in.viewChannel = -1;
+  if (const int index = ComboBoxView->ItemIndex(); index > 0) {
+    const std::string text = ComboBoxView->Items()->Strings(index);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() && *end == '\0' && value >= 0 && value < static_cast<long>(kMaxChannels))
+      in.viewChannel = static_cast<int>(value);
+  }
+  in.averaging = std::clamp(FftAveraging, 1, 32);
+  in.singleShot = SpdBtnSingle->Down();
+  in.running = Running != 0;
+  in.frequencyMode = FrequencyMode;
+  in.freeChannelSelect = DeviceInfo.hasFreeChannelSelect != 0;
+  in.spectrum = Libraries.Spectrum != nullptr && SpeedButtonFFT->Down();
+  in.spectrumObject = Libraries.Spectrum;
+  in.windowIndex = SettingsWindow->ComboBoxWindow->ItemIndex();
+  in.metrics = MetricsOn != 0;
+  in.frequency = Frequency;
+  in.recordingShown = DeviceInfo.hasInitMemory == 2;
+  in.floorDb = SpectrumFloorDb;
+  in.language = Language;
+  return in;
+}
+
+bool TMainWindowForm::ProcessBlock() {
+  if (AcquiredSize == 0) return false;
+  return Processor.Process(ProcessInput());
+}
+
+void TMainWindowForm::SetAxisClick(TObject*) {
+  TSettingsWindowForm* s = SettingsWindow;
+  const std::string text = s->ComboBoxSencivity->Text();
+  char* end = nullptr;
+  const double typed = std::strtod(text.c_str(), &end);
+  InputRange = end != text.c_str() ? typed : DeviceInfo.inputRange;
+  const int scale = s->RadioGroupYScale->ItemIndex();
+  if (scale != 0) YFullScale = scale == 2 ? InputRange * 1000.0 : InputRange;
+  Invalidate();
+}
+
+RECT TMainWindowForm::PlotArea() const {
+  RECT r{0, 0, ClientWidth(), ClientHeight()};
+  r.top += ToolBar1->Height() + ToolBar3->Height();
+  r.bottom -= StatusBar1->Height();
+  return r;
+}
+
+void TMainWindowForm::InvalidatePlot() {
+  const RECT area = PlotArea();
+  InvalidateRect(Handle(), &area, FALSE);
+}
+
+void TMainWindowForm::NextBlockAfterPaint() {
+  if (Running == 0 || !BlockPending) return;
+  if (SpdBtnSingle->Down()) {
+    Running = 1;
+    ButtonRunClick(nullptr);
+  } else if (!Acquisition->stopRequested) {
+    StartAcquisition();
+  }
+  BlockPending = 0;
+}
+
+}  // namespace vandrel
