@@ -196,6 +196,7 @@ TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
     form->SettingsWindow->RadioRussian->SetChecked(true);
     EXPECT_EQ(form->GroupBoxSize->Caption(), "Размер:  " + std::to_string(form->BufferSize));
     EXPECT_EQ(form->GroupBoxFreq->Caption(), RateCaption(form->ShownRate, form->FrequencyMode, 1));
+    if (std::string(device) == "QSB-1614U") EXPECT_TRUE(form->SaveToPng("vandrel-stopped-ru.png"));
     delete form;
     form = nullptr;
     EndAcquisitionThreads();
