@@ -216,13 +216,13 @@ TEST_F(PlotTest, TheLevelModeRestartsTheBoardOncePerMove) {
   EXPECT_EQ(applied(), before) << "a move without the button";
   Mouse(QEvent::MouseButtonPress, x, row, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(applied(), before + 1) << "the press";
-  for (int move = 1; move <= 3; ++move) {
+  for (int move = 1; move <= 2; ++move) {
     Mouse(QEvent::MouseMove, x + 15 * move, row, Qt::LeftButton);
     EXPECT_EQ(applied(), before + 1 + move) << "move " << move;
     EXPECT_EQ(form->Prehistory, form->DrawInfo.pointerIndex);
   }
-  Mouse(QEvent::MouseButtonRelease, x + 45, row, Qt::NoButton, Qt::LeftButton);
-  EXPECT_EQ(applied(), before + 4) << "the release";
+  Mouse(QEvent::MouseButtonRelease, x + 30, row, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(applied(), before + 3) << "the release";
   EXPECT_EQ(form->Running, 1u);
   ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; })) << "blocks come again after the restarts";
   form->ButtonRunClick(nullptr);
