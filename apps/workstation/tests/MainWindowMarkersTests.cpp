@@ -73,8 +73,11 @@ TEST_F(PlotTest, PlacingLinkingAndTheNearestTrace) {
   Application->ProcessMessages();
   EXPECT_NE(form->FormMarkersWindow->StringGrid1->Cells(1, 0), "N/A");
   EXPECT_NE(form->FormMarkersWindow->StringGrid1->Cells(1, 2), "N/A");
+  // The picture in Russian (the switch lets the block go: it comes again).
   s->RadioRussian->SetChecked(true);
   form->RadioLanguage(nullptr);
+  ASSERT_NO_FATAL_FAILURE(Block());
+  EXPECT_EQ(form->Marker1Sample, 30);
   form->FormMarkersWindow->Show();
   Application->ProcessMessages();
   ASSERT_TRUE(form->SaveToPng("Vandrel-main-markers-ru.png"));
