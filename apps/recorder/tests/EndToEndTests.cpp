@@ -2,16 +2,21 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "boards/SimPattern.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
@@ -40,22 +45,42 @@ class RecorderProgram : public qortest::ProgramSuite {
     std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n";
   }
 
-  void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
+  // Starts the program with `arguments` and the run script; `environment`
+  // adds to or overrides the test's own (LANG is Russian unless it says).
+  void Start(const std::string& script, const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environment = {}) {
     std::ofstream(dir_ + "/script.txt") << script;
     std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> set{{"QT_QPA_PLATFORM", "offscreen"},
+                                           {"QOR_UNATTENDED", "1"},
+                                           {"LANG", "ru_RU.UTF-8"},
+                                           {"HOME", dir_},
+                                           {"XDG_CONFIG_HOME", dir_ + "/config"},
+                                           {"XDG_STATE_HOME", dir_ + "/state"},
+                                           {"QOR_REGISTRY_DIR", root_ + "/registry"},
+                                           {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                                           {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+                                           {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}};
+    for (const auto& [name, value] : environment) set[name] = value;
     run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start(argv,
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"QOR_UNATTENDED", "1"},
-                             {"LANG", "ru_RU.UTF-8"},
-                             {"XDG_CONFIG_HOME", dir_ + "/config"},
-                             {"XDG_STATE_HOME", dir_ + "/state"},
-                             {"QOR_REGISTRY_DIR", root_ + "/registry"},
-                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
-                            {"LC_ALL", "LC_MESSAGES"}, "/dev/null", dir_ + "/stderr.txt"));
+    ASSERT_TRUE(run_->Start(argv, set, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"}, "/dev/null", dir_ + "/stderr.txt"));
+    if (fileSizeLimit_ != 0) {
+      // The disk fills up at this size (the program ignores SIGXFSZ, so a
+      // write beyond it fails as on a full disk).
+      const rlimit limit{fileSizeLimit_, fileSizeLimit_};
+      ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    }
+  }
+  // Waits until `path` holds at least `bytes` bytes, at most 30 s.
+  bool WaitForBytes(const std::string& path, std::uintmax_t bytes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end && run_->Running()) {
+      if (fs::file_size(path, ec) >= bytes && !ec) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fs::file_size(path, ec) >= bytes && !ec;
   }
   int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
 
@@ -71,8 +96,205 @@ class RecorderProgram : public qortest::ProgramSuite {
     return path;
   }
 
+  // The environment of a Russian user: LANG, and where the system has no
+  // Russian locale, one made for the test (LOCPATH), so that the C library
+  // writes numbers with a decimal comma as it would for that user.
+  static std::map<std::string, std::string> Russian() {
+    static const std::string made = [] {
+      const std::string folder = root_ + "/locales";
+      const std::string command = "localedef -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >> '" + root_ +
+                                  "/install.log' 2>&1";
+      fs::create_directories(folder);
+      return std::system(command.c_str()) == 0 ? folder : std::string();
+    }();
+    if (made.empty()) return {{"LANG", "ru_RU.UTF-8"}};
+    return {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", made}};
+  }
+
   std::unique_ptr<qortest::ProgramRun> run_;
+  rlim_t fileSizeLimit_ = 0;  // 0: no limit
 };
+
+// "Section.Key" -> value of an INI text.
+std::map<std::string, std::string> IniValues(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+    } else if (const auto eq = line.find('='); eq != std::string::npos) {
+      values[section + "." + line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return values;
+}
+
+// The lines of a log without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether every entry of `wanted` starts a line of `lines`, in this order.
+::testing::AssertionResult LinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const std::string& w : wanted) {
+    at = std::find_if(at, lines.end(), [&](const std::string& line) { return line.rfind(w, 0) == 0; });
+    if (at == lines.end()) return ::testing::AssertionFailure() << "no line \"" << w << "\" in its place";
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Unattended recordings of channels 0 and 1 of the QSB-1614U (2-byte
+// samples) at 10 kHz, ten times faster than real time, into rec.dat.
+class UnattendedRecording : public RecorderProgram {
+ protected:
+  static constexpr unsigned kFrameBytes = 4;
+
+  void SetUp() override {
+    RecorderProgram::SetUp();
+    if (HasFatalFailure()) return;
+    Control("");
+  }
+  // The board's control file: the pattern, ten times faster than real time
+  // unless `lines` say otherwise.
+  void Control(const std::string& lines) {
+    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\npattern = 1\ntimescale = 0.1\n"
+                                         << lines;
+  }
+  // The settings file of such a recording with the stop condition `stop`.
+  std::string Recording(const std::string& stop) const {
+    return AutoSettings("DriverName=QSB-1614U\r\nBaseNumber=0\r\nFileName=" + Data() +
+                        "\r\nChannelCount=2\r\nFrequency=10000\r\n" + stop);
+  }
+  std::string Data() const { return dir_ + "/rec.dat"; }
+  // Every frame in the file is the board's, from the first on, without a gap
+  // or a repeat; the number of whole frames.
+  std::uint64_t VerifiedFrames() const {
+    const simboard::PatternCheck check = simboard::VerifyPatternFile(Data(), 1, {0, 1}, 2);
+    EXPECT_TRUE(check.ok) << check.problem;
+    return check.frames;
+  }
+  // The description beside the data file names it and the recording.
+  void ExpectDescription() const {
+    const std::string text = ReadFile(Data() + ".txt");
+    const auto values = IniValues(text);
+    const std::map<std::string, std::string> wanted{
+        {"Info.BinaryFileOriginalPath", Data()},
+        {"Info.FullDeviceName", "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit"},
+        {"Signal.SampleSizeBytes", "2"},
+        {"Signal.SamplingRatePerChannel", "10000"},
+        {"Signal.ChannelNumberInFile", "2"},
+        {"Signal.ChannelNumberDevice", "16"},
+        {"Channel_0.Used", "true"},
+        {"Channel_0.Gain", "1"},  // the file's gain 0 counts as 1
+        {"Channel_1.Used", "true"},
+        {"Channel_1.Gain", "1"},
+        {"Channel_2.Used", "false"},
+    };
+    for (const auto& [key, value] : wanted) {
+      const auto found = values.find(key);
+      EXPECT_TRUE(found != values.end() && found->second == value) << key << " in\n" << text;
+    }
+  }
+};
+
+TEST_F(UnattendedRecording, ALimitedRecordingReplacesTheFileAndEndsWithItsLimitInWholeFrames) {
+  // The log's texts and numbers are the same in every language.
+  struct Case {
+    const char* name;
+    std::string stop;
+    std::uint64_t bytes;
+    std::map<std::string, std::string> language;
+  } cases[] = {
+      // One second at 10 kHz, which the board shares between the two
+      // channels (it converts one after the other).
+      {"time", "WorkMode=1\r\nTimeNeed=1\r\nTimeMode=0\r\n", 20000, {{"LANG", "C"}}},
+      // 30002 bytes are rounded up to whole frames.
+      {"size", "WorkMode=2\r\nSizeNeedHi=0\r\nSizeNeedLow=30002\r\nSizeMode=0\r\n", 30004, Russian()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A longer file of that name is there already.
+    std::ofstream(Data(), std::ios::binary) << std::string(100000, 'x');
+    fs::remove_all(dir_ + "/state");
+    Start("", {"/c", Recording(c.stop)}, c.language);
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(fs::file_size(Data()), c.bytes);
+    EXPECT_EQ(VerifiedFrames(), c.bytes / kFrameBytes);
+    ExpectDescription();
+    EXPECT_TRUE(LinesInOrder(Lines(AutoLog()), {std::string(65, '*'), "Console start at: ", "Config read OK...",
+                                                "Driver = \"QSB-1614U\"", "Base number = 0x0", "Channel count = 2",
+                                                "Frequency = 10000.000000", "Board mode = 0x0",
+                                                "Console mode ENABLED Strommel2 version ",
+                                                "Save to file \"" + Data() + "\"", "Active channel = 0, gain = 1",
+                                                "Active channel = 1, gain = 1", "Set parameters: ",
+                                                "Freq = 10000.000000", "Resume start",
+                                                "Stop - By stop measuring", "Program exit at "}))
+        << AutoLog();
+    EXPECT_EQ(DialogLog(), "");
+    EXPECT_FALSE(SettingsWritten());
+  }
+}
+
+TEST_F(UnattendedRecording, AFaultDuringTheRecordingEndsWithStatusTwoAndLeavesAClosedFileWithItsDescription) {
+  struct Case {
+    const char* name;
+    std::string control;
+    rlim_t fileSizeLimit;
+    std::map<std::string, std::string> language;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"GetData fails", "fail = getdata@4\n", 0, {{"LANG", "C"}},
+       {"Stop - By get error", "Set error code = -1: Error . Program aborted.", "Attention: Error in metod GET"}},
+      {"the board is unplugged", "present = 0@4\n", 0, Russian(),
+       {"Stop - By device unplug", "Set error code = -2: Отключено . Program aborted."}},
+      {"the disk is full", "", 60000, {{"LANG", "C"}},
+       {"Stop - By error", "Set error code = -1: Error . Program aborted.", "Attention: File write error: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Data());
+    fs::remove_all(dir_ + "/state");
+    Control(c.control);
+    fileSizeLimit_ = c.fileSizeLimit;
+    Start("", {"/c", Recording("WorkMode=0\r\n")}, c.language);
+    ASSERT_EQ(Wait(), 2) << Stderr();
+    const std::vector<std::string> lines = Lines(AutoLog());
+    std::vector<std::string> wanted{"Resume start"};
+    wanted.insert(wanted.end(), c.logged.begin(), c.logged.end());
+    wanted.push_back("Program exit at ");
+    EXPECT_TRUE(LinesInOrder(lines, wanted)) << AutoLog();
+    EXPECT_GT(VerifiedFrames(), 0u);
+    if (c.fileSizeLimit != 0) {
+      EXPECT_LE(fs::file_size(Data()), c.fileSizeLimit);
+    }
+    ExpectDescription();
+    EXPECT_EQ(DialogLog(), "");
+  }
+}
+
+TEST_F(UnattendedRecording, SigtermDuringAManualRecordingClosesTheFileAndItsDescription) {
+  // Fast enough that the writer soon has data on disk.
+  Control("timescale = 0.01\n");
+  Start("", {"/c", Recording("WorkMode=0\r\n")});
+  ASSERT_TRUE(WaitForBytes(Data(), 20000)) << Stderr() << AutoLog();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_GE(VerifiedFrames() * kFrameBytes, 20000u);
+  EXPECT_EQ(fs::file_size(Data()) % kFrameBytes, 0u);
+  ExpectDescription();
+  EXPECT_TRUE(LinesInOrder(Lines(AutoLog()), {"Resume start", "Program exit at "})) << AutoLog();
+  EXPECT_FALSE(SettingsWritten());
+}
 
 TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
   Start("expect MainForm.DriverBox QSB-0824P\n"
