@@ -247,7 +247,8 @@ void T_ShowForm::SetShowMode(int mode) {
 
 // ------------------------------------------------------------------ painting
 
-void T_ShowForm::ShowDataCallback(const void*, std::uint32_t, std::uint32_t, std::uint32_t bytesPerSample, int) {
+void T_ShowForm::ShowDataCallback(const void*, std::uint32_t, std::uint32_t, std::uint32_t bytesPerSample,
+                                  std::uint32_t) {
   T_ShowForm* view = gView.load();
   if (view == nullptr) return;
   view->sampleSize = static_cast<std::int32_t>(bytesPerSample);

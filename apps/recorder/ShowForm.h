@@ -87,7 +87,7 @@ class T_ShowForm : public TForm {
   // The gathering thread's callback: stores the sample size and asks the
   // view to repaint; never blocks. Reaches the view made last.
   static void ShowDataCallback(const void* part, std::uint32_t samplesPerBuffer, std::uint32_t channels,
-                               std::uint32_t bytesPerSample, int reserved);
+                               std::uint32_t bytesPerSample, std::uint32_t reserved);
 
   // The paint; false when the throttle skipped it (one repaint is then due
   // at the 40 ms mark).
