@@ -361,9 +361,6 @@ class T_MainForm : public TForm {
   // The view's font and the live view's settings the file keeps.
   std::string axisFontName;
   std::int32_t axisFontSize = 0;
-  std::int32_t followToData = 0;
-  bool pixelMode = false;
-  std::int32_t showSignalMode = 0;
   S_AdditionalModeSettings additionalMode;
   // The additional mode as the settings file gave it.
   S_AdditionalModeConfig additionalConfig;

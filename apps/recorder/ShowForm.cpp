@@ -191,7 +191,11 @@ void T_ShowForm::BuildControls() {
   DigitalPaint->SetVisible(false);
   Splitter1 = Make<TSplitter>(this, this, "Splitter1", {0, 236, 480, 4});
   Splitter1->SetAlign(alBottom);
+  // Its height again: a new splitter stands at the left side, as tall as
+  // the form, until it is aligned.
+  Splitter1->SetHeight(4);
   Splitter1->SetVisible(false);
+  Splitter1->OnMoved = Handler(this, &T_ShowForm::Splitter1Moved);
   PaintBox1 = Make<TPaintBox>(this, this, "PaintBox1", {0, 26, 480, 274});
   PaintBox1->SetAlign(alClient);
   PaintBox1->OnPaint = Handler(this, &T_ShowForm::PaintBox1Paint);
@@ -547,6 +551,13 @@ void T_ShowForm::FormClose(TObject*, TCloseAction&) {
 
 void T_ShowForm::FormResize(TObject*) {
   for (TToolButton* b : {ShowSettings, ShowModeButton, PixelMode, ShowDigital}) b->SetTop(0);
+}
+
+void T_ShowForm::Splitter1Moved(TObject*) {
+  // Hidden and shown again, the bottom pane and its splitter are laid out
+  // anew at the splitter's place.
+  for (TControl* c : std::initializer_list<TControl*>{Splitter1, DigitalPaint}) c->SetVisible(false);
+  for (TControl* c : std::initializer_list<TControl*>{DigitalPaint, Splitter1}) c->SetVisible(true);
 }
 
 }  // namespace strommel

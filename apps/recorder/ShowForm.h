@@ -112,6 +112,7 @@ class T_ShowForm : public TForm {
   void FormHide(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
+  void Splitter1Moved(TObject* Sender);
   void Localize();
 
   // Pixel mode pressed or not, applied to the display's flags.

@@ -34,7 +34,7 @@ class RecorderProgram : public qortest::ProgramSuite {
     if (root_.empty()) return;
     RegisterModules(QOR_MODULE_QOR_REGISTER,
                     {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
-                     QOR_MODULE_SIMBOARD_QSB0824P},
+                     QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB1612D},
                     QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
   }
 
@@ -340,6 +340,66 @@ TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
   // The board was stopped before its driver went.
   const std::string calls = ReadFile(dir_ + "/calls.log");
   EXPECT_NE(calls.rfind("Stop("), std::string::npos) << calls;
+}
+
+TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEndsWithSigterm) {
+  // The user asks for a recording of two channels and the digital lines at
+  // every start, and for the lines and single pixels in the live view.
+  Start("select MainForm.DriverBox QSB-1612D\n"
+        "click MainForm.ShannelSettingEnabDis\n"
+        "click MainForm.ChannelButton0\n"
+        "click MainForm.ChannelButton1\n"
+        "click MainForm.MeasuringSettingEnabDis\n"
+        "select MainForm.FreqBox 10000\n"
+        "click MainForm.FileSettingsEnabDis\n"
+        "click MainForm.IsUseDigitalPortCheck\n"
+        "click MainForm.chkUseAutoStartOnRun\n"
+        "click MainForm.ShowWindowEnabDis\n"
+        "click ShowForm.AnalogAndDigitalData\n"
+        "click ShowForm.PixelMode\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  std::ofstream(dir_ + "/control.txt", std::ios::app) << "timescale = 0.1\n";
+
+  Start("waitfor MainForm.StopButton.Enabled true\n"
+        "waitfor ShowForm.PaintBox1.Visible true\n"
+        "expect ShowForm.PixelMode.Down true\n"
+        "wait 1500\n"
+        "png ShowForm " + dir_ + "/view.png\n"
+        "wait 600000\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_ + "/view.png") && run_->Running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_ + "/view.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  for (const char* kept : {"AutoStartOnRun=true", "IsUsePixelModeSave=true", "ShowSignalMode=1"})
+    EXPECT_NE(Settings().find(kept), std::string::npos) << kept << " in\n" << Settings();
+
+  // The recording went to the next made name in the home folder, with its
+  // description; the lines in the low bits of its words follow the frames
+  // from the first on.
+  std::string data;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().extension() == ".dat") data = entry.path().string();
+  ASSERT_FALSE(data.empty()) << Settings() << ReadFile(dir_ + "/calls.log").substr(0, 3000);
+  const auto description = IniValues(ReadFile(data + ".txt"));
+  ASSERT_EQ(description.count("Info.BinaryFileOriginalPath"), 1u);
+  EXPECT_EQ(description.at("Info.BinaryFileOriginalPath"), data);
+  const int channels = std::stoi(description.at("Signal.ChannelNumberInFile"));
+  ASSERT_GT(channels, 0);
+  const std::string words = ReadFile(data);
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+  ASSERT_GT(words.size(), 0u);
+  EXPECT_EQ(words.size() % frameBytes, 0u);
+  for (std::size_t f = 0; f < words.size() / frameBytes; ++f) {
+    for (int k = 0; k < channels; ++k) {
+      const unsigned lines = static_cast<unsigned char>(words[f * frameBytes + 2 * static_cast<std::size_t>(k)]) & 0xFu;
+      ASSERT_EQ(lines, (f >> 4) & 0xFu) << "frame " << f << ", channel " << k;
+    }
+  }
 }
 
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
