@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,10 +10,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <vector>
-#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "boards/SimPattern.h"
 #include "tests/support/ProgramRun.h"
@@ -42,37 +40,27 @@ class RecorderProgram : public qortest::ProgramSuite {
     ProgramSuite::SetUp();
     if (HasFatalFailure()) return;
     fs::create_directories(dir_ + "/config");
-    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n";
   }
 
-  // Starts the program with `arguments` and the run script; `environment`
-  // adds to or overrides the test's own (LANG is Russian unless it says).
+  // Starts the program in Russian with a run script and the command line
+  // `arguments`; `environment` adds to the test's own or overrides it.
   void Start(const std::string& script, const std::vector<std::string>& arguments = {},
              const std::map<std::string, std::string>& environment = {}) {
-    std::ofstream(dir_ + "/script.txt") << script;
     std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::map<std::string, std::string> set{{"QT_QPA_PLATFORM", "offscreen"},
-                                           {"QOR_UNATTENDED", "1"},
-                                           {"LANG", "ru_RU.UTF-8"},
-                                           {"HOME", dir_},
-                                           {"XDG_CONFIG_HOME", dir_ + "/config"},
-                                           {"XDG_STATE_HOME", dir_ + "/state"},
-                                           {"QOR_REGISTRY_DIR", root_ + "/registry"},
-                                           {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                                           {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                                           {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}};
-    for (const auto& [name, value] : environment) set[name] = value;
-    run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start(argv, set, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"}, "/dev/null", dir_ + "/stderr.txt"));
-    if (fileSizeLimit_ != 0) {
+    std::map<std::string, std::string> more{
+        {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}};
+    for (const auto& [name, value] : environment) more[name] = value;
+    StartProgram(argv, script, {}, more, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+    if (fileSizeLimit_ != 0 && run_) {
       // The disk fills up at this size (the program ignores SIGXFSZ, so a
       // write beyond it fails as on a full disk).
       const rlimit limit{fileSizeLimit_, fileSizeLimit_};
       ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
     }
   }
-  // Waits until `path` holds at least `bytes` bytes, at most 30 s.
+  // Waits while the program runs until `path` holds at least `bytes` bytes,
+  // at most 30 s.
   bool WaitForBytes(const std::string& path, std::uintmax_t bytes) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::error_code ec;
@@ -82,12 +70,9 @@ class RecorderProgram : public qortest::ProgramSuite {
     }
     return fs::file_size(path, ec) >= bytes && !ec;
   }
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
 
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-  std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
-  bool SettingsWritten() const { return fs::exists(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
+  std::string Settings() const { return ReadFile(ConfigFile("Strommel2.cfg")); }
+  bool SettingsWritten() const { return fs::exists(ConfigFile("Strommel2.cfg")); }
   std::string AutoLog() const { return ReadFile(dir_ + "/state/JSC Kelmar-Osten/AutoLog.txt"); }
   // An unattended settings file in the test's folder.
   std::string AutoSettings(const std::string& lines) const {
@@ -111,7 +96,6 @@ class RecorderProgram : public qortest::ProgramSuite {
     return {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", made}};
   }
 
-  std::unique_ptr<qortest::ProgramRun> run_;
   rlim_t fileSizeLimit_ = 0;  // 0: no limit
 };
 
@@ -162,14 +146,11 @@ class UnattendedRecording : public RecorderProgram {
   void SetUp() override {
     RecorderProgram::SetUp();
     if (HasFatalFailure()) return;
-    Control("");
+    Pattern("");
   }
   // The board's control file: the pattern, ten times faster than real time
-  // unless `lines` say otherwise.
-  void Control(const std::string& lines) {
-    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\npattern = 1\ntimescale = 0.1\n"
-                                         << lines;
-  }
+  // unless `keys` say otherwise.
+  void Pattern(const std::string& keys) const { Control("pattern = 1\ntimescale = 0.1\n" + keys); }
   // The settings file of such a recording with the stop condition `stop`.
   std::string Recording(const std::string& stop) const {
     return AutoSettings("DriverName=QSB-1614U\r\nBaseNumber=0\r\nFileName=" + Data() +
@@ -264,7 +245,7 @@ TEST_F(UnattendedRecording, AFaultDuringTheRecordingEndsWithStatusTwoAndLeavesAC
     SCOPED_TRACE(c.name);
     fs::remove(Data());
     fs::remove_all(dir_ + "/state");
-    Control(c.control);
+    Pattern(c.control);
     fileSizeLimit_ = c.fileSizeLimit;
     Start("", {"/c", Recording("WorkMode=0\r\n")}, c.language);
     ASSERT_EQ(Wait(), 2) << Stderr();
@@ -284,7 +265,7 @@ TEST_F(UnattendedRecording, AFaultDuringTheRecordingEndsWithStatusTwoAndLeavesAC
 
 TEST_F(UnattendedRecording, SigtermDuringAManualRecordingClosesTheFileAndItsDescription) {
   // Fast enough that the writer soon has data on disk.
-  Control("timescale = 0.01\n");
+  Pattern("timescale = 0.01\n");
   Start("", {"/c", Recording("WorkMode=0\r\n")});
   ASSERT_TRUE(WaitForBytes(Data(), 20000)) << Stderr() << AutoLog();
   kill(run_->Pid(), SIGTERM);
@@ -329,10 +310,7 @@ TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
 
 TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
   Start("png " + dir_ + "/shown.png\nwait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
@@ -360,7 +338,7 @@ TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEnds
         "close\n");
   ASSERT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
-  std::ofstream(dir_ + "/control.txt", std::ios::app) << "timescale = 0.1\n";
+  Control("timescale = 0.1\n");
 
   Start("waitfor MainForm.StopButton.Enabled true\n"
         "waitfor ShowForm.PaintBox1.Visible true\n"
@@ -368,10 +346,7 @@ TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEnds
         "wait 1500\n"
         "png ShowForm " + dir_ + "/view.png\n"
         "wait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_ + "/view.png") && run_->Running() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/view.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/view.png")) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
@@ -396,7 +371,8 @@ TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEnds
   EXPECT_EQ(words.size() % frameBytes, 0u);
   for (std::size_t f = 0; f < words.size() / frameBytes; ++f) {
     for (int k = 0; k < channels; ++k) {
-      const unsigned lines = static_cast<unsigned char>(words[f * frameBytes + 2 * static_cast<std::size_t>(k)]) & 0xFu;
+      const std::size_t low = f * frameBytes + 2 * static_cast<std::size_t>(k);
+      const unsigned lines = static_cast<unsigned char>(words[low]) & 0xFu;
       ASSERT_EQ(lines, (f >> 4) & 0xFu) << "frame " << f << ", channel " << k;
     }
   }
