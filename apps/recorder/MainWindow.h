@@ -393,6 +393,8 @@ class T_MainForm : public TForm {
   bool setupOk = false;
   float frequencyStep = 0.0f;
   float viewRanges[6] = {};
+  // The factor of the code span in slots 4 and 5 (a typed Y range).
+  double viewCodeScale = 1.0;
 
   // The measuring and channel panels.
   TColor channelColors[32] = {};

@@ -327,12 +327,13 @@ void T_MainForm::AxisXEditKeyDown() {
   viewRanges[1] = 9999.0f;
   viewRanges[2] = static_cast<float>(y.bottom);
   viewRanges[3] = static_cast<float>(y.top);
+  viewCodeScale = y.codeScale;
   if (minCode != 0) {
-    viewRanges[4] = static_cast<float>(minCode);
-    viewRanges[5] = static_cast<float>(maxCode - 1);
+    viewRanges[4] = static_cast<float>(minCode * viewCodeScale);
+    viewRanges[5] = static_cast<float>((maxCode - 1) * viewCodeScale);
   } else {
-    viewRanges[4] = static_cast<float>(-(maxCode / 2));
-    viewRanges[5] = static_cast<float>(maxCode / 2);
+    viewRanges[4] = static_cast<float>(-(maxCode / 2) * viewCodeScale);
+    viewRanges[5] = static_cast<float>(maxCode / 2 * viewCodeScale);
   }
 }
 

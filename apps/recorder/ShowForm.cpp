@@ -348,12 +348,14 @@ bool T_ShowForm::FormPaint() {
   const std::int32_t maxCode = session_.maxCode ? session_.maxCode() : 32767;
   const std::int32_t minCode = session_.minCode ? session_.minCode() : -32767;
   const bool lines = session_.useDigitalLines && session_.useDigitalLines();
+  // A typed Y range draws that share of the codes, so that traces and labels agree.
+  const double codeScale = session_.codeScale ? session_.codeScale() : 1.0;
   if (lines || minCode != 0) {
-    ranges[4] = static_cast<float>(minCode);
-    ranges[5] = static_cast<float>(maxCode);
+    ranges[4] = static_cast<float>(minCode * codeScale);
+    ranges[5] = static_cast<float>(maxCode * codeScale);
   } else {
-    ranges[4] = static_cast<float>(-(maxCode / 2));
-    ranges[5] = static_cast<float>(maxCode / 2);
+    ranges[4] = static_cast<float>(-(maxCode / 2) * codeScale);
+    ranges[5] = static_cast<float>(maxCode / 2 * codeScale);
   }
 
   ILUPEXE* display = session_.display;

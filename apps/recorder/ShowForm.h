@@ -40,6 +40,9 @@ struct ShowSession {
   // The range record handed to the display library (six floats; slots 2 and
   // 3 keep the Y axis in its unit, set by the main window).
   float* ranges = nullptr;
+  // What the paint multiplies the code span of slots 4 and 5 by (a typed Y
+  // range; 1 when not given).
+  std::function<double()> codeScale;
   // The main window: its program settings opened; the view closed (the
   // view button released, a hidden main window shown minimised).
   std::function<void()> openSettings;

@@ -182,6 +182,30 @@ TEST_F(SettingsWindow, TheAutomaticYRangeFollowsTheSmallestGainInUse) {
   EXPECT_FALSE(form->AxisYEdit->Enabled());
 }
 
+TEST_F(SettingsWindow, ATypedYRangeDrawsTheSameShareOfTheCodes) {
+  Create();
+  ChooseDriver("QSB-1614U");
+  form->board->inputRange = 10.0f;
+  form->ADCCodes1Click(form->Volts1);
+  if (form->Auto1->Checked()) form->ADCCodes1Click(form->Auto1);
+  UseChannels(1);
+  form->CheckParameters();
+  form->AxisYEdit->SetText("2,5");
+  form->AxisXEditKeyDown();
+  EXPECT_FLOAT_EQ(form->viewRanges[3], 2.5f);
+  const float low = static_cast<float>(form->board->minCode) / 4;
+  EXPECT_FLOAT_EQ(form->viewRanges[4], low);
+  // The view's paint keeps the share.
+  ASSERT_NE(form->showForm, nullptr);
+  form->showForm->FormPaint();
+  EXPECT_FLOAT_EQ(form->viewRanges[4], low);
+  // Automatic again: the whole span.
+  form->ADCCodes1Click(form->Auto1);
+  form->AxisXEditKeyDown();
+  EXPECT_FLOAT_EQ(form->viewRanges[3], 10.0f);
+  EXPECT_FLOAT_EQ(form->viewRanges[4], static_cast<float>(form->board->minCode));
+}
+
 TEST_F(SettingsWindow, TheGreySchemeShadesTheChannelsInUse) {
   Create();
   ChooseDriver("QSB-1614U");
