@@ -90,7 +90,7 @@ TEST_F(WorkstationProgram, ARunInRussianShowsTheMainWindowAndKeepsItsConfigurati
   fs::create_directories(fs::path(configFile_).parent_path());
   std::ofstream(configFile_, std::ios::binary) << "[Application]\r\nLanguage=1\r\n";
   std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\ncalllog = " << dir_ << "/calls.log\n";
-  auto run = Start("expect MainWindowForm.GroupBoxSize Размер\n"
+  auto run = Start("expect MainWindowForm.GroupBoxSize \"Размер:  1024\"\n"
                    "expect MainWindowForm.ButtonRun Вкл\n"
                    "expect MainWindowForm.ButtonRun.Enabled true\n"
                    "click MainWindowForm.ButtonRun\n"

@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, TheLanguageAndTheDeviceComeFromTheConfiguration) {
     const char* language;
     bool english, russian;
     const char* sizeCaption;
-  } rows[] = {{"0", true, false, "Size"}, {"1", false, true, "Размер"}, {"2", false, false, "Size"}};
+  } rows[] = {{"0", true, false, "Size:  64"}, {"1", false, true, "Размер:  64"}, {"2", false, false, "Size:  64"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.language);
     Config(std::string("[Application]\r\nLanguage=") + row.language + "\r\n[Device]\r\nDeviceName=QSB-1614U\r\n");
