@@ -555,8 +555,12 @@ void T_MainForm::StartButtonClick(TObject*) {
   startTicks = std::chrono::steady_clock::now();
   DebugPrint(__LINE__, "Resume start");
   ConsoleLog("Resume start");
-  DescribeRecording(*infoFile, board->fullName, startTime, accepted, static_cast<std::uint32_t>(cut.on ? cut.factor : 1),
-                    board->inputRange, board->channelCount, channelActive, channelGains);
+  // A board that converts its channels one after another shares its rate
+  // between them: the description gives the rate of each channel.
+  const double perChannel = board->synchroChannels || n <= 1 ? accepted : accepted / n;
+  DescribeRecording(*infoFile, board->fullName, startTime, perChannel,
+                    static_cast<std::uint32_t>(cut.on ? cut.factor : 1), board->inputRange, board->channelCount,
+                    channelActive, channelGains);
   data.recordDigitalLines = useDigitalPort;
   data.startEvent.Set();
   // Step 20.

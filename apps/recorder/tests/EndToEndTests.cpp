@@ -172,7 +172,7 @@ class UnattendedRecording : public RecorderProgram {
         {"Info.BinaryFileOriginalPath", Data()},
         {"Info.FullDeviceName", "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit"},
         {"Signal.SampleSizeBytes", "2"},
-        {"Signal.SamplingRatePerChannel", "10000"},
+        {"Signal.SamplingRatePerChannel", "5000"},  // the board's 10 kHz shared by two channels
         {"Signal.ChannelNumberInFile", "2"},
         {"Signal.ChannelNumberDevice", "16"},
         {"Channel_0.Used", "true"},
