@@ -266,7 +266,7 @@ void T_MainForm::FileNameEditChange(TObject*) {
     if (attentionBox) attentionBox->SetText(text);
     ConsoleLog("Attention: %s", text.c_str());
     if (autoMode) {
-      services_.postQuit(0);
+      services_.postQuit(kExitFailure);
       return;
     }
   } else if (ok && attentionBox) {
@@ -354,7 +354,8 @@ void T_MainForm::RefuseStart(const std::string& text) {
   ConsoleLog("Attention: %s", text.c_str());
   // The gathering object made for this start ends here: nothing of it stays.
   DropGatheringThread();
-  if (autoMode) services_.postQuit(0);
+  // An unattended run ends here with the failure status.
+  if (autoMode) services_.postQuit(kExitFailure);
 }
 
 std::string T_MainForm::DataWriteErrorText(DWORD error) const {
