@@ -398,8 +398,9 @@ TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLin
       {"no channels", "DriverName=QSB-1614U\r\nChannelCount=0\r\n", 1,
        "Parameters \"ChannelCount\" <= 0 (ChannelCount = 0)... Program aborted"},
       {"a driver not installed", "DriverName=QSB-9999\r\nChannelCount=2\r\n", 2, "Driver not founded"},
-      {"a start refused: no channel of the board", "DriverName=QSB-1614U\r\nBaseNumber=0\r\n[Channels]\r\nNumber=20\r\n",
-       2, "Attention: Старт не выполнен: число каналов = 0."},
+      {"a start refused: no channel of the board",
+       "DriverName=QSB-1614U\r\nBaseNumber=0\r\n[Channels]\r\nNumber=20\r\n", 2,
+       "Attention: Старт не выполнен: число каналов = 0."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
