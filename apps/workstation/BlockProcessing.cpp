@@ -195,16 +195,17 @@ long SoftwareSynchronise(std::int16_t* samples, std::uint32_t returned, const Sy
 }
 
 std::vector<COLORREF> TraceColourList(const std::array<bool, kMaxChannels>& selected, std::uint32_t channelCount,
-                                      int frequencyMode, bool freeChannelSelect) {
+                                      int frequencyMode, bool freeChannelSelect,
+                                      const std::array<COLORREF, kMaxChannels>& table) {
   std::vector<COLORREF> colours;
   const std::uint32_t count = std::min(channelCount, kMaxChannels);
   if (frequencyMode != 0 && !freeChannelSelect) {
     const std::uint32_t step = frequencyMode == 1 ? 2 : 4;
-    for (std::uint32_t i = 0; i < count; i += step) colours.push_back(TraceColours[i]);
+    for (std::uint32_t i = 0; i < count; i += step) colours.push_back(table[i]);
     return colours;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (selected[i]) colours.push_back(TraceColours[i]);
+    if (selected[i]) colours.push_back(table[i]);
   }
   return colours;
 }
@@ -231,7 +232,7 @@ int BlockProcessor::ShownAlone(const BlockInput& in) {
 
 bool BlockProcessor::Process(const BlockInput& in) {
   if (in.acquiredSize == 0 || in.samples == nullptr) return false;
-  view.colours = TraceColourList(in.selected, in.channelCount, in.frequencyMode, in.freeChannelSelect);
+  view.colours = TraceColourList(in.selected, in.channelCount, in.frequencyMode, in.freeChannelSelect, channelColours);
   const int alone = ShownAlone(in);
   view.singleChannel = alone;
   view.singleColumn = alone >= 0 ? ColumnOf(in.selected, alone) : 0;

@@ -79,9 +79,11 @@ long SoftwareSynchronise(std::int16_t* samples, std::uint32_t returned, const Sy
 // The colour of each shown trace: the selected channels' colours in
 // ascending order; in the double and quadro modes of a board without free
 // channel choice, those of channels 0, 2, 4, ... or 0, 4, 8, ... below
-// channelCount.
+// channelCount. The channels' colours come from `table` (32, by device
+// channel).
 std::vector<COLORREF> TraceColourList(const std::array<bool, kMaxChannels>& selected, std::uint32_t channelCount,
-                                      int frequencyMode, bool freeChannelSelect);
+                                      int frequencyMode, bool freeChannelSelect,
+                                      const std::array<COLORREF, kMaxChannels>& table = TraceColours);
 
 // The number of selected channels below `channel` (its column in a frame).
 std::uint32_t ColumnOf(const std::array<bool, kMaxChannels>& selected, int channel);
@@ -147,6 +149,8 @@ class BlockProcessor {
 
   ChannelStatsTable stats{};
   BlockView view;
+  // The colour of each device channel (a colour scheme replaces them).
+  std::array<COLORREF, kMaxChannels> channelColours = TraceColours;
 
   // Work buffers, also read by the spectrum road.
   std::vector<std::int16_t> channelBuffer;

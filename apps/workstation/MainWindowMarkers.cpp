@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "apps/workstation/AboutWindow.h"
+#include "apps/workstation/ChannelSelection.h"
 #include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
@@ -616,6 +617,7 @@ void TMainWindowForm::DrawChannelBadge(int number) {
   DrawColourDot(canvas, RECT{0, 0, 16, 16}, colour);
   const std::string text = std::to_string(number);
   canvas->Font()->SetName("Courier");
+  canvas->Font()->SetPitch(fpFixed);
   BadgeFontHeight = text.size() == 1 ? 12 : 10;
   canvas->Font()->SetHeight(BadgeFontHeight);
   canvas->Font()->SetColor(static_cast<TColor>(ContrastTextColor(colour)));
@@ -656,6 +658,14 @@ void TMainWindowForm::ApplyColourScheme() {
   MarkerRecords[2].colour = MarkerRecords[3].colour = scheme[6];
   TriggerMarker.colour = scheme[7];
   for (std::size_t c = 0; c < kMaxChannels; ++c) ChannelColourTable[c] = scheme[8 + c];
+  // The traces take the scheme's colours: the next blocks and the one shown now.
+  Processor.channelColours = ChannelColourTable;
+  if (ChannelSelection != nullptr) {
+    std::vector<COLORREF> drawn =
+        TraceColourList(SelectedChannels(), static_cast<std::uint32_t>(ChannelSelection->shownCount), FrequencyMode,
+                        DeviceInfo.hasFreeChannelSelect != 0, ChannelColourTable);
+    if (drawn.size() == Processor.view.colours.size()) Processor.view.colours = std::move(drawn);
+  }
   RepaintChannelMenu();
   UpdateChannelBadge();
 }
@@ -747,7 +757,11 @@ void TMainWindowForm::FormShortCut(TObject*, WORD& Key, TShiftState Shift) {
       if (AboutWindow != nullptr) AboutWindow->ShowModal();
       break;
     case F(1):
-      if (Shift.Contains(ssCtrl) && Shift.Contains(ssShift) && DebugWindow != nullptr) DebugWindow->Show();
+      if (Shift.Contains(ssCtrl) && Shift.Contains(ssShift)) {
+        if (DebugWindow != nullptr) DebugWindow->Show();
+      } else if (AboutWindow != nullptr) {
+        AboutWindow->ButtonHelpClick(nullptr);
+      }
       break;
     default:
       return;  // not handled: the key goes on to the focused control

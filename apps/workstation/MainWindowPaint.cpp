@@ -53,6 +53,7 @@ struct InfoMetrics {
 };
 InfoMetrics InfoFont(TCanvas* canvas, const char* widest) {
   canvas->Font()->SetName("Courier");
+  canvas->Font()->SetPitch(fpFixed);  // the face is a typewriter one wherever it is served from
   canvas->Font()->SetSize(8);
   int h = canvas->TextHeight("1j");
   int w = canvas->TextWidth(widest);
@@ -100,11 +101,10 @@ void TMainWindowForm::UpdateParamWindow() {
   ParamWindow->Picture.reset();
   if (InfoViewContent().checkedCount() != 0) {
     auto picture = std::make_unique<TBitmap>();
-    picture->SetWidth(1);
-    picture->SetHeight(1);
+    // Both sides at once: a bitmap with one side 0 has no picture to draw on.
+    picture->SetSize(1, 1);
     const RECT area = MeasureInfoBlocks(picture->Canvas(), ParamWindow->ColumnCount);
-    picture->SetWidth(std::max(1, static_cast<int>(area.right)));
-    picture->SetHeight(std::max(1, static_cast<int>(area.bottom)));
+    picture->SetSize(std::max(1, static_cast<int>(area.right)), std::max(1, static_cast<int>(area.bottom)));
     picture->Canvas()->Brush()->Color = clBtnFace;
     picture->Canvas()->FillRect(RECT{0, 0, picture->Width(), picture->Height()});
     DrawInfoBlocks(RECT{0, 0, picture->Width(), picture->Height()}, picture->Canvas(), ParamWindow->ColumnCount, true);
@@ -141,8 +141,6 @@ void TMainWindowForm::FormPaint(TObject*) {
   const RECT area = PlotArea();
   HDC dc = Canvas()->Handle();
   const BlockView& v = Processor.view;
-  // The one marker list of this paint: its terminator (the markers add theirs).
-  const std::array<LupexMarker, 1> markers{};
   if (DataValid == 0) {
     d->BeginDraw(dc, &area, &PlotRanges.x0, 0, nullptr, 0);
     _clearfp();
@@ -174,14 +172,19 @@ void TMainWindowForm::FormPaint(TObject*) {
     _clearfp();
     d->BeginDraw(dc, &area, &PlotRanges.x0, v.drawPoints, &DrawInfo, 0);
     _clearfp();
+    // The markers, zero lines, level marks and trigger marker of this block; the list always
+    // ends with its terminator.
+    const std::vector<LupexMarker> markers = TimeViewMarkers(v);
     std::array<float, kMaxChannels> offsets{};
     for (std::size_t i = 0; i < kMaxChannels; ++i) offsets[i] = static_cast<float>(ChannelOffsets[i]);
     const auto* data = static_cast<const std::int16_t*>(v.drawData);
     std::vector<COLORREF> colours = v.colours;
+    // The data the markers are read from: none when nothing of the block was drawn.
+    const std::int16_t* drawn = nullptr;
     if (v.singleChannel >= 0) {
-      // The shown channel's own colour and offset.
+      // The shown channel's own colour and offset, without markers.
       const COLORREF colour = v.singleColumn < colours.size() ? colours[v.singleColumn]
-                                                              : TraceColours[static_cast<std::size_t>(v.singleChannel)];
+                                                              : ChannelColourTable[static_cast<std::size_t>(v.singleChannel)];
       d->DrawData16(data, v.drawPoints, 1, 0, &colour, &offsets[static_cast<std::size_t>(v.singleChannel)], nullptr, 0);
       _clearfp();
     } else {
@@ -189,6 +192,7 @@ void TMainWindowForm::FormPaint(TObject*) {
       const bool fits = FitsDrawBuffer(channels, v.drawPoints, SampleBuffer.capacity);
       colours.resize(std::max<std::size_t>(colours.size(), static_cast<std::size_t>(std::max(channels, 1))),
                      LUPEX_NO_COLOUR);
+      if (SoftSync == 0 || fits) drawn = data;
       if (SoftSync == 0) {
         d->DrawData16(data, v.drawPoints, channels, DisplayChannel, colours.data(), offsets.data(), markers.data(), 0);
         _clearfp();
@@ -205,6 +209,7 @@ void TMainWindowForm::FormPaint(TObject*) {
         ShowAll(colours);
       }
     }
+    ShowMarkerValues(drawn, drawn, markers);
   } else if (v.drawKind == 1) {
     // The spectrum's corner texts, on both display objects.
     for (ILUPEXE* display : {Libraries.Display, Libraries.Display1}) {
@@ -217,9 +222,11 @@ void TMainWindowForm::FormPaint(TObject*) {
     DWORD flags = DisplayFlags | 0x40000200u;
     d->SetParameter(LUPEX_PARAM_SET_FLAGS, &flags);
     d->BeginDraw(dc, &area, &PlotRanges.x0, v.drawPoints, &DrawInfo, 0);
-    d->DrawDataFloat(static_cast<const float*>(v.drawData), v.drawPoints, v.drawChannels, DisplayChannel,
-                     v.colours.data(), nullptr, markers.data(), 0);
+    const std::vector<LupexMarker> markers = SpectrumViewMarkers(v);
+    const auto* spectrum = static_cast<const float*>(v.drawData);
+    d->DrawDataFloat(spectrum, v.drawPoints, v.drawChannels, DisplayChannel, v.colours.data(), nullptr, markers.data(), 0);
     _clearfp();
+    ShowSpectrumMarkerValues(spectrum, v.drawPoints, PlotRanges, markers[2], markers, v.drawChannels);
   }
   if (ShowFpsOn && Fps.Painted(paintStart, GetTickCount())) ShowFps();
   if (CalculateParameters != 0 && DataValid != 0) {
@@ -293,6 +300,8 @@ void TMainWindowForm::SaveBlock(const std::string& name) {
     if (target.toOneFile != 1) {
       CloseHandle(target.handle);
       SettingsWindow->ResetSaveHandle();
+      // A block's own file that could not take the block is not left behind empty.
+      if (!outcome.ok && outcome.file == block.dataFile) DeleteFileA(block.dataFile.c_str());
     }
   }
   // Automatic saving reports once for each run of failures, in the status bar.

@@ -136,12 +136,20 @@ SaveOutcome SaveBlockAs(const std::string& dataFile, const std::int16_t* samples
 SaveOutcome SaveBlockToFile(HANDLE file, const std::string& dataFile, const std::int16_t* samples, std::size_t count,
                             const QorInfoFile& info, IQorSimpleConfig* config) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return Failed(dataFile, ERROR_INVALID_HANDLE);
+  // Where the block begins: a block that is not written whole is cut off again, so the file
+  // holds whole blocks only.
+  LARGE_INTEGER start{};
+  const bool known = SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_CURRENT) != FALSE;
   const auto* bytes = reinterpret_cast<const char*>(samples);
   std::size_t left = count * sizeof(std::int16_t);
   while (left > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 0x40000000u));
     DWORD written = 0;
-    if (!WriteFile(file, bytes, chunk, &written, nullptr)) return Failed(dataFile, GetLastError());
+    if (!WriteFile(file, bytes, chunk, &written, nullptr)) {
+      const SaveOutcome failed = Failed(dataFile, GetLastError());
+      if (known && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+      return failed;
+    }
     bytes += chunk;
     left -= chunk;
   }

@@ -73,7 +73,8 @@ SaveOutcome SaveBlockAs(const std::string& dataFile, const std::int16_t* samples
                         const QorInfoFile& info, IQorSimpleConfig* config);
 // A block saved automatically into the open data file (at its position: one
 // file per block, or appended in "To one file" mode), then the description,
-// which is written whole each time.
+// which is written whole each time. Samples that cannot all be written are
+// cut off again: the file keeps the blocks written before.
 SaveOutcome SaveBlockToFile(HANDLE file, const std::string& dataFile, const std::int16_t* samples, std::size_t count,
                             const QorInfoFile& info, IQorSimpleConfig* config);
 

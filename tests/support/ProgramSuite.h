@@ -1,15 +1,25 @@
 // A suite of runs of a real program: one scratch folder for the whole suite
 // (root_) with a private registry store (root_/registry) that the suite fills
-// once, and a folder of each test's own (dir_, root_/<test name>).
+// once, and a folder of each test's own (dir_, root_/<test name>) that holds
+// the files of its runs: the simulated boards' control file (control.txt) and
+// call log (calls.log), the run script (script.txt), the dialog log
+// (dialogs.log), the standard error (stderr.txt) and the configuration folder
+// (config).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
 
@@ -23,27 +33,45 @@ class ProgramSuite : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    fs::create_directory(root_ + "/registry");
-    fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    MakeStore(root_ + "/registry");
+  }
+  // An empty registry store at `path`, open to its owner alone.
+  static void MakeStore(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  // Runs the shell command `command` on the registry store `store`; its output
+  // goes to root_/install.log, which a failure shows.
+  static void InStore(const std::string& store, const std::string& command) {
+    const std::string line = "QOR_REGISTRY_DIR='" + store + "' " + command + " >> '" + root_ + "/install.log' 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line << "\n" << ReadFile(root_ + "/install.log");
   }
   // Registers `modules` into the suite's store with the registration command
   // `registerTool`, then copies the keys of `displayLibraries` from version
   // 1.0, where they register, to 2.0, where the programs look for them, with
-  // the registry command `registryTool`. Output goes to root_/install.log.
+  // the registry command `registryTool`.
   static void RegisterModules(const char* registerTool, std::initializer_list<const char*> modules,
-                              const char* registryTool, std::initializer_list<const char*> displayLibraries) {
-    const std::string store = "QOR_REGISTRY_DIR='" + root_ + "/registry' ";
-    const std::string log = " >> '" + root_ + "/install.log' 2>&1";
+                              const char* registryTool = nullptr,
+                              std::initializer_list<const char*> displayLibraries = {}) {
+    const std::string store = root_ + "/registry";
     for (const char* module : modules) {
-      const std::string command = store + "'" + registerTool + "' '" + module + "'" + log;
-      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+      ASSERT_NO_FATAL_FAILURE(InStore(store, "'" + std::string(registerTool) + "' '" + module + "'"));
     }
     const std::string key = "HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\";
     for (const char* name : displayLibraries) {
-      const std::string command = store + "'" + registryTool + "' copy '" + key + "1.0\\" + name + "' '" + key +
-                                  "2.0\\" + name + "'" + log;
-      ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ + "/install.log");
+      ASSERT_NO_FATAL_FAILURE(InStore(store, "'" + std::string(registryTool) + "' copy '" + key + "1.0\\" + name +
+                                                 "' '" + key + "2.0\\" + name + "'"));
     }
+  }
+  // Fills `store` as a user's is filled: the install step of the build under
+  // test (QOR_SOURCE_DIR, QOR_BUILD_DIR) registers every module of the build
+  // and writes the keys of the tables.
+  static void InstallBuild(const std::string& store) {
+    const char* source = std::getenv("QOR_SOURCE_DIR");
+    const char* build = std::getenv("QOR_BUILD_DIR");
+    ASSERT_TRUE(source && build);
+    InStore(store, "'" + std::string(source) + "/scripts/install' '" + build + "'");
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -55,10 +83,75 @@ class ProgramSuite : public ::testing::Test {
     ASSERT_FALSE(root_.empty());
     dir_ = root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_);
+    Control();
   }
+
+  // Writes the simulated boards' control file: the calls go to the test's
+  // call log, and `keys` follow.
+  void Control(const std::string& keys = {}) const {
+    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n" << keys;
+  }
+  // A copy of the suite's store of the test's own; its path.
+  std::string OwnStore() const {
+    namespace fs = std::filesystem;
+    const std::string store = dir_ + "/registry";
+    fs::remove_all(store);
+    fs::copy(root_ + "/registry", store, fs::copy_options::recursive);
+    fs::permissions(store, fs::perms::owner_all, fs::perm_options::replace);
+    return store;
+  }
+
+  // Starts `argv` headless and unattended with the run script `script`, on the
+  // registry store `store` (the suite's when empty) and the test's control
+  // file, dialog log and configuration folder (XDG_CONFIG_HOME); the
+  // environment is the test's with `more` and without `remove`. Standard
+  // output is dropped.
+  void StartProgram(const std::vector<std::string>& argv, const std::string& script, const std::string& store = {},
+                    const std::map<std::string, std::string>& more = {},
+                    const std::vector<std::string>& remove = {}) {
+    run_.reset();
+    std::ofstream(dir_ + "/script.txt") << script;
+    std::map<std::string, std::string> environment = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"QOR_UNATTENDED", "1"},
+        {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
+        {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+        {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
+        {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
+        {"XDG_CONFIG_HOME", dir_ + "/config"}};
+    for (const auto& [name, value] : more) environment[name] = value;
+    auto run = std::make_unique<ProgramRun>();
+    ASSERT_TRUE(run->Start(argv, environment, remove, "/dev/null", dir_ + "/stderr.txt")) << argv.at(0);
+    run_ = std::move(run);
+  }
+  // The program's exit status; -1 when it did not end in time, -2 when it did
+  // not start.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_ ? run_->Wait(limit) : -2; }
+  // Waits while the program runs until `path` exists, at most `limit`; whether it does.
+  bool WaitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    namespace fs = std::filesystem;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < end && run_ && run_->Running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(path);
+  }
+
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
+  std::string CallLog() const { return ReadFile(dir_ + "/calls.log"); }
+  // How often `part` stands in the call log.
+  std::size_t Calls(const std::string& part) const {
+    const std::string log = CallLog();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+    return n;
+  }
+  // The path of the program's configuration file `name` in the test's configuration folder.
+  std::string ConfigFile(const std::string& name) const { return dir_ + "/config/JSC Kelmar-Osten/" + name; }
 
   static inline std::string root_;
   std::string dir_;
+  std::unique_ptr<ProgramRun> run_;
 };
 
 }  // namespace qortest

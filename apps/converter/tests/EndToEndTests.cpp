@@ -3,20 +3,16 @@
 // use it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "apps/converter/ConversionEngine.h"
 #include "libs/settings/QorSimpleConfig.h"
@@ -34,9 +30,7 @@ class ConverterProgram : public qortest::ProgramSuite {
   static void SetUpTestSuite() {
     MakeRoot("converternx-e2e");
     if (root_.empty()) return;
-    const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
-                            QOR_MODULE_QORSETTINGS "' >> '" + root_ + "/install.log' 2>&1";
-    ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
+    RegisterModules(QOR_MODULE_QOR_REGISTER, {QOR_MODULE_QORSETTINGS});
   }
   void SetUp() override {
     ProgramSuite::SetUp();
@@ -72,23 +66,10 @@ class ConverterProgram : public qortest::ProgramSuite {
   }
 
   void Start(const std::string& script, const std::string& store = {}) {
-    std::ofstream(dir_ + "/script.txt") << script;
-    run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start({QOR_MODULE_CONVERTERNX},
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"QOR_UNATTENDED", "1"},
-                             {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
-                             {"XDG_CONFIG_HOME", dir_ + "/config"},
-                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
-                            {}, "/dev/null", dir_ + "/stderr.txt"));
+    StartProgram({QOR_MODULE_CONVERTERNX}, script, store);
   }
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(90)) { return run_->Wait(limit); }
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-  std::string Config() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/converter.cfg"); }
-
-  std::unique_ptr<qortest::ProgramRun> run_;
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(90)) { return ProgramSuite::Wait(limit); }
+  std::string Config() const { return ReadFile(ConfigFile("converter.cfg")); }
 };
 
 TEST_F(ConverterProgram, ConvertsAChosenRecordingAsTheEngineDoes) {
@@ -137,10 +118,7 @@ TEST_F(ConverterProgram, SigtermDuringAConversionStopsItAtAWholeRow) {
         "click Form1.btnConvert\n"
         "png " + dir_ + "/started.png\n"
         "wait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(dir_ + "/started.png") && std::chrono::steady_clock::now() < end && run_->Running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/started.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/started.png", std::chrono::seconds(60))) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
   const std::string written = ReadFile(input + "_converted.txt");
@@ -152,12 +130,11 @@ TEST_F(ConverterProgram, SigtermDuringAConversionStopsItAtAWholeRow) {
 
 TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {
   const std::string store = dir_ + "/empty-store";
-  fs::create_directory(store);
-  fs::permissions(store, fs::perms::owner_all, fs::perm_options::replace);
+  MakeStore(store);
   Start("close\n", store);
   EXPECT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "MessageBox\tConverterNX\tНе удалось загрузить библиотеку QorSettings.dll\tOK\n");
-  EXPECT_FALSE(fs::exists(dir_ + "/config/JSC Kelmar-Osten/converter.cfg"));
+  EXPECT_FALSE(fs::exists(ConfigFile("converter.cfg")));
 }
 
 }  // namespace

@@ -2,24 +2,19 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "boards/SimCallLog.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
-#include "tests/support/ScratchRegistry.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -33,52 +28,15 @@ class GeneratorProgram : public qortest::ProgramSuite {
   static void SetUpTestSuite() {
     MakeRoot("generator-e2e");
     if (root_.empty()) return;
-    const char* before = std::getenv("QOR_REGISTRY_DIR");
-    const std::string saved = before != nullptr ? before : "";
-    ::setenv("QOR_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
-    qortest::InstallModules(root_ + "/install.log");
-    if (before != nullptr) {
-      ::setenv("QOR_REGISTRY_DIR", saved.c_str(), 1);
-    } else {
-      ::unsetenv("QOR_REGISTRY_DIR");
-    }
+    InstallBuild(root_ + "/registry");
   }
 
-  void SetUp() override {
-    ProgramSuite::SetUp();
-    if (HasFatalFailure()) return;
-    Control("");
-  }
-
-  void Control(const std::string& keys) {
-    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n" << keys;
-  }
   // Starts the program with a run script; its settings live in a fresh
   // configuration folder of the test's own.
   void Start(const std::string& script, const std::string& registry = {}) {
-    std::ofstream(dir_ + "/script.txt") << script;
-    run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start({QOR_MODULE_GENERATOR},
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"QOR_UNATTENDED", "1"},
-                             {"QOR_REGISTRY_DIR", registry.empty() ? root_ + "/registry" : registry},
-                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
-                             {"XDG_CONFIG_HOME", dir_ + "/config"}},
-                            {}, "/dev/null", dir_ + "/stderr.txt"));
+    StartProgram({QOR_MODULE_GENERATOR}, script, registry);
   }
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
-
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-  std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/generator.cfg"); }
-  std::size_t Calls(const std::string& part) const {
-    const std::string log = ReadFile(dir_ + "/calls.log");
-    std::size_t n = 0;
-    for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
-    return n;
-  }
+  std::string Settings() const { return ReadFile(ConfigFile("generator.cfg")); }
 
   // The board calls that start and stop the output, in order.
   std::vector<std::string> OutputCalls() const {
@@ -90,8 +48,6 @@ class GeneratorProgram : public qortest::ProgramSuite {
     }
     return out;
   }
-
-  std::unique_ptr<qortest::ProgramRun> run_;
 };
 
 TEST_F(GeneratorProgram, StartsOnTheUsbBoardAndSavesItsSettingsOnClosing) {
@@ -138,7 +94,7 @@ TEST_F(GeneratorProgram, ClosingWhileTheOutputRunsAsksWhetherToKeepIt) {
                        "после выхода?\t" + std::string(c.answer) + "\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(Calls("Stop()") != 0, c.stopped) << ReadFile(dir_ + "/calls.log");
+    EXPECT_EQ(Calls("Stop()") != 0, c.stopped) << CallLog();
   }
 }
 
@@ -155,10 +111,7 @@ TEST_F(GeneratorProgram, AFatalStartUpStepEndsTheProgramAfterItsBox) {
 
 TEST_F(GeneratorProgram, SigtermClosesTheProgramAsTheUserWould) {
   Start("png " + dir_ + "/shown.png\nwait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
@@ -182,21 +135,17 @@ TEST_F(GeneratorProgram, PlaysASineAndStopsIt) {
   // output's two records, its block and its start, and the stop.
   const std::vector<std::string> calls = OutputCalls();
   const std::vector<std::string> expected = {"Connect", "Connect", "Init", "Init", "GetData", "Start", "Stop"};
-  ASSERT_GE(calls.size(), expected.size()) << ReadFile(dir_ + "/calls.log");
+  ASSERT_GE(calls.size(), expected.size()) << CallLog();
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected)
-      << ReadFile(dir_ + "/calls.log");
+      << CallLog();
   EXPECT_NE(Settings().find("\r\nSignalType=1\r\n"), std::string::npos) << Settings();
 }
 
 TEST_F(GeneratorProgram, WithoutTheSynthesisModuleItSaysSoAndEnds) {
   // A store of the test's own without the module's key.
-  const std::string registry = dir_ + "/registry";
-  fs::copy(root_ + "/registry", registry, fs::copy_options::recursive);
-  qortest::ProgramRun tool;
-  ASSERT_TRUE(tool.Start({QOR_MODULE_QOR_REGISTRY, "delete",
-                          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\KPX\\KPX_Wavesmith"},
-                         {{"QOR_REGISTRY_DIR", registry}}, {}, "/dev/null", dir_ + "/tool.txt"));
-  ASSERT_EQ(tool.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ + "/tool.txt");
+  const std::string registry = OwnStore();
+  ASSERT_NO_FATAL_FAILURE(InStore(registry, "'" QOR_MODULE_QOR_REGISTRY "' delete "
+                                            "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\KPX\\KPX_Wavesmith'"));
   Start("wait 600000\n", registry);
   EXPECT_EQ(Wait(), 0) << Stderr();
   const std::string log = DialogLog();
@@ -210,10 +159,7 @@ TEST_F(GeneratorProgram, SigtermWhileTheOutputRunsClosesInOrder) {
         "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
         "png " + dir_ + "/playing.png\n"
         "wait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(dir_ + "/playing.png") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/playing.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/playing.png", std::chrono::seconds(60))) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
   // The close asks whether the signal is to stay; the settings are written.

@@ -2,15 +2,12 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
@@ -37,32 +34,18 @@ class RecorderProgram : public qortest::ProgramSuite {
     ProgramSuite::SetUp();
     if (HasFatalFailure()) return;
     fs::create_directories(dir_ + "/config");
-    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n";
   }
 
+  // Starts the program in Russian with a run script and the command line `arguments`.
   void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
-    std::ofstream(dir_ + "/script.txt") << script;
     std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start(argv,
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"QOR_UNATTENDED", "1"},
-                             {"LANG", "ru_RU.UTF-8"},
-                             {"XDG_CONFIG_HOME", dir_ + "/config"},
-                             {"XDG_STATE_HOME", dir_ + "/state"},
-                             {"QOR_REGISTRY_DIR", root_ + "/registry"},
-                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
-                            {"LC_ALL", "LC_MESSAGES"}, "/dev/null", dir_ + "/stderr.txt"));
+    StartProgram(argv, script, {}, {{"LANG", "ru_RU.UTF-8"}, {"XDG_STATE_HOME", dir_ + "/state"}},
+                 {"LC_ALL", "LC_MESSAGES"});
   }
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
 
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-  std::string Settings() const { return ReadFile(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
-  bool SettingsWritten() const { return fs::exists(dir_ + "/config/JSC Kelmar-Osten/Strommel2.cfg"); }
+  std::string Settings() const { return ReadFile(ConfigFile("Strommel2.cfg")); }
+  bool SettingsWritten() const { return fs::exists(ConfigFile("Strommel2.cfg")); }
   std::string AutoLog() const { return ReadFile(dir_ + "/state/JSC Kelmar-Osten/AutoLog.txt"); }
   // An unattended settings file in the test's folder.
   std::string AutoSettings(const std::string& lines) const {
@@ -70,8 +53,6 @@ class RecorderProgram : public qortest::ProgramSuite {
     std::ofstream(path, std::ios::binary) << "[Strommel]\r\n" << lines;
     return path;
   }
-
-  std::unique_ptr<qortest::ProgramRun> run_;
 };
 
 TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
@@ -107,10 +88,7 @@ TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
 
 TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
   Start("png " + dir_ + "/shown.png\nwait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");

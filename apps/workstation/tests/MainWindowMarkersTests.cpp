@@ -2,7 +2,6 @@
 // the simulated boards: synthetic mouse and key events over the plot, the
 // buttons' clicks, the badge, the colour schemes and the picture of the plot.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <cmath>
@@ -16,143 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "apps/workstation/AboutWindow.h"
+#include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
+#include "apps/workstation/ParamWindow.h"
 #include "apps/workstation/VerSlider.h"
+#include "apps/workstation/tests/PlotFixture.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"
-#include "tests/support/ApplicationTest.h"
-#include "tests/support/ScratchRegistry.h"
+#include "platform/win32/WinShell.h"
 
 using namespace vandrel;
-namespace fs = std::filesystem;
+using namespace vandrel::test;
 
 namespace {
-
-const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
-
-// The main window over the registered modules with a block of two channels in
-// its view: channel 0 at +8000, channel 1 at -8000, 100 samples, channel 1
-// peaking at sample 42.
-class PlotTest : public qortest::SimBoardsTest {
- public:
-  PlotTest() : SimBoardsTest("vandrel-plot") {}
-  void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    std::ofstream(control_) << "";
-    for (const char* module : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_QORSETTINGS,
-                               QOR_MODULE_SIGMORK})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
-    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
-    fs::create_directories(root_ + "/config");
-    fs::create_directories(root_ + "/run");
-    fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    qortest::StartApplication();
-  }
-  void TearDown() override {
-    delete form;
-    form = nullptr;
-    Application->ProcessMessages();
-    EndAcquisitionThreads();
-    qortest::EndApplication();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    SimBoardsTest::TearDown();
-  }
-
-  void Create() {
-    MainWindowServices services;
-    services.drivers = std::make_unique<QorInstalledDrivers>();
-    form = new TMainWindowForm(nullptr, std::move(services));
-    ASSERT_FALSE(form->Aborted()) << form->abortReason;
-    form->SettingsWindow->Hide();
-    form->ShowSetupAtFirstResize = 0;
-  }
-  // A block in the view, as the processing leaves it.
-  void Block() {
-    samples_.clear();
-    for (int i = 0; i < 100; ++i) {
-      samples_.push_back(8000);
-      samples_.push_back(static_cast<std::int16_t>(i == 42 ? -6000 : -8000));
-    }
-    BlockView& view = form->Processor.view;
-    view.drawKind = 0;
-    view.drawData = samples_.data();
-    view.drawChannels = 2;
-    view.drawPoints = 100;
-    view.colours = {0x00FF00, 0x0000FF};
-    form->DataValid = 1;
-    form->DrawnPoints = 100;
-    form->PlotRanges = vandrel::PlotRanges{0.0f, 100.0f, -32768.0f, 32768.0f, -32767.0f, 32768.0f};
-    form->DeviceInfo.channelCount = 2;
-    // The plot's paint as the drawing road makes it: the display object fills DrawInfo, takes
-    // the marker list and draws the block; the markers window shows the readings.
-    form->TForm::OnPaint = [this](TObject*) {
-      ILUPEXE* display = form->Libraries.Display;
-      const RECT area = form->PlotArea();
-      if (!display->BeginDraw(form->Canvas()->Handle(), &area, &form->PlotRanges.x0, form->DrawnPoints,
-                              &form->DrawInfo, 0))
-        return;
-      const std::vector<LupexMarker> list = form->TimeViewMarkers(form->Processor.view);
-      const float offsets[2] = {static_cast<float>(form->ChannelOffsets[0]), static_cast<float>(form->ChannelOffsets[1])};
-      display->DrawData16(samples_.data(), 100, 2, 0, form->Processor.view.colours.data(), offsets, list.data(), 0);
-      display->EndDraw();
-      form->ShowMarkerValues(samples_.data(), samples_.data(), list);
-    };
-    form->Show();
-    form->Repaint();
-    Application->ProcessMessages();
-  }
-  void Mouse(QEvent::Type type, int x, int y, Qt::MouseButtons buttons, Qt::MouseButton button = Qt::NoButton) {
-    QWidget* w = form->ClientWidget();
-    QMouseEvent event(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-    Application->ProcessMessages();
-    last_ = POINT{x, y};
-  }
-  // Moves the pointer to the client point whose sample is `index` and whose view Y is `y`
-  // (the display's answers are linear in the pointer's place: two probes find it).
-  void MoveTo(int index, float y, Qt::MouseButtons buttons = Qt::NoButton) {
-    const int row = PointerRow(y);
-    const RECT a = form->PlotArea();
-    const int x1 = a.left + (a.right - a.left) / 4, x2 = a.left + (a.right - a.left) / 2;
-    Mouse(QEvent::MouseMove, x1, row, buttons);
-    const int i1 = form->DrawInfo.pointerIndex;
-    Mouse(QEvent::MouseMove, x2, row, buttons);
-    const int i2 = form->DrawInfo.pointerIndex;
-    int x = i2 != i1 ? x1 + (index - i1) * (x2 - x1) / (i2 - i1) : x1;
-    Mouse(QEvent::MouseMove, x, row, buttons);
-    for (int step = 0; step < 20 && form->DrawInfo.pointerIndex < index; ++step) Mouse(QEvent::MouseMove, ++x, row, buttons);
-    for (int step = 0; step < 20 && form->DrawInfo.pointerIndex > index; ++step) Mouse(QEvent::MouseMove, --x, row, buttons);
-  }
-  // The client row of the upper pane where the view's Y is y.
-  int PointerRow(float y) {
-    const RECT a = form->PlotArea();
-    const int x = (a.left + a.right) / 2;
-    const int r1 = a.top + (a.bottom - a.top) / 8, r2 = a.top + 3 * (a.bottom - a.top) / 8;
-    Mouse(QEvent::MouseMove, x, r1, Qt::NoButton);
-    const float y1 = form->DrawInfo.pointerY;
-    Mouse(QEvent::MouseMove, x, r2, Qt::NoButton);
-    const float y2 = form->DrawInfo.pointerY;
-    return y2 != y1 ? r1 + static_cast<int>(std::lround((y - y1) * (r2 - r1) / (y2 - y1))) : r1;
-  }
-  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(form->Widget(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(form->Widget(), &release);
-    Application->ProcessMessages();
-  }
-
-  TMainWindowForm* form = nullptr;
-  std::vector<std::int16_t> samples_;
-  POINT last_{0, 0};  // where the pointer was moved last
-};
 
 TEST_F(PlotTest, PlacingLinkingAndTheNearestTrace) {
   ASSERT_NO_FATAL_FAILURE(Create());
@@ -205,6 +83,82 @@ TEST_F(PlotTest, PlacingLinkingAndTheNearestTrace) {
   form->DataValid = 0;
   s->SpdBtnPlaceMarker2->Click();
   EXPECT_FALSE(s->SpdBtnPlaceMarker2->Down());
+}
+
+// The columns of the plot in which a vertical line of `colour` is drawn (half the plot high).
+std::vector<int> LineColumns(TMainWindowForm* form, COLORREF colour) {
+  std::unique_ptr<TBitmap> image(form->GetFormImage());
+  const QImage& picture = image->ImageRef();
+  const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  const RECT a = form->PlotArea();
+  std::vector<int> columns;
+  for (int x = a.left; x < a.right && x < picture.width(); ++x) {
+    int n = 0;
+    for (int y = a.top; y < a.bottom && y < picture.height(); ++y) n += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF);
+    if (n >= (a.bottom - a.top) / 2) columns.push_back(x);
+  }
+  return columns;
+}
+
+TEST_F(PlotTest, PlacedMarkersReachTheDrawnPictureAndTheReadouts) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  TSettingsWindowForm* s = form->SettingsWindow;
+  // Both markers as vertical lines in colours of their own, snapping off.
+  s->marker1Type = s->marker2Type = 1;
+  form->MarkerRecords[0].colour = form->MarkerRecords[1].colour = 0xFF00FF;
+  form->MarkerRecords[2].colour = form->MarkerRecords[3].colour = 0xFFFF00;
+  s->TrackBarM1SnapWd->SetPosition(0);
+  s->TrackBarM2SnapWd->SetPosition(0);
+  ASSERT_NO_FATAL_FAILURE(Block());
+  EXPECT_TRUE(LineColumns(form, 0xFF00FF).empty()) << "no marker before one is put";
+  EXPECT_EQ(form->FormMarkersWindow->StringGrid1->Cells(1, 0), "N/A");
+  s->SpdBtnPlaceMarker1->Click();
+  MoveTo(20, -8000.0f);
+  s->CBSnapMkr2->SetItemIndex(1);
+  s->SpdBtnPlaceMarker2->Click();
+  MoveTo(50, 8000.0f);
+  s->SpdBtnPlaceMarker2->Click();  // placing ends
+  form->Repaint();
+  Application->ProcessMessages();
+  const std::vector<int> line1 = LineColumns(form, 0xFF00FF), line2 = LineColumns(form, 0xFFFF00);
+  ASSERT_FALSE(line1.empty());
+  ASSERT_FALSE(line2.empty());
+  EXPECT_LT(line1.back(), line2.front());
+  const auto rows = [&] {
+    std::vector<std::string> r;
+    for (int i = 0; i < 9; ++i) r.push_back(form->FormMarkersWindow->StringGrid1->Cells(1, i));
+    return r;
+  };
+  EXPECT_EQ(rows(), (std::vector<std::string>{"20.0000", "-8000.0000", "50.0000", "8000.0000", "30.0000", "0.0333",
+                                               "16000.0000", "533.3333", "0.0019"}));
+  // Snapping marker 1 to the maximum of its channel within 1024 samples: the peak at 42, in the
+  // picture and in the readout.
+  s->TrackBarM1SnapWd->SetPosition(1);
+  s->SpdBtnM1Snap2Max->SetDown(true);
+  form->Repaint();
+  Application->ProcessMessages();
+  const std::vector<int> snapped = LineColumns(form, 0xFF00FF);
+  ASSERT_FALSE(snapped.empty());
+  EXPECT_GT(snapped.front(), line1.back());
+  EXPECT_LT(snapped.back(), line2.front());
+  EXPECT_EQ(rows()[0], "42.0000");
+  EXPECT_EQ(rows()[1], "-6000.0000");
+  // The spectrum of the stopped block: the FFT button processes it again; the markers are read
+  // from the bins, and a marker at bin 0 reads "N/A".
+  ASSERT_TRUE(form->SpeedButtonFFT->Enabled());
+  form->SpeedButtonFFT->Click();
+  ASSERT_TRUE(form->SpeedButtonFFT->Down());
+  form->Repaint();
+  Application->ProcessMessages();
+  ASSERT_EQ(form->Processor.view.drawKind, 1);
+  ASSERT_GT(form->DrawnPoints, 20);
+  EXPECT_NE(rows()[2], "N/A");
+  EXPECT_FALSE(LineColumns(form, 0xFFFF00).empty());
+  form->Marker2Sample = 0;
+  form->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(rows()[2], "N/A");
+  EXPECT_EQ(rows()[4], "N/A");
 }
 
 TEST_F(PlotTest, DraggingOneOrAllChannels) {
@@ -360,6 +314,97 @@ TEST_F(PlotTest, BadgeMenusAndColourSchemes) {
   EXPECT_EQ(form->ChannelColourTable[31], scheme[39]);
 }
 
+// The pixels of the plot in `colour`.
+int PixelsOf(TMainWindowForm* form, COLORREF colour) {
+  std::unique_ptr<TBitmap> image(form->GetFormImage());
+  const QImage& picture = image->ImageRef();
+  const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)) & 0xFFFFFF;
+  const RECT a = form->PlotArea();
+  int n = 0;
+  for (int y = a.top; y < a.bottom && y < picture.height(); ++y)
+    for (int x = a.left; x < a.right && x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == wanted;
+  return n;
+}
+
+TEST_F(PlotTest, ASchemeRecoloursTheDrawnTraces) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_NO_FATAL_FAILURE(Block());
+  const RECT a = form->PlotArea();
+  ASSERT_GT(PixelsOf(form, 0x00FF00), (a.right - a.left) / 2) << "channel 0 in its default colour";
+  ColourScheme& scheme = form->SettingsWindow->colourSchemes[4];
+  scheme[8] = 0x00FFFF;
+  scheme[9] = 0xFF8000;
+  form->SettingsWindow->CBClrScheme->SetItemIndex(4);
+  form->SettingsWindow->BitBtnApplyClrs->Click();
+  form->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->Processor.view.colours, (std::vector<COLORREF>{0x00FFFF, 0xFF8000}));
+  EXPECT_GT(PixelsOf(form, 0x00FFFF), (a.right - a.left) / 2);
+  EXPECT_GT(PixelsOf(form, 0xFF8000), (a.right - a.left) / 2);
+  EXPECT_EQ(PixelsOf(form, 0x0000FF), 0) << "nothing left in channel 1's old colour";
+  // The next block keeps the scheme's colours.
+  ASSERT_TRUE(form->ProcessBlock());
+  EXPECT_EQ(form->Processor.view.colours, (std::vector<COLORREF>{0x00FFFF, 0xFF8000}));
+}
+
+TEST_F(PlotTest, F1OpensTheHelpBesideTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  form->Show();
+  Application->ProcessMessages();
+  std::vector<std::string> opened;
+  win32::SetDesktopLauncher([&](const std::vector<std::string>& arguments) {
+    opened.push_back(arguments.back());
+    return true;
+  });
+  form->AboutWindow->helpFolder = root_ + "/program/";
+  fs::create_directories(form->AboutWindow->helpFolder);
+  const std::string help = form->AboutWindow->helpFolder + "Vandrel.chm";
+  Key(Qt::Key_F1);
+  auto boxes = qortest::Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Help file not found:\n" + help);
+  std::ofstream(help) << "help";
+  Key(Qt::Key_F1);
+  EXPECT_EQ(opened, std::vector<std::string>{help});
+  EXPECT_EQ(qortest::Boxes().size(), 1u);
+  // With Ctrl and Shift held F1 shows the debug window instead.
+  Key(Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(form->DebugWindow->Visible());
+  win32::SetDesktopLauncher(nullptr);
+}
+
+TEST_F(PlotTest, TheInfoViewInTheParameterWindowInRussian) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  TSettingsWindowForm* s = form->SettingsWindow;
+  s->RadioRussian->SetChecked(true);
+  form->RadioLanguage(nullptr);
+  form->CalculateParameters = 1;
+  s->CheckBoxIVCalc->SetChecked(true);
+  for (int c : {0, 1}) s->infoChannelBoxes[static_cast<std::size_t>(c)]->SetChecked(true);
+  for (TCheckBox* box : s->infoParameterBoxes) box->SetChecked(true);
+  s->checkedInfoParameterCount = s->CountCheckedInfoParameters();
+  s->RadioGroupShowAt->SetItemIndex(1);
+  form->ParamWindow->ComboBox1->SetItemIndex(1);  // two columns
+  form->ParamWindow->ComboBox1->OnChange(form->ParamWindow->ComboBox1);
+  ASSERT_NO_FATAL_FAILURE(Block());
+  ASSERT_NE(form->ParamWindow->Picture, nullptr);
+  // Both channels' blocks side by side; the statistics of the block.
+  EXPECT_GT(form->ParamWindow->Picture->Width(), 2 * form->ParamWindow->Picture->Height() / 3);
+  EXPECT_EQ(form->Processor.stats[0].minimum, 8000);
+  EXPECT_EQ(form->Processor.stats[1].maximum, -6000);
+  form->ParamWindow->Show();
+  form->ParamWindow->FormResize(nullptr);
+  Application->ProcessMessages();
+  ASSERT_TRUE(form->ParamWindow->SaveToPng("Vandrel-parameters-of-the-block-ru.png"));
+  // Without data the plot shows its grid and labels only: no trace.
+  form->DataValid = 0;
+  form->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(PixelsOf(form, 0x00FF00), 0);
+  EXPECT_EQ(PixelsOf(form, 0x0000FF), 0);
+}
+
 TEST_F(PlotTest, KeysAndTheTypedSize) {
   ASSERT_NO_FATAL_FAILURE(Create());
   form->Show();
@@ -427,9 +472,7 @@ TEST_F(PlotTest, PictureOfThePlot) {
 
 
 TEST_F(PlotTest, TheFirstResizeShowsTheSettingsAndWidensFreqAndSize) {
-  MainWindowServices services;
-  services.drivers = std::make_unique<QorInstalledDrivers>();
-  form = new TMainWindowForm(nullptr, std::move(services));
+  ASSERT_NO_FATAL_FAILURE(MainWindowTest::Create());
   ASSERT_FALSE(form->Aborted());
   const int free = form->ClientWidth() - (form->GroupBoxStart->Left() + form->GroupBoxStart->Width());
   const int freq = form->GroupBoxFreq->Width();
@@ -463,14 +506,21 @@ TEST_F(PlotTest, FreeMarkersAndTheEdgesOfTheData) {
   EXPECT_EQ(form->FreeMarker1.y, 0.0f);
   EXPECT_EQ(form->FormMarkersWindow->StringGrid1->Cells(1, 0), "0.0000");
   EXPECT_EQ(form->FormMarkersWindow->StringGrid1->Cells(1, 2), "N/A");
-  // Ranges that leave 0 outside clamp the marker into them.
-  form->PlotRanges.x0 = 10.0f;
-  form->PlotRanges.y0 = 5.0f;
+  // Ranges that leave 0 outside (as after each paint here) clamp the marker into them.
+  const TNotifyEvent paint = form->OnPaint;
+  form->OnPaint = [&](TObject* sender) {
+    paint(sender);
+    form->PlotRanges.x0 = 10.0f;
+    form->PlotRanges.y0 = 5.0f;
+  };
   MoveTo(41, 8000.0f);
   EXPECT_EQ(form->FreeMarker1.x, 10.0f);
   EXPECT_EQ(form->FreeMarker1.y, 5.0f);
+  form->OnPaint = paint;
+  form->Repaint();
   // The nearest trace exists only for drawn samples.
-  form->PlotRanges = vandrel::PlotRanges{0.0f, 100.0f, -32768.0f, 32768.0f, -32767.0f, 32768.0f};
+  EXPECT_EQ(form->PlotRanges.x1, 100.0f);
+  EXPECT_EQ(form->PlotRanges.y1, 32768.0f);
   EXPECT_EQ(form->NearestChannel(99, -8000.0f), 1);
   EXPECT_EQ(form->NearestChannel(100, -8000.0f), -1);
   EXPECT_EQ(form->NearestChannel(-1, -8000.0f), -1);

@@ -204,6 +204,8 @@ TEST_F(RecordingsTest, AFileSizeLimitFailsTheWrite) {
   const std::string data = Path("big.dat");
   HANDLE file = CreateFileA(data.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::vector<std::int16_t> first(1000, 2);
+  ASSERT_TRUE(SaveBlockToFile(file, data, first.data(), first.size(), info, &config_).ok);
   rlimit small = old;
   small.rlim_cur = 10000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -213,6 +215,7 @@ TEST_F(RecordingsTest, AFileSizeLimitFailsTheWrite) {
   CloseHandle(file);
   EXPECT_FALSE(automatic.ok);
   EXPECT_EQ(automatic.error, 112u);
+  EXPECT_EQ(fs::file_size(data), 2000u) << "the block written before stays, nothing of the failed one";
   EXPECT_FALSE(chosen.ok);
   EXPECT_EQ(chosen.error, 112u);
   EXPECT_FALSE(fs::exists(Path("chosen.dat")));

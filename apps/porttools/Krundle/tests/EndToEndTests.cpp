@@ -2,88 +2,53 @@
 // registry store filled as a user's is (scripts/install), and driven by run
 // scripts as a person would use it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boards/SimCallLog.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramSuite.h"
 
-namespace fs = std::filesystem;
 using qortest::ReadFile;
 using simboard::CallRecord;
 
 namespace {
 
-class KrundleProgram : public ::testing::Test {
+// Each test fills a registry store of its own (dir_/registry).
+class KrundleProgram : public qortest::ProgramSuite {
  protected:
+  static void SetUpTestSuite() { MakeRoot("krundle-e2e"); }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "krundle-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directory(dir_ + "/registry");
-    fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
-    Control("");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ProgramSuite::SetUp();
+    if (HasFatalFailure()) return;
+    MakeStore(Store());
   }
 
+  std::string Store() const { return dir_ + "/registry"; }
   // Fills the store as scripts/run does: every module of this build and the keys of the tables.
-  void Install() {
-    const char* source = std::getenv("QOR_SOURCE_DIR");
-    const char* build = std::getenv("QOR_BUILD_DIR");
-    ASSERT_TRUE(source && build);
-    Shell("'" + std::string(source) + "/scripts/install' '" + build + "'");
-  }
+  void Install() { InstallBuild(Store()); }
   // Registers the board's driver alone.
-  void RegisterBoard() { Shell("'" QOR_MODULE_QOR_REGISTER "' '" QOR_MODULE_SIMBOARD_TRB16X "'"); }
-  void Shell(const std::string& command) {
-    const std::string line =
-        "QOR_REGISTRY_DIR='" + dir_ + "/registry' " + command + " > '" + dir_ + "/install.log' 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << ReadFile(dir_ + "/install.log");
-  }
+  void RegisterBoard() { InStore(Store(), "'" QOR_MODULE_QOR_REGISTER "' '" QOR_MODULE_SIMBOARD_TRB16X "'"); }
 
-  void Control(const std::string& keys) {
-    std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n" << keys;
-  }
   // Runs the program with a run script to its end; its exit status (-1: it did not end in time).
   int Run(const std::string& script) {
-    std::ofstream(dir_ + "/script.txt") << script;
-    qortest::ProgramRun run;
-    if (!run.Start({QOR_MODULE_KRUNDLE},
-                   {{"QT_QPA_PLATFORM", "offscreen"},
-                    {"QOR_UNATTENDED", "1"},
-                    {"QOR_REGISTRY_DIR", dir_ + "/registry"},
-                    {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                    {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                    {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
-                   {}, "/dev/null", dir_ + "/stderr.txt"))
-      return -2;
-    return run.Wait(std::chrono::seconds(60));
+    StartProgram({QOR_MODULE_KRUNDLE}, script, Store());
+    return Wait();
   }
 
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-  std::vector<CallRecord> Calls(const std::string& call) const {
+  // The board's calls named `call`, in order.
+  std::vector<CallRecord> CallsTo(const std::string& call) const {
     std::vector<CallRecord> out;
     for (CallRecord& r : simboard::ReadCallLog(dir_ + "/calls.log"))
       if (r.call == call) out.push_back(std::move(r));
     return out;
   }
-
-  std::string dir_;
 };
 
 TEST_F(KrundleProgram, WritesOneRegisterAndReadsAnotherWithoutABox) {
@@ -112,12 +77,12 @@ TEST_F(KrundleProgram, WritesOneRegisterAndReadsAnotherWithoutABox) {
   EXPECT_EQ(DialogLog(), "");
   EXPECT_EQ(Stderr().find("Krundle:"), std::string::npos) << Stderr();
 
-  const auto connects = Calls("Connect");
+  const auto connects = CallsTo("Connect");
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(connects[0].Arg(), "768");
   EXPECT_EQ(connects[0].result, 0u);
   std::vector<CallRecord> ports;
-  for (CallRecord& r : Calls("Init"))
+  for (CallRecord& r : CallsTo("Init"))
     if (r.Arg() == "QorInitPort") ports.push_back(std::move(r));
   ASSERT_EQ(ports.size(), 2u);
   const struct {
@@ -150,8 +115,8 @@ TEST_F(KrundleProgram, ARefusedConnectionIsReportedInABoxAndTheRunGoesOn) {
   EXPECT_EQ(log.rfind("MessageBox\t", 0), 0u) << log;
   EXPECT_NE(log.find("Ошибка - подключение к устройству:"), std::string::npos) << log;
   EXPECT_NE(Stderr().find("Krundle: MessageBox"), std::string::npos) << Stderr();
-  ASSERT_EQ(Calls("Connect").size(), 1u);
-  EXPECT_NE(Calls("Connect")[0].result, 0u);
+  ASSERT_EQ(CallsTo("Connect").size(), 1u);
+  EXPECT_NE(CallsTo("Connect")[0].result, 0u);
 }
 
 }  // namespace

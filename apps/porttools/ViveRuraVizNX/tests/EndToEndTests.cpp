@@ -2,19 +2,14 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
@@ -31,38 +26,13 @@ class PortTesterProgram : public qortest::ProgramSuite {
     MakeRoot("viveruraviznx-e2e");
     if (root_.empty()) return;
     // Two boards, so that the run picks one: a DAC board (listed first) and the loopback board.
-    for (const char* driver : {QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A}) {
-      const std::string reg = "QOR_REGISTRY_DIR='" + root_ + "/registry' '" QOR_MODULE_QOR_REGISTER "' '" +
-                              driver + "' >> '" + root_ + "/install.log' 2>&1";
-      ASSERT_EQ(std::system(reg.c_str()), 0) << ReadFile(root_ + "/install.log");
-    }
-  }
-  void SetUp() override {
-    ProgramSuite::SetUp();
-    if (HasFatalFailure()) return;
-    std::ofstream(dir_ + "/control.txt") << "";
+    RegisterModules(QOR_MODULE_QOR_REGISTER, {QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSBDIO8A});
   }
 
-  // Starts the program with a run script; the environment is the test's with these settings.
+  // Starts the program with a run script on the registry store `store` (the suite's when empty).
   void Start(const std::string& script, const std::string& store = {}) {
-    std::ofstream(dir_ + "/script.txt") << script;
-    run_ = std::make_unique<qortest::ProgramRun>();
-    ASSERT_TRUE(run_->Start({QOR_MODULE_VIVERURAVIZNX},
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"QOR_UNATTENDED", "1"},
-                             {"QOR_REGISTRY_DIR", store.empty() ? root_ + "/registry" : store},
-                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                             {"QOR_RUN_SCRIPT", dir_ + "/script.txt"},
-                             {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"}},
-                            {}, "/dev/null", dir_ + "/stderr.txt"));
+    StartProgram({QOR_MODULE_VIVERURAVIZNX}, script, store);
   }
-  // The program's exit status; -1 when it did not end in time.
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return run_->Wait(limit); }
-
-  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
-  std::string DialogLog() const { return ReadFile(dir_ + "/dialogs.log"); }
-
-  std::unique_ptr<qortest::ProgramRun> run_;
 };
 
 const std::string kLoopback =
@@ -102,10 +72,7 @@ TEST_F(PortTesterProgram, AFailedExpectationEndsTheRunNamingTheStep) {
 
 TEST_F(PortTesterProgram, SigtermClosesTheProgramAsTheUserWould) {
   Start("png " + dir_ + "/shown.png\nwait 600000\n");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_ + "/shown.png") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_ + "/shown.png")) << Stderr();
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");
@@ -113,7 +80,7 @@ TEST_F(PortTesterProgram, SigtermClosesTheProgramAsTheUserWould) {
 
 TEST_F(PortTesterProgram, BoxesOfAnUnattendedRunAreLoggedAndAnswered) {
   // The first board's base addresses cannot be read: a warning as the window opens.
-  std::ofstream(dir_ + "/control.txt") << "fail = baselist\n";
+  Control("fail = baselist\n");
   Start("close\n");
   EXPECT_EQ(Wait(), 0) << Stderr();
   const std::string log = DialogLog();
