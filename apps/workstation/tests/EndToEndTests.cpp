@@ -21,11 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "apps/workstation/tests/ConfigKey.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
+using vandrel::test::Key;
 
 namespace {
 
@@ -190,18 +192,6 @@ TEST_F(WorkstationProgram, SigtermClosesAsTheUserWould) {
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << Stderr();
   EXPECT_EQ(Dialogs(), "");
   EXPECT_NE(ReadFile(configFile_).find("Language=0"), std::string::npos);
-}
-
-// The value of `key` in `[section]` of a configuration file's text.
-std::string Key(const std::string& text, const std::string& section, const std::string& key) {
-  std::istringstream in(text);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
-    else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<none>";
 }
 
 // The files of a folder whose names start with `prefix`, sorted.

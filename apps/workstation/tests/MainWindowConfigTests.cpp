@@ -14,6 +14,7 @@
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
 #include "apps/workstation/ParamWindow.h"
+#include "apps/workstation/tests/ConfigKey.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 #include "platform/gdi/WinWindow.h"
 #include "platform/vcl/Dialogs.h"
@@ -21,6 +22,7 @@
 
 using namespace vandrel;
 namespace fs = std::filesystem;
+using vandrel::test::Key;
 
 namespace {
 
@@ -179,18 +181,6 @@ TEST_F(MainWindowConfigTest, ReadingClampsAndLeavesTheWrittenOnlyKeys) {
   form->Prehistory = 7;
   EXPECT_NE(Restore(File("missing.cfg")), 0u);
   EXPECT_EQ(form->Prehistory, 7);
-}
-
-// The value of `key` in `[section]` of a configuration file's text.
-std::string Key(const std::string& text, const std::string& section, const std::string& key) {
-  std::istringstream in(text);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
-    else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<none>";
 }
 
 // A board with a rate list and double and quadruple modes: each mode's channel
