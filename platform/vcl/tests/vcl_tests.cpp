@@ -315,7 +315,9 @@ TEST_F(VclTest, ATimerTicksOnInsideAModalFormItsOwnHandlerOpened) {
       if (++inner == 3) dialog->SetModalResult(mrOk);
       return;
     }
-    if (++outer == 1) EXPECT_EQ(dialog->ShowModal(), mrOk);
+    if (++outer == 1) {
+      EXPECT_EQ(dialog->ShowModal(), mrOk);
+    }
   });
   ASSERT_EQ(SetTimer(form->Handle(), 8, 15, nullptr), 8u);
   EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return outer >= 2; }, 5000));
