@@ -111,12 +111,16 @@ void TMainWindowForm::BuildControls() {
   GroupBoxSize = vcl::Make<TGroupBox>(this, ToolBar1, "GroupBoxSize", {x, 0, kGroupBoxSizeWidth, kToolBar1Height}, "Size");
   TrackBarSize = vcl::Make<TTrackBar>(this, GroupBoxSize, "TrackBarSize", {4, 14, kGroupBoxSizeWidth - 8, 18});
   TrackBarSize->SetTickStyle(tsNone);
-  ComboBoxSize = vcl::Make<TComboBox>(this, GroupBoxSize, "ComboBoxSize", {4, 32, kGroupBoxSizeWidth - 8, 20});
+  // The combo box lies over the track bar and is shown instead of it on request.
+  ComboBoxSize = vcl::Make<TComboBox>(this, GroupBoxSize, "ComboBoxSize", {4, 16, kGroupBoxSizeWidth - 8, 20});
+  ComboBoxSize->SetVisible(false);
   x += kGroupBoxSizeWidth;
   GroupBoxFreq = vcl::Make<TGroupBox>(this, ToolBar1, "GroupBoxFreq", {x, 0, kGroupBoxSizeWidth, kToolBar1Height}, "Freq");
   TrackBarFreq = vcl::Make<TTrackBar>(this, GroupBoxFreq, "TrackBarFreq", {4, 14, kGroupBoxSizeWidth - 8, 18});
   TrackBarFreq->SetTickStyle(tsNone);
-  ComboBoxFreq = vcl::Make<TComboBox>(this, GroupBoxFreq, "ComboBoxFreq", {4, 32, kGroupBoxSizeWidth - 8, 20});
+  // The combo box lies over the track bar and is shown instead of it on request.
+  ComboBoxFreq = vcl::Make<TComboBox>(this, GroupBoxFreq, "ComboBoxFreq", {4, 16, kGroupBoxSizeWidth - 8, 20});
+  ComboBoxFreq->SetVisible(false);
   x += kGroupBoxSizeWidth;
   GroupBoxCh = vcl::Make<TGroupBox>(this, ToolBar1, "GroupBoxCh", {x, 0, kGroupBoxChWidth, kToolBar1Height}, "Channels");
   spbChannels = vcl::Make<TSpeedButton>(this, GroupBoxCh, "spbChannels", {6, 20, kGroupBoxChWidth - 12, 26}, "1");

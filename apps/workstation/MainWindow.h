@@ -243,24 +243,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   QorInitMemory InitMemory;
   QorInitDMA InitDMA;
   BlockProcessor Processor;         // statistics, the view output and the work buffers
-  // Steps of other parts of the window that the device road and the acquisition call (set by
-  // their owners; each runs when it is set): the parameter controls' reset for a newly connected
-  // board (false: it failed), the track bars from a rate and a size, the size change, the rate
-  // range for a channel count, the trigger-source boxes, the view's channel list, the About
-  // window's refresh, the reset of the
-  // averaged marker readings at a start and the zoom's return to the whole view.
-  struct RoadSteps {
-    std::function<bool()> resetParameterControls;
-    std::function<void(double rate, std::uint32_t size)> setTrackBarsFromValues;
-    std::function<void()> trackBarSizeChange;
-    std::function<void(std::uint32_t channels)> updateRateTrackBarRange;
-    std::function<void()> updateTriggerSourceBoxes;
-    std::function<void()> rebuildViewChannelList;
-    std::function<void()> refreshAbout;
-    std::function<void()> resetMarkerReadings;
-    std::function<void()> unzoom;
-  } Steps;
-
   std::uint32_t LoadDriver();
   std::uint32_t ConnectSelectedBase();
   void StartHotPlugTimer();
@@ -342,26 +324,11 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::uint8_t ReconfigureBusy = 0;  // ResetParameterControls runs
   int LastRatePosition = -1, LastSizePosition = -1;
 
-  // What the controls ask of the neighbouring areas of the window (the device road, the view
-  // options); each part runs when it is set.
-  struct ControlRoads {
-    std::function<void()> stopDevice;                       // stop a running acquisition
-    std::function<void()> needApply;                        // the next apply-mode Init sends
-    std::function<void(bool rebuildView)> applyParameters;  // read the controls, trial Init, captions
-    std::function<int()> startAcquisition;
-    std::function<void(std::uint32_t size, float rate)> showSizeAndRate;
-    std::function<void()> zoomPaneOff;                      // the zoom pane off when shown
-    std::function<void(std::uint32_t count, std::uint32_t first)> showChannelItems;
-    std::function<void(int channel)> drawChannelBadge;
-    std::function<bool()> badgeShowsSyncChannel;  // the channel button shows the trigger's role
-    std::function<void()> setAxis;                // vertical range and full scale again
-    std::function<void()> resetDragOffsets;       // the 64 trace offsets of the drag mode
-    std::function<void(bool on)> setSoftSync;     // the program aligns blocks itself (no trigger)
-  } roads;
-
   void ConnectParameterControls();
   // The parameters-changed path: every change of an acquisition parameter ends here.
   void TrackBarFreqChange(TObject* Sender);
+  // The zoom pane toggled off on each display object when it is shown.
+  void ZoomPaneOff();
   void TrackBarSizeChange(TObject* Sender);
   void GroupBoxSizeDblClick(TObject* Sender);
   void GroupBoxFreqDblClick(TObject* Sender);

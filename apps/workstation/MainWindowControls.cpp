@@ -151,19 +151,27 @@ void TMainWindowForm::TrackBarFreqChange(TObject* Sender) {
   bool restart = false;
   if (Running != 0) {
     Acquisition->ResetStart();
-    if (roads.stopDevice) roads.stopDevice();
+    StopDevice();
     restart = true;
   } else {
-    if (roads.zoomPaneOff) roads.zoomPaneOff();
+    ZoomPaneOff();
     Repaint();
   }
-  if (roads.needApply) roads.needApply();
+  NeedApply = 1;
   if (ReconfigureBusy != 0) return;
-  if (roads.applyParameters) roads.applyParameters(true);
+  ApplyParameters(true);
   if (restart) {
-    if (roads.needApply) roads.needApply();
-    if (roads.startAcquisition) roads.startAcquisition();
+    NeedApply = 1;
+    StartAcquisition();
   }
+}
+
+void TMainWindowForm::ZoomPaneOff() {
+  if (ZoomShown == 0) return;
+  const RECT area = PlotArea();
+  for (ILUPEXE* display : {Libraries.Display, Libraries.Display1})
+    if (display != nullptr) display->OnMouseButton(&area, 1, 0, 3);
+  ZoomShown = 0;
 }
 
 // ----- buffer size ------------------------------------------------------------------------------
@@ -186,7 +194,7 @@ void TMainWindowForm::TrackBarSizeChange(TObject* Sender) {
     LastSizePosition = position;
   }
   if (SizeEntryBusy != 0) return;
-  if (roads.needApply) roads.needApply();
+  NeedApply = 1;
   SizeEntryBusy = 1;
   TSettingsWindowForm* s = SettingsWindow;
   if (s->CheckBoxUseMult->Checked()) {
@@ -207,12 +215,12 @@ void TMainWindowForm::TrackBarSizeChange(TObject* Sender) {
     LastSizePosition = TrackBarSize->Position();
     ComboBoxSize->SetText(std::to_string(size));
     SizeEntryBusy = 0;
-    if (roads.showSizeAndRate) roads.showSizeAndRate(static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)), 0.0f);
+    ShowSizeAndRate(static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)), 0.0f);
     return;
   }
   if (Running == 0) {
     DataValid = 0;
-    if (roads.zoomPaneOff) roads.zoomPaneOff();
+    ZoomPaneOff();
     Repaint();
   }
   SizeEntryBusy = 0;
@@ -266,7 +274,7 @@ void TMainWindowForm::ApplyTypedRate() {
   if (!(TypedRate > 0.0f)) return;
   // A rate of the list is asked a little below, so that the board takes the entry it names.
   if (DeviceInfo.frequencyList.Length() > 0) TypedRate = static_cast<float>(static_cast<double>(TypedRate) - 0.1);
-  if (roads.applyParameters) roads.applyParameters(true);
+  ApplyParameters(true);
   TrackBarFreqChange(nullptr);
 }
 
@@ -308,24 +316,24 @@ void TMainWindowForm::SetTrackBarsFromValues(float rate, std::uint32_t size) {
       if (index >= 0) TrackBarSize->SetPosition(index);
     });
   });
-  if (roads.showSizeAndRate) roads.showSizeAndRate(size, rate);
+  ShowSizeAndRate(size, rate);
 }
 
 // ----- channels and view ------------------------------------------------------------------------
 
 void TMainWindowForm::ComboBoxChChange(TObject*) {
-  if (roads.needApply) roads.needApply();
+  NeedApply = 1;
   ViewChannel = ComboBoxView->ItemIndex();
   RebuildViewChannelList();
   if (!DeviceInfo.hasSynchroChannels) UpdateRateTrackBarRange(ChannelSelection->CountSelected());
-  if (roads.applyParameters) roads.applyParameters(false);
+  ApplyParameters(false);
   UpdateTriggerSourceBoxes();
   if (Running != 0) {
     TrackBarFreqChange(nullptr);
     return;
   }
   DataValid = 0;
-  if (roads.zoomPaneOff) roads.zoomPaneOff();
+  ZoomPaneOff();
   Repaint();
 }
 
@@ -383,9 +391,9 @@ void TMainWindowForm::RebuildChannelPairList() {
   for (std::uint32_t i = 0; i < DeviceInfo.channelCount; ++i) ComboBoxView->Items()->Add(std::to_string(i));
   ComboBoxView->SetItemIndex(0);
   s->RefreshChannelLists();
-  if (roads.showChannelItems) roads.showChannelItems(DeviceInfo.channelCount, 0);
-  if (roads.drawChannelBadge) roads.drawChannelBadge(0);
-  if (roads.showChannelItems) roads.showChannelItems(DeviceInfo.channelCount, 0);
+  ShowChannelItems(static_cast<int>(DeviceInfo.channelCount), 0);
+  DrawChannelBadge(0);
+  ShowChannelItems(static_cast<int>(DeviceInfo.channelCount), 0);
   ChannelPair = 0;
   s->cbChannelPairSelect->Items()->Clear();
   const std::string word = ru ? "Каналы: " : "Channels: ";
@@ -470,7 +478,7 @@ void TMainWindowForm::ResistChange(TObject*) {
   }
   RebuildGainFrames();
   SpeedButtonGains->SetVisible(true);
-  if (roads.setAxis) roads.setAxis();
+  SetAxisClick(nullptr);
   TrackBarFreqChange(nullptr);
 }
 
@@ -669,7 +677,8 @@ void TMainWindowForm::ResetParameterControls() {
   // 1.
   Prehistory = 0;
   Threshold = 0;
-  if (roads.resetDragOffsets) roads.resetDragOffsets();
+  ChannelOffsets.fill(0.0);
+  ChannelLevels.fill(0.0);
   // 2.
   s->CBDifferential->SetEnabled(false);
   s->CBDifferential->SetChecked(false);
@@ -737,7 +746,7 @@ void TMainWindowForm::ResetParameterControls() {
   LastRatePosition = TrackBarFreq->Position();
   LastSizePosition = TrackBarSize->Position();
   // 13.
-  if (roads.applyParameters) roads.applyParameters(true);
+  ApplyParameters(true);
   // 14.
   ReconfigureBusy = 0;
   EnableControlsByCapabilities();
@@ -765,7 +774,7 @@ void TMainWindowForm::EnableControlsByCapabilities() {
   const bool anySync = d.hasSynchroInternal || d.hasSynchroExternal;
   s->TabSheetSync->SetTabVisible(anySync);
   const bool softSync = !anySync;
-  if (roads.setSoftSync) roads.setSoftSync(softSync);
+  SoftSync = softSync ? 1 : 0;
   if (!anySync) {
     for (TControl* c : std::initializer_list<TControl*>{s->EditOfs0, s->ButtonSetOfs0, s->LabelOfs0, s->EditOfs1,
                                                         s->ButtonSetOfs1, s->LabelOfs1})
@@ -971,8 +980,7 @@ void TMainWindowForm::TriggerSourceClick(TObject* Sender) {
     const INT_PTR tag = box->Tag();
     if (tag >= 0 && tag <= 3) {
       TriggerChannel = static_cast<int>(tag);
-      if (roads.badgeShowsSyncChannel && roads.badgeShowsSyncChannel() && roads.drawChannelBadge)
-        roads.drawChannelBadge(TriggerChannel);
+      if (ChannelRole == 0) DrawChannelBadge(TriggerChannel);
       s->GroupBoxInputSync->SetEnabled(false);
       s->GroupBoxInputSync->SetVisible(false);
     } else if (tag == 127) {

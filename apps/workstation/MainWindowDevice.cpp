@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "apps/workstation/AboutWindow.h"
 #include "apps/workstation/BoardLoadScreen.h"
 #include "apps/workstation/ChannelSelection.h"
 #include "apps/workstation/DebugWindow.h"
@@ -86,7 +87,10 @@ void TMainWindowForm::ShowDeviceTitle() {
   TitleText = win32::Utf16ToUtf8(
       DeviceTitle(win32::Utf8ToUtf16(MessageBoxCaption), DeviceInfo.deviceName, result, serial.data));
   SetCaption(TitleText);
-  if (AboutWindow != nullptr && Steps.refreshAbout) Steps.refreshAbout();
+  if (AboutWindow != nullptr) {
+    AboutWindow->SetContents(Language, VersionText, CurrentDevice != nullptr ? &DeviceInfo : nullptr);
+    AboutWindow->ShowCapabilities(DeviceInfo.capabilities);
+  }
 }
 
 namespace {
@@ -99,7 +103,7 @@ void BeginDeviceChange(TMainWindowForm& w, bool unloadDrivers) {
     Sleep(20);
   }
   w.DataValid = 0;
-  if (w.Steps.unzoom) w.Steps.unzoom();
+  w.ZoomPaneOff();
   w.Repaint();
   if (w.CurrentDevice != nullptr) {
     w.StopDevice();
@@ -145,20 +149,18 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
   w.StatusPanels();
   w.StartHotPlugTimer();
   // A board without any block size cannot be set up (both size queries failed).
-  const bool adjusted = w.DeviceInfo.sizeList.Length() != 0 &&
-                        (!w.Steps.resetParameterControls || w.Steps.resetParameterControls());
-  if (!adjusted) {
+  if (w.DeviceInfo.sizeList.Length() == 0) {
     Application->MessageBox(Pick(w.Language, "Interface adjustment failed", "Не удалось выполнить настройку интерфейса!"),
                             MessageBoxCaption, MB_ICONERROR);
     return;
   }
+  w.ResetParameterControls();
   w.ShowDeviceTitle();
   if (fromDeviceChange) {
-    if (w.Steps.setTrackBarsFromValues) w.Steps.setTrackBarsFromValues(w.DeviceInfo.maxFrequency, w.DeviceInfo.sizeList[0]);
-    if (w.Steps.trackBarSizeChange) w.Steps.trackBarSizeChange();
+    w.SetTrackBarsFromValues(static_cast<float>(w.DeviceInfo.maxFrequency), w.DeviceInfo.sizeList[0]);
+    w.TrackBarSizeChange(nullptr);
   }
-  if (!w.DeviceInfo.hasSynchroChannels && w.Steps.updateRateTrackBarRange)
-    w.Steps.updateRateTrackBarRange(w.ChannelSelection->CountSelected());
+  if (!w.DeviceInfo.hasSynchroChannels) w.UpdateRateTrackBarRange(w.ChannelSelection->CountSelected());
   w.Acquisition->SetDevice(w.CurrentDevice);
   w.ButtonRun->SetEnabled(true);
   w.ShowStatus("Device driver loaded successfully", "Драйвер настроен успешно");
@@ -271,12 +273,7 @@ void TMainWindowForm::CheckHotPlug() {
     return;
   }
   StartHotPlugTimer();
-  if (SettingsHost::TrackBarFreqChange) {
-    SettingsHost::TrackBarFreqChange();
-  } else {
-    ApplyParameters(true);
-    NeedApply = 1;
-  }
+  TrackBarFreqChange(nullptr);
   notice->ClearTexts();
   notice->SetFirstText(ru ? "Устройство снова подключено" : "Device is connected now");
   notice->StartCountdown();
@@ -320,7 +317,7 @@ void TMainWindowForm::ButtonRunClick(TObject*) {
   ButtonRun->SetCaption(ru ? "Выкл" : "Stop");
   DataValid = 0;
   SetRunning(true);
-  if (Steps.resetMarkerReadings) Steps.resetMarkerReadings();
+  MarkerAverages = {};
   ApplyParameters(false);
   NeedApply = 1;
   StartAcquisition();
@@ -385,9 +382,9 @@ void TMainWindowForm::ApplyParameters(bool rebuildView) {
   ChannelSelection->SetLayout(channels, mode);
   if (mode != oldMode) {
     ChannelSelection->SetSelection(ChannelLists.List(mode), kMaxChannels);
-    if (Steps.updateTriggerSourceBoxes) Steps.updateTriggerSourceBoxes();
+    UpdateTriggerSourceBoxes();
   }
-  if (rebuildView && Steps.rebuildViewChannelList) Steps.rebuildViewChannelList();
+  if (rebuildView) RebuildViewChannelList();
   ReadSizeControls(BufferSize, oldMode);
   float driverRate = Frequency;
   InitDevice(true, &driverRate);  // a trial that fails is not reported
@@ -494,6 +491,9 @@ void TMainWindowForm::StopDevice() {
     return;
   }
   Acquisition->StopDevice([] { Application->ProcessMessages(); });
+  // The block fetched before the stop is still painted, but it starts nothing: whoever stopped
+  // the board starts it again (a parameter change) or leaves it stopped.
+  BlockPending = 0;
 }
 
 void TMainWindowForm::OnDataReady(TMessage& Message) {

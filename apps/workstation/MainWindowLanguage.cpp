@@ -109,11 +109,16 @@ void TMainWindowForm::RadioLanguage(TObject*) {
     ApplyLanguageColumn(1);
   }
   ButtonRun->SetCaption(RunButtonCaption(Running != 0, Language));
-  // Every other window's own switch, whatever the buttons showed.
+  // The pair's settings and the source boxes, then every other window's own switch, whatever
+  // the buttons showed.
+  ChannelPairChange(nullptr);
+  UpdateTriggerSourceBoxes();
   s->SetLanguage(Language);
   if (ParamWindow != nullptr) ParamWindow->SetLanguage(Language);
   if (OpenDataWindow != nullptr) OpenDataWindow->SetLanguage(Language);
   if (GainsWindow != nullptr) GainsWindow->SetLabels(Language, DeviceInfo.hasGainsPerChannel != 0);
+  if (Connected) ShowDeviceTitle();  // without a connected board the title stays as it is
+  ShowSizeAndRate(BufferSize, ShownRate);
   if (onLanguage) onLanguage(this);
 }
 

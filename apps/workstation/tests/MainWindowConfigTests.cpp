@@ -422,8 +422,12 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
       ++i;
       continue;  // a control this build of the window does not have
     }
-    // The settings window's own switch gives the gain label its final text.
-    if (row.russian != nullptr && std::string(row.control ? row.control : "") != "LabelSyncGain")
+    // The settings window's own switch gives the gain label its final text; the size and rate
+    // captions are written again with their values.
+    const std::string name = row.control ? row.control : "";
+    if (name == "GroupBoxSize" || name == "GroupBoxFreq")
+      EXPECT_EQ(now.rfind(std::string(row.russian) + ":", 0), 0u) << now;
+    else if (row.russian != nullptr && name != "LabelSyncGain")
       EXPECT_EQ(now, row.russian);
     else if (row.russian == nullptr)
       EXPECT_EQ(now, english[i]) << "left as it was";

@@ -1,7 +1,8 @@
 // The acquisition parameter controls on the simulated boards: the main window
 // made over a registry store of each test's own, a board connected and
 // described as the device selection does it, and the controls rebuilt for it.
-// The device road's stop, apply and start are recorded in order.
+// The device road's stop, trial Init and apply-mode Init (the start) are read
+// from the board's call log.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/VerSlider.h"
+#include "boards/SimCallLog.h"
 #include "sdk/QorGetCodes.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ScratchRegistry.h"
@@ -53,17 +55,6 @@ class ControlsTest : public qortest::SimBoardsTest {
     form = new TMainWindowForm(nullptr, std::move(services));
     ASSERT_FALSE(form->Aborted()) << form->abortReason;
     s = form->SettingsWindow;
-    auto& r = form->roads;
-    r.stopDevice = [this] { road.push_back("stop"); };
-    // A flag set twice in a row is set once.
-    r.needApply = [this] {
-      if (road.empty() || road.back() != "need") road.push_back("need");
-    };
-    r.applyParameters = [this](bool rebuild) { road.push_back(rebuild ? "apply+" : "apply"); };
-    r.startAcquisition = [this] {
-      road.push_back("start");
-      return 1;
-    };
   }
   void TearDown() override {
     delete form;
@@ -82,7 +73,7 @@ class ControlsTest : public qortest::SimBoardsTest {
   // Connects the first board of a driver and rebuilds the controls for it, as the
   // device selection does.
   void Board(const char* name, const std::string& control = "") {
-    std::ofstream(control_) << control;
+    std::ofstream(control_) << "calllog = " << root_ << "/calls.log\n" << control;
     IQorDevice* device = nullptr;
     ASSERT_EQ(form->DriverClient->Device(name, &device), 0u) << name;
     QorBufferTypeU32 bases(32);
@@ -90,9 +81,12 @@ class ControlsTest : public qortest::SimBoardsTest {
     QorDeviceKey key(bases[0]);
     ASSERT_EQ(device->Connect(&key, 0), 0u);
     form->CurrentDevice = device;
+    form->Connected = 1;
+    // No acquisition thread at work: the road's own calls are all the log holds.
+    form->Acquisition->SetDevice(nullptr);
     ASSERT_EQ(form->DeviceInfo.Fill(device), 0u);
     form->ResetParameterControls();
-    road.clear();
+    Clear();
   }
   // Selects exactly these channels, as a user does in the selection window.
   void Select(std::initializer_list<int> channels) {
@@ -100,7 +94,7 @@ class ControlsTest : public qortest::SimBoardsTest {
     for (int c : channels) list[static_cast<std::size_t>(c)] = 1;
     form->ChannelSelection->SetSelection(list.data(), kMaxChannels);
     form->ComboBoxChChange(nullptr);
-    road.clear();
+    Clear();
   }
   static void Enter(TEdit* edit, const std::string& text) {
     edit->SetText(text);
@@ -109,22 +103,27 @@ class ControlsTest : public qortest::SimBoardsTest {
   }
   TCheckBox* SourceBox(int i) const { return s->syncSourceBoxes[static_cast<std::size_t>(i)]; }
 
+  // What the device road asked of the board since the last `Clear`: "stop", "trial" (Init in
+  // test mode) and "start" (Init in apply mode, sent only with the apply flag set).
+  Road Calls() const {
+    Road calls;
+    const auto records = simboard::ReadCallLog(root_ + "/calls.log");
+    for (std::size_t i = seen_; i < records.size(); ++i) {
+      const simboard::CallRecord& r = records[i];
+      if (r.call == "Stop") calls.push_back("stop");
+      if (r.call == "Init" && r.Arg(0) != "QorInitPort") calls.push_back(r.Arg(1) == "0" ? "trial" : "start");
+    }
+    return calls;
+  }
+  void Clear() { seen_ = simboard::ReadCallLog(root_ + "/calls.log").size(); }
+
   TMainWindowForm* form = nullptr;
   TSettingsWindowForm* s = nullptr;
-  Road road;
+  std::size_t seen_ = 0;
 };
 
-// The calls of the device road without the apply flag, which must be set before each start.
-Road Calls(const Road& road) {
-  Road calls;
-  for (std::size_t i = 0; i < road.size(); ++i) {
-    if (road[i] == "start" && (i == 0 || road[i - 1] != "need")) calls.push_back("start without a new apply");
-    if (road[i] != "need") calls.push_back(road[i]);
-  }
-  return calls;
-}
-const Road kStopped = {"apply+"};
-const Road kRunning = {"stop", "apply+", "start"};
+const Road kStopped = {"trial"};
+const Road kRunning = {"stop", "trial", "start"};
 
 // Every change of a parameter ends in one stop, apply and start while running, and in one
 // apply when stopped.
@@ -154,15 +153,15 @@ TEST_F(ControlsTest, EveryChangeEndsInOneRestartWhenRunningAndOneApplyWhenStoppe
   for (int round = 0; round < 2; ++round) {
     form->Running = round;
     for (const Change& c : changes) {
-      road.clear();
+      Clear();
       c.make(round);
-      EXPECT_EQ(Calls(road), round == 1 ? kRunning : kStopped) << c.name;
+      EXPECT_EQ(Calls(), round == 1 ? kRunning : kStopped) << c.name;
     }
   }
   // The same position again is no change.
-  road.clear();
+  Clear();
   form->TrackBarFreqChange(form->TrackBarFreq);
-  EXPECT_TRUE(road.empty());
+  EXPECT_TRUE(Calls().empty());
   form->Running = 0;
 }
 
@@ -191,12 +190,12 @@ TEST_F(ControlsTest, TypedRates) {
   WCHAR enter = 13;
   form->ComboBoxFreq->OnKeyPress(form->ComboBoxFreq, enter);
   EXPECT_FLOAT_EQ(form->TypedRate, 1999999.9f) << "a rate of a list is asked a little below";
-  EXPECT_EQ(road, (Road{"apply+", "need", "apply+"}));
+  EXPECT_EQ(Calls(), (Road{"trial", "trial"}));
   for (const char* text : {"abc", "0", "-0"}) {
-    road.clear();
+    Clear();
     form->ComboBoxFreq->SetText(text);
     form->ComboBoxFreqDblClick(form->ComboBoxFreq);
-    EXPECT_TRUE(road.empty()) << text;
+    EXPECT_TRUE(Calls().empty()) << text;
   }
   ASSERT_NO_FATAL_FAILURE(Board("QSB-0816H"));
   form->ComboBoxFreq->SetText("250,5 kHz");
@@ -254,7 +253,7 @@ TEST_F(ControlsTest, FiftyOhmSetsDcDisablesCouplingAndTakesItsGains) {
   EXPECT_EQ(form->Resist[3], 1);
   EXPECT_EQ(s->RadioGroupInResistance->Hint(), "Low Impendance Channel 50 Ohm");
   EXPECT_EQ(qortest::Texts(form->GainsWindow->rows[3]->ComboBox1->Items()), (std::vector<std::string>{"1", "2", "5", "10"}));
-  EXPECT_EQ(road.back(), "apply+");
+  EXPECT_EQ(Calls().back(), "trial");
   s->RadioGroupInResistance->SetItemIndex(0);
   EXPECT_TRUE(s->RGISCh0->Enabled());
   EXPECT_EQ(form->DeviceInfo.gainList.Length(), 6u);
@@ -324,11 +323,13 @@ TEST_F(ControlsTest, CapabilitiesEnableTheSettings) {
     int resistItem;
     bool resistEnabled, offsets, fsw, filter, syncInput, syncGains, syncCoupling, delay, hysteresisLabel, inputTab;
   };
+  // A board without a resistance choice leaves the group's item as the board before left it
+  // (the window's first board is the first of the list, QSB-0408Q, which chooses 50 Ohm).
   const Row rows[] = {
-      {"QSB-1614U", false, false, true, false, false, false, false, false, false, 0, false, false, false, false, false,
-       false, false, false, true, true},
       {"QSB-0412M", true, false, false, true, false, true, true, false, true, 0, true, false, false, false, false, true,
        false, false, true, true},
+      {"QSB-1614U", false, false, true, false, false, false, false, false, false, 0, false, false, false, false, false,
+       false, false, false, true, true},
       {"QSB-0408Q", true, false, false, false, true, true, false, false, false, 1, false, true, true, true, true, true,
        true, true, true, true},
       {"QSB-0816H", true, true, false, true, true, false, false, true, false, 0, true, false, false, false, false, false,
@@ -385,7 +386,7 @@ TEST_F(ControlsTest, TriggerSourceBoxes) {
   // Clicking the checked box keeps it and applies again.
   SourceBox(0)->SetChecked(false);
   EXPECT_TRUE(SourceBox(0)->Checked());
-  EXPECT_EQ(Calls(road), kStopped);
+  EXPECT_EQ(Calls(), kStopped);
   // Another box takes the choice alone.
   SourceBox(1)->SetChecked(true);
   EXPECT_FALSE(SourceBox(0)->Checked());
@@ -427,12 +428,12 @@ TEST_F(ControlsTest, NumericEntriesTypedAndBySlider) {
   EXPECT_EQ(bar->Min(), -128);
   EXPECT_EQ(bar->Max(), 128);
   EXPECT_EQ(bar->Position(), 10);
-  road.clear();
+  Clear();
   bar->SetPosition(15);
   EXPECT_EQ(bar->Position(), 11);
   EXPECT_EQ(form->Threshold, 11);
   EXPECT_EQ(s->EditSyncLevel->Text(), "11");
-  EXPECT_EQ(Calls(road), kStopped);
+  EXPECT_EQ(Calls(), kStopped);
   s->ButtonSetLevel->Click();
   EXPECT_FALSE(HorSliderForm->Showing()) << "a second click closes it";
 
@@ -463,7 +464,7 @@ TEST_F(ControlsTest, TimerValuesAreClamped) {
   EXPECT_EQ(s->EditDev0->Text(), "65535");
   EXPECT_FLOAT_EQ(form->UserFrequency, 1e9f);
   EXPECT_EQ(s->EditSR->Text(), "1000000000");
-  EXPECT_TRUE(road.empty()) << "the timer values are read when the parameters are applied";
+  EXPECT_TRUE(Calls().empty()) << "the timer values are read when the parameters are applied";
 }
 
 TEST_F(ControlsTest, PicturesOfTheSyncAndInputTabsOfTheFastMemoryBoard) {

@@ -4,6 +4,7 @@
 // fetch, the hot-plug notice, and each frequency mode's channel choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "apps/workstation/ChannelSelection.h"
 #include "apps/workstation/HotPlug.h"
+#include "apps/workstation/InitStructures.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/OpenDataWindow.h"
 #include "platform/win32/WinFloat.h"
@@ -135,6 +137,40 @@ TEST_F(DeviceRoadTest, ADriverThatDoesNotLoadShowsTheWindowsForm) {
   EXPECT_EQ(form->SettingsWindow->ComboBoxBase->Items()->ToVector(), (std::vector<std::string>{"0", "1"}));
 }
 
+// A parameter changed while blocks arrive stops the board, tries the new parameters, applies
+// them and starts again; stopped, the change is only tried.
+TEST_F(DeviceRoadTest, AParameterChangeRestartsTheRunningBoard) {
+  ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U"));
+  Run();
+  ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 2; }));
+  const auto since = [&](std::size_t from) {
+    std::vector<std::string> calls;
+    const auto all = Calls();
+    for (std::size_t i = from; i < all.size(); ++i)
+      if (all[i].call == "Init") calls.push_back(all[i].call + all[i].Arg(1));
+      else if (all[i].call == "Start" || all[i].call == "Stop" || all[i].call == "GetData") calls.push_back(all[i].call);
+    return calls;
+  };
+  std::size_t mark = Calls().size();
+  form->TrackBarFreq->SetPosition(form->TrackBarFreq->Position() - 1);
+  std::vector<std::string> road = since(mark);
+  const auto init = std::find(road.begin(), road.end(), "Init0");
+  ASSERT_NE(init, road.end()) << "the new rate is tried: " << ::testing::PrintToString(road) << " at "
+                              << form->TrackBarFreq->Position() << " of " << form->TrackBarFreq->Max();
+  EXPECT_EQ(std::count(road.begin(), init, "GetData"), std::count(road.begin(), road.end(), "GetData"))
+      << "no block is fetched between the stop and the start";
+  EXPECT_NE(std::find(road.begin(), init, "Stop"), init) << "the board is stopped before the trial";
+  EXPECT_EQ(std::count(road.begin(), road.end(), "Init1"), 1) << "and the parameters applied once: " << ::testing::PrintToString(road);
+  const int blocks = Count("GetData");
+  EXPECT_TRUE(PumpUntil([&] { return Count("GetData") >= blocks + 2; })) << "blocks flow again";
+  Stop();
+  mark = Calls().size();
+  form->TrackBarFreq->SetPosition(form->TrackBarFreq->Position() + 1);
+  PumpFor(50);
+  road = since(mark);
+  EXPECT_EQ(road, (std::vector<std::string>{"Init0"})) << "stopped, a change is only tried";
+}
+
 TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
   for (const char* device : {"QSB-0412M", "QSB-1614U"}) {
     SCOPED_TRACE(device);
@@ -156,6 +192,11 @@ TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
     PumpFor(100);
     EXPECT_EQ(Count("GetData"), blocks) << "nothing after the stop";
     EXPECT_TRUE(qortest::Boxes().empty());
+    // The size and rate captions follow the language with their values.
+    form->SettingsWindow->RadioRussian->SetChecked(true);
+    EXPECT_EQ(form->GroupBoxSize->Caption(), "Размер:  " + std::to_string(form->BufferSize));
+    EXPECT_EQ(form->GroupBoxFreq->Caption(), RateCaption(form->ShownRate, form->FrequencyMode, 1));
+    if (std::string(device) == "QSB-1614U") EXPECT_TRUE(form->SaveToPng("vandrel-stopped-ru.png"));
     delete form;
     form = nullptr;
     EndAcquisitionThreads();
