@@ -183,6 +183,41 @@ TEST_F(MainWindowConfigTest, ReadingClampsAndLeavesTheWrittenOnlyKeys) {
   EXPECT_EQ(form->Prehistory, 7);
 }
 
+// What the connected board allows: sizes and rates within its lists, and a
+// stored gain (none stored counts as 1) chosen in each gain frame.
+TEST_F(MainWindowConfigTest, ReadingKeepsToTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-1614U"));
+  const DeviceInformation& d = form->DeviceInfo;
+  ASSERT_GT(d.sizeList.Length(), 1u);
+  struct Size {
+    const char* text;
+    std::uint32_t size;
+  };
+  for (const Size& c : {Size{"BufferSize=1", d.sizeList[0]}, Size{"BufferSize=2000000000", d.sizeList[d.sizeList.Length() - 1]},
+                        Size{"BufferSize=-5", d.sizeList[0]}}) {
+    ASSERT_EQ(Restore(File("size.cfg"), std::string("[Application]\n") + c.text + "\n"), 0u);
+    EXPECT_EQ(form->BufferSize, c.size) << c.text;
+  }
+  for (const char* rate : {"Frequency=1e12", "Frequency=0.001", "Frequency=-3"}) {
+    ASSERT_EQ(Restore(File("rate.cfg"), std::string("[Application]\n") + rate + "\n"), 0u);
+    EXPECT_GE(form->Frequency, d.minFrequency) << rate;
+    EXPECT_LE(form->Frequency, d.maxFrequency) << rate;
+  }
+
+  const QorBufferTypeU32& gains = d.gainList;
+  ASSERT_GT(gains.Length(), 1u);
+  ASSERT_FALSE(form->GainsWindow->rows.empty());
+  TComboBox* frame = form->GainsWindow->rows[0]->ComboBox1;
+  const std::string last = std::to_string(gains[gains.Length() - 1]);
+  ASSERT_EQ(Restore(File("gain.cfg"), "[Channel0]\nGain=" + last + "\n"), 0u);
+  EXPECT_EQ(frame->ItemIndex(), static_cast<int>(gains.Length()) - 1);
+  ASSERT_EQ(Save(File("gain-out.cfg")), 0u);
+  EXPECT_EQ(Key(Read(File("gain-out.cfg")), "Channel0", "Gain"), last);
+  ASSERT_EQ(Restore(File("nogain.cfg"), "[Application]\nLanguage=0\n"), 0u);
+  for (TFrameGains* row : form->GainsWindow->rows) EXPECT_EQ(row->ComboBox1->ItemIndex(), 0);
+  EXPECT_EQ(form->ChannelGains[0], static_cast<std::int32_t>(gains[0]));
+}
+
 // A board with a rate list and double and quadruple modes: each mode's channel
 // choice goes to its own keys and comes back; reading starts in the normal
 // mode, as the rate track bar never stands in another one after reading.
