@@ -33,6 +33,51 @@ constexpr int kSynchroModeTexts[3] = {293, 294, 290};
 constexpr int kBufferBytes = 5242880;
 constexpr int kMinBuffer = 20;
 
+// The controls of one condition group: the mode button that opens the mode
+// menu, the list of channels or lines with its label and, for a level on an
+// analog channel, the value with its label and unit button.
+struct ConditionGroup {
+  TGroupBox** box;
+  const char* boxName;
+  TSpeedButton** mode;
+  const char* modeName;
+  TLabel** listLabel;
+  const char* listLabelName;
+  TComboBox** list;
+  const char* listName;
+  TLabel** valueLabel = nullptr;
+  const char* valueLabelName = nullptr;
+  TEdit** value = nullptr;
+  const char* valueName = nullptr;
+  TSpeedButton** unit = nullptr;
+  const char* unitName = nullptr;
+};
+
+// Where a group stands in its parent, where its list and value start, and
+// how wide its unit button is.
+struct ConditionLayout {
+  vcl::TBounds box;
+  int fieldLeft;
+  int unitWidth;
+};
+
+void BuildConditionGroup(TComponent* owner, TWinControl* parent, const ConditionGroup& g, const ConditionLayout& at,
+                         const TNotifyEvent& modeClick, const TNotifyEvent& unitClick) {
+  const int right = at.box.Width - 6;
+  *g.box = Make<TGroupBox>(owner, parent, g.boxName, at.box);
+  *g.mode = Make<TSpeedButton>(owner, *g.box, g.modeName, {6, 18, right - 6, 24});
+  (*g.mode)->OnClick = modeClick;
+  *g.listLabel = Make<TLabel>(owner, *g.box, g.listLabelName, {6, 50});
+  *g.list = Make<TComboBox>(owner, *g.box, g.listName, {at.fieldLeft, 46, right - at.fieldLeft, 22});
+  (*g.list)->SetStyle(csDropDownList);
+  if (g.value == nullptr) return;
+  const int unitLeft = right - at.unitWidth;
+  *g.valueLabel = Make<TLabel>(owner, *g.box, g.valueLabelName, {6, 76});
+  *g.value = Make<TEdit>(owner, *g.box, g.valueName, {at.fieldLeft, 72, unitLeft - 2 - at.fieldLeft, 22});
+  *g.unit = Make<TSpeedButton>(owner, *g.box, g.unitName, {unitLeft, 72, at.unitWidth, 22});
+  (*g.unit)->OnClick = unitClick;
+}
+
 // Captions and hints by control name.
 const InterfaceText kWindowTexts[] = {
     {"ModeBox", 269, 270},
@@ -187,13 +232,18 @@ void T_AdditionalModeWindow::BuildGlyphs() {
   ImageList2->SetName("ImageList2");
   ImageList2->SetWidth(26);
   const TColor mask = clFuchsia;
-  for (int tag = 0; tag < 3; ++tag) {
-    TBitmap bitmap;
+  // A glyph `width` wide, filled with the mask colour; its canvas.
+  const auto blank = [mask](TBitmap& bitmap, int width) {
     bitmap.SetPixelFormat(pf32bit);
-    bitmap.SetSize(16, 16);
+    bitmap.SetSize(width, 16);
     TCanvas* c = bitmap.Canvas();
     c->Brush()->Color = mask;
-    c->FillRect(RECT{0, 0, 16, 16});
+    c->FillRect(RECT{0, 0, width, 16});
+    return c;
+  };
+  for (int tag = 0; tag < 3; ++tag) {
+    TBitmap bitmap;
+    TCanvas* c = blank(bitmap, 16);
     c->Brush()->Color = tag == 2 ? clGray : (tag == 0 ? clGreen : clRed);
     c->Pen()->Color = c->Brush()->Color;
     if (tag == 2) {
@@ -212,11 +262,7 @@ void T_AdditionalModeWindow::BuildGlyphs() {
   const char* units[3] = {"мкВ", "мВ", "В"};
   for (const char* unit : units) {
     TBitmap bitmap;
-    bitmap.SetPixelFormat(pf32bit);
-    bitmap.SetSize(26, 16);
-    TCanvas* c = bitmap.Canvas();
-    c->Brush()->Color = mask;
-    c->FillRect(RECT{0, 0, 26, 16});
+    TCanvas* c = blank(bitmap, 26);
     c->Brush()->Style = bsClear;
     c->Font()->SetColor(clNavy);
     c->Font()->SetSize(8);
@@ -251,23 +297,9 @@ void T_AdditionalModeWindow::BuildAnalysisPanel() {
   AnalogRadio = OverCaption(Make<TRadioButton>(this, Panel1, "AnalogRadio", {4, 2, 200, 18}));
   AnalogRadio->SetChecked(true);
   AnalogRadio->OnClick = Handler(this, &T_AdditionalModeWindow::AnalogRadioClick);
-  struct Analog {
-    TGroupBox** box;
-    const char* boxName;
-    TSpeedButton** mode;
-    const char* modeName;
-    TLabel** channelLabel;
-    const char* channelLabelName;
-    TComboBox** channel;
-    const char* channelName;
-    TLabel** valueLabel;
-    const char* valueLabelName;
-    TEdit** value;
-    const char* valueName;
-    TSpeedButton** unit;
-    const char* unitName;
-  };
-  const Analog analog[3] = {
+  const TNotifyEvent modeClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
+  const TNotifyEvent unitClick = Handler(this, &T_AdditionalModeWindow::UnitButtonClick);
+  const ConditionGroup analog[3] = {
       {&AnalogStartBox, "AnalogStartBox", &AnalogStartModeButton, "AnalogStartModeButton", &AnalogStartChannel,
        "AnalogStartChannel", &StartChannelBox, "StartChannelBox", &StartValue, "StartValue", &StartValueEdit,
        "StartValueEdit", &StartValueUnit, "StartValueUnit"},
@@ -278,33 +310,12 @@ void T_AdditionalModeWindow::BuildAnalysisPanel() {
        "AnalogStopChannel", &StopChannelBox, "StopChannelBox", &StopValue, "StopValue", &StopValueEdit,
        "StopValueEdit", &StopValueUnit, "StopValueUnit"},
   };
-  for (int i = 0; i < 3; ++i) {
-    const Analog& a = analog[i];
-    *a.box = Make<TGroupBox>(this, AnalogDataBox, a.boxName, {6 + i * 155, 24, 150, 100});
-    *a.mode = Make<TSpeedButton>(this, *a.box, a.modeName, {6, 18, 138, 24});
-    (*a.mode)->OnClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
-    *a.channelLabel = Make<TLabel>(this, *a.box, a.channelLabelName, {6, 50});
-    *a.channel = Make<TComboBox>(this, *a.box, a.channelName, {74, 46, 70, 22});
-    (*a.channel)->SetStyle(csDropDownList);
-    *a.valueLabel = Make<TLabel>(this, *a.box, a.valueLabelName, {6, 76});
-    *a.value = Make<TEdit>(this, *a.box, a.valueName, {74, 72, 40, 22});
-    *a.unit = Make<TSpeedButton>(this, *a.box, a.unitName, {116, 72, 28, 22});
-    (*a.unit)->OnClick = Handler(this, &T_AdditionalModeWindow::UnitButtonClick);
-  }
+  for (int i = 0; i < 3; ++i)
+    BuildConditionGroup(this, AnalogDataBox, analog[i], {{6 + i * 155, 24, 150, 100}, 74, 28}, modeClick, unitClick);
   PortDataBox = Make<TGroupBox>(this, Panel1, "PortDataBox", {4, 154, 472, 82});
   PortRadio = OverCaption(Make<TRadioButton>(this, Panel1, "PortRadio", {4, 154, 200, 18}));
   PortRadio->OnClick = Handler(this, &T_AdditionalModeWindow::PortRadioClick);
-  struct Port {
-    TGroupBox** box;
-    const char* boxName;
-    TSpeedButton** mode;
-    const char* modeName;
-    TLabel** label;
-    const char* labelName;
-    TComboBox** line;
-    const char* lineName;
-  };
-  const Port port[3] = {
+  const ConditionGroup port[3] = {
       {&PortStartBox, "PortStartBox", &PortStartModeButton, "PortStartModeButton", &PortStartChannel,
        "PortStartChannel", &PortStartChannelBox, "PortStartChannelBox"},
       {&PortWriteBox, "PortWriteBox", &PortWriteModeButton, "PortWriteModeButton", &PortWriteChannel,
@@ -312,17 +323,9 @@ void T_AdditionalModeWindow::BuildAnalysisPanel() {
       {&PortStopBox, "PortStopBox", &PortStopModeButton, "PortStopModeButton", &PortStopChannel, "PortStopChannel",
        &PortStopChannelBox, "PortStopChannelBox"},
   };
-  for (int i = 0; i < 3; ++i) {
-    const Port& p = port[i];
-    *p.box = Make<TGroupBox>(this, PortDataBox, p.boxName, {6 + i * 155, 24, 150, 56});
-    *p.mode = Make<TSpeedButton>(this, *p.box, p.modeName, {6, 18, 138, 24});
-    (*p.mode)->OnClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
-    // The line list sits beside the mode button's row, below it.
-    (*p.box)->SetHeight(74);
-    *p.label = Make<TLabel>(this, *p.box, p.labelName, {6, 50});
-    *p.line = Make<TComboBox>(this, *p.box, p.lineName, {74, 46, 70, 22});
-    (*p.line)->SetStyle(csDropDownList);
-  }
+  // The line list sits beside the mode button's row, below it.
+  for (int i = 0; i < 3; ++i)
+    BuildConditionGroup(this, PortDataBox, port[i], {{6 + i * 155, 24, 150, 74}, 74, 0}, modeClick, unitClick);
   PortDataBox->SetHeight(106);
   Panel1->SetHeight(PortDataBox->Top() + PortDataBox->Height() + 4);
 }
@@ -334,26 +337,22 @@ void T_AdditionalModeWindow::BuildSynchroPanel() {
   SynchroAnalogRadio = OverCaption(Make<TRadioButton>(this, Panel2, "SynchroAnalogRadio", {4, 2, 200, 18}));
   SynchroAnalogRadio->SetChecked(true);
   SynchroAnalogRadio->OnClick = Handler(this, &T_AdditionalModeWindow::SynchroAnalogRadioClick);
-  AnalogSynchroBox = Make<TGroupBox>(this, SynchroAnalogBox, "AnalogSynchroBox", {6, 24, 220, 100});
-  AnalogSynchroModeButton = Make<TSpeedButton>(this, AnalogSynchroBox, "AnalogSynchroModeButton", {6, 18, 208, 24});
-  AnalogSynchroModeButton->OnClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
-  SynchroChannel = Make<TLabel>(this, AnalogSynchroBox, "SynchroChannel", {6, 50});
-  SynchroChannelBox = Make<TComboBox>(this, AnalogSynchroBox, "SynchroChannelBox", {110, 46, 104, 22});
-  SynchroChannelBox->SetStyle(csDropDownList);
-  SynchroValue = Make<TLabel>(this, AnalogSynchroBox, "SynchroValue", {6, 76});
-  SynchroValueEdit = Make<TEdit>(this, AnalogSynchroBox, "SynchroValueEdit", {110, 72, 72, 22});
-  SynchroValueUnit = Make<TSpeedButton>(this, AnalogSynchroBox, "SynchroValueUnit", {184, 72, 30, 22});
-  SynchroValueUnit->OnClick = Handler(this, &T_AdditionalModeWindow::UnitButtonClick);
+  const TNotifyEvent modeClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
+  const TNotifyEvent unitClick = Handler(this, &T_AdditionalModeWindow::UnitButtonClick);
+  const ConditionLayout layout{{6, 24, 220, 100}, 110, 30};
+  BuildConditionGroup(this, SynchroAnalogBox,
+                      {&AnalogSynchroBox, "AnalogSynchroBox", &AnalogSynchroModeButton, "AnalogSynchroModeButton",
+                       &SynchroChannel, "SynchroChannel", &SynchroChannelBox, "SynchroChannelBox", &SynchroValue,
+                       "SynchroValue", &SynchroValueEdit, "SynchroValueEdit", &SynchroValueUnit, "SynchroValueUnit"},
+                      layout, modeClick, unitClick);
 
   SynchroPortBox = Make<TGroupBox>(this, Panel2, "SynchroPortBox", {244, 2, 232, 130});
   SynchroPortRadio = OverCaption(Make<TRadioButton>(this, Panel2, "SynchroPortRadio", {244, 2, 200, 18}));
   SynchroPortRadio->OnClick = Handler(this, &T_AdditionalModeWindow::SynchroPortRadioClick);
-  PortSynchroBox = Make<TGroupBox>(this, SynchroPortBox, "PortSynchroBox", {6, 24, 220, 100});
-  PortSynchroModeButton = Make<TSpeedButton>(this, PortSynchroBox, "PortSynchroModeButton", {6, 18, 208, 24});
-  PortSynchroModeButton->OnClick = Handler(this, &T_AdditionalModeWindow::ModeButtonClick);
-  PortSynchroBit = Make<TLabel>(this, PortSynchroBox, "PortSynchroBit", {6, 50});
-  PortSynchroBitBox = Make<TComboBox>(this, PortSynchroBox, "PortSynchroBitBox", {110, 46, 104, 22});
-  PortSynchroBitBox->SetStyle(csDropDownList);
+  BuildConditionGroup(this, SynchroPortBox,
+                      {&PortSynchroBox, "PortSynchroBox", &PortSynchroModeButton, "PortSynchroModeButton",
+                       &PortSynchroBit, "PortSynchroBit", &PortSynchroBitBox, "PortSynchroBitBox"},
+                      layout, modeClick, unitClick);
 
   SynchroSizeBox = Make<TGroupBox>(this, Panel2, "SynchroSizeBox", {4, 138, 472, 92});
   HistoryBox = Make<TGroupBox>(this, SynchroSizeBox, "HistoryBox", {6, 16, 226, 70});

@@ -133,7 +133,11 @@ void T_MainForm::Construct() {
   display = static_cast<ILUPEXE*>(LoadComponentInterface(&displayLibrary, u"LUPEXE", "ILUPEXE"));
   viewAvailable = display != nullptr;
   if (!viewAvailable) Warning(GetLanguageString(kTextNoDisplayLibrary));
-  if (viewAvailable) showForm = new T_ShowForm(nullptr, ShowFormSession());
+  if (viewAvailable) {
+    showForm = new T_ShowForm(nullptr, ShowFormSession());
+    // Every block the gathering thread takes asks the live view to repaint.
+    liveViewCallback = &T_ShowForm::ShowDataCallback;
+  }
   // Step 10: the settings object.
   QorDllInterfaceKey settingsKey("QorSimpleConfig", reinterpret_cast<void**>(&config));
   if (libraryLoader->GetLibraryInterface(&settingsKey) != 0 || config == nullptr) {

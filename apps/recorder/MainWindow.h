@@ -361,9 +361,6 @@ class T_MainForm : public TForm {
   // The view's font and the live view's settings the file keeps.
   std::string axisFontName;
   std::int32_t axisFontSize = 0;
-  std::int32_t followToData = 0;
-  bool pixelMode = false;
-  std::int32_t showSignalMode = 0;
   S_AdditionalModeSettings additionalMode;
   // The additional mode as the settings file gave it.
   S_AdditionalModeConfig additionalConfig;
@@ -396,6 +393,8 @@ class T_MainForm : public TForm {
   bool setupOk = false;
   float frequencyStep = 0.0f;
   float viewRanges[6] = {};
+  // The factor of the code span in slots 4 and 5 (a typed Y range).
+  double viewCodeScale = 1.0;
 
   // The measuring and channel panels.
   TColor channelColors[32] = {};

@@ -54,6 +54,7 @@ ShowSession T_MainForm::ShowFormSession() {
     return colours;
   };
   session.ranges = viewRanges;
+  session.codeScale = [this] { return viewCodeScale; };
   session.mainWindow = [this] { return Handle(); };
   session.openSettings = [this] {
     if (!Visible()) Show();

@@ -27,6 +27,9 @@ int T_MainForm::LoadAutoConfig() {
   DebugPrint(__LINE__, "LoadConfig consolemode");
   const S_AutoSettings& s = autoSettings;
   if (!SelectDeviceFromConfig(s.driverName, static_cast<std::uint32_t>(s.baseNumber), s.frequency)) return 0;
+  // A data file named by the settings file is kept at the first activation;
+  // without one the next made name is used.
+  fileNameFromAutoSettings = !s.fileName.empty();
   FileNameEdit->SetText(s.fileName);
   PacketFreqBox->SetText(languages::GeneralNumberText(s.packetFrequency, 15));
   TCheckBox* modes[] = {DiffModeCheck, ExternalStartCheck, PacketModeCheck, ExternalFreqModeCheck};

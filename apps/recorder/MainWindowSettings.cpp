@@ -105,7 +105,7 @@ int T_MainForm::LoadConfig() {
   StopAfterEditChange(nullptr);
   SetMainFormTopCheck->SetChecked(v.setMainTop);
   SetMainFormTopCheckClick(SetMainFormTopCheck);
-  followToData = v.followToData;
+  if (showForm != nullptr) showForm->SetShowMode(v.followToData);
   if (v.showSettingMember == 1 && SetAxisParams->Enabled()) {
     SetAxisParamsClick(nullptr);
   } else if (v.showSettingMember == 2 && SetFontParam->Enabled()) {
@@ -132,8 +132,10 @@ int T_MainForm::LoadConfig() {
   IsUsageAverageCheck->SetChecked(v.useHardwareAverage);
   averagingWanted = v.useHardwareAverage;
   if (showForm != nullptr) {
-    pixelMode = v.pixelMode;
-    showSignalMode = v.showSignalMode;
+    showForm->SetPixelMode(v.pixelMode);
+    // The modes with lines only while the board's lines are recorded.
+    showForm->SetDigitalLinesUsed(useDigitalPort && IsUseDigitalPortCheck->Enabled());
+    showForm->SetSignalMode(useDigitalPort && IsUseDigitalPortCheck->Enabled() ? v.showSignalMode : 0);
     for (int i = 0; i < kConfigLines; ++i) {
       showForm->digitalLines[i] = {v.digital[i].zeroLevel, v.digital[i].amplitude, v.digital[i].colour};
     }
@@ -168,7 +170,7 @@ void T_MainForm::WriteConfig() {
   v.axisFontSize = axisFontSize;
   v.stopPower = RadioButton3->Checked() ? 2 : RadioButton2->Checked() ? 1 : 0;
   v.setMainTop = SetMainFormTopCheck->Checked();
-  v.followToData = followToData;
+  v.followToData = showForm != nullptr ? showForm->ShowMode() : 0;
   v.axisXValueUnit = static_cast<std::int32_t>(AxisXButton->Tag());
   v.axisYValueUnit = static_cast<std::int32_t>(AxisYButton->Tag());
   v.axisYAutoMode = Auto1->Checked();
@@ -200,8 +202,10 @@ void T_MainForm::WriteConfig() {
   v.stopAfterTrigged = additionalMode.stopAfterTrigged;
   v.useDigitalPort = IsUseDigitalPortCheck->Checked();
   v.useHardwareAverage = IsUsageAverageCheck->Checked();
-  v.pixelMode = pixelMode;
-  v.showSignalMode = showSignalMode;
+  if (showForm != nullptr) {
+    v.pixelMode = showForm->PixelMode->Down();
+    v.showSignalMode = showForm->SignalMode();
+  }
   v.debugMode = ProcessDebugLog().enabled;
   WriteRecorderConfig(config, configPath, v, viewAvailable, autoMode, std::cerr);
 }
@@ -323,12 +327,13 @@ void T_MainForm::AxisXEditKeyDown() {
   viewRanges[1] = 9999.0f;
   viewRanges[2] = static_cast<float>(y.bottom);
   viewRanges[3] = static_cast<float>(y.top);
+  viewCodeScale = y.codeScale;
   if (minCode != 0) {
-    viewRanges[4] = static_cast<float>(minCode);
-    viewRanges[5] = static_cast<float>(maxCode - 1);
+    viewRanges[4] = static_cast<float>(minCode * viewCodeScale);
+    viewRanges[5] = static_cast<float>((maxCode - 1) * viewCodeScale);
   } else {
-    viewRanges[4] = static_cast<float>(-(maxCode / 2));
-    viewRanges[5] = static_cast<float>(maxCode / 2);
+    viewRanges[4] = static_cast<float>(-(maxCode / 2) * viewCodeScale);
+    viewRanges[5] = static_cast<float>(maxCode / 2 * viewCodeScale);
   }
 }
 

@@ -191,7 +191,11 @@ void T_ShowForm::BuildControls() {
   DigitalPaint->SetVisible(false);
   Splitter1 = Make<TSplitter>(this, this, "Splitter1", {0, 236, 480, 4});
   Splitter1->SetAlign(alBottom);
+  // Its height again: a new splitter stands at the left side, as tall as
+  // the form, until it is aligned.
+  Splitter1->SetHeight(4);
   Splitter1->SetVisible(false);
+  Splitter1->OnMoved = Handler(this, &T_ShowForm::Splitter1Moved);
   PaintBox1 = Make<TPaintBox>(this, this, "PaintBox1", {0, 26, 480, 274});
   PaintBox1->SetAlign(alClient);
   PaintBox1->OnPaint = Handler(this, &T_ShowForm::PaintBox1Paint);
@@ -247,7 +251,8 @@ void T_ShowForm::SetShowMode(int mode) {
 
 // ------------------------------------------------------------------ painting
 
-void T_ShowForm::ShowDataCallback(const void*, std::uint32_t, std::uint32_t, std::uint32_t bytesPerSample, int) {
+void T_ShowForm::ShowDataCallback(const void*, std::uint32_t, std::uint32_t, std::uint32_t bytesPerSample,
+                                  std::uint32_t) {
   T_ShowForm* view = gView.load();
   if (view == nullptr) return;
   view->sampleSize = static_cast<std::int32_t>(bytesPerSample);
@@ -343,12 +348,14 @@ bool T_ShowForm::FormPaint() {
   const std::int32_t maxCode = session_.maxCode ? session_.maxCode() : 32767;
   const std::int32_t minCode = session_.minCode ? session_.minCode() : -32767;
   const bool lines = session_.useDigitalLines && session_.useDigitalLines();
+  // A typed Y range draws that share of the codes, so that traces and labels agree.
+  const double codeScale = session_.codeScale ? session_.codeScale() : 1.0;
   if (lines || minCode != 0) {
-    ranges[4] = static_cast<float>(minCode);
-    ranges[5] = static_cast<float>(maxCode);
+    ranges[4] = static_cast<float>(minCode * codeScale);
+    ranges[5] = static_cast<float>(maxCode * codeScale);
   } else {
-    ranges[4] = static_cast<float>(-(maxCode / 2));
-    ranges[5] = static_cast<float>(maxCode / 2);
+    ranges[4] = static_cast<float>(-(maxCode / 2) * codeScale);
+    ranges[5] = static_cast<float>(maxCode / 2 * codeScale);
   }
 
   ILUPEXE* display = session_.display;
@@ -546,6 +553,13 @@ void T_ShowForm::FormClose(TObject*, TCloseAction&) {
 
 void T_ShowForm::FormResize(TObject*) {
   for (TToolButton* b : {ShowSettings, ShowModeButton, PixelMode, ShowDigital}) b->SetTop(0);
+}
+
+void T_ShowForm::Splitter1Moved(TObject*) {
+  // Hidden and shown again, the bottom pane and its splitter are laid out
+  // anew at the splitter's place.
+  for (TControl* c : std::initializer_list<TControl*>{Splitter1, DigitalPaint}) c->SetVisible(false);
+  for (TControl* c : std::initializer_list<TControl*>{DigitalPaint, Splitter1}) c->SetVisible(true);
 }
 
 }  // namespace strommel

@@ -40,6 +40,9 @@ struct ShowSession {
   // The range record handed to the display library (six floats; slots 2 and
   // 3 keep the Y axis in its unit, set by the main window).
   float* ranges = nullptr;
+  // What the paint multiplies the code span of slots 4 and 5 by (a typed Y
+  // range; 1 when not given).
+  std::function<double()> codeScale;
   // The main window: its program settings opened; the view closed (the
   // view button released, a hidden main window shown minimised).
   std::function<void()> openSettings;
@@ -87,7 +90,7 @@ class T_ShowForm : public TForm {
   // The gathering thread's callback: stores the sample size and asks the
   // view to repaint; never blocks. Reaches the view made last.
   static void ShowDataCallback(const void* part, std::uint32_t samplesPerBuffer, std::uint32_t channels,
-                               std::uint32_t bytesPerSample, int reserved);
+                               std::uint32_t bytesPerSample, std::uint32_t reserved);
 
   // The paint; false when the throttle skipped it (one repaint is then due
   // at the 40 ms mark).
@@ -112,6 +115,7 @@ class T_ShowForm : public TForm {
   void FormHide(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
+  void Splitter1Moved(TObject* Sender);
   void Localize();
 
   // Pixel mode pressed or not, applied to the display's flags.

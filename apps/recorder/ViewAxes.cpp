@@ -35,8 +35,11 @@ AxisYRange AxisYRangeOf(int unit, bool automatic, std::optional<double> typed, d
   if (unit == kAxisCodes) return {automatic ? maxCode - 1.0 : static_cast<double>(maxCode), static_cast<double>(minCode)};
   const double scale = unit >= kAxisVolts && unit <= kAxisMicrovolts ? kUnitScale[unit] : 1.0;
   const double full = inputRange * scale;
-  const double top = automatic ? full / (smallestGain > 0 ? smallestGain : 1) : typed.value_or(full);
-  return {top, -top};
+  const double automaticTop = full / (smallestGain > 0 ? smallestGain : 1);
+  const double top = automatic ? automaticTop : typed.value_or(full);
+  // A top of 0 or less, or one that is no number, draws the codes as they are.
+  const double share = top / automaticTop;
+  return {top, -top, top > 0.0 && std::isfinite(share) ? share : 1.0};
 }
 
 }  // namespace strommel

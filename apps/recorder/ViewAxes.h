@@ -25,11 +25,15 @@ std::string AxisXText(std::uint32_t frames, int unit, double frequency);
 struct AxisYRange {
   double top = 0.0;
   double bottom = 0.0;
+  // What the board's code span is multiplied by for the traces to match
+  // the labels: a typed top over the automatic one, otherwise 1.
+  double codeScale = 1.0;
 };
 // The Y range: automatic ranges follow the input range divided by the
 // smallest gain in use; typed ones take `typed` (the input range in the unit
-// when it is not a number). ADC codes: maxCode - 1 (automatic) or maxCode at
-// the top, minCode at the bottom.
+// when it is not a number), and the codes drawn over them are scaled to the
+// same share of the automatic range. ADC codes: maxCode - 1 (automatic) or
+// maxCode at the top, minCode at the bottom.
 AxisYRange AxisYRangeOf(int unit, bool automatic, std::optional<double> typed, double inputRange, int smallestGain,
                         int maxCode, int minCode);
 

@@ -1,5 +1,6 @@
 #include "apps/workstation/SettingsWindow.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -58,8 +59,9 @@ constexpr INT_PTR kFilterOff = 0;
 
 std::string Decimal(long long v) { return std::to_string(v); }
 
-// A whole number, or nothing when the text is not one.
-bool ParseInt(const std::string& text, long long& value) {
+// A number that fills the whole text but for leading blanks and a "+", or nothing.
+template <class Number>
+bool ParseNumber(const std::string& text, Number& value) {
   const char* first = text.data();
   const char* last = first + text.size();
   while (first < last && *first == ' ') ++first;
@@ -68,16 +70,24 @@ bool ParseInt(const std::string& text, long long& value) {
   return ec == std::errc() && end == last && first != last;
 }
 
+// A whole number, or nothing when the text is not one.
+bool ParseInt(const std::string& text, long long& value) { return ParseNumber(text, value); }
+
 // A real number in the user's notation ("," or "."), or nothing.
 bool ParseReal(std::string text, double& value) {
   for (char& c : text)
     if (c == ',') c = '.';
-  const char* first = text.data();
-  const char* last = first + text.size();
-  while (first < last && *first == ' ') ++first;
-  if (first < last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && end == last && first != last;
+  return ParseNumber(text, value);
+}
+
+// Names the items of a marker's type menu in the language `language` and
+// checks the one of `type` (the first for a type it does not know).
+void ShowMarkerTypes(const std::array<TMenuItem*, 7>& items, int type, int language) {
+  if (type < 1 || type > 6) type = 0;
+  for (int i = 0; i < 7; ++i) {
+    items[static_cast<std::size_t>(i)]->SetCaption(kMarkerTypeCaptions[i][language]);
+    items[static_cast<std::size_t>(i)]->SetChecked(i == type);
+  }
 }
 
 std::string RealText(double v) {
@@ -242,24 +252,23 @@ TSettingsWindowForm::TSettingsWindowForm(TComponent* AOwner, SettingsHost& host)
   cbSyncSourceExternal->SetTag(127);
   cbSyncSourceMaster->SetTag(128);
 
-  for (std::size_t i = 0; i < infoChannelBoxes.size(); ++i) {
+  // The info view's lists: checked boxes tagged with their place.
+  const auto infoBox = [this](TWinControl* list, const std::string& name, std::size_t i, int top) {
     auto* box = new TCheckBox(this);
-    box->SetName("InfoChannel" + Decimal(static_cast<long long>(i)));
-    box->SetParent(ScrollBoxChannels);
-    box->SetBounds(0, 0, 110, 17);
-    box->SetChecked(true);
-    box->SetVisible(false);
-    box->SetTag(static_cast<INT_PTR>(i));
-    infoChannelBoxes[i] = box;
-  }
-  int top = 0;
-  for (std::size_t i = 0; i < infoParameterBoxes.size(); ++i) {
-    auto* box = new TCheckBox(this);
-    box->SetName("InfoParameter" + Decimal(static_cast<long long>(i)));
-    box->SetParent(ScrollBoxIVParams);
+    box->SetName(name + Decimal(static_cast<long long>(i)));
+    box->SetParent(list);
     box->SetBounds(0, top, 110, 17);
     box->SetChecked(true);
     box->SetTag(static_cast<INT_PTR>(i));
+    return box;
+  };
+  for (std::size_t i = 0; i < infoChannelBoxes.size(); ++i) {
+    infoChannelBoxes[i] = infoBox(ScrollBoxChannels, "InfoChannel", i, 0);
+    infoChannelBoxes[i]->SetVisible(false);
+  }
+  int top = 0;
+  for (std::size_t i = 0; i < infoParameterBoxes.size(); ++i) {
+    TCheckBox* box = infoBox(ScrollBoxIVParams, "InfoParameter", i, top);
     box->OnClick = vcl::Handler(this, &TSettingsWindowForm::InfoParameterClick);
     top += box->Height();
     infoParameterBoxes[i] = box;
@@ -386,15 +395,14 @@ void TSettingsWindowForm::BuildViewTabs() {
     g.snap = vcl::Make<TCheckBox>(this, g.group, "CheckBoxSnapToChannel" + n, {8, 80, 200, 17}, "Snap to channel");
     g.snap->SetChecked(true);
     g.snap->OnClick = vcl::Handler(this, &TSettingsWindowForm::OnClickSnapToChannel);
+    // The type button drops the marker's type menu below itself.
+    TPopupMenu* TSettingsWindowForm::*menu =
+        m == 0 ? &TSettingsWindowForm::PMMarker1Type : &TSettingsWindowForm::PMMarker2Type;
+    g.type->OnClick = [this, button = g.type, menu](TObject*) {
+      const POINT p = button->ClientToScreen(POINT{0, button->Height()});
+      (this->*menu)->Popup(p.x, p.y);
+    };
   }
-  SpdBtnMarker1Type->OnClick = [this](TObject*) {
-    const POINT p = SpdBtnMarker1Type->ClientToScreen(POINT{0, SpdBtnMarker1Type->Height()});
-    PMMarker1Type->Popup(p.x, p.y);
-  };
-  SpdBtnMarker2Type->OnClick = [this](TObject*) {
-    const POINT p = SpdBtnMarker2Type->ClientToScreen(POINT{0, SpdBtnMarker2Type->Height()});
-    PMMarker2Type->Popup(p.x, p.y);
-  };
   SpdBtnLinkMarkers = vcl::Make<TSpeedButton>(this, TabSheetMarker, "SpdBtnLinkMarkers", {510, 10, 80, 24}, "Link");
   SpdBtnLinkMarkers->SetGroupIndex(30);
   SpdBtnLinkMarkers->SetAllowAllUp(true);
@@ -828,21 +836,9 @@ void TSettingsWindowForm::DrawSchemePreview(HDC dc, const RECT& rect, int scheme
 
 // ----- markers, lamp ----------------------------------------------------------------------------
 
-void TSettingsWindowForm::PMMarker1TypePopup(TObject*) {
-  const int type = marker1Type >= 1 && marker1Type <= 6 ? marker1Type : 0;
-  for (int i = 0; i < 7; ++i) {
-    PMMarker1Items[static_cast<std::size_t>(i)]->SetCaption(kMarkerTypeCaptions[i][languageIndex]);
-    PMMarker1Items[static_cast<std::size_t>(i)]->SetChecked(i == type);
-  }
-}
+void TSettingsWindowForm::PMMarker1TypePopup(TObject*) { ShowMarkerTypes(PMMarker1Items, marker1Type, languageIndex); }
 
-void TSettingsWindowForm::PMMarker2TypePopup(TObject*) {
-  const int type = marker2Type >= 1 && marker2Type <= 6 ? marker2Type : 0;
-  for (int i = 0; i < 7; ++i) {
-    PMMarker2Items[static_cast<std::size_t>(i)]->SetCaption(kMarkerTypeCaptions[i][languageIndex]);
-    PMMarker2Items[static_cast<std::size_t>(i)]->SetChecked(i == type);
-  }
-}
+void TSettingsWindowForm::PMMarker2TypePopup(TObject*) { ShowMarkerTypes(PMMarker2Items, marker2Type, languageIndex); }
 
 void TSettingsWindowForm::PMMarkerTypeItemClick(TObject* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);

@@ -65,13 +65,6 @@ struct V {
   static F LessThan(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
   static F GreaterThan(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
   static F Select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
-  static float HorizontalMax(F v) {
-    float x[kFloats];
-    Store(x, v);
-    float m = x[0];
-    for (int i = 1; i < kFloats; ++i) m = x[i] > m ? x[i] : m;
-    return m;
-  }
   static I Bits(F v) { return _mm256_castps_si256(v); }
   static F FromBits(I v) { return _mm256_castsi256_ps(v); }
   static I SetI(int v) { return _mm256_set1_epi32(v); }

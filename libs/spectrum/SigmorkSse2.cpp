@@ -52,13 +52,6 @@ struct V {
   static F LessThan(F a, F b) { return _mm_cmplt_ps(a, b); }
   static F GreaterThan(F a, F b) { return _mm_cmpgt_ps(a, b); }
   static F Select(F mask, F a, F b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-  static float HorizontalMax(F v) {
-    float x[kFloats];
-    Store(x, v);
-    float m = x[0];
-    for (int i = 1; i < kFloats; ++i) m = x[i] > m ? x[i] : m;
-    return m;
-  }
   static I Bits(F v) { return _mm_castps_si128(v); }
   static F FromBits(I v) { return _mm_castsi128_ps(v); }
   static I SetI(int v) { return _mm_set1_epi32(v); }

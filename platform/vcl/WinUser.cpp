@@ -1,5 +1,7 @@
 #include "platform/vcl/WinUser.h"
 
+#include <clocale>
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -143,6 +145,9 @@ void EnsureApplication() {
     if (gArgv.empty()) SetApplicationArguments(0, nullptr);
     auto* app = new QorApplication(gArgc, gArgv.data());
     app->setQuitOnLastWindowClosed(false);
+    // Qt hands the user's locale to the C library; numbers that the programs
+    // print into files and logs keep the C locale's full stop whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
   }
   if (!gPump.load()) {
     auto* pump = new Pump;

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
@@ -26,6 +29,92 @@ std::string CutUtf8(std::string text, std::size_t limit) {
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   text.resize(end);
   return text;
+}
+
+// A setting stored under `key`, in the order of the file.
+struct Field {
+  const char* key;
+  std::variant<int GeneratorSettings::*, double GeneratorSettings::*, bool GeneratorSettings::*> member;
+};
+
+using S = GeneratorSettings;
+
+// The output's settings, after the device's name.
+constexpr Field kOutputFields[] = {
+    {"BaseAddress", &S::BaseAddress},
+    {"DACStartMode", &S::DACStartMode},
+    {"DACUseExt", &S::DACUseExt},
+    {"MinVolts", &S::MinVolts},
+    {"MaxVolts", &S::MaxVolts},
+    {"RLoad", &S::RLoad},
+    {"AutoStart", &S::AutoStart},
+    {"Information", &S::Information},
+    {"FilterActive", &S::FilterActive},
+    {"SignalType", &S::SignalType},
+    {"Amplitude", &S::Amplitude},
+    {"Frequency", &S::Frequency},
+    {"FrequencyD", &S::FrequencyD},
+    {"Duration", &S::Duration},
+    {"Offset", &S::Offset},
+    {"BlockStart", &S::BlockStart},
+    {"BlockSize", &S::BlockSize},
+    {"PlayLoop", &S::PlayLoop},
+    {"Polarity", &S::Polarity},
+    {"ImpulseOptimize", &S::ImpulseOptimize},
+    {"SinQuality", &S::SinQuality},
+    {"ImpulseQuality", &S::ImpulseQuality},
+    {"MeandrQuality", &S::MeandrQuality},
+    {"TriangleQuality", &S::TriangleQuality},
+    {"SawQuality", &S::SawQuality},
+    {"NullBits", &S::NullBits},
+    {"Data16", &S::Data16},
+    {"NonSigned", &S::NonSigned},
+    {"DebugInformation", &S::DebugInformation},
+    {"AutoView", &S::AutoView},
+};
+
+// The main window's place, then the other windows' places.
+constexpr Field kMainPlaceFields[] = {{"Main_X", &S::Main_X}, {"Main_Y", &S::Main_Y}};
+constexpr Field kWindowPlaceFields[] = {
+    {"Keyboard_X", &S::Keyboard_X},     {"Keyboard_Y", &S::Keyboard_Y}, {"Options_X", &S::Options_X},
+    {"Options_Y", &S::Options_Y},       {"Additional_X", &S::Additional_X},
+    {"Additional_Y", &S::Additional_Y}, {"Save_X", &S::Save_X},         {"Save_Y", &S::Save_Y},
+};
+
+// Reads `fields` into `s`; a missing key gives the setting's default.
+void ReadFields(IQorSimpleConfig* config, std::span<const Field> fields, GeneratorSettings& s) {
+  const GeneratorSettings defaults;
+  for (const Field& field : fields) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(s.*member)>;
+          if constexpr (std::is_same_v<T, int>) {
+            s.*member = config->GetInt(kSection, field.key, defaults.*member);
+          } else if constexpr (std::is_same_v<T, double>) {
+            s.*member = config->GetDouble(kSection, field.key, defaults.*member);
+          } else {
+            s.*member = config->GetBool(kSection, field.key, defaults.*member);
+          }
+        },
+        field.member);
+  }
+}
+
+void WriteFields(IQorSimpleConfig* config, std::span<const Field> fields, const GeneratorSettings& s) {
+  for (const Field& field : fields) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(s.*member)>;
+          if constexpr (std::is_same_v<T, int>) {
+            config->SetInt(kSection, field.key, s.*member);
+          } else if constexpr (std::is_same_v<T, double>) {
+            config->SetDouble(kSection, field.key, s.*member);
+          } else {
+            config->SetBool(kSection, field.key, s.*member);
+          }
+        },
+        field.member);
+  }
 }
 
 }  // namespace
@@ -60,53 +149,15 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     config->Load(path.c_str());
     const auto i = [&](const char* key, int def) { return config->GetInt(kSection, key, def); };
     const auto d = [&](const char* key, double def) { return config->GetDouble(kSection, key, def); };
-    const auto b = [&](const char* key, bool def) { return config->GetBool(kSection, key, def); };
 
     s.Language = i("Language", 0);
     if (host.loadLanguage) host.loadLanguage(s.Language == 1 ? languages::kLanguageEnglish : languages::kLanguageRussian);
     const char* name = config->GetString(kSection, "DeviceName", "KVON8USB");
     s.DeviceName = CutUtf8(name != nullptr ? name : "", kDeviceNameLimit);
-    s.BaseAddress = i("BaseAddress", 0);
-    s.DACStartMode = i("DACStartMode", 0);
-    s.DACUseExt = i("DACUseExt", 0);
-    s.MinVolts = d("MinVolts", -10.0);
-    s.MaxVolts = d("MaxVolts", 10.0);
-    s.RLoad = d("RLoad", DefaultLoadResistance);
-    s.AutoStart = b("AutoStart", false);
-    s.Information = b("Information", false);
-    s.FilterActive = b("FilterActive", false);
-    s.SignalType = i("SignalType", 0);
-    s.Amplitude = d("Amplitude", 0.0);
-    s.Frequency = d("Frequency", (MinFrequency + MaxFrequency) / 2);
-    s.FrequencyD = d("FrequencyD", (MinDacFrequency + DacClock) / 2);
-    s.Duration = d("Duration", (MinDuration + MaxDuration) / 2);
-    s.Offset = d("Offset", 0.0);
-    s.BlockStart = i("BlockStart", 0);
-    s.BlockSize = i("BlockSize", 2);
-    s.PlayLoop = b("PlayLoop", false);
-    s.Polarity = i("Polarity", 2);
-    s.ImpulseOptimize = i("ImpulseOptimize", 1);
-    s.SinQuality = i("SinQuality", 3);
-    s.ImpulseQuality = i("ImpulseQuality", 3);
-    s.MeandrQuality = i("MeandrQuality", 3);
-    s.TriangleQuality = i("TriangleQuality", 3);
-    s.SawQuality = i("SawQuality", 3);
-    s.NullBits = b("NullBits", false);
-    s.Data16 = b("Data16", false);
-    s.NonSigned = b("NonSigned", false);
-    s.DebugInformation = b("DebugInformation", false);
-    s.AutoView = b("AutoView", true);
-    s.Main_X = i("Main_X", 0);
-    s.Main_Y = i("Main_Y", 0);
+    ReadFields(config, kOutputFields, s);
+    ReadFields(config, kMainPlaceFields, s);
     if (host.moveMainWindow) host.moveMainWindow(s.Main_X, s.Main_Y);
-    s.Keyboard_X = i("Keyboard_X", 0);
-    s.Keyboard_Y = i("Keyboard_Y", 0);
-    s.Options_X = i("Options_X", 0);
-    s.Options_Y = i("Options_Y", 0);
-    s.Additional_X = i("Additional_X", 0);
-    s.Additional_Y = i("Additional_Y", 0);
-    s.Save_X = i("Save_X", 0);
-    s.Save_Y = i("Save_Y", 0);
+    ReadFields(config, kWindowPlaceFields, s);
     const WindowPlace main = host.mainWindow ? host.mainWindow() : WindowPlace{};
     s.View_X = i("View_X", main.left + main.width);
     s.View_Y = i("View_Y", main.top);
@@ -129,55 +180,17 @@ int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
   config->Clear();
   const auto i = [&](const char* key, int v) { config->SetInt(kSection, key, v); };
   const auto d = [&](const char* key, double v) { config->SetDouble(kSection, key, v); };
-  const auto b = [&](const char* key, bool v) { config->SetBool(kSection, key, v); };
   i("Language", s.Language);
   config->SetString(kSection, "DeviceName", s.DeviceName.c_str());
-  i("BaseAddress", s.BaseAddress);
-  i("DACStartMode", s.DACStartMode);
-  i("DACUseExt", s.DACUseExt);
   if (s.MinVolts == 0.0 || s.MaxVolts == 0.0) {
     s.MinVolts = -10.0;
     s.MaxVolts = 10.0;
   }
-  d("MinVolts", s.MinVolts);
-  d("MaxVolts", s.MaxVolts);
-  d("RLoad", s.RLoad);
-  b("AutoStart", s.AutoStart);
-  b("Information", s.Information);
-  b("FilterActive", s.FilterActive);
-  i("SignalType", s.SignalType);
-  d("Amplitude", s.Amplitude);
-  d("Frequency", s.Frequency);
-  d("FrequencyD", s.FrequencyD);
-  d("Duration", s.Duration);
-  d("Offset", s.Offset);
-  i("BlockStart", s.BlockStart);
-  i("BlockSize", s.BlockSize);
-  b("PlayLoop", s.PlayLoop);
-  i("Polarity", s.Polarity);
-  i("ImpulseOptimize", s.ImpulseOptimize);
-  i("SinQuality", s.SinQuality);
-  i("ImpulseQuality", s.ImpulseQuality);
-  i("MeandrQuality", s.MeandrQuality);
-  i("TriangleQuality", s.TriangleQuality);
-  i("SawQuality", s.SawQuality);
-  b("NullBits", s.NullBits);
-  b("Data16", s.Data16);
-  b("NonSigned", s.NonSigned);
-  b("DebugInformation", s.DebugInformation);
-  b("AutoView", s.AutoView);
+  WriteFields(config, kOutputFields, s);
   s.Main_X = mainWindow.left;
   s.Main_Y = mainWindow.top;
-  i("Main_X", s.Main_X);
-  i("Main_Y", s.Main_Y);
-  i("Keyboard_X", s.Keyboard_X);
-  i("Keyboard_Y", s.Keyboard_Y);
-  i("Options_X", s.Options_X);
-  i("Options_Y", s.Options_Y);
-  i("Additional_X", s.Additional_X);
-  i("Additional_Y", s.Additional_Y);
-  i("Save_X", s.Save_X);
-  i("Save_Y", s.Save_Y);
+  WriteFields(config, kMainPlaceFields, s);
+  WriteFields(config, kWindowPlaceFields, s);
   i("View_X", s.View_X);
   i("View_Y", s.View_Y);
   i("View_DX", s.View_DX);

@@ -95,6 +95,42 @@ TEST_F(ConfigTest, WrittenFileHoldsEveryKeyInOrder) {
   EXPECT_EQ(text, expected);
 }
 
+// What is written reads back as it was; a key the file lacks reads as the
+// setting's default, whatever the settings held before.
+TEST_F(ConfigTest, SettingsReadBackAsWrittenAndMissingKeysAsTheirDefaults) {
+  GeneratorSettings changed;
+  changed.DACUseExt = 4;
+  changed.RLoad = 75.5;
+  changed.AutoStart = true;
+  changed.Frequency = 1234.5;
+  changed.Polarity = 1;
+  changed.SawQuality = 7;
+  changed.AutoView = false;
+  changed.Save_Y = 21;
+  ASSERT_EQ(SaveConfig(&config_, path_, changed, loads_, place_), 0);
+  const std::string written = Read();
+  GeneratorSettings read;
+  ASSERT_EQ(LoadConfig(&config_, path_, read, loads_, Host()), 0);
+  EXPECT_EQ(read.DACUseExt, 4);
+  EXPECT_EQ(read.RLoad, 75.5);
+  EXPECT_TRUE(read.AutoStart);
+  EXPECT_EQ(read.Frequency, 1234.5);
+  EXPECT_EQ(read.Save_Y, 21);
+  ASSERT_EQ(SaveConfig(&config_, path_, read, loads_, place_), 0);
+  EXPECT_EQ(Read(), written);
+
+  Write("[Application]\r\n");
+  ASSERT_EQ(LoadConfig(&config_, path_, changed, loads_, Host()), 0);
+  ASSERT_EQ(SaveConfig(&config_, path_, changed, loads_, place_), 0);
+  const std::string defaults = Read();
+  GeneratorSettings fresh;
+  fresh.View_X = changed.View_X;  // beside the main window, as read
+  fresh.View_DX = changed.View_DX;
+  fresh.View_DY = changed.View_DY;
+  ASSERT_EQ(SaveConfig(&config_, path_, fresh, loads_, place_), 0);
+  EXPECT_EQ(defaults, Read());
+}
+
 TEST_F(ConfigTest, ReadingAppliesItsQuirks) {
   const std::string longName(60, 'N');
   Write("[Application]\r\nLanguage=1\r\nDeviceName=" + longName +

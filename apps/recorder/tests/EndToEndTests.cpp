@@ -2,13 +2,19 @@
 // driven by run scripts, as a person would use it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "boards/SimPattern.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
@@ -26,7 +32,7 @@ class RecorderProgram : public qortest::ProgramSuite {
     if (root_.empty()) return;
     RegisterModules(QOR_MODULE_QOR_REGISTER,
                     {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
-                     QOR_MODULE_SIMBOARD_QSB0824P},
+                     QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB1612D},
                     QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
   }
 
@@ -36,12 +42,33 @@ class RecorderProgram : public qortest::ProgramSuite {
     fs::create_directories(dir_ + "/config");
   }
 
-  // Starts the program in Russian with a run script and the command line `arguments`.
-  void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
+  // Starts the program in Russian with a run script and the command line
+  // `arguments`; `environment` adds to the test's own or overrides it.
+  void Start(const std::string& script, const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    StartProgram(argv, script, {}, {{"LANG", "ru_RU.UTF-8"}, {"XDG_STATE_HOME", dir_ + "/state"}},
-                 {"LC_ALL", "LC_MESSAGES"});
+    std::map<std::string, std::string> more{
+        {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}};
+    for (const auto& [name, value] : environment) more[name] = value;
+    StartProgram(argv, script, {}, more, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+    if (fileSizeLimit_ != 0 && run_) {
+      // The disk fills up at this size (the program ignores SIGXFSZ, so a
+      // write beyond it fails as on a full disk).
+      const rlimit limit{fileSizeLimit_, fileSizeLimit_};
+      ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    }
+  }
+  // Waits while the program runs until `path` holds at least `bytes` bytes,
+  // at most 30 s.
+  bool WaitForBytes(const std::string& path, std::uintmax_t bytes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end && run_->Running()) {
+      if (fs::file_size(path, ec) >= bytes && !ec) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fs::file_size(path, ec) >= bytes && !ec;
   }
 
   std::string Settings() const { return ReadFile(ConfigFile("Strommel2.cfg")); }
@@ -53,7 +80,202 @@ class RecorderProgram : public qortest::ProgramSuite {
     std::ofstream(path, std::ios::binary) << "[Strommel]\r\n" << lines;
     return path;
   }
+
+  // The environment of a Russian user: LANG, and where the system has no
+  // Russian locale, one made for the test (LOCPATH), so that the C library
+  // writes numbers with a decimal comma as it would for that user.
+  static std::map<std::string, std::string> Russian() {
+    static const std::string made = [] {
+      const std::string folder = root_ + "/locales";
+      const std::string command = "localedef -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >> '" + root_ +
+                                  "/install.log' 2>&1";
+      fs::create_directories(folder);
+      return std::system(command.c_str()) == 0 ? folder : std::string();
+    }();
+    if (made.empty()) return {{"LANG", "ru_RU.UTF-8"}};
+    return {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", made}};
+  }
+
+  rlim_t fileSizeLimit_ = 0;  // 0: no limit
 };
+
+// "Section.Key" -> value of an INI text.
+std::map<std::string, std::string> IniValues(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+    } else if (const auto eq = line.find('='); eq != std::string::npos) {
+      values[section + "." + line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return values;
+}
+
+// The lines of a log without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether every entry of `wanted` starts a line of `lines`, in this order.
+::testing::AssertionResult LinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const std::string& w : wanted) {
+    at = std::find_if(at, lines.end(), [&](const std::string& line) { return line.rfind(w, 0) == 0; });
+    if (at == lines.end()) return ::testing::AssertionFailure() << "no line \"" << w << "\" in its place";
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Unattended recordings of channels 0 and 1 of the QSB-1614U (2-byte
+// samples) at 10 kHz, ten times faster than real time, into rec.dat.
+class UnattendedRecording : public RecorderProgram {
+ protected:
+  static constexpr unsigned kFrameBytes = 4;
+
+  void SetUp() override {
+    RecorderProgram::SetUp();
+    if (HasFatalFailure()) return;
+    Pattern("");
+  }
+  // The board's control file: the pattern, ten times faster than real time
+  // unless `keys` say otherwise.
+  void Pattern(const std::string& keys) const { Control("pattern = 1\ntimescale = 0.1\n" + keys); }
+  // The settings file of such a recording with the stop condition `stop`.
+  std::string Recording(const std::string& stop) const {
+    return AutoSettings("DriverName=QSB-1614U\r\nBaseNumber=0\r\nFileName=" + Data() +
+                        "\r\nChannelCount=2\r\nFrequency=10000\r\n" + stop);
+  }
+  std::string Data() const { return dir_ + "/rec.dat"; }
+  // Every frame in the file is the board's, from the first on, without a gap
+  // or a repeat; the number of whole frames.
+  std::uint64_t VerifiedFrames() const {
+    const simboard::PatternCheck check = simboard::VerifyPatternFile(Data(), 1, {0, 1}, 2);
+    EXPECT_TRUE(check.ok) << check.problem;
+    return check.frames;
+  }
+  // The description beside the data file names it and the recording.
+  void ExpectDescription() const {
+    const std::string text = ReadFile(Data() + ".txt");
+    const auto values = IniValues(text);
+    const std::map<std::string, std::string> wanted{
+        {"Info.BinaryFileOriginalPath", Data()},
+        {"Info.FullDeviceName", "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit"},
+        {"Signal.SampleSizeBytes", "2"},
+        {"Signal.SamplingRatePerChannel", "10000"},
+        {"Signal.ChannelNumberInFile", "2"},
+        {"Signal.ChannelNumberDevice", "16"},
+        {"Channel_0.Used", "true"},
+        {"Channel_0.Gain", "1"},  // the file's gain 0 counts as 1
+        {"Channel_1.Used", "true"},
+        {"Channel_1.Gain", "1"},
+        {"Channel_2.Used", "false"},
+    };
+    for (const auto& [key, value] : wanted) {
+      const auto found = values.find(key);
+      EXPECT_TRUE(found != values.end() && found->second == value) << key << " in\n" << text;
+    }
+  }
+};
+
+TEST_F(UnattendedRecording, ALimitedRecordingReplacesTheFileAndEndsWithItsLimitInWholeFrames) {
+  // The log's texts and numbers are the same in every language.
+  struct Case {
+    const char* name;
+    std::string stop;
+    std::uint64_t bytes;
+    std::map<std::string, std::string> language;
+  } cases[] = {
+      // One second at 10 kHz, which the board shares between the two
+      // channels (it converts one after the other).
+      {"time", "WorkMode=1\r\nTimeNeed=1\r\nTimeMode=0\r\n", 20000, {{"LANG", "C"}}},
+      // 30002 bytes are rounded up to whole frames.
+      {"size", "WorkMode=2\r\nSizeNeedHi=0\r\nSizeNeedLow=30002\r\nSizeMode=0\r\n", 30004, Russian()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A longer file of that name is there already.
+    std::ofstream(Data(), std::ios::binary) << std::string(100000, 'x');
+    fs::remove_all(dir_ + "/state");
+    Start("", {"/c", Recording(c.stop)}, c.language);
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(fs::file_size(Data()), c.bytes);
+    EXPECT_EQ(VerifiedFrames(), c.bytes / kFrameBytes);
+    ExpectDescription();
+    EXPECT_TRUE(LinesInOrder(Lines(AutoLog()), {std::string(65, '*'), "Console start at: ", "Config read OK...",
+                                                "Driver = \"QSB-1614U\"", "Base number = 0x0", "Channel count = 2",
+                                                "Frequency = 10000.000000", "Board mode = 0x0",
+                                                "Console mode ENABLED Strommel2 version ",
+                                                "Save to file \"" + Data() + "\"", "Active channel = 0, gain = 1",
+                                                "Active channel = 1, gain = 1", "Set parameters: ",
+                                                "Freq = 10000.000000", "Resume start",
+                                                "Stop - By stop measuring", "Program exit at "}))
+        << AutoLog();
+    EXPECT_EQ(DialogLog(), "");
+    EXPECT_FALSE(SettingsWritten());
+  }
+}
+
+TEST_F(UnattendedRecording, AFaultDuringTheRecordingEndsWithStatusTwoAndLeavesAClosedFileWithItsDescription) {
+  struct Case {
+    const char* name;
+    std::string control;
+    rlim_t fileSizeLimit;
+    std::map<std::string, std::string> language;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"GetData fails", "fail = getdata@4\n", 0, {{"LANG", "C"}},
+       {"Stop - By get error", "Set error code = -1: Error . Program aborted.", "Attention: Error in metod GET"}},
+      {"the board is unplugged", "present = 0@4\n", 0, Russian(),
+       {"Stop - By device unplug", "Set error code = -2: Отключено . Program aborted."}},
+      {"the disk is full", "", 60000, {{"LANG", "C"}},
+       {"Stop - By error", "Set error code = -1: Error . Program aborted.", "Attention: File write error: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Data());
+    fs::remove_all(dir_ + "/state");
+    Pattern(c.control);
+    fileSizeLimit_ = c.fileSizeLimit;
+    Start("", {"/c", Recording("WorkMode=0\r\n")}, c.language);
+    ASSERT_EQ(Wait(), 2) << Stderr();
+    const std::vector<std::string> lines = Lines(AutoLog());
+    std::vector<std::string> wanted{"Resume start"};
+    wanted.insert(wanted.end(), c.logged.begin(), c.logged.end());
+    wanted.push_back("Program exit at ");
+    EXPECT_TRUE(LinesInOrder(lines, wanted)) << AutoLog();
+    EXPECT_GT(VerifiedFrames(), 0u);
+    if (c.fileSizeLimit != 0) {
+      EXPECT_LE(fs::file_size(Data()), c.fileSizeLimit);
+    }
+    ExpectDescription();
+    EXPECT_EQ(DialogLog(), "");
+  }
+}
+
+TEST_F(UnattendedRecording, SigtermDuringAManualRecordingClosesTheFileAndItsDescription) {
+  // Fast enough that the writer soon has data on disk.
+  Pattern("timescale = 0.01\n");
+  Start("", {"/c", Recording("WorkMode=0\r\n")});
+  ASSERT_TRUE(WaitForBytes(Data(), 20000)) << Stderr() << AutoLog();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_GE(VerifiedFrames() * kFrameBytes, 20000u);
+  EXPECT_EQ(fs::file_size(Data()) % kFrameBytes, 0u);
+  ExpectDescription();
+  EXPECT_TRUE(LinesInOrder(Lines(AutoLog()), {"Resume start", "Program exit at "})) << AutoLog();
+  EXPECT_FALSE(SettingsWritten());
+}
 
 TEST_F(RecorderProgram, AUserChoosesABoardAndARateAndTheSettingsAreKept) {
   Start("expect MainForm.DriverBox QSB-0824P\n"
@@ -96,6 +318,64 @@ TEST_F(RecorderProgram, SigtermClosesTheProgramInOrder) {
   // The board was stopped before its driver went.
   const std::string calls = ReadFile(dir_ + "/calls.log");
   EXPECT_NE(calls.rfind("Stop("), std::string::npos) << calls;
+}
+
+TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEndsWithSigterm) {
+  // The user asks for a recording of two channels and the digital lines at
+  // every start, and for the lines and single pixels in the live view.
+  Start("select MainForm.DriverBox QSB-1612D\n"
+        "click MainForm.ShannelSettingEnabDis\n"
+        "click MainForm.ChannelButton0\n"
+        "click MainForm.ChannelButton1\n"
+        "click MainForm.MeasuringSettingEnabDis\n"
+        "select MainForm.FreqBox 10000\n"
+        "click MainForm.FileSettingsEnabDis\n"
+        "click MainForm.IsUseDigitalPortCheck\n"
+        "click MainForm.chkUseAutoStartOnRun\n"
+        "click MainForm.ShowWindowEnabDis\n"
+        "click ShowForm.AnalogAndDigitalData\n"
+        "click ShowForm.PixelMode\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  Control("timescale = 0.1\n");
+
+  Start("waitfor MainForm.StopButton.Enabled true\n"
+        "waitfor ShowForm.PaintBox1.Visible true\n"
+        "expect ShowForm.PixelMode.Down true\n"
+        "wait 1500\n"
+        "png ShowForm " + dir_ + "/view.png\n"
+        "wait 600000\n");
+  ASSERT_TRUE(WaitForFile(dir_ + "/view.png")) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  for (const char* kept : {"AutoStartOnRun=true", "IsUsePixelModeSave=true", "ShowSignalMode=1"})
+    EXPECT_NE(Settings().find(kept), std::string::npos) << kept << " in\n" << Settings();
+
+  // The recording went to the next made name in the home folder, with its
+  // description; the lines in the low bits of its words follow the frames
+  // from the first on.
+  std::string data;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().extension() == ".dat") data = entry.path().string();
+  ASSERT_FALSE(data.empty()) << Settings() << ReadFile(dir_ + "/calls.log").substr(0, 3000);
+  const auto description = IniValues(ReadFile(data + ".txt"));
+  ASSERT_EQ(description.count("Info.BinaryFileOriginalPath"), 1u);
+  EXPECT_EQ(description.at("Info.BinaryFileOriginalPath"), data);
+  const int channels = std::stoi(description.at("Signal.ChannelNumberInFile"));
+  ASSERT_GT(channels, 0);
+  const std::string words = ReadFile(data);
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+  ASSERT_GT(words.size(), 0u);
+  EXPECT_EQ(words.size() % frameBytes, 0u);
+  for (std::size_t f = 0; f < words.size() / frameBytes; ++f) {
+    for (int k = 0; k < channels; ++k) {
+      const std::size_t low = f * frameBytes + 2 * static_cast<std::size_t>(k);
+      const unsigned lines = static_cast<unsigned char>(words[low]) & 0xFu;
+      ASSERT_EQ(lines, (f >> 4) & 0xFu) << "frame " << f << ", channel " << k;
+    }
+  }
 }
 
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {

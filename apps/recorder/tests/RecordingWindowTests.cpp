@@ -362,6 +362,19 @@ TEST_F(RecordingWindow, MinimisingWhileTheLiveViewShowsHidesTheWindow) {
   form->showForm->SetVisible(false);
 }
 
+TEST_F(RecordingWindow, TheLiveViewFollowsTheRecordingBlockByBlock) {
+  Prepare();
+  ASSERT_NE(form->showForm, nullptr);
+  form->showForm->Show();
+  form->StartButtonClick(nullptr);
+  ASSERT_TRUE(form->recordingActive) << Attention();
+  // Only the gathering thread's requests repaint the view while it records.
+  EXPECT_TRUE(WaitFor([&] { return form->showForm->totalFrames >= 10000; })) << form->showForm->totalFrames;
+  EXPECT_EQ(form->showForm->sampleSize.load(), static_cast<std::int32_t>(SampleSize()));
+  form->StopButtonClick(nullptr);
+  form->showForm->Hide();
+}
+
 TEST_F(RecordingWindow, TheMainWindowDuringARecording) {
   Prepare();
   form->SizeButton->SetDown(true);

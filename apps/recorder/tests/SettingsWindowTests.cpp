@@ -92,6 +92,29 @@ TEST_F(SettingsWindow, WhatTheWindowWritesItReadsBack) {
   EXPECT_EQ(form->FileNameEdit->Text(), "");
 }
 
+TEST_F(SettingsWindow, TheLiveViewsModesAreKeptAndItsLineModesNeedTheLines) {
+  Create();
+  ChooseDriver("QSB-1614U");
+  ASSERT_NE(form->showForm, nullptr);
+  form->showForm->PixelMode->Click();
+  form->showForm->LoggerModeWithZero->Click();
+  Recreate();
+  EXPECT_TRUE(form->showForm->PixelMode->Down());
+  EXPECT_EQ(form->showForm->ShowMode(), 2);
+  EXPECT_EQ(form->showForm->SignalMode(), 0);
+  delete form;
+  form = nullptr;
+  for (const char* kept : {"IsUsePixelModeSave=true", "FollowToData=2", "ShowSignalMode=0"})
+    EXPECT_NE(Written().find(kept), std::string::npos) << kept << " in\n" << Written();
+
+  // A board without digital lines in its data shows the analog data only,
+  // whatever the file says.
+  WriteConfig("DriverName=QSB-1614U\r\nIsUseDigitalPortSave=true\r\nShowSignalMode=2\r\n");
+  Create();
+  EXPECT_EQ(form->showForm->SignalMode(), 0);
+  EXPECT_FALSE(form->showForm->OnlyDigitalData->Enabled());
+}
+
 TEST_F(SettingsWindow, OutOfRangeValuesReadAsTheirDefaults) {
   WriteConfig("CutModeValue=1500\r\nAxisXValueUnit=7\r\nAxisYValueUnit=-1\r\nLanguage=1\r\n");
   Create();
@@ -157,6 +180,30 @@ TEST_F(SettingsWindow, TheAutomaticYRangeFollowsTheSmallestGainInUse) {
   form->ADCCodes1Click(form->ADCCodes1);
   EXPECT_FLOAT_EQ(form->viewRanges[3], static_cast<float>(form->board->maxCode - 1));
   EXPECT_FALSE(form->AxisYEdit->Enabled());
+}
+
+TEST_F(SettingsWindow, ATypedYRangeDrawsTheSameShareOfTheCodes) {
+  Create();
+  ChooseDriver("QSB-1614U");
+  form->board->inputRange = 10.0f;
+  form->ADCCodes1Click(form->Volts1);
+  if (form->Auto1->Checked()) form->ADCCodes1Click(form->Auto1);
+  UseChannels(1);
+  form->CheckParameters();
+  form->AxisYEdit->SetText("2,5");
+  form->AxisXEditKeyDown();
+  EXPECT_FLOAT_EQ(form->viewRanges[3], 2.5f);
+  const float low = static_cast<float>(form->board->minCode) / 4;
+  EXPECT_FLOAT_EQ(form->viewRanges[4], low);
+  // The view's paint keeps the share.
+  ASSERT_NE(form->showForm, nullptr);
+  form->showForm->FormPaint();
+  EXPECT_FLOAT_EQ(form->viewRanges[4], low);
+  // Automatic again: the whole span.
+  form->ADCCodes1Click(form->Auto1);
+  form->AxisXEditKeyDown();
+  EXPECT_FLOAT_EQ(form->viewRanges[3], 10.0f);
+  EXPECT_FLOAT_EQ(form->viewRanges[4], static_cast<float>(form->board->minCode));
 }
 
 TEST_F(SettingsWindow, TheGreySchemeShadesTheChannelsInUse) {

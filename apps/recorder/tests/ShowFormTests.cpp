@@ -295,6 +295,21 @@ TEST_F(LiveView, SignalModesFollowTheDigitalLinesAndClosingTellsTheMainWindow) {
   EXPECT_FALSE(view->isVisible);
 }
 
+TEST_F(LiveView, MovingTheSplitterLaysTheLinePaneOutAgainBelowIt) {
+  Make(&display);
+  view->SetBounds(0, 0, 480, 400);
+  view->Show();
+  view->DigitalPaint->SetVisible(true);
+  view->Splitter1->SetVisible(true);
+  view->DigitalPaint->SetHeight(90);
+  view->Splitter1->OnMoved(view->Splitter1);
+  EXPECT_TRUE(view->Splitter1->Visible());
+  EXPECT_TRUE(view->DigitalPaint->Visible());
+  EXPECT_EQ(view->Splitter1->Top() + view->Splitter1->Height(), view->DigitalPaint->Top());
+  EXPECT_EQ(view->PaintBox1->Top() + view->PaintBox1->Height(), view->Splitter1->Top());
+  view->Hide();
+}
+
 TEST_F(LiveView, TheDigitalLineSettingsWindowChangesTheChosenLine) {
   Make(&display);
   view->digitalLineCount = 4;

@@ -42,17 +42,21 @@ TEST(ViewAxes, TheYRangeByUnit) {
     std::optional<double> typed;
     int gain;
     double top, bottom;
+    double codeScale;  // the typed top over the automatic one
   };
   const Case cases[] = {
-      {kAxisVolts, true, 3.0, 1, 10, -10},           {kAxisMillivolts, true, {}, 1, 10000, -10000},
-      {kAxisMillivolts, true, {}, 4, 2500, -2500},    {kAxisMicrovolts, true, {}, 0, 10000000, -10000000},
-      {kAxisVolts, false, 3.0, 4, 3, -3},            {kAxisMillivolts, false, {}, 1, 10000, -10000},
-      {kAxisCodes, true, {}, 1, 32766, -32767},      {kAxisCodes, false, {}, 1, 32767, -32767},
+      {kAxisVolts, true, 3.0, 1, 10, -10, 1},           {kAxisMillivolts, true, {}, 1, 10000, -10000, 1},
+      {kAxisMillivolts, true, {}, 4, 2500, -2500, 1},    {kAxisMicrovolts, true, {}, 0, 10000000, -10000000, 1},
+      {kAxisVolts, false, 3.0, 4, 3, -3, 1.2},          {kAxisMillivolts, false, {}, 1, 10000, -10000, 1},
+      {kAxisMillivolts, false, 20000.0, 1, 20000, -20000, 2},
+      {kAxisVolts, false, 0.0, 1, 0, 0, 1},             {kAxisVolts, false, -2.0, 1, -2, 2, 1},
+      {kAxisCodes, true, {}, 1, 32766, -32767, 1},      {kAxisCodes, false, {}, 1, 32767, -32767, 1},
   };
   for (const Case& c : cases) {
     const AxisYRange r = AxisYRangeOf(c.unit, c.automatic, c.typed, 10.0, c.gain, 32767, -32767);
     EXPECT_DOUBLE_EQ(r.top, c.top) << c.unit << " " << c.automatic;
     EXPECT_DOUBLE_EQ(r.bottom, c.bottom) << c.unit << " " << c.automatic;
+    EXPECT_DOUBLE_EQ(r.codeScale, c.codeScale) << c.unit << " " << c.automatic << " " << c.typed.value_or(-1);
   }
 }
 

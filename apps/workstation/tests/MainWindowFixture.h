@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/workstation/MainWindow.h"
@@ -77,6 +80,17 @@ class MainWindowTest : public boardtest::BoardFixture {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // Handles the application's messages until `done` holds; false when it did not within `ms`.
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
   }
 
   TMainWindowForm* form = nullptr;

@@ -73,8 +73,11 @@ TEST_F(PlotTest, PlacingLinkingAndTheNearestTrace) {
   Application->ProcessMessages();
   EXPECT_NE(form->FormMarkersWindow->StringGrid1->Cells(1, 0), "N/A");
   EXPECT_NE(form->FormMarkersWindow->StringGrid1->Cells(1, 2), "N/A");
+  // The picture in Russian (the switch lets the block go: it comes again).
   s->RadioRussian->SetChecked(true);
   form->RadioLanguage(nullptr);
+  ASSERT_NO_FATAL_FAILURE(Block());
+  EXPECT_EQ(form->Marker1Sample, 30);
   form->FormMarkersWindow->Show();
   Application->ProcessMessages();
   ASSERT_TRUE(form->SaveToPng("Vandrel-main-markers-ru.png"));
@@ -191,6 +194,50 @@ TEST_F(PlotTest, DraggingOneOrAllChannels) {
   EXPECT_EQ(form->DragMode, 0);
   EXPECT_FALSE(form->SpdBtnDrag->Down());
   EXPECT_EQ(form->TriggerMarker.flags, kTriggerMarkerFlags);
+}
+
+// The level mode while blocks arrive: the press and every move with the left button down set
+// the prehistory from the pointer and restart the board once, the parameters applied once; a
+// move without the button and the release change nothing. Stopped, the FFT button shows the
+// spectrum of the last block without asking the board for another.
+TEST_F(PlotTest, TheLevelModeRestartsTheBoardOncePerMove) {
+  ASSERT_NO_FATAL_FAILURE(StartOn("QSB-1614U"));
+  form->ButtonRunClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1 && Count("GetData") >= 2; }));
+  form->SpdBtnSetLvl->Click();
+  ASSERT_EQ(form->SetLevelMode, 1);
+  const auto applied = [&] {
+    int n = 0;
+    for (const auto& r : Calls()) n += r.call == "Init" && r.Arg(1) == "1";
+    return n;
+  };
+  const RECT a = form->PlotArea();
+  const int row = a.top + (a.bottom - a.top) / 4;
+  const int x = (a.left + a.right) / 2;
+  const int before = applied();
+  Mouse(QEvent::MouseMove, x, row, Qt::NoButton);
+  EXPECT_EQ(applied(), before) << "a move without the button";
+  Mouse(QEvent::MouseButtonPress, x, row, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(applied(), before + 1) << "the press";
+  for (int move = 1; move <= 2; ++move) {
+    Mouse(QEvent::MouseMove, x + 15 * move, row, Qt::LeftButton);
+    EXPECT_EQ(applied(), before + 1 + move) << "move " << move;
+    EXPECT_EQ(form->Prehistory, form->DrawInfo.pointerIndex);
+  }
+  Mouse(QEvent::MouseButtonRelease, x + 30, row, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(applied(), before + 3) << "the release";
+  EXPECT_EQ(form->Running, 1u);
+  ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; })) << "blocks come again after the restarts";
+  form->ButtonRunClick(nullptr);
+  ASSERT_EQ(form->Running, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; }));
+
+  const int blocks = Count("GetData");
+  form->SpeedButtonFFT->Click();
+  EXPECT_EQ(form->Processor.view.drawKind, 1);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(Count("GetData"), blocks) << "the stopped block itself is shown as a spectrum";
+  EXPECT_EQ(form->SetLevelMode, 0) << "the spectrum has no level mode";
 }
 
 TEST_F(PlotTest, ViewOptionButtons) {

@@ -30,6 +30,20 @@ class PlotTest : public MainWindowTest {
     form->SettingsWindow->Hide();
     form->ShowSetupAtFirstResize = 0;
   }
+  // A started window on a simulated board (its driver chosen by the configuration), shown, its
+  // blocks quick: a rate of 100 kHz where the board has no rate list.
+  void StartOn(const std::string& device) {
+    Control("timescale = 0.01\n");
+    Config("[Application]\r\nLanguage=0\r\n[Device]\r\nDeviceName=" + device + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    form->Show();
+    Application->ProcessMessages();
+    ASSERT_EQ(form->Connected, 1) << device;
+    if (form->DeviceInfo.frequencyList.Length() == 0) {
+      form->TrackBarFreq->SetMax(1000);
+      form->TrackBarFreq->SetPosition(100);
+    }
+  }
   // The block in the sample buffer of a two-channel 16-bit layout, processed as an acquired one
   // and painted (samples on X, codes on Y).
   void Block() {

@@ -271,6 +271,14 @@ TEST_F(SettingsWindowTest, MarkerTypeMenusAndSnapSwitches) {
   form->PMMarker1Items[6]->Click();
   EXPECT_EQ(form->marker1Type, 6);
   EXPECT_EQ(form->marker2Type, 3);
+  // Each type button drops its own marker's menu.
+  form->marker1Type = 2;
+  form->marker2Type = 4;
+  form->SpdBtnMarker2Type->Click();
+  EXPECT_TRUE(form->PMMarker2Items[4]->Checked());
+  EXPECT_TRUE(form->PMMarker1Items[6]->Checked()) << "the other menu stays as it was";
+  form->SpdBtnMarker1Type->Click();
+  EXPECT_TRUE(form->PMMarker1Items[2]->Checked());
 
   form->CheckBoxSnapToChannel2->SetChecked(false);
   EXPECT_FALSE(form->CheckBoxSnapToChannel1->Checked());
@@ -332,14 +340,15 @@ TEST_F(SettingsWindowTest, PortAndDacNeedADevice) {
 
 class SettingsWindowPictures : public SettingsWindowTest {};
 
-TEST_F(SettingsWindowPictures, DeviceColorsAndFileTabs) {
+TEST_F(SettingsWindowPictures, DeviceColorsFileMarkerAndInfoTabs) {
   form->ComboBoxDevice->Items()->Add("QSB-1614U");
   form->ComboBoxDevice->SetItemIndex(0);
   host.Language = 1;
   form->SetLanguage(1);
   form->Edit1->SetText(host.DataFolder + "/2026_12_17/data_000000.dat");
   form->Show();
-  for (TTabSheet* tab : {form->TabSheetDevice, form->TabSheetLupex, form->TabSheetFile}) {
+  for (TTabSheet* tab : {form->TabSheetDevice, form->TabSheetLupex, form->TabSheetFile, form->TabSheetMarker,
+                         form->TabSheetInfoView}) {
     form->PageControl1->SetActivePage(tab);
     const std::string name = "vandrel-settings-" + tab->Name() + ".png";
     Application->ProcessMessages();
