@@ -496,6 +496,11 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ParamColumnsChange(TObject* Sender);
   void tbsAboutClick(TObject* Sender);
   void ToolButtonCursorOnOffClick(TObject* Sender);
+  void SpdBtnZeroClick(TObject* Sender);
+  void BitBtnM1HideClick(TObject* Sender);
+  void BitBtnM2HideClick(TObject* Sender);
+  // The vertical slider's close while it serves the fading level.
+  void FaderSliderClosed(TFormVerSlider* Slider);
 
   // ----- interface language (MainWindowLanguage.cpp) -----
   // The designed English texts of the table's rows that name none of their own.

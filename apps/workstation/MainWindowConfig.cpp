@@ -7,6 +7,7 @@
 
 #include "apps/workstation/AboutWindow.h"
 #include "apps/workstation/DebugWindow.h"
+#include "apps/workstation/Gains.h"
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
@@ -30,12 +31,6 @@ void PressButton(TSpeedButton* button, bool down) {
   if (button->OnClick) button->OnClick(button);
 }
 
-// Selects a list item as a user does: the selection, then the change handler.
-void ChooseItem(TComboBox* box, int index) {
-  box->SetItemIndex(index);
-  if (box->OnChange) box->OnChange(box);
-}
-
 // A rate as the timer tab shows it: without a needless fraction, locale-free.
 std::string PlainNumber(double value) {
   char text[32];
@@ -43,11 +38,26 @@ std::string PlainNumber(double value) {
   return text;
 }
 
+// The three enable arrays as each frequency mode's channel choice.
+using EnableArray = std::array<std::int32_t, kMaxChannels>;
+void StoreModeLists(ModeChannelLists& lists, const EnableArray& single, const EnableArray& twice, const EnableArray& quadro) {
+  const auto flags = [](const EnableArray& a) {
+    std::array<bool, kMaxChannels> b{};
+    for (std::size_t k = 0; k < kMaxChannels; ++k) b[k] = a[k] != 0;
+    return b;
+  };
+  lists.Store(0, flags(single));
+  lists.Store(kModeDouble, flags(twice));
+  lists.Store(kModeQuadro, flags(quadro));
+}
+
 const char* const kConfigFilter = "Configuration files (*.cfg)|*.cfg|Text files (*.txt)|*.txt|All files (*.*)|*.*";
 
 }  // namespace
 
 void TMainWindowForm::ConnectConfigurationParts() {
+  // Each frequency mode's channel choice starts as a file without channel sections gives it.
+  StoreModeLists(ChannelLists, EnabledSingle, EnabledDouble, EnabledQuadro);
   ConfigSaveDialog = new TSaveDialog(this);
   ConfigSaveDialog->SetName("ConfigSaveDialog");
   ConfigOpenDialog = new TOpenDialog(this);
@@ -72,6 +82,7 @@ void TMainWindowForm::ConnectConfigurationParts() {
   ButtonArrange->OnClick = vcl::Handler(this, &TMainWindowForm::ShowAndArrangeWindows);
   ToolButtonAbout->OnClick = vcl::Handler(this, &TMainWindowForm::tbsAboutClick);
   ToolButtonCursorOnOff->OnClick = vcl::Handler(this, &TMainWindowForm::ToolButtonCursorOnOffClick);
+  SpdBtnZero->OnClick = vcl::Handler(this, &TMainWindowForm::SpdBtnZeroClick);
 
   TSettingsWindowForm* s = SettingsWindow;
   s->BitBtnSaveCfg->OnClick = vcl::Handler(this, &TMainWindowForm::BitBtnSaveCfgClick);
@@ -80,6 +91,8 @@ void TMainWindowForm::ConnectConfigurationParts() {
     updown->OnClick = vcl::Handler(this, &TMainWindowForm::GridUpDownClick);
   s->CheckBoxIVCalc->OnClick = vcl::Handler(this, &TMainWindowForm::CheckBoxIVCalcClick);
   s->BitBtnShowExtra->OnClick = vcl::Handler(this, &TMainWindowForm::BitBtnShowExtraClick);
+  s->BitBtnM1Hide->OnClick = vcl::Handler(this, &TMainWindowForm::BitBtnM1HideClick);
+  s->BitBtnM2Hide->OnClick = vcl::Handler(this, &TMainWindowForm::BitBtnM2HideClick);
   s->RadioGroupShowAt->OnClick = vcl::Handler(this, &TMainWindowForm::RadioGroupShowAtClick);
   if (ParamWindow != nullptr) ParamWindow->onColumnsChanged = [this] { ParamColumnsChange(ParamWindow->ComboBox1); };
 }
@@ -93,6 +106,10 @@ WorkstationConfiguration TMainWindowForm::CurrentConfiguration() {
   v.Language = Language;
   v.IsRunning = Running != 0;
   v.SingleMode = SpdBtnSingle->Down();
+  v.BufferSize = static_cast<int>(std::min<std::uint32_t>(BufferSize, 0x7FFFFFFF));
+  v.Frequency = Frequency;
+  v.MultiFreqMode = FrequencyMode;
+  v.Fading = Fading;
   v.SyncrhoEdgeButton = SpdBtnSyncFront->Down() ? 1 : (SpdBtnSyncDecl->Down() ? 2 : 0);
   v.ParametersFormVisible = ParamWindow != nullptr && ParamWindow->Visible();
   v.CBViewChannel = std::max(0, ComboBoxView->ItemIndex());
@@ -133,6 +150,7 @@ WorkstationConfiguration TMainWindowForm::CurrentConfiguration() {
   v.PrehistorySwitch = s->RadioGroupFSW->ItemIndex() > 0;
   v.SynchroChannelInput = s->RGISSync->ItemIndex();
   v.FrameFreqMode = s->CheckBoxPack->Checked();
+  if (FrameFrequency > 0.0f) v.FrequencyFrame = FrameFrequency;
   v.ExternalStart = s->CBExtStart->Checked();
   v.Threshold = Threshold;
   v.Source = 0;
@@ -167,18 +185,28 @@ WorkstationConfiguration TMainWindowForm::CurrentConfiguration() {
 
   std::array<bool, kConfigChannels> boxes{};
   for (int k = 0; k < kConfigChannels; ++k) boxes[k] = ChannelSelection->Selected(k);
-  // The stored arrays first, then the boxes into the one of the mode in use.
+  // Gains: 1 for every channel, then each gain frame's chosen value while the gains are offered.
+  std::array<int, kConfigChannels> gains;
+  gains.fill(1);
+  if (SpeedButtonGains->Visible())
+    for (std::size_t i = 0; i < GainsWindow->rows.size() && i < gains.size(); ++i) {
+      TComboBox* box = GainsWindow->rows[i]->ComboBox1;
+      const int item = box->ItemIndex();
+      if (item >= 0) gains[i] = static_cast<int>(NumberOr(box->Items()->Strings(item), 1));
+    }
+  // The choices kept for the modes not in use, then the boxes into the one of the mode in use.
+  const std::int32_t* lists[3] = {ChannelLists.List(0), ChannelLists.List(kModeDouble), ChannelLists.List(kModeQuadro)};
   for (int k = 0; k < kConfigChannels; ++k) {
     auto& ch = v.Channels[k];
     ch.Delta = Delta[k];
     ch.Input = Input[k];
     ch.Resist = Resist[k];
-    ch.Gain = SpeedButtonGains->Visible() ? ChannelGains[k] : 1;
-    ch.EnabledSingle = EnabledSingle[k];
-    ch.EnabledDouble = EnabledDouble[k];
-    ch.EnabledQuadro = EnabledQuadro[k];
+    ch.Gain = gains[k];
+    ch.EnabledSingle = lists[0][k];
+    ch.EnabledDouble = lists[1][k];
+    ch.EnabledQuadro = lists[2][k];
   }
-  StoreChannelSelection(v, v.MultiFreqMode, boxes);
+  StoreChannelSelection(v, FrequencyMode, boxes);
   return v;
 }
 
@@ -264,12 +292,15 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
     PressButton(SpdBtnSyncFront, false);
     PressButton(SpdBtnSyncDecl, false);
   }
-  // 8. The view channel.
-  ChooseItem(ComboBoxView, std::min(v.CBViewChannel, ComboBoxView->Items()->Count() - 1));
-  // 9. The view buttons.
+  // 8. The view channel, as the user chooses it.
+  ComboBoxView->SetItemIndex(std::min(v.CBViewChannel, ComboBoxView->Items()->Count() - 1));
+  ComboBoxChChange(nullptr);
+  OnChangeComboBoxView(nullptr);
+  // 9. The view buttons and the fading.
   PressButton(SpeedButtonFFT, v.FFTmodeActive);
   PressButton(SpeedButton1, v.PointsModeActive);
   PressButton(SpdBtnHiQuol, v.AntiAliasing);
+  Fading = std::clamp(v.Fading, 0, 100);
   // 10-11. The parameter and markers windows.
   if (ParamWindow != nullptr) {
     ParamWindow->SetWindowState(wsNormal);
@@ -315,6 +346,7 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   s->RGISSync->SetItemIndex(v.SynchroChannelInput);
   if (v.FrameFreqMode && s->CheckBoxPack->Enabled()) s->CheckBoxPack->SetChecked(true);
   StoredConfiguration.FrequencyFrame = v.FrequencyFrame;
+  FrameFrequency = static_cast<float>(v.FrequencyFrame);
   if (s->CheckBoxPack->OnClick) s->CheckBoxPack->OnClick(s->CheckBoxPack);
   if (v.ExternalStart && s->CBExtStart->Enabled()) s->CBExtStart->SetChecked(true);
   Threshold = v.Threshold;
@@ -362,9 +394,10 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   s->LampTimeEdit->SetText(std::to_string(static_cast<std::uint32_t>(v.LampInterval)));
   // 21. The colour scheme.
   s->CBClrScheme->SetItemIndex(v.ColorScheme);
-  if (s->BitBtnApplyClrs->OnClick) s->BitBtnApplyClrs->OnClick(s->BitBtnApplyClrs);
-  // 22. The channels; the selection window's boxes without their handler.
-  std::array<std::int32_t, kMaxChannels> single{};
+  ApplyColourSchemeClick(s->BitBtnApplyClrs);
+  // 22. The channels (23, the resistances a device offers, was applied on reading). Each
+  // frequency mode keeps its own choice; the selection window's boxes show the one of the mode
+  // in use, without their handler.
   for (int k = 0; k < kConfigChannels; ++k) {
     const auto& ch = v.Channels[k];
     Delta[k] = ch.Delta;
@@ -374,11 +407,39 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
     EnabledSingle[k] = ch.EnabledSingle;
     EnabledDouble[k] = ch.EnabledDouble;
     EnabledQuadro[k] = ch.EnabledQuadro;
-    single[k] = ch.EnabledSingle;
   }
-  ChannelSelection->SetSelection(single.data(), kConfigChannels);
-  // 24. The input resistance of channel 0.
+  StoreModeLists(ChannelLists, EnabledSingle, EnabledDouble, EnabledQuadro);
+  ChannelSelection->SetSelection(ChannelLists.List(FrequencyMode), kConfigChannels);
+  // 24. The input resistance of channel 0 through its handler, then the channels and the pair.
   s->RadioGroupInResistance->SetItemIndex(Resist[0]);
+  ComboBoxChChange(nullptr);
+  ChannelPairChange(nullptr);
+  // 25. The gain frames, without their change handler; a stored gain of 0 (none stored) counts as 1.
+  const QorBufferTypeU32& gainList = DeviceInfo.gainList;
+  if (SpeedButtonGains->Visible() && gainList.Length() > 0) {
+    std::vector<int> gains;
+    for (std::uint32_t g = 0; g < gainList.Length(); ++g) gains.push_back(static_cast<int>(gainList[g]));
+    for (std::size_t i = 0; i < GainsWindow->rows.size() && i < kMaxChannels; ++i) {
+      TComboBox* box = GainsWindow->rows[i]->ComboBox1;
+      const int index = GainListIndex(gains, ChannelGains[i] == 0 ? 1 : ChannelGains[i]);
+      const TNotifyEvent handler = box->OnChange;
+      box->OnChange = nullptr;
+      box->SetItemIndex(index);
+      box->OnChange = handler;
+      ChannelGains[i] = gains[static_cast<std::size_t>(index)];
+    }
+  }
+  // 26-28. Size, rate and frequency mode (clamped to the device on reading); a mode change shows
+  // the channel choice of the mode entered.
+  BufferSize = static_cast<std::uint32_t>(std::max(v.BufferSize, 1));
+  Frequency = static_cast<float>(v.Frequency);
+  if (v.MultiFreqMode != FrequencyMode) {
+    FrequencyMode = v.MultiFreqMode;
+    ChannelSelection->SetSelection(ChannelLists.List(FrequencyMode), kConfigChannels);
+  }
+  // 29. The track bars, then the parameters as the controls now give them.
+  SetTrackBarsFromValues(Frequency, BufferSize);
+  ApplyParameters(false);
 }
 
 void TMainWindowForm::BitBtnSaveCfgClick(TObject*) {
@@ -537,5 +598,37 @@ void TMainWindowForm::tbsAboutClick(TObject*) {
 }
 
 void TMainWindowForm::ToolButtonCursorOnOffClick(TObject*) {}
+
+// ----- trace offsets, markers and the fading button -----
+
+void TMainWindowForm::SpdBtnZeroClick(TObject*) {
+  if (DragMode != 0) {
+    if (DragAll != 0) {
+      ChannelOffsets.fill(0.0);
+      ChannelLevels.fill(0.0);
+    } else if (DragChannel >= 0 && DragChannel < static_cast<int>(kMaxChannels)) {
+      ChannelOffsets[static_cast<std::size_t>(DragChannel)] = 0.0;
+      ChannelLevels[static_cast<std::size_t>(DragChannel)] = 0.0;
+    }
+  } else {
+    VerticalShift = 0;
+  }
+  if (Running != 0)
+    Invalidate();
+  else
+    Repaint();
+}
+
+void TMainWindowForm::BitBtnM1HideClick(TObject*) {
+  Marker1Sample = -1;
+  Repaint();
+}
+
+void TMainWindowForm::BitBtnM2HideClick(TObject*) {
+  Marker2Sample = -1;
+  Repaint();
+}
+
+void TMainWindowForm::FaderSliderClosed(TFormVerSlider*) { TBFader->SetDown(false); }
 
 }  // namespace vandrel

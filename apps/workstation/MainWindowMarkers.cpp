@@ -479,7 +479,7 @@ void TMainWindowForm::ToolButton4Click(TObject*) {
   slider->SetLeft(at.x);
   slider->SetTop(at.y);
   slider->onChange = [this](TFormVerSlider* s) { Fading = s->value == 0 ? 0 : 101 - s->value; };
-  slider->onHide = [this](TFormVerSlider*) { TBFader->SetDown(false); };
+  slider->onHide = [this](TFormVerSlider* s) { FaderSliderClosed(s); };
   slider->Show();
 }
 

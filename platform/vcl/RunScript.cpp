@@ -122,7 +122,8 @@ std::optional<std::string> Resolve(const std::string& name, bool withProperty, T
                         : "a control is named Form.Component";
   target.form = FindForm(parts[0]);
   if (!target.form) return "there is no form " + parts[0];
-  target.component = target.form->FindComponent(parts[1]);
+  // The form itself goes by its own name (Form.Form: its caption, its state).
+  target.component = SameText(parts[1], target.form->Name()) ? target.form : target.form->FindComponent(parts[1]);
   if (!target.component) return "the form " + parts[0] + " has no component " + parts[1];
   if (parts.size() == 3) target.property = parts[2];
   return std::nullopt;

@@ -13,8 +13,9 @@
 // The file: one step per line; blank lines and lines that start with # are skipped. Words are
 // separated by spaces; a word with spaces is written in double quotes ("Имя файла", with \" and
 // \\ inside). A control is named Form.Component: the Name of a form (the main form is also
-// "Main") and the Name of a component the form owns. Components are found without regard to
-// case. A step acts only on a control that is shown and enabled, as a person could.
+// "Main") and the Name of a component the form owns, or the form's own Name for the form itself
+// (Main.MainWindowForm: its caption). Components are found without regard to case. A step acts
+// only on a control that is shown and enabled, as a person could.
 //
 //   click  Form.Component            clicks a button, speed button, tool button, check box,
 //                                    radio button or menu item (its OnClick runs)

@@ -525,9 +525,24 @@ void DropTimer(QTimer* t) {
   t->deleteLater();
 }
 
+void FireTimer(HWND hwnd, UINT_PTR id);
+
+QTimer* StartTimerObject(HWND hwnd, UINT_PTR id, int interval) {
+  auto* timer = new QTimer(gPump.load());
+  QObject::connect(timer, &QTimer::timeout, [hwnd, id] { FireTimer(hwnd, id); });
+  timer->start(interval);
+  return timer;
+}
+
 void FireTimer(HWND hwnd, UINT_PTR id) {
   auto it = gTimers.find({hwnd, id});
   if (it == gTimers.end()) return;
+  // A timer object does not fire again while its own tick runs, but a handler may run a modal
+  // loop (a box, a notice) that waits for what this very timer watches: the entry goes on with a
+  // fresh object, and the one of this tick is let go (it is freed once its tick has returned).
+  QTimer* ticking = it->second.timer;
+  it->second.timer = StartTimerObject(hwnd, id, ticking->interval());
+  DropTimer(ticking);
   TIMERPROC proc = it->second.proc;
   if (proc) {
     try {
@@ -567,11 +582,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (elapse < 10) elapse = 10;
   auto& entry = gTimers[{hwnd, id}];
   entry.proc = proc;
-  if (!entry.timer) {
-    entry.timer = new QTimer(gPump.load());
-    QObject::connect(entry.timer, &QTimer::timeout, [hwnd, id] { FireTimer(hwnd, id); });
-  }
-  entry.timer->start(static_cast<int>(elapse));
+  if (!entry.timer)
+    entry.timer = StartTimerObject(hwnd, id, static_cast<int>(elapse));
+  else
+    entry.timer->start(static_cast<int>(elapse));
   return hwnd ? (id ? id : 1) : id;
 }
 

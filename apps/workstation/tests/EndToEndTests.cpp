@@ -8,19 +8,26 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "apps/workstation/tests/ConfigKey.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
+using vandrel::test::Key;
 
 namespace {
 
@@ -45,6 +52,7 @@ class WorkstationProgram : public qortest::ProgramSuite {
     fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ + "/run");
     fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir_ + "/home/Documents");
     std::ofstream(dir_ + "/control.txt") << "";
     configFile_ = dir_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
   }
@@ -62,7 +70,9 @@ class WorkstationProgram : public qortest::ProgramSuite {
                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
                             {"QOR_RUN_SCRIPT", dir_ + "/" + name + ".script"},
                             {"QOR_DIALOG_LOG", dir_ + "/" + name + ".dialogs"},
+                            {"HOME", dir_ + "/home"},
                             {"XDG_CONFIG_HOME", dir_ + "/config"},
+                            {"XDG_STATE_HOME", dir_ + "/state"},
                             {"XDG_RUNTIME_DIR", dir_ + "/run"}},
                            {}, "/dev/null", dir_ + "/" + name + ".stderr"));
     return run;
@@ -182,6 +192,81 @@ TEST_F(WorkstationProgram, SigtermClosesAsTheUserWould) {
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << Stderr();
   EXPECT_EQ(Dialogs(), "");
   EXPECT_NE(ReadFile(configFile_).find("Language=0"), std::string::npos);
+}
+
+// The files of a folder whose names start with `prefix`, sorted.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the pictures of the runs are kept for a person to look at.
+std::string Picture(const std::string& name) { return (fs::current_path() / ("vandrel-e2e-" + name + ".png")).string(); }
+
+// A first start without a configuration: the board found by itself, blocks
+// with the spectrum and its metrics saved as they come, the first file opened
+// again, Russian chosen and the window closed. A second run ends by SIGTERM;
+// the third comes up as the second left it.
+TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n";
+  // The dated folder of today's automatic files.
+  std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  char dated[16];
+  std::snprintf(dated, sizeof dated, "%04d_%02d_%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+  const std::string folder = dir_ + "/home/Documents/Data/" + dated;
+  const std::string first = folder + "/data_000000.dat";
+  const std::string board = "\"Vandrel NX [QSB-0412M PCI ADC board with memory, 4 channels, 12 bit № 4120001]\"";
+
+  auto run = Start("waitfor MainWindowForm.MainWindowForm " + board + "\n"
+                   "click MainWindowForm.ButtonSetup\n"
+                   "expect SettingsWindowForm.Edit1 \"" + first + "\"\n"
+                   "select SettingsWindowForm.PageControl1 \"Info View\"\n"
+                   "expect SettingsWindowForm.CheckBoxIVCalc.Checked false\n"
+                   "click SettingsWindowForm.CheckBoxIVCalc\n"
+                   "select SettingsWindowForm.PageControl1 File\n"
+                   "click SettingsWindowForm.CheckBox6\n"
+                   "click MainWindowForm.SpeedButtonFFT\n"
+                   "key MainWindowForm.ButtonRun F7\n"
+                   "key MainWindowForm.ButtonRun F5\n"
+                   "waitfor MainWindowForm.ButtonRun Stop\n"
+                   "wait 1500\n"
+                   "png " + Picture("main-en") + "\n"
+                   "png SettingsWindowForm " + Picture("settings-en") + "\n"
+                   "key MainWindowForm.ButtonRun F5\n"
+                   "waitfor MainWindowForm.ButtonRun Run\n"
+                   "answer OK \"" + first + "\"\n"
+                   "click SettingsWindowForm.BitBtnOpen\n"
+                   "waitfor OpenDataWindowForm.BitBtn2.Visible true\n"
+                   "expect OpenDataWindowForm.Edit1 4\n"
+                   "click OpenDataWindowForm.BitBtn2\n"
+                   "waitfor MainWindowForm.StatusBar1 \" | Data has been read succesfully | PCI\"\n"
+                   "png " + Picture("opened") + "\n"
+                   "click MainWindowForm.SpeedButtonFFT\n"
+                   "select SettingsWindowForm.PageControl1 Interface\n"
+                   "click SettingsWindowForm.RadioRussian\n"
+                   "expect MainWindowForm.ButtonRun Вкл\n"
+                   "wait 300\n"
+                   "png " + Picture("main-ru") + "\n"
+                   "png SettingsWindowForm " + Picture("settings-ru") + "\n"
+                   "close\n",
+                   "first");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << Stderr("first");
+  EXPECT_EQ(Dialogs("first"), "OpenDialog\tOpen\t\taccepted " + first + "\n");
+  // Block after block saved, each with its description.
+  const auto saved = FilesIn(folder, "data_");
+  ASSERT_GE(saved.size(), 4u) << folder;
+  EXPECT_EQ(saved[0], "data_000000.dat");
+  EXPECT_EQ(saved[1], "data_000000.dat.txt");
+  EXPECT_EQ(saved[2], "data_000001.dat");
+  const std::string config = ReadFile(configFile_);
+  EXPECT_EQ(Key(config, "Application", "Language"), "1");
+  EXPECT_EQ(Key(config, "Info", "CalculateParameters"), "true");
 }
 
 }  // namespace

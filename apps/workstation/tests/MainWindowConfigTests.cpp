@@ -1,64 +1,46 @@
 // The main window's configuration file through its controls, the "Save Cfg"
 // and "Restore Cfg" buttons, and the arrangement of the satellite windows.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "apps/workstation/Gains.h"
 #include "apps/workstation/LanguageTable.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
 #include "apps/workstation/ParamWindow.h"
+#include "apps/workstation/tests/ConfigKey.h"
+#include "apps/workstation/tests/MainWindowFixture.h"
 #include "platform/gdi/WinWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinString.h"
-#include "tests/support/ApplicationTest.h"
-#include "tests/support/ScratchRegistry.h"
 
 using namespace vandrel;
 namespace fs = std::filesystem;
+using vandrel::test::Key;
 
 namespace {
 
-class MainWindowConfigTest : public qortest::SimBoardsTest {
+class MainWindowConfigTest : public test::MainWindowTest {
  public:
-  MainWindowConfigTest() : SimBoardsTest("vandrel-config") {}
-  void SetUp() override {
-    SimBoardsTest::SetUp();
-    if (HasFatalFailure()) return;
-    std::ofstream(control_) << "";
-    for (const char* module : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_QORSETTINGS,
-                               QOR_MODULE_SIGMORK})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
-    const std::string libraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
-    qortest::SetValue(libraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-    qortest::SetValue(libraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
-    fs::create_directories(root_ + "/run");
-    fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    configFile_ = root_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
-    qortest::StartApplication();
-  }
-  void TearDown() override {
-    delete form;
-    form = nullptr;
-    Application->ProcessMessages();
-    EndAcquisitionThreads();
-    qortest::EndApplication();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    SimBoardsTest::TearDown();
-  }
+  // A new window in place of the one there is (none when it could not start).
   void Create() {
     delete form;
-    MainWindowServices services;
-    services.drivers = std::make_unique<QorInstalledDrivers>();
-    form = new TMainWindowForm(nullptr, std::move(services));
+    form = nullptr;
+    test::MainWindowTest::Create();
     ASSERT_FALSE(form->Aborted()) << form->abortReason;
+  }
+  // A window that starts on `device`.
+  void CreateOn(const std::string& device) {
+    Config("[Device]\nDeviceName=" + device + "\n");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_NE(form->CurrentDevice, nullptr);
+    ASSERT_EQ(form->SettingsWindow->ComboBoxDevice->Text(), device);
   }
   std::string File(const std::string& name) const { return root_ + "/" + name; }
   static void Write(const std::string& path, const std::string& text) {
@@ -72,10 +54,18 @@ class MainWindowConfigTest : public qortest::SimBoardsTest {
     return s.str();
   }
   std::uint32_t Restore(const std::string& path) { return form->ReadConfiguration(win32::Utf8ToUtf16(path).c_str()); }
+  std::uint32_t Restore(const std::string& path, const std::string& text) {
+    Write(path, text);
+    return Restore(path);
+  }
   std::uint32_t Save(const std::string& path) { return form->WriteConfiguration(win32::Utf8ToUtf16(path).c_str()); }
-
-  TMainWindowForm* form = nullptr;
-  std::string configFile_;
+  // The channels the selection window shows ticked.
+  std::vector<int> Ticked() const {
+    std::vector<int> out;
+    for (int c = 0; c < form->ChannelSelection->shownCount; ++c)
+      if (form->ChannelSelection->Selected(c)) out.push_back(c);
+    return out;
+  }
 };
 
 // Everything the window keeps goes into the file and comes back through the
@@ -119,13 +109,11 @@ TEST_F(MainWindowConfigTest, WritingThenReadingRestoresEveryKey) {
   form->SetBounds(40, 30, 900, 600);
   s->SetBounds(70, 80, s->Width(), s->Height());
   // A block size the connected board offers (reading keeps it within the board's sizes).
-  form->StoredConfiguration.BufferSize = 2048;
+  form->BufferSize = 2048;
 
   const std::string first = File("first.cfg");
   ASSERT_EQ(Save(first), 0u);
   const WorkstationConfiguration written = form->CurrentConfiguration();
-  delete form;
-  form = nullptr;
   Create();
   ASSERT_EQ(Restore(first), 0u);
   WorkstationConfiguration restored = form->CurrentConfiguration();
@@ -195,6 +183,121 @@ TEST_F(MainWindowConfigTest, ReadingClampsAndLeavesTheWrittenOnlyKeys) {
   EXPECT_EQ(form->Prehistory, 7);
 }
 
+// What the connected board allows: sizes and rates within its lists, and a
+// stored gain (none stored counts as 1) chosen in each gain frame.
+TEST_F(MainWindowConfigTest, ReadingKeepsToTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-1614U"));
+  const DeviceInformation& d = form->DeviceInfo;
+  ASSERT_GT(d.sizeList.Length(), 1u);
+  struct Size {
+    const char* text;
+    std::uint32_t size;
+  };
+  for (const Size& c : {Size{"BufferSize=1", d.sizeList[0]}, Size{"BufferSize=2000000000", d.sizeList[d.sizeList.Length() - 1]},
+                        Size{"BufferSize=-5", d.sizeList[0]}}) {
+    ASSERT_EQ(Restore(File("size.cfg"), std::string("[Application]\n") + c.text + "\n"), 0u);
+    EXPECT_EQ(form->BufferSize, c.size) << c.text;
+  }
+  for (const char* rate : {"Frequency=1e12", "Frequency=0.001", "Frequency=-3"}) {
+    ASSERT_EQ(Restore(File("rate.cfg"), std::string("[Application]\n") + rate + "\n"), 0u);
+    EXPECT_GE(form->Frequency, d.minFrequency) << rate;
+    EXPECT_LE(form->Frequency, d.maxFrequency) << rate;
+  }
+
+  const QorBufferTypeU32& gains = d.gainList;
+  ASSERT_GT(gains.Length(), 1u);
+  ASSERT_FALSE(form->GainsWindow->rows.empty());
+  TComboBox* frame = form->GainsWindow->rows[0]->ComboBox1;
+  const std::string last = std::to_string(gains[gains.Length() - 1]);
+  ASSERT_EQ(Restore(File("gain.cfg"), "[Channel0]\nGain=" + last + "\n"), 0u);
+  EXPECT_EQ(frame->ItemIndex(), static_cast<int>(gains.Length()) - 1);
+  ASSERT_EQ(Save(File("gain-out.cfg")), 0u);
+  EXPECT_EQ(Key(Read(File("gain-out.cfg")), "Channel0", "Gain"), last);
+  ASSERT_EQ(Restore(File("nogain.cfg"), "[Application]\nLanguage=0\n"), 0u);
+  for (TFrameGains* row : form->GainsWindow->rows) EXPECT_EQ(row->ComboBox1->ItemIndex(), 0);
+  EXPECT_EQ(form->ChannelGains[0], static_cast<std::int32_t>(gains[0]));
+}
+
+// A board with a rate list and double and quadruple modes: each mode's channel
+// choice goes to its own keys and comes back; reading starts in the normal
+// mode, as the rate track bar never stands in another one after reading.
+TEST_F(MainWindowConfigTest, EachFrequencyModeKeepsItsChannelsInTheFile) {
+  ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIMBOARD_QSB0408Q));
+  ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-0408Q"));
+  const int n = static_cast<int>(form->DeviceInfo.frequencyList.Length());
+  ASSERT_GT(n, 0);
+  const auto mode = [&](int position) {
+    form->TrackBarFreq->SetPosition(position);
+    form->ApplyParameters(false);
+  };
+  const auto choose = [&](std::vector<int> channels) {
+    std::array<std::int32_t, kMaxChannels> list{};
+    for (int c : channels) list[static_cast<std::size_t>(c)] = 1;
+    form->ChannelSelection->SetSelection(list.data(), kMaxChannels);
+  };
+  choose({1, 3});
+  mode(n);
+  ASSERT_EQ(form->FrequencyMode, 1);
+  choose({1, 2});  // one channel of each pair
+  const std::vector<int> twice = Ticked();
+  ASSERT_FALSE(twice.empty());
+  const std::string saved = File("double.cfg");
+  ASSERT_EQ(Save(saved), 0u);
+  const std::string text = Read(saved);
+  EXPECT_EQ(Key(text, "Application", "MultiFreqMode"), "1");
+  for (int c = 0; c < 4; ++c) {
+    const std::string section = "Channel" + std::to_string(c);
+    EXPECT_EQ(Key(text, section, "EnabledSingle"), c % 2 == 1 ? "1" : "0") << section;
+    const bool inDouble = std::find(twice.begin(), twice.end(), c) != twice.end();
+    EXPECT_EQ(Key(text, section, "EnabledDouble"), inDouble ? "1" : "0") << section;
+  }
+
+  // A fresh window on the same board.
+  ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-0408Q"));
+  choose({0});
+  ASSERT_EQ(Restore(saved), 0u);
+  EXPECT_EQ(form->FrequencyMode, 0);
+  EXPECT_EQ(Ticked(), (std::vector<int>{1, 3}));
+  mode(n);
+  EXPECT_EQ(Ticked(), twice) << "the double mode's own choice";
+}
+
+// The centre button, the marker hide buttons and the fading slider's close.
+TEST_F(MainWindowConfigTest, CentreAndMarkerButtons) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  struct Case {
+    std::uint8_t drag, all;
+    int channel;
+    double channel0, channel2;
+    int shift;
+  };
+  for (const Case& c : {Case{0, 0, 2, 5.0, 5.0, 0}, Case{1, 1, 2, 0.0, 0.0, 7}, Case{1, 0, 2, 5.0, 0.0, 7}}) {
+    form->ChannelOffsets.fill(5.0);
+    form->ChannelLevels.fill(5.0);
+    form->VerticalShift = 7;
+    form->DragMode = c.drag;
+    form->DragAll = c.all;
+    form->DragChannel = c.channel;
+    form->SpdBtnZero->Click();
+    SCOPED_TRACE(int(c.drag) * 10 + c.all);
+    EXPECT_EQ(form->ChannelOffsets[0], c.channel0);
+    EXPECT_EQ(form->ChannelLevels[0], c.channel0);
+    EXPECT_EQ(form->ChannelOffsets[2], c.channel2);
+    EXPECT_EQ(form->ChannelLevels[2], c.channel2);
+    EXPECT_EQ(form->VerticalShift, c.shift);
+  }
+  form->Marker1Sample = 12;
+  form->Marker2Sample = 30;
+  form->SettingsWindow->BitBtnM1Hide->Click();
+  EXPECT_EQ(form->Marker1Sample, -1);
+  EXPECT_EQ(form->Marker2Sample, 30);
+  form->SettingsWindow->BitBtnM2Hide->Click();
+  EXPECT_EQ(form->Marker2Sample, -1);
+  form->TBFader->SetDown(true);
+  form->FaderSliderClosed(nullptr);
+  EXPECT_FALSE(form->TBFader->Down());
+}
+
 TEST_F(MainWindowConfigTest, SaveAndRestoreButtonsUseTheirDialogsAndSayHowItWent) {
   Create();
   TSettingsWindowForm* s = form->SettingsWindow;
@@ -248,12 +351,12 @@ TEST_F(MainWindowConfigTest, SaveAndRestoreButtonsUseTheirDialogsAndSayHowItWent
 }
 
 TEST_F(MainWindowConfigTest, AFreshAccountGetsItsFolderAndFileAtClose) {
-  ASSERT_FALSE(fs::exists(root_ + "/config"));
+  ASSERT_FALSE(fs::exists(root_ + "/config/JSC Kelmar-Osten"));
   Create();
   form->Close();
   form = nullptr;
   Application->ProcessMessages();
-  const std::string text = Read(configFile_);
+  const std::string text = ConfigText();
   EXPECT_NE(text.find("[ColorScheme9]"), std::string::npos);
   EXPECT_NE(text.find("SyncrhoEdgeButton="), std::string::npos);
   EXPECT_EQ(fs::status(root_ + "/config/JSC Kelmar-Osten").permissions() & fs::perms::all, fs::perms::owner_all);

@@ -142,7 +142,10 @@ TEST_F(DeviceRoadTest, AParameterChangeRestartsTheRunningBoard) {
     return calls;
   };
   std::size_t mark = Calls().size();
-  form->TrackBarFreq->SetPosition(form->TrackBarFreq->Position() - 1);
+  // One step to a neighbouring rate (the configuration's rate may be the lowest).
+  const int first = form->TrackBarFreq->Position();
+  const int next = first > form->TrackBarFreq->Min() ? first - 1 : first + 1;
+  form->TrackBarFreq->SetPosition(next);
   std::vector<std::string> road = since(mark);
   const auto init = std::find(road.begin(), road.end(), "Init0");
   ASSERT_NE(init, road.end()) << "the new rate is tried: " << ::testing::PrintToString(road) << " at "
@@ -155,7 +158,7 @@ TEST_F(DeviceRoadTest, AParameterChangeRestartsTheRunningBoard) {
   EXPECT_TRUE(PumpUntil([&] { return Count("GetData") >= blocks + 2; })) << "blocks flow again";
   Stop();
   mark = Calls().size();
-  form->TrackBarFreq->SetPosition(form->TrackBarFreq->Position() + 1);
+  form->TrackBarFreq->SetPosition(first);
   PumpFor(50);
   road = since(mark);
   EXPECT_EQ(road, (std::vector<std::string>{"Init0"})) << "stopped, a change is only tried";

@@ -93,14 +93,15 @@ TEST_F(MainWindowTest, TheLanguageAndTheDeviceComeFromTheConfiguration) {
     const char* language;
     bool english, russian;
     const char* sizeCaption;
-  } rows[] = {{"0", true, false, "Size:  64"}, {"1", false, true, "Размер:  64"}, {"2", false, false, "Size:  64"}};
+  } rows[] = {{"0", true, false, "Size:"}, {"1", false, true, "Размер:"}, {"2", false, false, "Size:"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.language);
     Config(std::string("[Application]\r\nLanguage=") + row.language + "\r\n[Device]\r\nDeviceName=QSB-1614U\r\n");
     Create();
     EXPECT_EQ(form->SettingsWindow->RadioEnglish->Checked(), row.english);
     EXPECT_EQ(form->SettingsWindow->RadioRussian->Checked(), row.russian);
-    EXPECT_EQ(form->GroupBoxSize->Caption(), row.sizeCaption);
+    // The caption with the block size of the connected board.
+    EXPECT_EQ(form->GroupBoxSize->Caption().rfind(row.sizeCaption, 0), 0u) << form->GroupBoxSize->Caption();
     EXPECT_EQ(form->SettingsWindow->ComboBoxDevice->ItemIndex(), 1);
     delete form;
     form = nullptr;

@@ -303,6 +303,28 @@ TEST_F(VclTest, WindowTimersRunWhileModalFormIsOpen) {
   EXPECT_TRUE(KillTimer(nullptr, free));
 }
 
+// A timer's handler that opens a modal form goes on getting that timer's
+// ticks inside it, as a handler that waits for a change watched by the timer
+// needs.
+TEST_F(VclTest, ATimerTicksOnInsideAModalFormItsOwnHandlerOpened) {
+  auto* dialog = new TForm(form);
+  int outer = 0, inner = 0;
+  form->SetMessageHandler(WM_TIMER, [&](TMessage& m) {
+    if (m.WParam != 8) return;
+    if (dialog->Showing()) {
+      if (++inner == 3) dialog->SetModalResult(mrOk);
+      return;
+    }
+    if (++outer == 1) {
+      EXPECT_EQ(dialog->ShowModal(), mrOk);
+    }
+  });
+  ASSERT_EQ(SetTimer(form->Handle(), 8, 15, nullptr), 8u);
+  EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return outer >= 2; }, 5000));
+  EXPECT_EQ(inner, 3);
+  EXPECT_TRUE(KillTimer(form->Handle(), 8));
+}
+
 std::vector<std::string> gKeyLog;
 LRESULT SwallowingKeyHook(int code, WPARAM vk, LPARAM flags) {
   if (code < 0) return CallNextHookEx(nullptr, code, vk, flags);
