@@ -494,12 +494,13 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
     // The settings window's own switch gives the gain label its final text; the size and rate
     // captions are written again with their values.
     const std::string name = row.control ? row.control : "";
-    if (name == "GroupBoxSize" || name == "GroupBoxFreq")
+    if (name == "GroupBoxSize" || name == "GroupBoxFreq") {
       EXPECT_EQ(now.rfind(std::string(row.russian) + ":", 0), 0u) << now;
-    else if (row.russian != nullptr && name != "LabelSyncGain")
+    } else if (row.russian != nullptr && name != "LabelSyncGain") {
       EXPECT_EQ(now, row.russian);
-    else if (row.russian == nullptr)
+    } else if (row.russian == nullptr) {
       EXPECT_EQ(now, english[i]) << "left as it was";
+    }
     ++i;
   }
   s->Show();
@@ -520,10 +521,11 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   i = 0;
   for (const LanguageRow& row : LanguageRows()) {
     const std::string name = row.control != nullptr ? row.control : "window";
-    if (name == "Button4")
+    if (name == "Button4") {
       EXPECT_EQ(Shown(form, row), "Установить имя файла для сохранения");
-    else if (name != "LabelSyncGain")
+    } else if (name != "LabelSyncGain") {
       EXPECT_EQ(Shown(form, row), english[i]) << name;
+    }
     ++i;
   }
   EXPECT_EQ(s->SyncroInputBox->Text(), "50 Om");
