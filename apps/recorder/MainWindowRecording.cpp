@@ -266,7 +266,7 @@ void T_MainForm::FileNameEditChange(TObject*) {
     if (attentionBox) attentionBox->SetText(text);
     ConsoleLog("Attention: %s", text.c_str());
     if (autoMode) {
-      services_.postQuit(0);
+      services_.postQuit(kExitFailure);
       return;
     }
   } else if (ok && attentionBox) {
@@ -354,7 +354,8 @@ void T_MainForm::RefuseStart(const std::string& text) {
   ConsoleLog("Attention: %s", text.c_str());
   // The gathering object made for this start ends here: nothing of it stays.
   DropGatheringThread();
-  if (autoMode) services_.postQuit(0);
+  // An unattended run ends here with the failure status.
+  if (autoMode) services_.postQuit(kExitFailure);
 }
 
 std::string T_MainForm::DataWriteErrorText(DWORD error) const {
@@ -555,8 +556,12 @@ void T_MainForm::StartButtonClick(TObject*) {
   startTicks = std::chrono::steady_clock::now();
   DebugPrint(__LINE__, "Resume start");
   ConsoleLog("Resume start");
-  DescribeRecording(*infoFile, board->fullName, startTime, accepted, static_cast<std::uint32_t>(cut.on ? cut.factor : 1),
-                    board->inputRange, board->channelCount, channelActive, channelGains);
+  // A board that converts its channels one after another shares its rate
+  // between them: the description gives the rate of each channel.
+  const double perChannel = board->synchroChannels || n <= 1 ? accepted : accepted / n;
+  DescribeRecording(*infoFile, board->fullName, startTime, perChannel,
+                    static_cast<std::uint32_t>(cut.on ? cut.factor : 1), board->inputRange, board->channelCount,
+                    channelActive, channelGains);
   data.recordDigitalLines = useDigitalPort;
   data.startEvent.Set();
   // Step 20.

@@ -103,7 +103,7 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
 
 INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay,
                          ::testing::Values(Program{"ViveRuraVizNX", 600, 318}, Program{"ConverterNX", 760, 574},
-                                           Program{"Krundle", 460, 346}),
+                                           Program{"Krundle", 460, 346}, Program{"Strommel2", 621, 521}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -172,7 +172,7 @@ class UnattendedRecording : public RecorderProgram {
         {"Info.BinaryFileOriginalPath", Data()},
         {"Info.FullDeviceName", "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit"},
         {"Signal.SampleSizeBytes", "2"},
-        {"Signal.SamplingRatePerChannel", "10000"},
+        {"Signal.SamplingRatePerChannel", "5000"},  // the board's 10 kHz shared by two channels
         {"Signal.ChannelNumberInFile", "2"},
         {"Signal.ChannelNumberDevice", "16"},
         {"Channel_0.Used", "true"},
@@ -398,6 +398,9 @@ TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLin
       {"no channels", "DriverName=QSB-1614U\r\nChannelCount=0\r\n", 1,
        "Parameters \"ChannelCount\" <= 0 (ChannelCount = 0)... Program aborted"},
       {"a driver not installed", "DriverName=QSB-9999\r\nChannelCount=2\r\n", 2, "Driver not founded"},
+      {"a start refused: no channel of the board",
+       "DriverName=QSB-1614U\r\nBaseNumber=0\r\n[Channels]\r\nNumber=20\r\n", 2,
+       "Attention: Старт не выполнен: число каналов = 0."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
