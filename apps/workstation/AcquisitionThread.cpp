@@ -34,6 +34,7 @@ AcquisitionThread::~AcquisitionThread() {
 void AcquisitionThread::SetDevice(IQorDevice* device) { device_.store(device); }
 
 void AcquisitionThread::Release() {
+  waitFailed = false;
   {
     std::lock_guard lock(mutex_);
     started_ = true;
@@ -75,6 +76,8 @@ void AcquisitionThread::Run() {
         if (r == 0 && running.load()) {
           ++blocksReported;
           if (blockReady_) blockReady_();
+        } else if (r != 0) {
+          waitFailed = true;
         }
       }
     }

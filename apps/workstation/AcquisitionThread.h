@@ -55,6 +55,9 @@ class AcquisitionThread {
 
   // Blocks the thread has reported (for the status and for tests).
   std::atomic<unsigned long> blocksReported{0};
+  // A wait for a buffer failed outside a stop (the board went away meanwhile): no block is
+  // reported for that start. Cleared by the next release.
+  std::atomic<bool> waitFailed{false};
 
  private:
   void Run();

@@ -227,7 +227,12 @@ void TMainWindowForm::CheckHotPlug() {
   if (BlockStillDue(Running != 0, GetTickCount(), StartTick, BlockTimeout)) return;
   StatusPanels();
   const std::uint32_t a = CurrentDevice->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr);
-  if (Connected && a == 0) return;
+  if (Connected && a == 0) {
+    // The board went away and came back between two checks while a block was awaited: the
+    // wait failed, no block will come, and the acquisition goes on with the next one.
+    if (Running != 0 && Acquisition->acquisitionIdle && Acquisition->waitFailed.exchange(false)) StartAcquisition();
+    return;
+  }
   if (!Connected && a != 0) return;
   if (FormHotPlug == nullptr) FormHotPlug = new TFormHotPlug(Application);
   TFormHotPlug* notice = FormHotPlug;
