@@ -32,7 +32,8 @@ struct LanguageRow {
 };
 
 // English for the captions whose English text is the one designed on the form.
-inline constexpr const char* kDesignedText = "\x01";
+// One object for the whole program, so that every table row compares equal to it.
+inline constexpr char kDesignedText[] = "\x01";
 
 std::span<const LanguageRow> LanguageRows();
 

@@ -675,7 +675,9 @@ void TMainWindowForm::StatusPanels() {
   const int w2 = StatusBar1->TextWidth(panels->Items(2)->Text()) + extra;
   panels->Items(1)->SetWidth(w1);
   panels->Items(2)->SetWidth(w2);
-  panels->Items(0)->SetWidth(std::max(0, StatusBar1->ClientWidth() - w1 - w2));
+  // The bar spans the form's client area; during a resize the form's width is already the new
+  // one while the bar may not have been laid out again yet.
+  panels->Items(0)->SetWidth(std::max(0, ClientWidth() - w1 - w2));
 }
 
 

@@ -268,7 +268,8 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   // 3. The colour schemes.
   for (int i = 0; i < kColourSchemes; ++i)
     for (int j = 0; j < kSchemeColours; ++j) s->colourSchemes[i][j] = v.ColourSchemes[i][j];
-  // 4. The main window.
+  // 4. The main window, where the file puts it rather than centred on the screen.
+  SetPosition(poDesigned);
   SetWindowState(wsNormal);
   Place(this, v.MainWindow);
   if (v.IsMaximized) SetWindowState(wsMaximized);

@@ -109,10 +109,10 @@ void TMainWindowForm::RadioLanguage(TObject*) {
     ApplyLanguageColumn(1);
   }
   ButtonRun->SetCaption(RunButtonCaption(Running != 0, Language));
-  // The pair's settings and the source boxes, then every other window's own switch, whatever
-  // the buttons showed.
+  // The pair's settings, then every other window's own switch, whatever the buttons showed.
+  // The trigger-source boxes keep their texts in both languages: re-applying the source would
+  // run the parameters-changed path, emptying a stopped view and restarting a running board.
   ChannelPairChange(nullptr);
-  UpdateTriggerSourceBoxes();
   s->SetLanguage(Language);
   if (ParamWindow != nullptr) ParamWindow->SetLanguage(Language);
   if (OpenDataWindow != nullptr) OpenDataWindow->SetLanguage(Language);

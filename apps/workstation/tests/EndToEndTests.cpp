@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apps/workstation/tests/ConfigKey.h"
@@ -232,6 +233,7 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "select SettingsWindowForm.PageControl1 File\n"
                    "click SettingsWindowForm.CheckBox6\n"
                    "click MainWindowForm.SpeedButtonFFT\n"
+                   "click MainWindowForm.SpdBtnHiQuol\n"
                    "key MainWindowForm.ButtonRun F7\n"
                    "key MainWindowForm.ButtonRun F5\n"
                    "waitfor MainWindowForm.ButtonRun Stop\n"
@@ -251,9 +253,6 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "select SettingsWindowForm.PageControl1 Interface\n"
                    "click SettingsWindowForm.RadioRussian\n"
                    "expect MainWindowForm.ButtonRun Вкл\n"
-                   "wait 300\n"
-                   "png " + Picture("main-ru") + "\n"
-                   "png SettingsWindowForm " + Picture("settings-ru") + "\n"
                    "close\n",
                    "first");
   EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << Stderr("first");
@@ -264,9 +263,64 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
   EXPECT_EQ(saved[0], "data_000000.dat");
   EXPECT_EQ(saved[1], "data_000000.dat.txt");
   EXPECT_EQ(saved[2], "data_000001.dat");
-  const std::string config = ReadFile(configFile_);
+  std::string config = ReadFile(configFile_);
   EXPECT_EQ(Key(config, "Application", "Language"), "1");
   EXPECT_EQ(Key(config, "Info", "CalculateParameters"), "true");
+  EXPECT_EQ(Key(config, "Application", "FFTmodeActive"), "true");
+
+  // The second run: bounds of its own, channels 0 and 2 chosen, then SIGTERM.
+  std::string bounded;
+  {
+    std::istringstream in(config);
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') section = line;
+      if (section == "[MainWindow]" && line.find('=') != std::string::npos) continue;
+      bounded += line + "\r\n";
+      if (line == "[MainWindow]") bounded += "Left=40\r\nTop=30\r\nWidth=700\r\nHeight=520\r\nIsMaximized=0\r\n";
+    }
+  }
+  std::ofstream(configFile_, std::ios::binary) << bounded;
+  run = Start("expect MainWindowForm.ButtonRun Вкл\n"
+              "click MainWindowForm.spbChannels\n"
+              "click FormChannelSelection.CheckBox1\n"
+              "click FormChannelSelection.CheckBox3\n"
+              "png " + dir_ + "/second.png\n"
+              "wait 600000\n",
+              "second");
+  ASSERT_TRUE(WaitForFile(dir_ + "/second.png")) << Stderr("second");
+  kill(run->Pid(), SIGTERM);
+  EXPECT_EQ(run->Wait(std::chrono::seconds(60)), 0) << Stderr("second");
+  EXPECT_EQ(Dialogs("second"), "");
+  config = ReadFile(configFile_);
+  for (const auto& [key, value] : {std::pair{"Left", "40"}, std::pair{"Top", "30"}, std::pair{"Width", "700"},
+                                   std::pair{"Height", "520"}, std::pair{"IsMaximized", "false"}})
+    EXPECT_EQ(Key(config, "MainWindow", key), value) << key;
+
+  // The third start comes up as the second left it.
+  run = Start("expect MainWindowForm.ButtonRun Вкл\n"
+              "expect MainWindowForm.SpeedButtonFFT.Down true\n"
+              "expect FormChannelSelection.CheckBox0.Checked true\n"
+              "expect FormChannelSelection.CheckBox1.Checked false\n"
+              "expect FormChannelSelection.CheckBox2.Checked true\n"
+              "expect FormChannelSelection.CheckBox3.Checked false\n"
+              "key MainWindowForm.ButtonRun F5\n"
+              "waitfor MainWindowForm.ButtonRun Выкл\n"
+              "wait 1500\n"
+              "png " + Picture("main-ru") + "\n"
+              "click MainWindowForm.ButtonSetup\n"
+              "select SettingsWindowForm.PageControl1 Файл\n"
+              "png SettingsWindowForm " + Picture("settings-ru") + "\n"
+              "key MainWindowForm.ButtonRun F5\n"
+              "waitfor MainWindowForm.ButtonRun Вкл\n"
+              "close\n",
+              "third");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(60)), 0) << Stderr("third");
+  EXPECT_EQ(Dialogs("third"), "");
+  const std::string third = ReadFile(configFile_);
+  for (const char* key : {"Left", "Top", "Width", "Height", "IsMaximized"})
+    EXPECT_EQ(Key(third, "MainWindow", key), Key(config, "MainWindow", key)) << key;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // and "Restore Cfg" buttons, and the arrangement of the satellite windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -262,6 +265,35 @@ TEST_F(MainWindowConfigTest, EachFrequencyModeKeepsItsChannelsInTheFile) {
   EXPECT_EQ(Ticked(), twice) << "the double mode's own choice";
 }
 
+// A first start's spectrum with "Calculate" ticked and the metrics switched on
+// (F7): each channel's info block carries the metric lines of the block.
+TEST_F(MainWindowConfigTest, TheSpectrumInfoViewCarriesItsMetrics) {
+  ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-0412M"));
+  Control("timescale = 0.01\n");
+  form->Show();
+  form->SettingsWindow->CheckBoxIVCalc->SetChecked(true);
+  form->SpeedButtonFFT->SetDown(true);
+  form->SpeedButtonFFTClick(form->SpeedButtonFFT);
+  WORD key = VK_F1 + 6;  // F7
+  form->FormShortCut(form, key, {});
+  form->ButtonRunClick(nullptr);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(form->DataValid != 0 && form->Processor.stats[0].sinad != 0.0) && std::chrono::steady_clock::now() < end) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const InfoContent content = form->InfoViewContent();
+  EXPECT_TRUE(content.metricsShown);
+  const std::vector<std::string> lines = ChannelInfoLines(content, 0, form->Processor.stats[0], 1.0, 1);
+  const auto shows = [&](const std::string& label) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(label, 0) == 0; });
+  };
+  EXPECT_TRUE(shows("SINAD = ")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(shows("ENB   = ")) << ::testing::PrintToString(lines);
+  EXPECT_GT(form->Processor.stats[0].sinad, 0.0);
+  if (form->Running != 0) form->ButtonRunClick(nullptr);
+}
+
 // The centre button, the marker hide buttons and the fading slider's close.
 TEST_F(MainWindowConfigTest, CentreAndMarkerButtons) {
   ASSERT_NO_FATAL_FAILURE(Create());
@@ -446,6 +478,8 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   s->SyncroInputBox->SetItemIndex(1);
   std::vector<std::string> english;
   for (const LanguageRow& row : LanguageRows()) english.push_back(Shown(form, row));
+  // The rows that keep their designed English text show it, not the table's mark for it.
+  for (const std::string& text : english) EXPECT_EQ(text.find(kDesignedText), std::string::npos) << text;
 
   s->RadioRussian->SetChecked(true);
   EXPECT_EQ(form->Language, 1);
@@ -460,12 +494,13 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
     // The settings window's own switch gives the gain label its final text; the size and rate
     // captions are written again with their values.
     const std::string name = row.control ? row.control : "";
-    if (name == "GroupBoxSize" || name == "GroupBoxFreq")
+    if (name == "GroupBoxSize" || name == "GroupBoxFreq") {
       EXPECT_EQ(now.rfind(std::string(row.russian) + ":", 0), 0u) << now;
-    else if (row.russian != nullptr && name != "LabelSyncGain")
+    } else if (row.russian != nullptr && name != "LabelSyncGain") {
       EXPECT_EQ(now, row.russian);
-    else if (row.russian == nullptr)
+    } else if (row.russian == nullptr) {
       EXPECT_EQ(now, english[i]) << "left as it was";
+    }
     ++i;
   }
   s->Show();
@@ -486,10 +521,11 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   i = 0;
   for (const LanguageRow& row : LanguageRows()) {
     const std::string name = row.control != nullptr ? row.control : "window";
-    if (name == "Button4")
+    if (name == "Button4") {
       EXPECT_EQ(Shown(form, row), "Установить имя файла для сохранения");
-    else if (name != "LabelSyncGain")
+    } else if (name != "LabelSyncGain") {
       EXPECT_EQ(Shown(form, row), english[i]) << name;
+    }
     ++i;
   }
   EXPECT_EQ(s->SyncroInputBox->Text(), "50 Om");

@@ -30,19 +30,9 @@ namespace {
 const std::string k0412 = "QSB-0412M PCI ADC board with memory, 4 channels, 12 bit";
 const std::string k1614 = "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit";
 
-// Handles the application's messages until `done` holds; false when it did not within `ms`.
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
+// Handles the application's messages for `ms`.
 void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
+  MainWindowTest::PumpUntil([] { return false; }, ms);
 }
 
 class DeviceRoadTest : public MainWindowTest {
@@ -196,9 +186,11 @@ TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
     EXPECT_EQ(Count("GetData"), blocks) << "nothing after the stop";
     EXPECT_TRUE(qortest::Boxes().empty());
     // The size and rate captions follow the language with their values.
+    const std::uint8_t shown = form->DataValid;
     form->SettingsWindow->RadioRussian->SetChecked(true);
     EXPECT_EQ(form->GroupBoxSize->Caption(), "Размер:  " + std::to_string(form->BufferSize));
     EXPECT_EQ(form->GroupBoxFreq->Caption(), RateCaption(form->ShownRate, form->FrequencyMode, 1));
+    EXPECT_EQ(form->DataValid, shown) << "the stopped view stays as it was";
     if (std::string(device) == "QSB-1614U") EXPECT_TRUE(form->SaveToPng("vandrel-stopped-ru.png"));
     delete form;
     form = nullptr;

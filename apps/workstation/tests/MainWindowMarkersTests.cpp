@@ -219,10 +219,15 @@ TEST_F(PlotTest, TheLevelModeRestartsTheBoardOncePerMove) {
   EXPECT_EQ(applied(), before) << "a move without the button";
   Mouse(QEvent::MouseButtonPress, x, row, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(applied(), before + 1) << "the press";
+  // The prehistory follows the pointer to the right. Each restart empties the view until its
+  // block comes, and the pointer is read from the drawn block, so each move waits for one.
+  int prehistory = form->Prehistory;
   for (int move = 1; move <= 2; ++move) {
+    ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; }));
     Mouse(QEvent::MouseMove, x + 15 * move, row, Qt::LeftButton);
     EXPECT_EQ(applied(), before + 1 + move) << "move " << move;
-    EXPECT_EQ(form->Prehistory, form->DrawInfo.pointerIndex);
+    EXPECT_GT(form->Prehistory, prehistory) << "move " << move;
+    prehistory = form->Prehistory;
   }
   Mouse(QEvent::MouseButtonRelease, x + 30, row, Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(applied(), before + 3) << "the release";
