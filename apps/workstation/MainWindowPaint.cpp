@@ -229,19 +229,23 @@ void TMainWindowForm::FormPaint(TObject*) {
     ShowSpectrumMarkerValues(spectrum, v.drawPoints, PlotRanges, markers[2], markers, v.drawChannels);
   }
   if (ShowFpsOn && Fps.Painted(paintStart, GetTickCount())) ShowFps();
-  if (CalculateParameters != 0 && DataValid != 0) {
-    if (SettingsWindow->RadioGroupShowAt->ItemIndex() == 1) {
-      UpdateParamWindow();
-    } else if (DrawInfo.memoryDC != nullptr) {
-      const RECT plot{(FontSize - 6) * 5 + 5, 0, area.right - area.left, area.bottom - area.top};
-      TCanvas canvas;
-      canvas.SetHandle(DrawInfo.memoryDC);
-      DrawInfoBlocks(plot, &canvas, 0, false);
-      canvas.SetHandle(nullptr);
-    }
+  const bool infoView = CalculateParameters != 0 && DataValid != 0;
+  const bool infoOnPlot = infoView && SettingsWindow->RadioGroupShowAt->ItemIndex() != 1;
+  // The bitmap renderer covers the plot interior of its memory context with its own picture
+  // when it finishes: with it the info view goes onto the finished picture instead.
+  const bool infoAfterEnd = infoOnPlot && d == Libraries.Display1;
+  if (infoView && !infoOnPlot) {
+    UpdateParamWindow();
+  } else if (infoOnPlot && !infoAfterEnd && DrawInfo.memoryDC != nullptr) {
+    const RECT plot{(FontSize - 6) * 5 + 5, 0, area.right - area.left, area.bottom - area.top};
+    TCanvas canvas;
+    canvas.SetHandle(DrawInfo.memoryDC);
+    DrawInfoBlocks(plot, &canvas, 0, false);
+    canvas.SetHandle(nullptr);
   }
   d->EndDraw();
   _clearfp();
+  if (infoAfterEnd) DrawInfoBlocks(RECT{area.left + (FontSize - 6) * 5 + 5, area.top, area.right, area.bottom}, Canvas(), 0, false);
   NextBlockAfterPaint();
   _clearfp();  // the paint leaves no flag pending, whatever the next start computed
 }

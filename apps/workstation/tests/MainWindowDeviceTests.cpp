@@ -4,6 +4,8 @@
 // fetch, the hot-plug notice, and each frequency mode's channel choice.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -468,6 +470,32 @@ TEST_F(PaintTest, TheTimeViewWithItsInfoViewInRussian) {
   EXPECT_EQ(form->DrawnPoints, static_cast<int>(form->AcquiredSize));
   EXPECT_GT(form->Processor.stats[3].rms, 0.0f);
   ASSERT_TRUE(form->SaveToPng("vandrel-time-info.png"));
+}
+
+// The info view shows on the plot with either renderer: the bitmap one covers its memory
+// context's plot with its own picture when it finishes.
+TEST_F(PaintTest, TheInfoViewShowsWithEitherRenderer) {
+  for (const bool antialiased : {false, true}) {
+    SCOPED_TRACE(antialiased);
+    ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M"));
+    InfoViewOn(1);
+    form->SpdBtnHiQuol->SetDown(antialiased);
+    ASSERT_EQ(form->ActiveDisplay(), antialiased ? form->Libraries.Display1 : form->Libraries.Display);
+    ASSERT_NO_FATAL_FAILURE(Blocks());
+    ASSERT_EQ(form->DataValid, 1u);
+    const std::string file = std::string("vandrel-info-") + (antialiased ? "bitmap" : "gdi") + ".png";
+    ASSERT_TRUE(form->SaveToPng(file));
+    const QImage picture(QString::fromStdString(file));
+    // The first block's text: black on the plot where nothing else is black.
+    const RECT plot = form->PlotArea();
+    const int left = plot.left + (form->FontSize - 6) * 5 + 5 + 70, top = plot.top + 30;
+    int black = 0;
+    for (int y = top; y < top + 60 && y < picture.height(); ++y)
+      for (int x = left; x < left + 100 && x < picture.width(); ++x) black += qGray(picture.pixel(x, y)) < 40;
+    EXPECT_GT(black, 50);
+    delete form;
+    form = nullptr;
+  }
 }
 
 TEST_F(PaintTest, TheSpectrumWithItsMetrics) {
