@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/languages/LanguageStrings.h"
+#include "apps/recorder/RecorderTexts.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/FakeDrivers.h"
 
@@ -118,5 +121,14 @@ inline bool RegisterDisplayLibrary() {
   RegCloseKey(key);
   return set;
 }
+
+// The recorder's texts in the Russian interface of a Russian system, for a test suite; and the
+// system's own locale again at its end.
+inline void UseRussianRecorderTexts() {
+  languages::SetLanguageTable(RecorderTextTable());
+  win32::SetLocaleOverride(std::nullopt, std::nullopt, LANG_RUSSIAN_RU);
+  languages::LoadLanguageStrings(languages::kLanguageRussian);
+}
+inline void EndRussianRecorderTexts() { win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt); }
 
 }  // namespace strommel::test

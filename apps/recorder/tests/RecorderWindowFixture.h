@@ -33,12 +33,10 @@ class RecorderWindow : public qortest::SimBoardsSuite {
   static void SetUpTestSuite() {
     RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB0412M,
                     QOR_MODULE_SIMBOARD_QSBDIO8A, QOR_MODULE_QORSETTINGS});
-    languages::SetLanguageTable(RecorderTextTable());
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, LANG_RUSSIAN_RU);
-    languages::LoadLanguageStrings(languages::kLanguageRussian);
+    UseRussianRecorderTexts();
   }
   static void TearDownTestSuite() {
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt);
+    EndRussianRecorderTexts();
     SimBoardsSuite::TearDownTestSuite();
   }
   void SetUp() override {

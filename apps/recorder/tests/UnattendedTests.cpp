@@ -28,12 +28,10 @@ class UnattendedStart : public qortest::SimBoardsSuite {
  public:
   static void SetUpTestSuite() {
     RegisterBoards({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB1612D, QOR_MODULE_QORSETTINGS});
-    languages::SetLanguageTable(RecorderTextTable());
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, LANG_RUSSIAN_RU);
-    languages::LoadLanguageStrings(languages::kLanguageRussian);
+    test::UseRussianRecorderTexts();
   }
   static void TearDownTestSuite() {
-    win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt);
+    test::EndRussianRecorderTexts();
     SimBoardsSuite::TearDownTestSuite();
   }
   void SetUp() override {
