@@ -208,12 +208,30 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
 // Where the pictures of the runs are kept for a person to look at.
 std::string Picture(const std::string& name) { return (fs::current_path() / ("vandrel-e2e-" + name + ".png")).string(); }
 
+// The black pixels inside the plot of a main-window picture: the spectrum's traces are coloured
+// and its grid light, so only the info view's text is black there.
+int BlackPixelsOnThePlot(const std::string& file) {
+  const QImage picture(QString::fromStdString(file));
+  int count = 0;
+  for (int y = 100; y < picture.height() - 60; ++y)
+    for (int x = 100; x < picture.width() - 20; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() < 60 && c.green() < 60 && c.blue() < 60) ++count;
+    }
+  return count;
+}
+
 // A first start without a configuration: the board found by itself, blocks
 // with the spectrum and its metrics saved as they come, the first file opened
 // again, Russian chosen and the window closed. A second run ends by SIGTERM;
 // the third comes up as the second left it.
 TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
-  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n";
+  // Each channel a tone of its own well inside the spectrum, so the metrics have a line to measure.
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n"
+                                          "channel.0.frequency = 97656.25\n"
+                                          "channel.1.frequency = 146484.375\n"
+                                          "channel.2.frequency = 48828.125\n"
+                                          "channel.3.frequency = 195312.5\n";
   // The dated folder of today's automatic files.
   std::time_t now = std::time(nullptr);
   std::tm day{};
@@ -230,6 +248,8 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "select SettingsWindowForm.PageControl1 \"Info View\"\n"
                    "expect SettingsWindowForm.CheckBoxIVCalc.Checked false\n"
                    "click SettingsWindowForm.CheckBoxIVCalc\n"
+                   "expect SettingsWindowForm.RadioGroupShowAt.ItemIndex 1\n"
+                   "select SettingsWindowForm.RadioGroupShowAt Oscilloscope\n"
                    "select SettingsWindowForm.PageControl1 File\n"
                    "click SettingsWindowForm.CheckBox6\n"
                    "click MainWindowForm.SpeedButtonFFT\n"
@@ -257,6 +277,7 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "first");
   EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << Stderr("first");
   EXPECT_EQ(Dialogs("first"), "OpenDialog\tOpen\t\taccepted " + first + "\n");
+  EXPECT_GT(BlackPixelsOnThePlot(Picture("main-en")), 1000) << "the info view is drawn on the plot";
   // Block after block saved, each with its description.
   const auto saved = FilesIn(folder, "data_");
   ASSERT_GE(saved.size(), 4u) << folder;
@@ -305,6 +326,7 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
               "expect FormChannelSelection.CheckBox1.Checked false\n"
               "expect FormChannelSelection.CheckBox2.Checked true\n"
               "expect FormChannelSelection.CheckBox3.Checked false\n"
+              "key MainWindowForm.ButtonRun F7\n"
               "key MainWindowForm.ButtonRun F5\n"
               "waitfor MainWindowForm.ButtonRun Выкл\n"
               "wait 1500\n"
@@ -318,6 +340,7 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
               "third");
   EXPECT_EQ(run->Wait(std::chrono::seconds(60)), 0) << Stderr("third");
   EXPECT_EQ(Dialogs("third"), "");
+  EXPECT_GT(BlackPixelsOnThePlot(Picture("main-ru")), 1000) << "the info view is drawn on the plot";
   const std::string third = ReadFile(configFile_);
   for (const char* key : {"Left", "Top", "Width", "Height", "IsMaximized"})
     EXPECT_EQ(Key(third, "MainWindow", key), Key(config, "MainWindow", key)) << key;
