@@ -103,9 +103,14 @@ bool AcquisitionThread::StopDevice(const std::function<void()>& pump, unsigned p
     stopRequested = true;
   }
   device->Stop();
-  while (!(handlerIdle.load() && acquisitionIdle.load())) {
+  // The thread posts its block message before it turns idle, so once both sides were seen idle,
+  // one more pass of the message handling takes in a message still queued: no block of this
+  // run is left behind to be fetched from the board after a later start.
+  for (;;) {
+    const bool idle = handlerIdle.load() && acquisitionIdle.load();
     device->Stop();
     if (pump) pump();
+    if (idle) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
   }
   stopRequested = false;

@@ -40,7 +40,8 @@ class AcquisitionThread {
   // Stops the device: nothing without one; one Stop when not running; while
   // running the handshake, calling `pump` (the application's message
   // handling) and sleeping `pollMs` between the Stops until both sides are
-  // idle. A call made from inside `pump` returns false at once.
+  // idle, and pumping once more after that. A call made from inside `pump`
+  // returns false at once.
   bool StopDevice(const std::function<void()>& pump, unsigned pollMs = 5);
   // Inside StopDevice's loop (Run/Stop must not act then).
   bool Stopping() const { return stopping_.load(); }

@@ -140,15 +140,20 @@ TEST_F(AcquisitionThreadTest, TheStopWaitsForTheBlockInHand) {
   EXPECT_TRUE(thread_->StopDevice([] { FAIL() << "no pumping while stopped"; }));
   EXPECT_EQ(Count("Stop"), before + 1);
 
-  // Running, with a block message still being handled: the loop pumps until
-  // the handler is idle again.
+  // Running, both sides idle: a block message may still be queued, so the
+  // messages are handled once before the stop completes.
   thread_->running = true;
-  thread_->handlerIdle = false;
   int pumped = 0;
+  EXPECT_TRUE(thread_->StopDevice([&] { ++pumped; }));
+  EXPECT_EQ(pumped, 1);
+  // With a block message still being handled: the loop pumps until the
+  // handler is idle again, and once more after that.
+  thread_->handlerIdle = false;
+  pumped = 0;
   EXPECT_TRUE(thread_->StopDevice([&] {
     if (++pumped == 3) thread_->handlerIdle = true;
   }));
-  EXPECT_EQ(pumped, 3);
+  EXPECT_EQ(pumped, 4);
   // Not running: the block comes and the device stops, but nothing is reported.
   thread_->running = false;
   const int stops = Count("Stop");

@@ -193,7 +193,9 @@ TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
     EXPECT_EQ(form->GroupBoxSize->Caption(), "Размер:  " + std::to_string(form->BufferSize));
     EXPECT_EQ(form->GroupBoxFreq->Caption(), RateCaption(form->ShownRate, form->FrequencyMode, 1));
     EXPECT_EQ(form->DataValid, shown) << "the stopped view stays as it was";
-    if (std::string(device) == "QSB-1614U") EXPECT_TRUE(form->SaveToPng("vandrel-stopped-ru.png"));
+    if (std::string(device) == "QSB-1614U") {
+      EXPECT_TRUE(form->SaveToPng("vandrel-stopped-ru.png"));
+    }
     delete form;
     form = nullptr;
     EndAcquisitionThreads();
@@ -209,6 +211,52 @@ TEST_F(DeviceRoadTest, ASingleShotStopsAfterOneBlock) {
   EXPECT_EQ(Count("GetData"), 1);
   EXPECT_EQ(form->DataValid, 1);
   EXPECT_EQ(form->ButtonRun->Caption(), "Run");
+}
+
+// A block whose message is still queued when the board is stopped (by Stop or by a parameter
+// change): it is fetched before the stop completes, from the stopped board, and never after a
+// later start, when the board holds no block yet.
+TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
+  for (const bool byRateChange : {false, true}) {
+    SCOPED_TRACE(byRateChange ? "a rate change" : "Stop");
+    // Blocks of a tenth of a second, so the thread is seen at work.
+    ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 0.4\n"));
+    Run();
+    ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Acquisition->acquisitionIdle; }));
+    // The thread reports its block and turns idle; its message waits in the queue.
+    const unsigned long reported = form->Acquisition->blocksReported;
+    for (int i = 0; i < 5000 && !(form->Acquisition->blocksReported > reported && form->Acquisition->acquisitionIdle);
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(form->Acquisition->blocksReported, reported);
+    const int starts = Count("Start");
+    if (byRateChange) {
+      const int position = form->TrackBarFreq->Position();
+      form->TrackBarFreq->SetPosition(position > form->TrackBarFreq->Min() ? position - 1 : position + 1);
+      // The board is started again before any message is handled.
+      for (int i = 0; i < 5000 && Count("Start") == starts; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      Stop();
+      EXPECT_EQ(Count("GetData"), static_cast<int>(form->Acquisition->blocksReported.load()))
+          << "the last block is fetched before the stop completes";
+    }
+    PumpFor(50);
+    Stop();
+    EXPECT_EQ(form->DataValid, 1);
+    // Every fetch follows a finished wait, with no start in between, and succeeds.
+    bool ready = false;
+    for (const simboard::CallRecord& r : Calls()) {
+      if (r.call == "Start") ready = false;
+      if (r.call == "Get" && r.line.find("WAIT_BUFFER_READY") != std::string::npos && r.result == 0) ready = true;
+      if (r.call == "GetData") {
+        EXPECT_TRUE(ready) << r.line;
+        EXPECT_EQ(r.result, 0u) << r.line;
+      }
+    }
+    delete form;
+    form = nullptr;
+    EndAcquisitionThreads();
+  }
 }
 
 TEST_F(DeviceRoadTest, StopWhileTheTriggerNeverComesReturnsPromptly) {
