@@ -2,7 +2,9 @@
 // its stop and finished events, and the outcome of the last conversion.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -12,18 +14,29 @@
 namespace converter {
 
 // Reads a copy of the job block's settings and publishes its progress.
+//
+// A worker can hang in a system call that nothing ends (an output on a pipe
+// nobody reads, a network folder that no longer answers). No call here waits
+// for it without a bound: the thread keeps the job block and its own state
+// alive for as long as it runs, so that the window can go on, or the program
+// end, without it.
 class ConversionWorker {
  public:
-  explicit ConversionWorker(ConvertationParameters& job) : job_(job) {}
+  explicit ConversionWorker(std::shared_ptr<ConvertationParameters> job);
+  // For a job block that outlives every thread of the worker.
+  explicit ConversionWorker(ConvertationParameters& job);
+  // Sets the stop event; a worker that has not ended is left to end by itself.
   ~ConversionWorker();
   ConversionWorker(const ConversionWorker&) = delete;
   ConversionWorker& operator=(const ConversionWorker&) = delete;
 
-  // Stops a worker that is still recorded, resets the stop and finished
+  // Joins a finished worker of an earlier run, resets the stop and finished
   // events, sets `running` and starts a thread on a copy of the settings.
   // `done`, when given, is called on the worker's thread with the outcome
-  // before the finished event is set. False when no thread could be created
-  // (the outcome then says so, `running` is false and the finished event set).
+  // before the finished event is set. False when a worker of an earlier run
+  // has not ended (nothing changes then; see Busy), or when no thread could be
+  // created (the outcome then says so, `running` is false and the finished
+  // event set).
   bool Start(std::function<void(const ConversionOutcome&)> done = {}, const EngineTuning& tuning = {});
 
   // Sets the stop event and waits up to `milliseconds` for the worker to
@@ -36,20 +49,28 @@ class ConversionWorker {
   bool Reap();
 
   bool IsRecorded() const { return thread_.joinable(); }
-  bool WaitFinished(unsigned milliseconds) const { return finished_.Wait(milliseconds); }
-  const StopEvent& StopSignal() const { return stop_; }
+  // A worker is recorded and has not finished.
+  bool Busy() const { return thread_.joinable() && !state_->finished.IsSet(); }
+  bool WaitFinished(unsigned milliseconds) const { return state_->finished.Wait(milliseconds); }
+  const StopEvent& StopSignal() const { return state_->stop; }
   // The outcome of the last conversion that ended.
   ConversionOutcome Outcome() const;
 
  private:
+  // What the thread shares with the worker; the thread holds it too.
+  struct State {
+    StopEvent stop;
+    Event finished{true, false};  // manual reset
+    std::mutex outcomeMutex;
+    ConversionOutcome outcome;
+    std::atomic<bool> abandoned{false};  // nobody is left to be told the outcome
+  };
+
   void StartThread(std::function<void(const ConversionOutcome&)> done, const EngineTuning& tuning);
 
-  ConvertationParameters& job_;
-  StopEvent stop_;
-  mutable Event finished_{true, false};  // manual reset
+  std::shared_ptr<ConvertationParameters> job_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;
-  mutable std::mutex outcomeMutex_;
-  ConversionOutcome outcome_;
 };
 
 }  // namespace converter

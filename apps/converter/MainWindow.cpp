@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "apps/converter/AboutWindow.h"
@@ -20,6 +23,9 @@ namespace {
 // How long the timer waits for a worker that has cleared `running` to signal its end.
 constexpr unsigned kEndWaitMs = 3000;
 constexpr const char* kSettingsMissing = "Не удалось загрузить библиотеку QorSettings.dll";
+constexpr const char* kEarlierStillRunning =
+    "Прерванная конвертация ещё не завершилась.\n"
+    "Новую конвертацию можно начать, когда она завершится.";
 constexpr const char* kNoDescription =
     "Не удалось прочитать информационный файл.\nНеобходимо ввести параметры конвертации вручную.";
 constexpr const char* kFirstColumnKinds[] = {"Отсчеты", "Время, с", "Время, мс", "Время, мкс", "Время, чч.мм.сс "};
@@ -362,19 +368,42 @@ void TForm1::LoadConfiguration() {
 
 void TForm1::SaveConfiguration() {
   if (settings == nullptr) return;
-  win32::EnsureFolder(ConfigurationFolder(services.appData));
-  rules.SaveConfiguration(settings, settingsPath);
+  // A configuration that cannot be written is said on stderr with its reason:
+  // the session's settings are lost otherwise without a word.
+  const std::string folder = ConfigurationFolder(services.appData);
+  std::string reason;
+  errno = 0;
+  if (!win32::EnsureFolder(folder)) {
+    const int error = errno == EEXIST ? ENOTDIR : errno;
+    reason = "the folder " + folder + " cannot be created";
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+  } else {
+    errno = 0;
+    const std::uint32_t result = rules.SaveConfiguration(settings, settingsPath);
+    if (result == 0) return;
+    if (errno != 0) {
+      reason = std::strerror(errno);
+    } else {
+      char code[32];
+      std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));
+      reason = code;
+    }
+  }
+  std::fprintf(stderr, "%s: the settings were not saved to %s: %s\n", kProgramName, settingsPath.c_str(),
+               reason.c_str());
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
   // Every way of closing stops a running conversion first: the worker ends
-  // at its next word and the rows handed to its writer are written.
+  // at its next word and the rows handed to its writer are written. One that
+  // hangs in a call that does not return does not keep the window open: the
+  // configuration is saved and the worker is left to the end of the program.
   Timer1->SetEnabled(false);
-  if (worker.IsRecorded()) {
-    StopWorker();
-    while (!worker.Reap()) {
-      Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
-    }
+  if (worker.IsRecorded() && !StopWorker()) {
+    std::fprintf(stderr,
+                 "%s: the conversion has not ended %u ms after it was told to stop (its output or input does "
+                 "not answer); the program ends without it\n",
+                 kProgramName, services.stopWaitMs);
   }
   SaveConfiguration();
 }
@@ -451,7 +480,10 @@ void TForm1::RefreshFileCount() {
 }
 
 void TForm1::btnConvertClick(TObject*) {
-  if (job.running.load()) {
+  // The button does what its caption says: while it reads "Остановить" it
+  // stops, also when the worker has just finished and the timer has not yet
+  // seen it.
+  if (converting) {
     StopConversion();
   } else {
     StartConversion();
@@ -464,6 +496,13 @@ void TForm1::StartConversion() {
   for (int r = 1; r <= channels && r < RangeTable->RowCount(); ++r) typed.ranges.push_back(RangeTable->Cells(1, r));
   const std::string error = StartFieldError(typed);
   if (!error.empty()) throw Exception(error);
+
+  // A worker of an earlier run is stopped first; one that has still not ended
+  // after its stop wait keeps its output and the job block: nothing starts.
+  if (worker.IsRecorded() && !StopWorker()) {
+    ::MessageBox(Handle(), kEarlierStillRunning, "Ошибка", MB_OK | MB_ICONWARNING);
+    return;
+  }
 
   job.remainingSeconds = 0;
   job.fileIndex = 0;
@@ -479,8 +518,7 @@ void TForm1::StartConversion() {
   options.firstColumnTitle = cmbFirstColumn->Items()->Strings(std::max(fields.firstColumnIndex, 0));
   CopyOptionsToJob(options, job);
 
-  // A worker that did not end after an earlier stop is joined first.
-  if (worker.IsRecorded()) StopWorker();
+  stopWaited = false;
   const bool started = worker.Start(
       [](const ConversionOutcome& outcome) {
         // On the worker's thread: the box is shown by the main thread.
@@ -499,26 +537,34 @@ void TForm1::StartConversion() {
   for (int p : {kRows, kFiles, kTime, kPercent}) sbMain->Panels()->Items(p)->SetText("");
   Timer1->SetEnabled(true);
   btnConvert->SetCaption("Остановить");
+  converting = true;
 }
 
 void TForm1::StopConversion() {
   btnConvert->SetCaption("Конвертировать");
   StopWorker();
   job.running = false;
-  ShowIdle("Конвертация прервана");
+  // A conversion that had written its whole output before the click was not
+  // interrupted: the window says that it is complete.
+  const bool complete = !worker.IsRecorded() && worker.Outcome().status == ConversionStatus::Finished;
+  ShowIdle(complete ? "Конвертация завершена" : "Конвертация прервана");
 }
 
 bool TForm1::StopWorker() {
   if (!worker.IsRecorded()) return true;
   // Sets the stop event; a worker that has already finished is joined at once.
   if (worker.Stop(0)) return true;
-  Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
+  if (!stopWaited) {
+    Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
+    stopWaited = true;
+  }
   // One that has not ended stays recorded: it stops at its next word and is
-  // joined at the next start or when the window closes.
+  // joined at the next start; one that hangs is left to the end of the program.
   return worker.Reap();
 }
 
 void TForm1::ShowIdle(const std::string& state) {
+  converting = false;
   ProgressBar->SetPosition(0);
   sbMain->Panels()->Items(kState)->SetText(state);
   for (int p : {kRows, kFiles, kTime, kPercent}) sbMain->Panels()->Items(p)->SetText("");

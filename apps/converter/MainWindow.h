@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "apps/converter/ConversionWorker.h"
@@ -38,8 +39,9 @@ struct ConverterServices {
   std::function<void()> raisePriority;
   // The conversion's buffer sizes.
   EngineTuning tuning;
-  // How long a stop waits for the worker to end before the window goes idle
-  // without it (it ends at its next word and is joined later).
+  // How long a stop waits for the worker to end before the window goes on
+  // without it (it ends at its next word and is joined later; one that hangs
+  // keeps later starts refused and is left to the end of the program).
   unsigned stopWaitMs = 3000;
 };
 
@@ -147,7 +149,8 @@ class TForm1 : public TForm {
   void StartConversion();
   void StopConversion();
   // Stops a recorded worker: its stop event, then up to stopWaitMs for it
-  // to end while messages flow. True when it has ended.
+  // to end while messages flow (a worker is given that wait once). True when
+  // it has ended.
   bool StopWorker();
   void ShowIdle(const std::string& state);
   void LoadConfiguration();
@@ -165,8 +168,12 @@ class TForm1 : public TForm {
   bool showing = false;  // the fields are being put into their controls
   bool configurationShown = false;  // loaded since the window was last hidden
   bool startupFailed = false;
-  ConvertationParameters job;
-  ConversionWorker worker{job};  // after the job block, which it uses
+  bool converting = false;  // between a start and the window's going idle: the button stops
+  bool stopWaited = false;  // the recorded worker has had its stop wait
+  // The job block; a worker that hangs keeps it after the window has gone.
+  std::shared_ptr<ConvertationParameters> jobBlock = std::make_shared<ConvertationParameters>();
+  ConvertationParameters& job = *jobBlock;
+  ConversionWorker worker{jobBlock};  // after the job block, which it uses
 };
 
 }  // namespace converter

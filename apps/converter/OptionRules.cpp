@@ -84,9 +84,13 @@ void OptionRules::RowsChanged(const std::string& text) {
   linesValue_ = static_cast<std::uint64_t>(value);
 }
 
+bool AcceptedFrequency(double value) {
+  return std::fabs(value) >= std::numeric_limits<double>::epsilon() && value >= 0;
+}
+
 void OptionRules::FrequencyChanged(const std::string& text) {
   const std::optional<double> value = languages::TryTextToFloat(text);
-  if (!value || std::fabs(*value) < std::numeric_limits<double>::epsilon() || *value < 0) {
+  if (!value || !AcceptedFrequency(*value)) {
     f_.frequency = FloatText(lastFrequency_);
     return;
   }
@@ -136,7 +140,10 @@ void OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::strin
   FirstBitChanged(std::to_string(settings->GetInt(kGeneral, "LSB", 0)));
   DataBitsChanged(std::to_string(settings->GetInt(kGeneral, "BitNumber", 16)));
   ChannelsChanged(std::to_string(settings->GetInt(kGeneral, "Channels", 1)));
-  lastFrequency_ = settings->GetDouble(kGeneral, "Frequency", 1000.0);
+  // A frequency that the field's rule refuses when typed is refused from the
+  // file too: it would give times of "NAN", "INF" or below zero.
+  const double frequency = settings->GetDouble(kGeneral, "Frequency", 1000.0);
+  lastFrequency_ = AcceptedFrequency(frequency) ? frequency : 1000.0;
   f_.frequency = FloatText(lastFrequency_);
   ColumnsChanged(settings->GetBool(kGeneral, "FirstColumn", true), settings->GetBool(kGeneral, "TableHeader", true));
   f_.firstColumnIndex = ListIndex(settings->GetInt(kGeneral, "TimeIndex", 0), kTimeKinds);
@@ -146,8 +153,8 @@ void OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::strin
   f_.separatorIndex = ListIndex(settings->GetInt(kGeneral, "DecimalSeparator", 0), kSeparators);
 }
 
-void OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const {
-  if (settings == nullptr) return;
+std::uint32_t OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const {
+  if (settings == nullptr) return 0;
   settings->Clear();
   settings->SetBool(kGeneral, "SplitFiles", f_.splitFiles);
   settings->SetInt(kGeneral, "LinesInFile", FieldInteger(f_.rows, 10000));
@@ -163,7 +170,7 @@ void OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const std::strin
   settings->SetInt(kGeneral, "Precision", f_.precisionIndex);
   settings->SetInt(kGeneral, "DecimalSeparator", f_.separatorIndex);
   settings->SetString(kGeneral, "ColumnDiv", f_.divider.c_str());
-  settings->Save(path.c_str());
+  return settings->Save(path.c_str());
 }
 
 ConverterOptions OptionRules::Options() const {

@@ -49,6 +49,9 @@ struct OptionFields {
 int FieldInteger(std::string_view text, int fallback);
 // Reads a field's 64-bit count, as FieldInteger.
 std::int64_t FieldCount(std::string_view text, std::int64_t fallback);
+// A frequency the frequency field takes: at least the double epsilon in
+// magnitude and not negative.
+bool AcceptedFrequency(double value);
 
 class OptionRules {
  public:
@@ -85,8 +88,9 @@ class OptionRules {
   // rules (section "General"); a missing file gives the defaults. List indexes
   // out of their lists become 0. Nothing without a settings object.
   void LoadConfiguration(IQorSimpleConfig* settings, const std::string& path);
-  // Writes the fields in the file's key order and saves the file.
-  void SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const;
+  // Writes the fields in the file's key order and saves the file; the save's
+  // result (0 without a settings object).
+  std::uint32_t SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const;
 
   // A number as the window's fields show it: the general form with 15
   // significant digits and the user's decimal separator.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -429,6 +432,35 @@ TEST_F(ConversionTest, OpenFailuresAndInvalidSettings) {
     EXPECT_FALSE(outcome.message.empty());
   }
   EXPECT_FALSE(fs::exists(Path("b.txt")));
+}
+
+// A worker that hangs in a call that nothing ends (its output a pipe that
+// nobody reads): no stop, start or destruction waits for it, and it keeps
+// what it uses until it ends by itself.
+TEST_F(ConversionTest, AWorkerThatHangsIsNeverWaitedForWithoutABound) {
+  WriteBytes(Path("in.dat"), Bytes(2000));
+  const std::string fifo = Path("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto job = std::make_shared<ConvertationParameters>();
+  static_cast<ConversionSettings&>(*job) = Settings("in.dat", "pipe.txt");
+  auto worker = std::make_unique<ConversionWorker>(job);
+  ASSERT_TRUE(worker->Start());
+  EXPECT_FALSE(worker->Stop(100));
+  EXPECT_TRUE(worker->Busy());
+  EXPECT_FALSE(job->running.load());
+  EXPECT_FALSE(worker->Start()) << "refused while the earlier worker hangs";
+  EXPECT_TRUE(worker->Busy());
+  worker.reset();
+  EXPECT_GT(job.use_count(), 1) << "the thread still holds the job block";
+
+  // Once the pipe has a reader the worker goes on, sees its stop and ends.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (job.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::close(reader);
+  EXPECT_EQ(job.use_count(), 1);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // use it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +128,90 @@ TEST_F(ConverterProgram, SigtermDuringAConversionStopsItAtAWholeRow) {
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
   EXPECT_NE(Config().find("Channels=2\r\n"), std::string::npos) << Config();
   EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+}
+
+// An output on a pipe that nobody reads: the worker hangs in its opening and
+// never sees its stop. Exit, the close button and SIGTERM each end the program
+// after the bounded stop wait, with the configuration saved.
+TEST_F(ConverterProgram, AConversionThatCannotEndDoesNotKeepTheProgramFromClosing) {
+  const struct {
+    const char* name;
+    const char* closing;  // the script's last step; empty: SIGTERM
+  } ways[] = {{"exit", "click Form1.btnExit\n"}, {"close", "close\n"}, {"sigterm", ""}};
+  const std::string input = Recording(3000);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::string fifo = dir_ + "/" + way.name + ".pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::remove(ConfigFile("converter.cfg"));
+    const std::string converting = "\"Конвертация | Строки: [0/3 000] |  | Примерное время: 00:00 | 0%\"";
+    Start("answer OK " + input + "\n"
+          "click Form1.SpeedButton1\n"
+          "text Form1.editOutputFile " + fifo + "\n"
+          "select Form1.cbPrecision \"5 -  [3.14159]\"\n"
+          "click Form1.btnConvert\n"
+          "waitfor Form1.sbMain " + converting + " 60000\n"
+          "png " + dir_ + "/" + way.name + ".png\n" +
+          (*way.closing ? std::string(way.closing) : "wait 600000\n"));
+    auto asked = std::chrono::steady_clock::now();
+    if (!*way.closing) {
+      ASSERT_TRUE(WaitForFile(dir_ + "/" + way.name + ".png", std::chrono::seconds(60))) << Stderr();
+      asked = std::chrono::steady_clock::now();
+      kill(run_->Pid(), SIGTERM);
+    }
+    ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << Stderr();
+    std::fprintf(stderr, "%s: ended %.1f s after the start or the signal\n", way.name,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    EXPECT_NE(Stderr().find("ConverterNX: the conversion has not ended 3000 ms after it was told to stop"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_NE(Config().find("Precision=5\r\n"), std::string::npos) << Config();
+    EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+  }
+}
+
+// A frequency in the configuration that the field would refuse when typed is
+// refused when read: the field shows 1000 and the next save keeps 1000.
+TEST_F(ConverterProgram, AFrequencyTheFieldRefusesIsRefusedFromTheFileToo) {
+  const struct {
+    const char* kept;
+    const char* shown;
+  } cases[] = {{"0", "1000"}, {"-5", "1000"}, {"1e-17", "1000"}, {"-0", "1000"}, {"2500", "2500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    fs::create_directories(fs::path(ConfigFile("converter.cfg")).parent_path());
+    std::ofstream(ConfigFile("converter.cfg"), std::ios::binary)
+        << "[General]\r\nChannels=3\r\nFrequency=" << c.kept << "\r\n";
+    Start(std::string("expect Form1.editFreq ") + c.shown + "\nexpect Form1.editChCnt 3\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_NE(Config().find(std::string("Frequency=") + c.shown + "\r\n"),
+              std::string::npos)
+        << Config();
+  }
+}
+
+// A configuration that cannot be written is said on stderr, with the file and
+// the reason, and the program still ends as asked.
+TEST_F(ConverterProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
+  // The file's name is taken by a folder.
+  fs::create_directories(ConfigFile("converter.cfg"));
+  Start("close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Stderr().find("ConverterNX: the settings were not saved to " + ConfigFile("converter.cfg") +
+                          ": Is a directory\n"),
+            std::string::npos)
+      << Stderr();
+  // The configuration folder cannot be made: a file stands in its way.
+  const std::string blocked = dir_ + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  StartProgram({QOR_MODULE_CONVERTERNX}, "close\n", {}, {{"XDG_CONFIG_HOME", blocked}});
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Stderr().find("ConverterNX: the settings were not saved to " + blocked +
+                          "/JSC Kelmar-Osten/converter.cfg: the folder " + blocked +
+                          "/JSC Kelmar-Osten cannot be created: Not a directory\n"),
+            std::string::npos)
+      << Stderr();
+  EXPECT_EQ(DialogLog(), "");
 }
 
 TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {

@@ -541,7 +541,7 @@ TEST_F(ConverterWindow, StoppedFailedAndClosedConversions) {
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
-TEST_F(ConverterWindow, AWorkerThatDoesNotEndInTimeIsLeftToEndAndJoinedLater) {
+TEST_F(ConverterWindow, AWorkerThatDoesNotEndInTimeKeepsNewStartsRefusedUntilItEnds) {
   Create(200);
   const std::string input = Recording("held.dat", 100, 2);
   ChooseInput(input);
@@ -557,20 +557,76 @@ TEST_F(ConverterWindow, AWorkerThatDoesNotEndInTimeIsLeftToEndAndJoinedLater) {
   EXPECT_FALSE(form->Job().running.load());
   EXPECT_TRUE(form->Worker().IsRecorded());
 
+  // A start while it hangs: refused at once, with no second wait on the
+  // main thread; the window stays idle.
+  const std::string output = input + "_converted.txt";
+  Type(form->editOutputFile, output);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    TDialogService::Instance().ClearRecords();
+    form->btnConvert->Click();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text,
+              "Прерванная конвертация ещё не завершилась.\nНовую конвертацию можно начать, когда она завершится.");
+    EXPECT_EQ(Boxes()[0].Caption, "Ошибка");
+    EXPECT_EQ(Boxes()[0].Flags & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(form->btnConvert->Caption(), "Конвертировать");
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->Job().running.load());
+    EXPECT_EQ(Panel(0), "Конвертация прервана");
+    EXPECT_FALSE(fs::exists(output));
+  }
+
   // Once it can go on it stops at its first word; the next start joins it.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_TRUE(form->Worker().WaitFinished(30000));
   EXPECT_EQ(form->Worker().Outcome().status, ConversionStatus::Stopped);
   EXPECT_TRUE(form->Worker().IsRecorded());
-  Type(form->editOutputFile, input + "_converted.txt");
+  TDialogService::Instance().ClearRecords();
   form->btnConvert->Click();
+  EXPECT_EQ(form->btnConvert->Caption(), "Остановить");
   ASSERT_TRUE(WaitIdle());
   ::close(reader);
   EXPECT_EQ(Panel(0), "Конвертация завершена");
   EXPECT_FALSE(form->Worker().IsRecorded());
   Application->ProcessMessages();
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(output).rfind("Отсчеты;Канал 0, В;Канал 1, В;\r\n", 0), 0u);
+}
+
+// "Остановить" clicked after the worker has finished but before the timer has
+// seen it: nothing starts and the finished output stays whole.
+TEST_F(ConverterWindow, StopClickedJustAfterTheEndNeverStartsAgain) {
+  Create();
+  const std::string input = Recording("small.dat", 500, 2);
+  ChooseInput(input);
+  TDialogService::Instance().ClearRecords();
+  const std::string output = input + "_converted.txt";
+  form->btnConvert->Click();
+  ASSERT_EQ(form->btnConvert->Caption(), "Остановить");
+  // No message is handled meanwhile, so the timer cannot see the end.
+  ASSERT_TRUE(form->Worker().WaitFinished(60000));
+  EXPECT_FALSE(form->Job().running.load());
+  const std::string whole = ReadFile(output);
+  ASSERT_GT(whole.size(), 500u * 10);
+
+  form->btnConvert->Click();
+  EXPECT_EQ(form->btnConvert->Caption(), "Конвертировать");
+  EXPECT_FALSE(form->Job().running.load());
+  EXPECT_FALSE(form->Worker().IsRecorded());
+  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"Конвертация завершена", "", "", "", ""}));
+  Application->ProcessMessagesUntil([] { return false; }, 1000);  // the timer would tick now
+  EXPECT_EQ(form->btnConvert->Caption(), "Конвертировать");
+  EXPECT_EQ(ReadFile(output), whole);
+  EXPECT_TRUE(Boxes().empty());
+
+  // The button then starts again as its caption says.
+  form->btnConvert->Click();
+  EXPECT_EQ(form->btnConvert->Caption(), "Остановить");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ReadFile(output), whole);
 }
 
 TEST_F(ConverterWindow, TheAboutBox) {
