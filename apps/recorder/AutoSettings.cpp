@@ -69,7 +69,13 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
     block = 5;
     if (config == nullptr) throw std::runtime_error("no settings object");
     config->Clear();
-    config->Load(path);
+    // A file that the settings library refuses (no INI text) is said to be
+    // refused: its keys would otherwise all read as absent.
+    if (const std::uint32_t loaded = config->Load(path); loaded != 0) {
+      ConsoleLog("Config file \"%s\" refused: it cannot be read as a settings file (error 0x%08X)... Program aborted",
+                 path, static_cast<unsigned>(loaded));
+      return false;
+    }
     // The debug log.
     ProcessDebugLog().enabled = config->GetBool(kSection, "DebugMode", false);
     if (ProcessDebugLog().enabled) {

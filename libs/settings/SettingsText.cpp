@@ -107,6 +107,8 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 bool ParseIni(std::string_view text, Tree& out) {
+  // The byte-order mark that some editors put at the start of UTF-8 text.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   Tree local;
   Tree* section = nullptr;
   std::size_t position = 0;
@@ -280,6 +282,9 @@ bool WriteFileReplacing(const char* path, std::string_view data) {
 
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A file the user may not write stays as it is, although the folder would
+  // let a new one take its place (errno tells why).
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
   if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) return WriteInPlace(target, data);
 
   fs::path temp;

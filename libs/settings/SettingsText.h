@@ -33,7 +33,8 @@ std::optional<std::int32_t> ParseInt(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);
 
-// Reads INI text (lines end with LF or CR LF) into a new tree that replaces
+// Reads INI text (lines end with LF or CR LF; a UTF-8 byte-order mark at the
+// start is skipped) into a new tree that replaces
 // `out` only when the whole text was read. Errors: a line without "=" or with
 // "=" first, a section line without "]", a repeated section or a repeated key
 // within a section. Lines starting with ";" or "#" are comments; a section
@@ -51,7 +52,9 @@ bool RenderIni(const Tree& tree, std::string& out);
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& out);
 // Writes `data` to a new file in the target's folder and renames it over the
-// target only when everything was written; on failure the target stays as it
+// target only when everything was written. An existing target that the
+// process may not write is refused (false, errno EACCES or EROFS) and stays
+// as it was, whatever the folder allows; on failure the target stays as it
 // was and the temporary file is removed. An existing target keeps its mode,
 // and its owner and group as far as the process may set them. Where no such
 // replacement can be made but the target itself is writable (a folder the

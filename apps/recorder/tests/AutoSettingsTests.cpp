@@ -137,6 +137,12 @@ TEST_F(AutoSettingsFile, FailuresLeaveTheirLineInTheLog) {
     EXPECT_FALSE(Load(c.lines)) << c.lines;
     EXPECT_EQ(LogLines().back(), c.logged);
   }
+  // A file the settings library refuses is said to be refused, not to lack
+  // its keys.
+  EXPECT_FALSE(Load("DriverName=D\r\nnot a key\r\n"));
+  EXPECT_EQ(LogLines().back(), "Config file \"" + folder.File("auto.cfg") +
+                                   "\" refused: it cannot be read as a settings file (error 0x03060000)... "
+                                   "Program aborted");
   const std::string missing = folder.File("none.cfg");
   EXPECT_FALSE(LoadAutoSettings(&config, missing.c_str(), LogFolder(), "v", settings));
   EXPECT_EQ(LogLines().back(), "Config file \"" + missing + "\" not founded... Program aborted");
@@ -146,7 +152,7 @@ TEST_F(AutoSettingsFile, FailuresLeaveTheirLineInTheLog) {
   EXPECT_EQ(LogLines().back(), "Invalid file name for autosettings: Path = NULL... Program aborted");
   // Runs append; nothing is cut.
   const std::vector<std::string> lines = LogLines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(65, '*')), 7);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(65, '*')), 8);
   // Without a log folder nothing is written.
   EXPECT_FALSE(LoadAutoSettings(&config, missing.c_str(), "", "v", settings));
 }

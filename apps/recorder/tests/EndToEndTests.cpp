@@ -386,6 +386,35 @@ TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
   EXPECT_FALSE(SettingsWritten());
 }
 
+// A settings file that an editor started with a UTF-8 byte-order mark is read
+// (its driver is looked for); one that is no INI text is said to be refused.
+TEST_F(RecorderProgram, UnattendedSettingsWithAByteOrderMarkAreReadAndRefusedOnesSaidSo) {
+  const std::string path = dir_ + "/auto.cfg";
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+    std::string logged;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF[Strommel]\r\nDriverName=QSB-9999\r\nChannelCount=2\r\n", 2,
+       "Driver not founded"},
+      {"no INI text", "[Strommel]\r\nDriverName=QSB-1614U\r\nnot a key\r\n", 1,
+       "Config file \"" + path +
+           "\" refused: it cannot be read as a settings file (error 0x03060000)... Program aborted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ + "/state");
+    std::ofstream(path, std::ios::binary) << c.text;
+    Start("wait 60000\n", {"/c", path});
+    EXPECT_EQ(Wait(), c.status) << Stderr();
+    const std::string log = AutoLog();
+    EXPECT_NE(log.find(c.logged + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is absent"), std::string::npos) << log;
+    EXPECT_FALSE(SettingsWritten());
+  }
+}
+
 TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLine) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -182,6 +183,29 @@ TEST_F(ConfigTest, LoadReadsKeysCommentsAndDropsEmptySections) {
   EXPECT_EQ(tree.count("top"), 1u);
 }
 
+// Some editors start UTF-8 text with a byte-order mark: it is no part of the
+// first line. Only one, and only at the very start.
+TEST_F(ConfigTest, LoadSkipsAByteOrderMarkAtTheStart) {
+  const struct {
+    const char* text;
+    bool loads;
+  } cases[] = {
+      {"\xEF\xBB\xBF[Strommel]\r\nDriverName=QSB-1614U\r\n", true},
+      {"\xEF\xBB\xBF; a comment first\n[Strommel]\nDriverName=QSB-1614U\n", true},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[Strommel]\nDriverName=QSB-1614U\n", false},
+      {"[Strommel]\n\xEF\xBB\xBF[Other]\nDriverName=QSB-1614U\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(file, c.text);
+    EXPECT_EQ(config.Load(file.c_str()), c.loads ? 0u : QOR_API_FILE_CANTREAD);
+    EXPECT_STREQ(config.GetString("Strommel", "DriverName", ""), c.loads ? "QSB-1614U" : "");
+  }
+  WriteBytes(file, "\xEF\xBB\xBF");
+  EXPECT_EQ(config.Load(file.c_str()), 0u);
+  EXPECT_TRUE(object.TreeForTests()->empty());
+}
+
 TEST_F(ConfigTest, EachLoadErrorLeavesTheObjectEmpty) {
   const struct {
     const char* name;
@@ -261,11 +285,13 @@ TEST_F(ConfigTest, SaveKeepsTheModeOfTheFileItReplaces) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-// Runs `work` in a child process that may not add files to the scratch folder:
-// as an unprivileged user when the tests run as root (who may write anywhere),
-// else with the folder's write right taken away. The child's exit code.
+// Runs `work` in a child process with the folder's mode `folderMode` (0555:
+// the child may not add files to the scratch folder) and the file's mode
+// `fileMode`: as an unprivileged user, owner of both, when the tests run as
+// root (who may write anywhere), else as the user who runs them. The child's
+// exit code.
 int WithoutRightToAddFiles(const std::string& folderPath, const std::string& filePath, mode_t fileMode,
-                           const std::function<bool()>& work) {
+                           const std::function<bool()>& work, mode_t folderMode = 0555) {
   constexpr uid_t kNobody = 65534;
   const bool root = ::geteuid() == 0;
   if (root) {
@@ -273,7 +299,7 @@ int WithoutRightToAddFiles(const std::string& folderPath, const std::string& fil
     EXPECT_EQ(::chown(filePath.c_str(), kNobody, kNobody), 0);
   }
   EXPECT_EQ(::chmod(filePath.c_str(), fileMode), 0);
-  EXPECT_EQ(::chmod(folderPath.c_str(), 0555), 0);
+  EXPECT_EQ(::chmod(folderPath.c_str(), folderMode), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
@@ -304,6 +330,34 @@ TEST_F(ConfigTest, SaveWritesInPlaceWhereTheFolderTakesNoNewFile) {
   EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left behind";
+}
+
+// A file the user may not write is not replaced, even where the folder would
+// take a new file: the save fails and the file and the folder stay as they were.
+TEST_F(ConfigTest, SaveRefusesAFileThatMayNotBeWritten) {
+  const std::string old = "[Old]\r\nKept=1\r\n";
+  WriteBytes(file, old);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  config.SetInt("New", "Key", 2);
+  const std::string folderPath = std::filesystem::path(file).parent_path();
+  const auto refused = [this] {
+    return config.Save(file.c_str()) == QOR_API_FILE_CANTWRITE && errno == EACCES;
+  };
+  for (const mode_t mode : {0444, 0400, 0555}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(WithoutRightToAddFiles(folderPath, file, mode, refused, 0755), 0);
+    EXPECT_EQ(ReadBytes(file), old);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left behind";
+  }
+  // Given the right, the same user replaces it.
+  const auto saved = [this] { return config.Save(file.c_str()) == 0; };
+  ASSERT_EQ(WithoutRightToAddFiles(folderPath, file, 0644, saved, 0755), 0);
+  EXPECT_EQ(ReadBytes(file), "[New]\r\nKey=2\r\n");
 }
 
 TEST_F(ConfigTest, SaveKeepsHardLinksOneFile) {
