@@ -60,4 +60,6 @@ std::string ValueText(std::uint32_t value, bool hex) {
   return text;
 }
 
+std::string SignedText(std::int32_t value) { return std::to_string(value); }
+
 }  // namespace krundle

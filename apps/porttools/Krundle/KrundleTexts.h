@@ -26,5 +26,7 @@ std::string ErrorText(const Failure& failure);
 // A register value as "0x" and upper-case hexadecimal digits without leading
 // zeros, or in decimal.
 std::string ValueText(std::uint32_t value, bool hex);
+// A typed value rewritten in decimal: a signed integer, so that -5 stays -5.
+std::string SignedText(std::int32_t value);
 
 }  // namespace krundle

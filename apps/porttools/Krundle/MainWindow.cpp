@@ -215,9 +215,8 @@ void TMainFormUI::SpeedButton1Click(TObject*) {
 }
 
 void TMainFormUI::RadioClick(TObject* Sender) {
-  const bool hex = Sender == radioHex;
-  const auto value = static_cast<std::uint32_t>(win32::StrToIntDef(textValue->Text(), 0));
-  textValue->SetText(ValueText(value, hex));
+  const std::int32_t value = win32::StrToIntDef(textValue->Text(), 0);
+  textValue->SetText(Sender == radioHex ? ValueText(static_cast<std::uint32_t>(value), true) : SignedText(value));
 }
 
 }  // namespace krundle

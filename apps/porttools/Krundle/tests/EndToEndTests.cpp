@@ -70,6 +70,11 @@ TEST_F(KrundleProgram, WritesOneRegisterAndReadsAnotherWithoutABox) {
                 "click Main.SpeedButton1\n"
                 "expect Main.statusBar \"Операция успешно выполнена\"\n"
                 "expect Main.textValue 155\n"
+                "text Main.textValue -5\n"
+                "click Main.radioHex\n"
+                "expect Main.textValue 0xFFFFFFFB\n"
+                "click Main.radioDec\n"
+                "expect Main.textValue -5\n"
                 "png " + png + "\n"
                 "close\n"),
             0)

@@ -186,7 +186,9 @@ TEST_F(KrundleWindow, RegistersAreReadAndWrittenInHexOrDecimal) {
     const char* shown;
   } switches[] = {{"31", form->radioHex, "0x1F"}, {"0x1F", form->radioDec, "31"},
                   {"abc", form->radioHex, "0x0"}, {"abc", form->radioDec, "0"},
-                  {"300", form->radioHex, "0x12C"}};
+                  {"300", form->radioHex, "0x12C"}, {"-5", form->radioDec, "-5"},
+                  {"-5", form->radioHex, "0xFFFFFFFB"}, {"0xFFFFFFFB", form->radioDec, "-5"},
+                  {"-2147483648", form->radioDec, "-2147483648"}};
   for (const auto& s : switches) {
     form->textValue->SetText(s.text);
     (s.radio == form->radioHex ? form->radioDec : form->radioHex)->SetChecked(true);
