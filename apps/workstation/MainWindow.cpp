@@ -1,5 +1,6 @@
 #include "apps/workstation/MainWindow.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -710,7 +711,15 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   Repaint();
   // 2.
   closeSteps.push_back(2);
-  WriteConfiguration();
+  errno = 0;
+  if (const std::uint32_t code = WriteConfiguration(); code != 0 && Config != nullptr) {
+    // The session's settings are lost: say so, with the file and the reason.
+    const int error = errno;
+    char reason[32];
+    std::snprintf(reason, sizeof reason, "error 0x%X", static_cast<unsigned>(code));
+    std::fprintf(stderr, "Vandrel: the settings were not saved to %s: %s\n",
+                 win32::Utf16ToUtf8(ConfigPath).c_str(), error != 0 ? std::strerror(error) : reason);
+  }
   // 3-4. The display and spectrum objects, then their libraries.
   closeSteps.push_back(3);
   closeSteps.push_back(4);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -203,9 +205,28 @@ int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
   for (std::size_t n = 0; n < values.size(); ++n) {
     d(("ResistList_" + std::to_string(n)).c_str(), values[n]);
   }
-  EnsureConfigFolder(path);
-  config->Save(path.c_str());
-  return 0;
+  // A file that cannot be written is said on stderr with its reason: the
+  // session's settings are lost otherwise without a word.
+  std::string reason;
+  errno = 0;
+  if (!EnsureConfigFolder(path)) {
+    const int error = errno == EEXIST ? ENOTDIR : errno;
+    reason = "the folder " + std::filesystem::path(path).parent_path().string() + " cannot be created";
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+  } else {
+    errno = 0;
+    const std::uint32_t result = config->Save(path.c_str());
+    if (result == 0) return 0;
+    if (errno != 0) {
+      reason = std::strerror(errno);
+    } else {
+      char code[32];
+      std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));
+      reason = code;
+    }
+  }
+  std::fprintf(stderr, "generator: the settings were not saved to %s: %s\n", path.c_str(), reason.c_str());
+  return -7;
 }
 
 }  // namespace generator

@@ -80,8 +80,9 @@ bool EnsureConfigFolder(const std::string& path);
 // part-way (the values read so far are kept).
 int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& settings, C_Rezist& loads,
                const ConfigHost& host);
-// 0 after writing, -1 without a settings object. `mainWindow` gives
-// "Main_X" and "Main_Y".
+// 0 after writing, -1 without a settings object, -7 when the file or its
+// folder cannot be written (said on stderr with the path and the reason).
+// `mainWindow` gives "Main_X" and "Main_Y".
 int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& settings, C_Rezist& loads,
                const WindowPlace& mainWindow);
 

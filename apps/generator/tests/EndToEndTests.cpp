@@ -167,4 +167,17 @@ TEST_F(GeneratorProgram, SigtermWhileTheOutputRunsClosesInOrder) {
   EXPECT_NE(Settings().find("\r\nSignalType=1\r\n"), std::string::npos) << Settings();
 }
 
+// A configuration that cannot be written is said on stderr, with the file and
+// the reason, and the program still ends as asked.
+TEST_F(GeneratorProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
+  fs::create_directories(ConfigFile("generator.cfg"));
+  Start("close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Stderr().find("generator: the settings were not saved to " + ConfigFile("generator.cfg") +
+                          ": Is a directory\n"),
+            std::string::npos)
+      << Stderr();
+  EXPECT_TRUE(fs::is_directory(ConfigFile("generator.cfg")));
+}
+
 }  // namespace

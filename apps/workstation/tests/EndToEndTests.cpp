@@ -346,4 +346,16 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
     EXPECT_EQ(Key(third, "MainWindow", key), Key(config, "MainWindow", key)) << key;
 }
 
+// A configuration that cannot be written is said on stderr, with the file and
+// the reason, and the program still ends as asked.
+TEST_F(WorkstationProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
+  fs::create_directories(configFile_);
+  auto run = Start("close\n");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_NE(Stderr().find("Vandrel: the settings were not saved to " + configFile_ + ": Is a directory\n"),
+            std::string::npos)
+      << Stderr();
+  EXPECT_TRUE(fs::is_directory(configFile_));
+}
+
 }  // namespace
