@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QImage>
 #include <QPainter>
@@ -186,7 +187,7 @@ int TControl::Height() const { return widget_ ? widget_->height() : 0; }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (!widget_) return;
-  widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
+  widget_->setGeometry(ClampPosition(left), ClampPosition(top), ClampExtent(width), ClampExtent(height));
   if (align_ != alNone && parent_) parent_->Realign();
 }
 
@@ -261,10 +262,15 @@ void TControl::ApplyColor() {
 void TControl::ApplyFont() {
   if (!widget_) return;
   widget_->setFont(font_.ToQFont());
+  // The font's colour is the text of an enabled control; a disabled one keeps
+  // the platform's disabled text, so that a user sees what is not active.
   QPalette pal = widget_->palette();
-  pal.setColor(QPalette::WindowText, ToQColor(font_.Color()));
-  pal.setColor(QPalette::Text, ToQColor(font_.Color()));
-  pal.setColor(QPalette::ButtonText, ToQColor(font_.Color()));
+  const QPalette platform = QApplication::palette(widget_);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    pal.setColor(QPalette::Active, role, ToQColor(font_.Color()));
+    pal.setColor(QPalette::Inactive, role, ToQColor(font_.Color()));
+    pal.setColor(QPalette::Disabled, role, platform.color(QPalette::Disabled, role));
+  }
   widget_->setPalette(pal);
 }
 

@@ -79,7 +79,7 @@ bool TPanel::HandleEvent(QObject* watched, QEvent* event) {
     if (bevelInner_ == bvRaised || bevelInner_ == bvLowered) DrawEdge(p, r, bevelInner_ == bvRaised, bevelWidth_);
     if (!text_.empty()) {
       p.setFont(Font()->ToQFont());
-      p.setPen(ToQColor(Font()->Color()));
+      p.setPen(w->isEnabled() ? ToQColor(Font()->Color()) : w->palette().color(QPalette::Disabled, QPalette::WindowText));
       Qt::Alignment h = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
       p.drawText(r.adjusted(2, 0, -2, 0), static_cast<int>(h | Qt::AlignVCenter), Q(text_));
     }

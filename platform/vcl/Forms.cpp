@@ -137,6 +137,10 @@ bool TForm::FixedSize() const {
 void TForm::SetBounds(int left, int top, int width, int height) {
   QWidget* w = Widget();
   if (!w) return;
+  left = ClampPosition(left);
+  top = ClampPosition(top);
+  width = ClampExtent(width);
+  height = ClampExtent(height);
   w->move(left, top);
   width = std::max(width, constraints_.MinWidth);
   height = std::max(height, constraints_.MinHeight);
@@ -152,7 +156,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 int TForm::ClientWidth() const { return Width(); }
 int TForm::ClientHeight() const { return std::max(0, Height() - MenuHeight()); }
 void TForm::SetClientWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
-void TForm::SetClientHeight(int v) { SetBounds(Left(), Top(), Width(), v + MenuHeight()); }
+void TForm::SetClientHeight(int v) { SetBounds(Left(), Top(), Width(), ClampExtent(v) + MenuHeight()); }
 
 void TForm::ApplyText(const std::string& text) {
   if (Widget()) Widget()->setWindowTitle(Q(text));

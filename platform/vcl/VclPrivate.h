@@ -14,6 +14,14 @@
 
 namespace vcl::detail {
 
+// The largest position or size a window can hold here (the toolkit's largest
+// widget size). Positions and sizes handed to a control are clamped to it
+// before any arithmetic: a value from a file (2147483647 for a left edge)
+// must not overflow a sum of position and size.
+inline constexpr int kMaxExtent = 16777215;
+inline int ClampPosition(int v) { return v < -kMaxExtent ? -kMaxExtent : v > kMaxExtent ? kMaxExtent : v; }
+inline int ClampExtent(int v) { return v < 0 ? 0 : v > kMaxExtent ? kMaxExtent : v; }
+
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QColor ToQColor(TColor c);

@@ -180,4 +180,25 @@ TEST_F(GeneratorProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
   EXPECT_TRUE(fs::is_directory(ConfigFile("generator.cfg")));
 }
 
+// Window places in a configuration far outside any screen (the largest and
+// the smallest 32-bit numbers, as a damaged or hand-edited file holds them):
+// the program starts, shows its window and closes as usual.
+TEST_F(GeneratorProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
+  for (const char* value : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(value);
+    fs::create_directories(fs::path(ConfigFile("generator.cfg")).parent_path());
+    std::ofstream settings(ConfigFile("generator.cfg"), std::ios::binary);
+    settings << "[Application]\r\nDeviceName=KVON8USB\r\n";
+    for (const char* key : {"Main_X", "Main_Y", "Keyboard_X", "Keyboard_Y", "Options_X", "Options_Y", "Additional_X",
+                            "Additional_Y", "Save_X", "Save_Y", "View_X", "View_Y", "View_DX", "View_DY"})
+      settings << key << "=" << value << "\r\n";
+    settings.close();
+    Start("png " + dir_ + "/window.png\nclose\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(Stderr().find("runtime error"), std::string::npos) << Stderr();
+    EXPECT_TRUE(fs::exists(dir_ + "/window.png"));
+    EXPECT_NE(Settings().find("Main_X="), std::string::npos) << Settings();
+  }
+}
+
 }  // namespace

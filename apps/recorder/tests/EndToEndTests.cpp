@@ -378,6 +378,25 @@ TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEnds
   }
 }
 
+// Window places in a configuration far outside any screen (the largest and
+// the smallest 32-bit numbers, as a damaged or hand-edited file holds them):
+// the program starts, shows its window and closes as usual.
+TEST_F(RecorderProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
+  for (const char* value : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(value);
+    fs::create_directories(fs::path(ConfigFile("Strommel2.cfg")).parent_path());
+    std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary)
+        << "[Strommel]\r\nMainFormLeft=" << value << "\r\nMainFormTop=" << value << "\r\nShowFormLeft=" << value
+        << "\r\nShowFormTop=" << value << "\r\nShowFormWidth=" << value << "\r\nShowFormHeight=" << value
+        << "\r\nShowFormVisible=true\r\n";
+    Start("png " + dir_ + "/window.png\nclose\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(Stderr().find("runtime error"), std::string::npos) << Stderr();
+    EXPECT_TRUE(fs::exists(dir_ + "/window.png"));
+    EXPECT_NE(Settings().find("MainFormLeft="), std::string::npos) << Settings();
+  }
+}
+
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
   Start("close\n", {"--record", "now"});
   EXPECT_EQ(Wait(), 1) << Stderr();

@@ -358,4 +358,25 @@ TEST_F(WorkstationProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
   EXPECT_TRUE(fs::is_directory(configFile_));
 }
 
+// Window places in a configuration far outside any screen (the largest and
+// the smallest 32-bit numbers, as a damaged or hand-edited file holds them):
+// the program starts, shows its window and closes as usual.
+TEST_F(WorkstationProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
+  for (const char* value : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(value);
+    fs::create_directories(fs::path(configFile_).parent_path());
+    std::ofstream settings(configFile_, std::ios::binary);
+    settings << "[Application]\r\nParametersFormVisible=1\r\nMarkersFormVisible=1\r\n";
+    for (const char* section : {"MainWindow", "ParametersForm", "MarkersForm", "SettingsForm"}) {
+      settings << "[" << section << "]\r\n";
+      for (const char* key : {"Left", "Top", "Width", "Height"}) settings << key << "=" << value << "\r\n";
+    }
+    settings.close();
+    auto run = Start("png " + dir_ + "/window.png\nclick MainWindowForm.ButtonSetup\nclose\n");
+    EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+    EXPECT_EQ(Stderr().find("runtime error"), std::string::npos) << Stderr();
+    EXPECT_TRUE(fs::exists(dir_ + "/window.png"));
+  }
+}
+
 }  // namespace

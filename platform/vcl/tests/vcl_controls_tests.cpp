@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <typeinfo>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -387,6 +389,84 @@ TEST_F(Controls, PictureOfBarsPagesAndGauge) {
     navy = std::max(navy, run);
   }
   EXPECT_NEAR(navy, 0.6 * 196, 4) << "60 % of the gauge inside its frame";
+}
+
+// A disabled label, edit, list, button, check box and panel looks disabled as
+// the platform draws it, whatever its font's colour: the enabled one of a pair
+// shows its text in the font's colour, the disabled one never does.
+TEST_F(Controls, DisabledControlsShowThePlatformsDisabledLook) {
+  const TColor fontColour = clRed;
+  std::vector<std::pair<TControl*, TControl*>> pairs;
+  const auto place = [&](auto* enabled, auto* disabled, int top, int height) {
+    enabled->SetBounds(8, top, 150, height);
+    disabled->SetBounds(200, top, 150, height);
+    for (TControl* c : {static_cast<TControl*>(enabled), static_cast<TControl*>(disabled)}) {
+      c->Font()->SetColor(fontColour);
+      c->Font()->SetSize(12);
+    }
+    disabled->SetEnabled(false);
+    pairs.emplace_back(enabled, disabled);
+  };
+  {
+    auto* a = Add<TLabel>();
+    auto* b = Add<TLabel>();
+    for (TLabel* l : {a, b}) {
+      l->SetAutoSize(false);
+      l->SetCaption("Label WWW");
+    }
+    place(a, b, 8, 24);
+  }
+  {
+    auto* a = Add<TEdit>();
+    auto* b = Add<TEdit>();
+    for (TEdit* e : {a, b}) e->SetText("Edit WWW");
+    place(a, b, 40, 26);
+  }
+  {
+    auto* a = Add<TListBox>();
+    auto* b = Add<TListBox>();
+    for (TListBox* l : {a, b}) l->Items()->SetCommaText("WWW,MMM");
+    place(a, b, 74, 50);
+  }
+  {
+    auto* a = Add<TButton>();
+    auto* b = Add<TButton>();
+    for (TButton* x : {a, b}) x->SetCaption("Button WWW");
+    place(a, b, 132, 28);
+  }
+  {
+    auto* a = Add<TCheckBox>();
+    auto* b = Add<TCheckBox>();
+    for (TCheckBox* x : {a, b}) x->SetCaption("Check WWW");
+    place(a, b, 168, 24);
+  }
+  {
+    auto* a = Add<TPanel>();
+    auto* b = Add<TPanel>();
+    for (TPanel* x : {a, b}) x->SetCaption("Panel WWW");
+    place(a, b, 200, 40);
+  }
+  form->Show();
+  Application->ProcessMessages();
+  auto dir = std::filesystem::path(std::getenv("QOR_BUILD_DIR") ? std::getenv("QOR_BUILD_DIR") : ".");
+  ASSERT_TRUE(form->SaveToPng((dir / "vcl_disabled_look.png").string()));
+
+  const QRgb red = qRgb(255, 0, 0);
+  const auto redPixels = [red](TControl* c) {
+    const QImage image = c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == red;
+    return n;
+  };
+  for (const auto& [enabled, disabled] : pairs) {
+    SCOPED_TRACE(typeid(*enabled).name());
+    EXPECT_GT(redPixels(enabled), 20) << "the enabled one shows its text in the font's colour";
+    EXPECT_EQ(redPixels(disabled), 0) << "the disabled one does not";
+  }
+  // Enabled again, a control takes its font's colour back.
+  pairs[0].second->SetEnabled(true);
+  EXPECT_GT(redPixels(pairs[0].second), 20);
 }
 
 }  // namespace
