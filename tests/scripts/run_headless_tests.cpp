@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,20 +52,35 @@ class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
     fs::remove_all(root_, ec);
   }
 
-  void Start(const std::string& program) {
+  // `more`: further variables of the run's environment.
+  void Start(const std::string& program, const std::map<std::string, std::string>& more = {}) {
     const char* source = std::getenv("QOR_SOURCE_DIR");
     const char* build = std::getenv("QOR_BUILD_DIR");
     ASSERT_TRUE(source && build);
     run_ = std::make_unique<qortest::ProgramRun>();
+    std::map<std::string, std::string> environment = {{"QOR_REGISTRY_DIR", root_ + "/registry"},
+                                                      {"QOR_SIMBOARD_CONTROL", root_ + "/control.txt"},
+                                                      {"QOR_RUN_BUILD_DIR", build},
+                                                      {"QOR_RUN_PICTURE_DIR", root_},
+                                                      {"XDG_CONFIG_HOME", root_ + "/config"}};
+    for (const auto& [name, value] : more) environment[name] = value;
     // A process group of its own, as a terminal gives a command: whatever it starts is found by it.
-    ASSERT_TRUE(run_->Start({"/bin/bash", std::string(source) + "/scripts/run", program},
-                            {{"QOR_REGISTRY_DIR", root_ + "/registry"},
-                             {"QOR_SIMBOARD_CONTROL", root_ + "/control.txt"},
-                             {"QOR_RUN_BUILD_DIR", build},
-                             {"QOR_RUN_PICTURE_DIR", root_},
-                             {"XDG_CONFIG_HOME", root_ + "/config"}},
-                            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, root_ + "/stdout.txt",
-                            root_ + "/stderr.txt", true));
+    // Without a runtime folder, as on a machine where nobody has logged in.
+    ASSERT_TRUE(run_->Start({"/bin/bash", std::string(source) + "/scripts/run", program}, environment,
+                            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"},
+                            root_ + "/stdout.txt", root_ + "/stderr.txt", true));
+  }
+  // What the run wrote to stderr that is the virtual screen's or the
+  // toolkit's noise.
+  std::string Noise() const {
+    std::string noise;
+    std::istringstream in(ReadFile(root_ + "/stderr.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("This plugin does not support") != std::string::npos ||
+          line.find("XDG_RUNTIME_DIR") != std::string::npos)
+        noise += line + "\n";
+    }
+    return noise;
   }
 
   std::string root_;
@@ -72,8 +89,9 @@ class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
 
 TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram) {
   const Program& program = GetParam();
-  Start(program.name);
   const std::string picture = root_ + "/" + program.name + ".png";
+  fs::remove(picture);
+  Start(program.name);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!fs::exists(picture) && std::chrono::steady_clock::now() < end && run_->Running())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -99,6 +117,35 @@ TEST_P(RunWithoutDisplay, TheMainWindowIsSavedAsAPictureAndCtrlCClosesTheProgram
   errno = 0;
   EXPECT_EQ(kill(-group, 0), -1);
   EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
+  EXPECT_EQ(Noise(), "");
+}
+
+// SIGTERM to the script alone reaches the program, which closes as a user
+// would; the program's own messages and its exit status come through.
+TEST_P(RunWithoutDisplay, SigtermToTheRunClosesTheProgramAndItsOwnMessagesComeThrough) {
+  const Program& program = GetParam();
+  std::ofstream(root_ + "/script.txt") << "click Main.NoSuchControl\n";
+  Start(program.name, {{"QOR_RUN_SCRIPT", root_ + "/script.txt"}});
+  EXPECT_EQ(run_->Wait(std::chrono::seconds(90)), 3) << ReadFile(root_ + "/stderr.txt");
+  const std::string errors = ReadFile(root_ + "/stderr.txt");
+  EXPECT_NE(errors.find(program.name + ": run script " + root_ + "/script.txt:1: click Main.NoSuchControl"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(Noise(), "");
+
+  const std::string picture = root_ + "/" + program.name + ".png";
+  fs::remove(picture);
+  Start(program.name);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!fs::exists(picture) && std::chrono::steady_clock::now() < end && run_->Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(picture)) << ReadFile(root_ + "/stderr.txt");
+  kill(run_->Pid(), SIGTERM);
+  EXPECT_EQ(run_->Wait(std::chrono::seconds(30)), 0) << ReadFile(root_ + "/stderr.txt");
+  errno = 0;
+  EXPECT_EQ(kill(-run_->Pid(), 0), -1);
+  EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
+  EXPECT_EQ(Noise(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay,
