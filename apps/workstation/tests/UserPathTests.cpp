@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,7 @@ TEST_F(UserPath, AFailedReconnectionClosesWithOkAndTheNoticeSpeaksTheLanguage) {
     shown.push_back(Line(1));
     captions.push_back(FormHotPlug->Caption());
     gauge = FormHotPlug->CGauge1->Visible();
+    EXPECT_TRUE(FormHotPlug->SaveToPng("vandrel-hotplug-ru-" + std::to_string(shown.size()) + ".png"));
     UserClick(FormHotPlug->Button1);
   });
   Check();
@@ -326,6 +329,29 @@ TEST_F(UserPath, OpeningShowsTheRecordedRangeAndRateInTheUsersNotation) {
   // The list's range becomes the view's range.
   UserClick(form->SettingsWindow->ButtonSetAxis);
   EXPECT_DOUBLE_EQ(form->InputRange, std::stod(FormatNumberPicture(proposal.range, "###0.###", '.')));
+
+  // A description with fractions: both come in the user's notation.
+  {
+    std::ifstream in(root_ + "/rec.dat.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), edited;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("SamplingRatePerChannel=", 0) == 0) line = "SamplingRatePerChannel=1234.5\r";
+      if (line.rfind("MaxInputRange=", 0) == 0) line = "MaxInputRange=2.048\r";
+      edited += line + "\n";
+    }
+    in.close();
+    std::ofstream(root_ + "/rec.dat.txt", std::ios::binary) << edited;
+  }
+  Open(root_ + "/rec.dat", [&](TOpenDataWindowForm* w) {
+    shownRange = w->ComboBoxRange->Text();
+    shownRate = w->Edit2->Text();
+    EXPECT_TRUE(w->SaveToPng("vandrel-opendata-comma.png"));
+  });
+  EXPECT_EQ(shownRate, "1234,5");
+  EXPECT_EQ(shownRange, "2,048");
+  EXPECT_EQ(form->SettingsWindow->ComboBoxSencivity->Items()->Strings(0), "2,048");
+  EXPECT_FLOAT_EQ(form->Frequency, 1234.5f);
 
   // A range that is no number: the list keeps its first item chosen and the box says "1,0".
   form->OpenDataWindow->ComboBoxRange->SetText("abc");
