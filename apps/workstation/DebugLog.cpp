@@ -151,6 +151,11 @@ void DebugLog::RegisterReceiver(IQorDevice* device) {
   device->Get(QOR_GET_SET_DEBUG_RECEIVER, &record);
 }
 
+void DebugLog::DropDevice() {
+  std::lock_guard<std::mutex> hold(lock_);
+  device_ = nullptr;
+}
+
 void DebugLog::SetKind(std::uint32_t kind, bool on) {
   LogMessage message{kind, Now(), KindSwitchText(kind, on)};
   IQorDevice* device;

@@ -104,6 +104,9 @@ class DebugLog final : public IQorDebug {
   // Registers the receiver with the kinds (nothing for a null device); the
   // device is kept for later registrations and the reset.
   void RegisterReceiver(IQorDevice* device);
+  // Forgets the device (its driver is about to be unloaded): the kind boxes
+  // and "Reset Device" call nothing until a device is registered again.
+  void DropDevice();
   // A kind box: sets or clears its flag, registers again and queues the
   // box's message of that kind.
   void SetKind(std::uint32_t kind, bool on);

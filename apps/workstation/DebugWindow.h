@@ -44,6 +44,8 @@ class TDebugWindowForm : public TForm {
   DebugLog& Log() { return log_; }
   // Registers the receiver with a freshly connected device (nothing for null).
   void RegisterReceiver(IQorDevice* device);
+  // Forgets the registered device before its driver is unloaded.
+  void DropDevice() { log_.DropDevice(); }
   // Starts the log-writer thread; the main window does it last at start-up.
   void StartWriter();
 

@@ -1,16 +1,19 @@
 #include "apps/workstation/MainWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "apps/workstation/AboutWindow.h"
 #include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/Gains.h"
 #include "apps/workstation/MarkersWindow.h"
 #include "apps/workstation/OpenDataWindow.h"
+#include "apps/workstation/ToolBarPictures.h"
 #include "apps/workstation/ParamWindow.h"
 #include "apps/workstation/WorkstationPaths.h"
 #include "platform/vcl/FormBuilder.h"
@@ -163,6 +166,13 @@ void TMainWindowForm::BuildControls() {
 
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
+  PutToolBarPictures();
+  // The block's own Save: an existing recording is replaced only when the user says so.
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->SetName("SaveDialog1");
+  SaveDialog1->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofEnableSizing});
+  SaveDialog1->SetFilter("RAW normalized (*.dat)|*.dat|");
+  SaveDialog1->SetDefaultExt("dat");
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->SetName("SaveDialog2");
   SaveDialog2->SetFilter("Bitmap (*.bmp)|*.bmp");
@@ -208,6 +218,46 @@ void TMainWindowForm::BuildToolBar3() {
   TBFader = ToolButton(this, ToolBar3, "TBFader", x, 30, "0%", "Fading rate|Graphics' fading rate");
   ToolButtonCursorOnOff = ToolButton(this, ToolBar3, "ToolButtonCursorOnOff", x, 24, "+",
                                      "Cursor ON/OFF | Cursor work area ON/OFF", 57);
+}
+
+void TMainWindowForm::PutToolBarPictures() {
+  // The image list: the software synchronisation's modes (0-2), the channel badge (3, drawn by
+  // the badge) and the badge's roles (4-6).
+  ImageList1->Clear();
+  for (ToolPicture p : {ToolPicture::SoftSyncSingle, ToolPicture::SoftSyncTogether, ToolPicture::SoftSyncSeparate,
+                        ToolPicture::About /* the badge's place */, ToolPicture::RoleSync, ToolPicture::RoleDrag,
+                        ToolPicture::RoleDisplay}) {
+    TBitmap picture;
+    DrawToolPicture(p, picture);
+    ImageList1->AddMasked(&picture, kToolPictureBackground);
+  }
+  const std::pair<TSpeedButton*, ToolPicture> own[] = {
+      {ToolButtonAbout, ToolPicture::About},         {TBSavePic2Clpbrd, ToolPicture::CopyPicture},
+      {TBSavePic2File, ToolPicture::SavePicture},    {SpdBtnSyncFront, ToolPicture::EdgeRising},
+      {SpdBtnSyncDecl, ToolPicture::EdgeFalling},    {SpdBtnSetLvl, ToolPicture::Level},
+      {TBSoftSyncSnc, ToolPicture::SoftSyncCount},   {SpeedButtonFFT, ToolPicture::Spectrum},
+      {SpdBtnDrag, ToolPicture::Drag},               {SpdBtnDragAll, ToolPicture::DragAll},
+      {SpeedButton5, ToolPicture::Split},            {SpdBtnZero, ToolPicture::Centre},
+      {SpeedButton1, ToolPicture::Points},           {SpdBtnHiQuol, ToolPicture::Antialiasing},
+      {TBFader, ToolPicture::Fading},                {ToolButtonCursorOnOff, ToolPicture::Cursor}};
+  for (const auto& [button, p] : own) {
+    button->SetCaption("");
+    DrawToolPicture(p, *button->Glyph());
+    button->GlyphChanged();
+  }
+  ShowToolImage(TBSoftSyncMode, std::clamp(SoftSyncMode, 0, 2));
+  ShowToolImage(TBChanType, 4 + std::clamp(ChannelRole, 0, 2));
+}
+
+void TMainWindowForm::ShowToolImage(TSpeedButton* button, int index) {
+  // The list's pictures, drawn again on the button with their own background.
+  static const ToolPicture kImages[7] = {ToolPicture::SoftSyncSingle, ToolPicture::SoftSyncTogether,
+                                         ToolPicture::SoftSyncSeparate, ToolPicture::About, ToolPicture::RoleSync,
+                                         ToolPicture::RoleDrag, ToolPicture::RoleDisplay};
+  if (index < 0 || index >= 7 || index == 3) return;
+  button->SetCaption("");
+  DrawToolPicture(kImages[index], *button->Glyph());
+  button->GlyphChanged();
 }
 
 void TMainWindowForm::BuildMenus() {
@@ -735,7 +785,8 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   }
   // 6.
   closeSteps.push_back(6);
-  if (LampTimer != 0) KillTimer(nullptr, LampTimer);
+  // The lamp timer is the window's own (its identifier is kLampTimerId).
+  if (LampTimer != 0) KillTimer(Handle(), kLampTimerId);
   LampTimer = 0;
   KillTimer(Handle(), kHotPlugTimerId);
   HotPlugTimer = 0;
@@ -761,8 +812,7 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   // 10.
   closeSteps.push_back(10);
   Acquisition->SetDevice(nullptr);
-  DriverClient->Unload();
-  CurrentDevice = nullptr;
+  UnloadDrivers();
   // 11.
   closeSteps.push_back(11);
   delete DebugWindow;

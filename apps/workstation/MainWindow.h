@@ -139,6 +139,7 @@ class TMainWindowForm : public TForm, public SettingsHost {
   TPopupMenu* PopupMenu3;
   TPopupMenu* PopupMenu4;
   TImageList* ImageList1;
+  TSaveDialog* SaveDialog1;  // Save of a block
   TSaveDialog* SaveDialog2;
   TOpenDialog* OpenDialog1;
 
@@ -244,6 +245,9 @@ class TMainWindowForm : public TForm, public SettingsHost {
   QorInitDMA InitDMA;
   BlockProcessor Processor;         // statistics, the view output and the work buffers
   std::uint32_t LoadDriver();
+  // Unloads the drivers; the debug receiver forgets the device first, so that nothing calls a
+  // driver that is gone.
+  void UnloadDrivers();
   std::uint32_t ConnectSelectedBase();
   void StartHotPlugTimer();
   void CheckHotPlug();
@@ -347,6 +351,7 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void Offset1Change(TObject* Sender);
   void CBDifferentialClick(TObject* Sender);
   void CBExtFreqClick(TObject* Sender);
+  void CheckBoxPackClick(TObject* Sender);
   void SpeedButtonBirstFreqClick(TObject* Sender);
   void CheckBoxUseMultClick(TObject* Sender);
   void PacketSizeChange(TObject* Sender);
@@ -473,7 +478,7 @@ class TMainWindowForm : public TForm, public SettingsHost {
   // Stay-on-top flags by the satellite windows' tags: 0 settings, 1 markers, 2 parameters.
   std::array<bool, 3> StayOnTop{};
   TForm* PopupWindow = nullptr;  // the satellite window the pop-up menu opened over
-  std::uint8_t CalculateParameters = 1;  // the info view is on ("Calculate")
+  std::uint8_t CalculateParameters = 0;  // the info view is on ("Calculate")
   // The last configuration read; keys the window holds no state of are written back from it.
   WorkstationConfiguration StoredConfiguration;
   void ConnectConfigurationParts();
@@ -521,6 +526,10 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void PictureStatus(const std::string& english, const std::string& russian);
   void BuildControls();
   void BuildToolBar3();
+  // The tool bar's pictures and the image list of the mode and role pictures.
+  void PutToolBarPictures();
+  // Image `index` of ImageList1 on the button.
+  void ShowToolImage(TSpeedButton* button, int index);
   void BuildMenus();
   void ConnectEvents();
   bool CreateWindows();

@@ -248,7 +248,7 @@ std::uint32_t TMainWindowForm::ReadConfiguration(const char16_t* path) {
   if (Config == nullptr) return QOR_API_DLL_NOTLOADED;
   const std::string file = win32::Utf16ToUtf8(path != nullptr ? std::u16string(path) : ConfigPath);
   WorkstationConfiguration defaults;
-  defaults.MultiFreqMode = StoredConfiguration.MultiFreqMode;
+  defaults.MultiFreqMode = FrequencyMode;  // a file without the key keeps the current mode
   defaults.MarkersForm = BoundsOf(FormMarkersWindow);
   defaults.FrequencyFrame = DeviceInfo.maxFrequency;
   WorkstationConfiguration values;
@@ -280,6 +280,7 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
     Place(DebugWindow, DebugWindowBounds(s->Top(), s->Width(), s->Height(), GetSystemMetrics(SM_CXSCREEN)));
   // 6. The info view.
   s->CheckBoxIVCalc->SetChecked(v.CalculateParameters);
+  CalculateParameters = s->CheckBoxIVCalc->Checked() ? 1 : 0;
   s->RadioGroupShowAt->SetItemIndex(v.WhereToShowParameters != 0 ? 1 : 0);
   Invalidate();
   if (v.WhereToShowParameters != 0 && ParamWindow != nullptr) ParamWindow->Show();
@@ -313,6 +314,7 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   FormMarkersWindow->SetVisible(v.MarkersFormVisible);
   // 12. The info view again, with the parameter window's columns.
   s->CheckBoxIVCalc->SetChecked(v.CalculateParameters);
+  CalculateParameters = s->CheckBoxIVCalc->Checked() ? 1 : 0;
   s->RadioGroupShowAt->SetItemIndex(v.WhereToShowParameters);
   if (ParamWindow != nullptr) {
     ParamWindow->ColumnCount = std::max(1, v.ParametersColumnsNumber);
@@ -348,7 +350,7 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   if (v.FrameFreqMode && s->CheckBoxPack->Enabled()) s->CheckBoxPack->SetChecked(true);
   StoredConfiguration.FrequencyFrame = v.FrequencyFrame;
   FrameFrequency = static_cast<float>(v.FrequencyFrame);
-  if (s->CheckBoxPack->OnClick) s->CheckBoxPack->OnClick(s->CheckBoxPack);
+  CheckBoxPackClick(s->CheckBoxPack);
   if (v.ExternalStart && s->CBExtStart->Enabled()) s->CBExtStart->SetChecked(true);
   Threshold = v.Threshold;
   s->EditSyncLevel->SetText(std::to_string(v.Threshold));
@@ -591,6 +593,9 @@ void TMainWindowForm::RadioGroupShowAtClick(TObject*) { Repaint(); }
 void TMainWindowForm::ParamColumnsChange(TObject*) {
   if (ParamWindow == nullptr) return;
   ParamWindow->ColumnCount = ParamWindow->ComboBox1->ItemIndex() + 1;
+  // The window's picture in the new columns at once, not at the next block.
+  if (CalculateParameters != 0 && DataValid != 0 && SettingsWindow->RadioGroupShowAt->ItemIndex() == 1)
+    UpdateParamWindow();
   Invalidate();
 }
 

@@ -96,6 +96,7 @@ void TMainWindowForm::ConnectParameterControls() {
   s->EditOfs1->OnChange = vcl::Handler(this, &TMainWindowForm::Offset1Change);
   s->CBDifferential->OnClick = vcl::Handler(this, &TMainWindowForm::CBDifferentialClick);
   s->CBExtFreq->OnClick = vcl::Handler(this, &TMainWindowForm::CBExtFreqClick);
+  s->CheckBoxPack->OnClick = vcl::Handler(this, &TMainWindowForm::CheckBoxPackClick);
   s->SpeedButtonBirstFreq->OnClick = vcl::Handler(this, &TMainWindowForm::SpeedButtonBirstFreqClick);
   s->CheckBoxUseMult->OnClick = vcl::Handler(this, &TMainWindowForm::CheckBoxUseMultClick);
   s->ComboBoxPacketSizeList->OnChange = vcl::Handler(this, &TMainWindowForm::PacketSizeChange);
@@ -291,6 +292,14 @@ void TMainWindowForm::ComboBoxFreqChange(TObject*) {
   if (!(rate > 0.0)) return;
   TypedRate = static_cast<float>(DeviceInfo.frequencyList.Length() > 0 ? rate - 0.1 : rate);
   TrackBarFreqChange(nullptr);
+}
+
+void TMainWindowForm::CheckBoxPackClick(TObject*) {
+  TSettingsWindowForm* s = SettingsWindow;
+  s->SpeedButtonBirstFreq->SetEnabled(s->CheckBoxPack->Checked());
+  // A running acquisition goes on in the new frame mode (not while the controls are being reset
+  // for a board).
+  if (Running != 0 && ReconfigureBusy == 0) TrackBarFreqChange(nullptr);
 }
 
 void TMainWindowForm::CBExtFreqClick(TObject*) {

@@ -13,9 +13,11 @@
 #include "apps/workstation/ChannelSelection.h"
 #include "apps/workstation/DebugWindow.h"
 #include "apps/workstation/HotPlug.h"
+#include "apps/workstation/LanguageTable.h"
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/SiNumbers.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinString.h"
 #include "platform/win32/WinSync.h"
 #include "platform/win32/WinTime.h"
@@ -52,6 +54,12 @@ void TMainWindowForm::ShowStatus(const std::string& english, const std::string& 
 }
 
 // ----- the device road -----
+
+void TMainWindowForm::UnloadDrivers() {
+  if (DebugWindow != nullptr) DebugWindow->DropDevice();
+  DriverClient->Unload();
+  CurrentDevice = nullptr;
+}
 
 std::uint32_t TMainWindowForm::LoadDriver() {
   CurrentDevice = nullptr;
@@ -109,8 +117,7 @@ void BeginDeviceChange(TMainWindowForm& w, bool unloadDrivers) {
     w.StopDevice();
     w.Acquisition->SetDevice(nullptr);
     if (unloadDrivers) {
-      w.DriverClient->Unload();
-      w.CurrentDevice = nullptr;
+      w.UnloadDrivers();
     }
   }
   w.Connected = 0;
@@ -159,6 +166,10 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
   if (fromDeviceChange) {
     w.SetTrackBarsFromValues(static_cast<float>(w.DeviceInfo.maxFrequency), w.DeviceInfo.sizeList[0]);
     w.TrackBarSizeChange(nullptr);
+  } else {
+    // Another board of the same driver: the next change of either track bar applies even an
+    // unchanged position.
+    w.LastRatePosition = w.LastSizePosition = -1;
   }
   if (!w.DeviceInfo.hasSynchroChannels) w.UpdateRateTrackBarRange(w.ChannelSelection->CountSelected());
   w.Acquisition->SetDevice(w.CurrentDevice);
@@ -171,8 +182,7 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
 
 void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
   BeginDeviceChange(*this, true);
-  DriverClient->Unload();
-  CurrentDevice = nullptr;
+  UnloadDrivers();
   const std::uint32_t code = LoadDriver();
   if (code != 0 || CurrentDevice == nullptr) {
     CurrentDevice = nullptr;
@@ -234,7 +244,13 @@ void TMainWindowForm::CheckHotPlug() {
     return;
   }
   if (!Connected && a != 0) return;
-  if (FormHotPlug == nullptr) FormHotPlug = new TFormHotPlug(Application);
+  if (FormHotPlug == nullptr) {
+    FormHotPlug = new TFormHotPlug(Application);
+    // Made after the language was applied: its caption follows the language now.
+    for (const LanguageRow& row : LanguageRows())
+      if (row.window == TextWindow::HotPlug && row.control == nullptr && row.property == TextProperty::Caption)
+        if (const char* text = Language == 1 ? row.russian : row.english; text != nullptr) FormHotPlug->SetCaption(text);
+  }
   TFormHotPlug* notice = FormHotPlug;
   const bool ru = Language == 1;
   if (Connected) {
@@ -259,8 +275,11 @@ void TMainWindowForm::CheckHotPlug() {
     }
     return;
   }
-  // The board is back.
+  // The board is back. While the user still has the notice of the disconnection open, its
+  // texts change in place (its gauge or its Ok closes it); else the progress text is shown
+  // while the board connects, and the outcome in a modal notice of its own.
   Connected = 1;
+  const bool userNotice = notice->Modal();
   notice->Timer2->SetEnabled(false);
   notice->ClearTexts();
   notice->SetFirstText(ru ? "Идет инициализация устройства..." : "Device initialization in progress...");
@@ -269,20 +288,27 @@ void TMainWindowForm::CheckHotPlug() {
   notice->Repaint();
   if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
   HotPlugTimer = 0;
+  // The outcome: only a modal notice is closed by its gauge and its Ok.
+  const auto showOutcome = [&](bool countdown) {
+    if (!userNotice && notice->Showing() && !notice->Modal()) notice->Hide();
+    if (countdown)
+      notice->StartCountdown();
+    else
+      notice->StopCountdown();
+    if (!notice->Modal()) notice->ShowModal();
+  };
   if (ConnectSelectedBase() != 0) {
     notice->ClearTexts();
     notice->SetFirstText(ru ? "Не удалось инициализировать" : "Failed to initialize");
     notice->SetSecondText(ru ? "заново подключенное устройство" : "reconnected device");
-    notice->StopCountdown();
-    if (!notice->Showing()) notice->ShowModal();
+    showOutcome(false);
     return;
   }
   StartHotPlugTimer();
   TrackBarFreqChange(nullptr);
   notice->ClearTexts();
   notice->SetFirstText(ru ? "Устройство снова подключено" : "Device is connected now");
-  notice->StartCountdown();
-  if (!notice->Showing()) notice->ShowModal();
+  showOutcome(true);
   if (RestartMark) ButtonRunClick(nullptr);
 }
 
@@ -553,10 +579,13 @@ void TMainWindowForm::ReadyLampTimerProc(HWND window, UINT, UINT_PTR id, DWORD) 
 
 void TMainWindowForm::ShowSizeAndRate(std::uint32_t size, float rate) {
   GroupBoxSize->SetCaption(SizeCaption(size, Language));
-  if (rate != 0.0f) GroupBoxFreq->SetCaption(RateCaption(rate, FrequencyMode, Language));
+  // A rate of 0 (a size change alone) leaves the rate shown, and kept, as it was.
+  if (rate != 0.0f) {
+    GroupBoxFreq->SetCaption(RateCaption(rate, FrequencyMode, Language));
+    ShownRate = rate;
+  }
   GroupBoxSize->Repaint();
   GroupBoxFreq->Repaint();
-  ShownRate = rate;
 }
 
 // ----- block processing -----
@@ -617,10 +646,8 @@ bool TMainWindowForm::ProcessBlock() {
 
 void TMainWindowForm::SetAxisClick(TObject*) {
   TSettingsWindowForm* s = SettingsWindow;
-  const std::string text = s->ComboBoxSencivity->Text();
-  char* end = nullptr;
-  const double typed = std::strtod(text.c_str(), &end);
-  InputRange = end != text.c_str() ? typed : DeviceInfo.inputRange;
+  double typed = 0.0;
+  InputRange = win32::TryStrToFloat(s->ComboBoxSencivity->Text(), typed) ? typed : DeviceInfo.inputRange;
   const int scale = s->RadioGroupYScale->ItemIndex();
   if (scale != 0) YFullScale = scale == 2 ? InputRange * 1000.0 : InputRange;
   Invalidate();

@@ -393,7 +393,13 @@ void TMainWindowForm::EdgeButtonClick(TSpeedButton* button, bool rising) {
   HardwareSync = button->Down() ? 1 : 0;
   TSettingsWindowForm* s = SettingsWindow;
   if (!button->Down() && s->CheckBoxUseMult->Checked()) {
-    s->CheckBoxUseMult->SetChecked(false);
+    {
+      // Unchecked here; the multi-record switch runs once, after the box.
+      const TNotifyEvent handler = s->CheckBoxUseMult->OnClick;
+      s->CheckBoxUseMult->OnClick = nullptr;
+      s->CheckBoxUseMult->SetChecked(false);
+      s->CheckBoxUseMult->OnClick = handler;
+    }
     s->ComboBoxPacketSizeList->SetEnabled(false);
     s->EditPacketNumber->SetEnabled(false);
     s->ButtonPacketNumber->SetEnabled(false);
@@ -403,7 +409,7 @@ void TMainWindowForm::EdgeButtonClick(TSpeedButton* button, bool rising) {
     else
       Application->MessageBox("Multirecord mode off, because synhro off.\nCurrent mode not supported.", "Attention",
                               MB_OK);
-    PacketSizeChange(nullptr);
+    CheckBoxUseMultClick(nullptr);
   }
   TriggerMarker.flags = HardwareSync != 0 || SetLevelMode != 0 ? kTriggerMarkerFlags : 0;
   TrackBarFreqChange(nullptr);
@@ -501,8 +507,7 @@ void TMainWindowForm::TBSoftSyncSncClick(TObject*) {
 
 void TMainWindowForm::SetSoftSyncMode(int mode) {
   SoftSyncMode = mode;
-  static const char* const kCaptions[3] = {"S1", "S2", "S3"};
-  TBSoftSyncMode->SetCaption(kCaptions[std::clamp(mode, 0, 2)]);
+  ShowToolImage(TBSoftSyncMode, std::clamp(mode, 0, 2));  // the mode's picture
   for (int i = 0; i < PopupMenu2->Items()->Count(); ++i)
     PopupMenu2->Items()->Items(i)->SetChecked(PopupMenu2->Items()->Items(i)->Tag() == mode);
   TrackBarFreqChange(nullptr);
@@ -528,8 +533,7 @@ int& TMainWindowForm::RoleChannel() {
 }
 
 void TMainWindowForm::ShowChannelRole() {
-  static const char* const kRoles[3] = {"Sy", "Dr", "Di"};
-  TBChanType->SetCaption(kRoles[std::clamp(ChannelRole, 0, 2)]);
+  ShowToolImage(TBChanType, 4 + std::clamp(ChannelRole, 0, 2));  // the role's picture
   TBChanType->SetTag(4 + ChannelRole);
   for (int i = 0; i < PopupMenu4->Items()->Count(); ++i)
     PopupMenu4->Items()->Items(i)->SetChecked(PopupMenu4->Items()->Items(i)->Tag() == ChannelRole);

@@ -115,6 +115,7 @@ void TMainWindowForm::UpdateParamWindow() {
 }
 
 void TMainWindowForm::ShowFps() {
+  Fps.averaging = FrameAveraging;
   StatusBar1->Panels()->Items(0)->SetText(FpsText(Fps, win32::DecimalSeparator()));
   StatusBar1->Repaint();
 }
@@ -228,6 +229,7 @@ void TMainWindowForm::FormPaint(TObject*) {
     _clearfp();
     ShowSpectrumMarkerValues(spectrum, v.drawPoints, PlotRanges, markers[2], markers, v.drawChannels);
   }
+  Fps.averaging = FrameAveraging;  // F11 and F12 change it
   if (ShowFpsOn && Fps.Painted(paintStart, GetTickCount())) ShowFps();
   const bool infoView = CalculateParameters != 0 && DataValid != 0;
   const bool infoOnPlot = infoView && SettingsWindow->RadioGroupShowAt->ItemIndex() != 1;
@@ -326,10 +328,9 @@ void TMainWindowForm::BitBtnSaveClick(TObject*) {
     Application->MessageBox(RecordingMessage(RecordingText::NoValidData, Language), MessageBoxCaption, MB_ICONINFORMATION);
     return;
   }
-  TSaveDialog* dialog = SettingsWindow->SaveDialog1;
-  if (!dialog->Execute()) return;
+  if (!SaveDialog1->Execute()) return;
   Repaint();
-  SaveBlock(dialog->FileName());
+  SaveBlock(SaveDialog1->FileName());
 }
 
 void TMainWindowForm::OpenDataClick(TObject*) {
@@ -344,8 +345,7 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   if (CurrentDevice != nullptr) {
     StopDevice();
     Acquisition->SetDevice(nullptr);
-    DriverClient->Unload();
-    CurrentDevice = nullptr;
+    UnloadDrivers();
     Connected = 0;
     if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
     HotPlugTimer = 0;
@@ -358,6 +358,9 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
       return;
     case ReadStatus::CannotRead:
       Application->MessageBox(RecordingMessage(RecordingText::CannotRead, Language), MessageBoxCaption, MB_ICONERROR);
+      return;
+    case ReadStatus::TooLarge:
+      Application->MessageBox(RecordingMessage(RecordingText::TooLarge, Language), MessageBoxCaption, MB_ICONERROR);
       return;
     case ReadStatus::Ok:
       break;
@@ -380,12 +383,13 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
     return;
   }
   w->Edit1->SetText(std::to_string(proposal.channels));
-  w->Edit2->SetText(FormatNumberPicture(proposal.rate, "###0.###", '.'));
+  const char separator = win32::DecimalSeparator();
+  w->Edit2->SetText(FormatNumberPicture(proposal.rate, "###0.###", separator));
   w->UpDownBitNumber->SetPosition(proposal.bits);
   w->EditBitNumber->SetText(std::to_string(proposal.bits));
   w->UpDownShift->SetPosition(proposal.shift);
   w->EditShift->SetText(std::to_string(proposal.shift));
-  w->ComboBoxRange->SetText(FormatNumberPicture(proposal.range, "###0.###", '.'));
+  w->ComboBoxRange->SetText(FormatNumberPicture(proposal.range, "###0.###", separator));
   w->IsSignedBox->SetChecked(proposal.isSigned);
   w->IsSignedBox->SetCaption(Language == 1 ? "Знаковые" : "Signed");
   if (w->ShowModal() != mrOk) return;
@@ -425,6 +429,9 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   SettingsWindow->RefreshChannelLists();
   ConvertRecordingSamples(SampleBuffer.data, std::size_t{frames} * n, InfoFile->analogDataBits, InfoFile->analogDataLSB,
                           isSigned);
+  // The per-channel marker state of the view belongs to the block it was set on.
+  ChannelOffsets.fill(0.0);
+  ChannelLevels.fill(0.0);
   DataValid = 1;
   if (ProcessBlock()) {
     InvalidatePlot();
@@ -477,6 +484,21 @@ void TMainWindowForm::ConnectPlotEvents() {
   s->ComboBoxWindow->OnChange = vcl::Handler(this, &TMainWindowForm::ComboBoxWindowChange);
   s->UpDownDB->OnClick = [this](TObject* sender, TUDBtnType button) { UpDownDBClick(sender, button); };
   s->se_FFTAveraging->OnChange = vcl::Handler(this, &TMainWindowForm::UpDownAVClick);
+  // The range of a recording being opened becomes item 0 of the settings window's range list.
+  OpenDataWindow->onRangeChanged = [this](const std::string& text) {
+    TComboBox* list = SettingsWindow->ComboBoxSencivity;
+    double range = 0.0;
+    if (!win32::TryStrToFloat(text, range) || !(range > 0.0)) {
+      if (list->Items()->Count() > 0) list->SetItemIndex(0);
+      return false;
+    }
+    if (list->Items()->Count() == 0)
+      list->Items()->Add(text);
+    else
+      list->Items()->SetString(0, text);
+    list->SetItemIndex(0);
+    return true;
+  };
 }
 
 }  // namespace vandrel

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "apps/workstation/ViewArrangement.h"
+#include "platform/win32/WinLocale.h"
 
 namespace vandrel {
 
@@ -124,7 +125,9 @@ std::string MarkerNumber(double value) {
   if (value == 0.0) value = 0.0;  // no "-0.0000"
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", value);
-  return text;
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '.', win32::DecimalSeparator());  // the user's separator
+  return shown;
 }
 
 std::array<std::string, 9> MarkerRows(const std::optional<MarkerPoint>& m1, const std::optional<MarkerPoint>& m2) {
@@ -194,7 +197,9 @@ float WordFloat(DWORD word) { return std::bit_cast<float>(word); }
 std::string GeneralNumber(double value) {
   char text[64];
   const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-  return std::string(text, r.ptr);
+  std::string shown(text, r.ptr);
+  std::replace(shown.begin(), shown.end(), '.', win32::DecimalSeparator());
+  return shown;
 }
 
 std::array<LupexMarker, 4> InitialMarkerRecords() {

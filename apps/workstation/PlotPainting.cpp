@@ -161,7 +161,7 @@ std::vector<std::string> ChannelInfoLines(const InfoContent& c, int channel, con
   }
   if (c.metricsShown) {
     const std::string frequency = s.frequency == 0.0f ? (ru ? "???" : "N/A")
-                                                      : FormatWithSiPrefix(ValueKindFrequency, c.language, nullptr, s.frequency);
+                                                      : FormatWithSiPrefix(ValueKindFrequency, c.language, "###0.##", s.frequency);
     lines.push_back(std::string(ru ? "Част  = " : "Freq  = ") + frequency);
     const double metrics[5] = {s.sinad, s.enob, s.sfdr, s.snr, s.thd};
     for (int i = 0; i < 5; ++i) {

@@ -76,6 +76,9 @@ std::string RecordingMessage(RecordingText text, int language) {
                   : "Sorry. Can not proceed because of lack of the correct data.";
     case RecordingText::CannotSave:
       return ru ? "Не удалось сохранить данные" : "Couldn't save the data";
+    case RecordingText::TooLarge:
+      return ru ? "Файл слишком велик: показать можно не более 256 МБ данных"
+                : "The file is too large: at most 256 MB of data can be shown";
   }
   return {};
 }
@@ -238,6 +241,10 @@ ReadStatus ReadRecording(const std::string& fileName, QorBufferTypeS16& buffer, 
   CReadData reader;
   reader.SetMode(1);
   if (!reader.Open(fileName)) return ReadStatus::CannotOpen;
+  if (reader.GetSize() > kMaxRecordingBytes) {
+    reader.Close();
+    return ReadStatus::TooLarge;
+  }
   const std::uint64_t words = reader.GetSize() / 2;
   if (words == 0 || words > std::numeric_limits<std::uint32_t>::max() ||
       buffer.Allocate(static_cast<std::uint32_t>(words)) != 0) {

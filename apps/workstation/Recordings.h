@@ -28,6 +28,7 @@ enum class RecordingText {
   ReadSuccessfully,  // "Data has been read succesfully" (empty for German)
   NoValidData,     // "Sorry. Can not proceed because of lack of the correct data."
   CannotSave,      // "Couldn't save the data"
+  TooLarge,        // "The file is too large: at most 256 MB of data can be shown"
 };
 std::string RecordingMessage(RecordingText text, int language);
 
@@ -125,7 +126,10 @@ class CReadData {
 
 // Reads a whole recording into the buffer: Ok with the words read, or the
 // reason it cannot be shown.
-enum class ReadStatus { Ok, CannotOpen, CannotRead };
+// The largest data file the view takes (bytes): a larger one is refused before anything is
+// read, so that the window never stalls on it.
+inline constexpr std::uint64_t kMaxRecordingBytes = std::uint64_t{256} << 20;
+enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
 ReadStatus ReadRecording(const std::string& fileName, QorBufferTypeS16& buffer, std::uint32_t* wordsRead);
 
 // What the "Open Data" window proposes for a recording, from its description.

@@ -1,5 +1,6 @@
 #include "apps/workstation/SettingsWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "platform/vcl/FormBuilder.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinTime.h"
 #include "sdk/QorStructures.h"
 
@@ -94,8 +96,7 @@ std::string RealText(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", v);
   std::string s = text;
-  for (char& c : s)
-    if (c == '.') c = ',';
+  std::replace(s.begin(), s.end(), '.', win32::DecimalSeparator());  // the user's notation
   return s;
 }
 
@@ -559,6 +560,7 @@ void TSettingsWindowForm::BuildOtherTabs() {
   Gains->SetTabVisible(false);
   GroupBoxGains = vcl::Make<TGroupBox>(this, Gains, "GroupBoxGains", {8, 2, 588, 128}, "Channel: gain");
   ComboBoxGainsValue = vcl::Make<TComboBox>(this, GroupBoxGains, "ComboBoxGainsValue", {8, 18, 100, 22});
+  LabelGains = vcl::Make<TLabel>(this, GroupBoxGains, "LabelGains", {8, 46}, "Gain");
   ListBoxGains = vcl::Make<TListBox>(this, GroupBoxGains, "ListBoxGains", {116, 18, 464, 100});
   ListBoxGains->SetMultiSelect(true);
 

@@ -229,6 +229,7 @@ class TSettingsWindowForm : public TForm {
   TTabSheet* Gains;
   TGroupBox* GroupBoxGains;
   TComboBox* ComboBoxGainsValue;
+  TLabel* LabelGains;
   TListBox* ListBoxGains;
   // Grid
   TTabSheet* Grid;

@@ -379,4 +379,29 @@ TEST_F(WorkstationProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
   }
 }
 
+// A recording far larger than the view takes: refused at once in the interface language, and
+// the program still answers its close and SIGTERM without delay.
+TEST_F(WorkstationProgram, AHugeRecordingIsRefusedAtOnce) {
+  const std::string huge = dir_ + "/home/huge.dat";
+  std::ofstream(huge, std::ios::binary).close();
+  fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: nothing is written
+  fs::create_directories(fs::path(configFile_).parent_path());
+  std::ofstream(configFile_, std::ios::binary) << "[Application]\r\nLanguage=1\r\n";
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n";
+  auto run = Start("expect MainWindowForm.ButtonRun Вкл\n"
+                   "click MainWindowForm.ButtonSetup\n"
+                   "answer OK \"" + huge + "\"\n"
+                   "click SettingsWindowForm.BitBtnOpen\n"
+                   "png " + dir_ + "/refused.png\n"
+                   "wait 600000\n");
+  ASSERT_TRUE(WaitForFile(dir_ + "/refused.png")) << Stderr();
+  const auto asked = std::chrono::steady_clock::now();
+  kill(run->Pid(), SIGTERM);
+  EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << Stderr();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+  const std::string dialogs = Dialogs();
+  EXPECT_NE(dialogs.find("OpenDialog\tOpen\t\taccepted " + huge), std::string::npos) << dialogs;
+  EXPECT_NE(dialogs.find("Файл слишком велик: показать можно не более 256 МБ данных"), std::string::npos) << dialogs;
+}
+
 }  // namespace

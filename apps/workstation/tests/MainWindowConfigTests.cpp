@@ -14,6 +14,7 @@
 
 #include "apps/workstation/Gains.h"
 #include "apps/workstation/LanguageTable.h"
+#include "apps/workstation/HotPlug.h"
 #include "apps/workstation/MainWindow.h"
 #include "apps/workstation/MarkersWindow.h"
 #include "apps/workstation/ParamWindow.h"
@@ -474,6 +475,14 @@ std::string Shown(TMainWindowForm* form, const LanguageRow& row) {
 
 TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   Create();
+  // The hot-plug notice as the first missed board makes it.
+  FormHotPlug = new TFormHotPlug(nullptr);
+  struct NoticeGone {
+    ~NoticeGone() {
+      delete FormHotPlug;
+      FormHotPlug = nullptr;
+    }
+  } notice;
   TSettingsWindowForm* s = form->SettingsWindow;
   s->SyncroInputBox->SetItemIndex(1);
   std::vector<std::string> english;
@@ -487,10 +496,7 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   for (const LanguageRow& row : LanguageRows()) {
     const std::string now = Shown(form, row);
     SCOPED_TRACE(std::string(row.control != nullptr ? row.control : "window") + " " + std::to_string(i));
-    if (now == "<none>") {
-      ++i;
-      continue;  // a control this build of the window does not have
-    }
+    ASSERT_NE(now, "<none>") << "every row of the table has its control";
     // The settings window's own switch gives the gain label its final text; the size and rate
     // captions are written again with their values.
     const std::string name = row.control ? row.control : "";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
+
+#include "platform/win32/WinLocale.h"
 
 namespace vandrel {
 namespace {
@@ -141,6 +144,11 @@ TEST(MarkerRowsText, DifferencesNeedBothMarkers) {
   EXPECT_EQ(MarkerRows(std::nullopt, MarkerPoint{0.25, 0.0}),
             (Rows{"N/A", "N/A", "0.2500", "0.0000", "N/A", "N/A", "N/A", "N/A", "N/A"}));
   EXPECT_EQ(MarkerNumber(12345.678949), "12345.6789");
+  // The user's decimal separator, as every real shown to the user.
+  win32::SetLocaleOverride(',', std::nullopt, std::nullopt);
+  EXPECT_EQ(MarkerRows(MarkerPoint{1.0, 2.5}, std::nullopt)[1], "2,5000");
+  EXPECT_EQ(GeneralNumber(-0.125), "-0,125");
+  win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt);
 }
 
 

@@ -182,7 +182,10 @@ TEST(PlotPainting, ChannelInfoLines) {
   s.frequency = 250000.0f;
   c.language = 0;
   c.decimalSeparator = '.';
-  EXPECT_EQ(ChannelInfoLines(c, 0, s, 1.0, 0)[4], "Freq  = 250.0 kHz");
+  // The workstation's pattern "###0.##": two decimals at most, so that the line keeps to its block.
+  EXPECT_EQ(ChannelInfoLines(c, 0, s, 1.0, 0)[4], "Freq  = 250 kHz");
+  s.frequency = 488281.25f;
+  EXPECT_EQ(ChannelInfoLines(c, 0, s, 1.0, 0)[4], "Freq  = 488.28 kHz");
 }
 
 }  // namespace

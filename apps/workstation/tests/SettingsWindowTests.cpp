@@ -13,6 +13,7 @@
 
 #include "apps/workstation/SettingsWindow.h"
 #include "tests/support/ApplicationTest.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinTime.h"
 #include "sdk/QorDriverAccess.h"
@@ -301,6 +302,11 @@ TEST_F(SettingsWindowTest, PortAndDacOnABoardHandedInDirectly) {
     const char* sent;
   } rows[] = {{"7,5", "5", "value=5)"}, {"7.5", "5", "value=5)"}, {"-9", "-5", "value=-5)"},
               {"2,5", "2,5", "value=2.5)"}, {"volts", "0", "value=0)"}};
+  // A user whose decimal separator is the comma (the value is shown in the locale's notation).
+  win32::SetLocaleOverride(',', std::nullopt, std::nullopt);
+  struct Restore {
+    ~Restore() { win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt); }
+  } restore;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     ClearCalls();
