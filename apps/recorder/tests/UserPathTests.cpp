@@ -226,16 +226,20 @@ TEST_F(RecorderUse, AStopAfterTriggeredWrittenInTheFileReachesTheWindowAndStays)
 TEST_F(RecorderUse, StartAndStopRepeatedInSynchronisationModeKeepEveryRecording) {
   // A fast board, so that records of the trigger are pending when Stop comes.
   Control("timescale = 0.01\n");
+  // Records of 200000 frames at 100 kHz: the thread is still filling one
+  // when Stop comes.
   std::string script = "select MainForm.DriverBox QSB-0824P\n"
+                       "click MainForm.MeasuringSettingEnabDis\n"
+                       "text MainForm.FreqBox 100000\n"
                        "click MainForm.ShannelSettingEnabDis\n"
                        "click MainForm.ChannelButton0\n"
                        "click MainForm.ChannelButton1\n" +
-                       ChooseSynchronisation(0, "0", 1000) +
+                       ChooseSynchronisation(0, "0", 200000) +
                        "click AdditionalModeWindow.AcceptButton\n";
   for (int i = 0; i < 40; ++i) {
     script += "click MainForm.StartButton\n"
               "expect MainForm.LabelStart Сбор\n"
-              "wait 60\n"
+              "wait 100\n"
               "click MainForm.StopButton\n"
               "expect MainForm.LabelStart Ожидание\n";
   }
