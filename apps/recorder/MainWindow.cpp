@@ -409,6 +409,7 @@ void T_MainForm::ApplyInterfaceTexts() {
   // windows.
   if (board) ShowBoardInfo();
   if (boardStateDisplay) boardStateDisplay->ShowAgain();
+  if (diskSpeedUnknown) HddSpeedLabelVar->SetCaption(GetLanguageString(kTextUnknown));
   if (showForm != nullptr) showForm->Localize();
   if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }

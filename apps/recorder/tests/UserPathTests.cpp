@@ -460,6 +460,7 @@ TEST_F(RecorderUse, TheLanguageSwitchShowsTheBoardStateAndItsLabelsInTheNewLangu
         "expect MainForm.ErrorLabel Unplug\n"
         "expect MainForm.lblSerialNumber \"Serial number: \"\n"
         "expect MainForm.lblLibFile \"Library: \"\n"
+        "expect MainForm.HddSpeedLabelVar Unknown\n"
         "png " + dir_ + "/english.png\n"
         "close\n");
   ASSERT_TRUE(SeenAt(dir_ + "/russian.png")) << Stderr();
