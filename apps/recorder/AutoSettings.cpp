@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/RecorderLogs.h"
+#include "apps/recorder/StopLimits.h"
 #include "platform/win32/WinFolders.h"
 #include "sdk/IQorSimpleConfig.h"
 
@@ -156,7 +158,16 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
         sizeMode = 0;
       }
       block = 23;
-      for (std::int32_t i = 0; i < sizeMode; ++i) s.sizeNeed *= 1024;
+      for (std::int32_t i = 0; i < sizeMode; ++i) {
+        // A size beyond 64 bits is refused, as the window refuses it.
+        if (s.sizeNeed > UINT64_MAX / 1024) {
+          ConsoleLog("Attention: %s", languages::GetLanguageString(kTextUndefinedFormat).c_str());
+          ConsoleLog("Parameters \"%s\" too large (SizeNeedHi = %u, SizeNeedLow = %u, SizeMode = %d)... Program aborted",
+                     "SizeNeed", high, low, sizeMode);
+          return false;
+        }
+        s.sizeNeed *= 1024;
+      }
     }
     block = 24;
     s.boardMode = config->GetInt(kSection, "BoardMode", 0);

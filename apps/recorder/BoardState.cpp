@@ -51,7 +51,14 @@ void BoardStateDisplay::Set(int state) {
   }
 }
 
+void BoardStateDisplay::ShowAgain() {
+  again_ = true;
+  Set(state_);
+  again_ = false;
+}
+
 void BoardStateDisplay::Abort(int state, const std::string& text) {
+  if (again_) return;
   ConsoleLog("Set error code = %d: %s . Program aborted.", state, text.c_str());
   // An unattended run ends with the failure status.
   if (autoMode_ && postQuit_) postQuit_(2);

@@ -36,6 +36,9 @@ class BoardStateDisplay {
   void SetAutoMode(bool autoMode) { autoMode_ = autoMode; }
   // Records and shows the state in the loaded interface language.
   void Set(int state);
+  // Shows the current state again in the current language, without logging
+  // it or ending an unattended run a second time.
+  void ShowAgain();
   int State() const { return state_; }
 
  private:
@@ -48,6 +51,7 @@ class BoardStateDisplay {
   std::function<void(int)> postQuit_;
   bool autoMode_ = false;
   int state_ = kStateWaiting;
+  bool again_ = false;
 };
 
 }  // namespace strommel

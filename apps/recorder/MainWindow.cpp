@@ -4,6 +4,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +65,24 @@ T_MainForm::T_MainForm(TComponent* AOwner, RecorderServices services)
     : TForm(AOwner), services_(std::move(services)) {
   // Step 1: the form and the members.
   BuildControls();
-  if (!services_.postQuit) services_.postQuit = [](int code) { PostQuitMessage(code); };
+  if (!services_.postQuit) {
+    services_.postQuit = [](int code) {
+      // A status asked for once the message loop is ending (the main window
+      // closed first) would never be handled: it is the program's at once,
+      // unless an earlier failure already gave a higher one.
+      if (Application->Terminated()) {
+        if (code > Application->ExitCode()) Application->Terminate(code);
+        return;
+      }
+      PostQuitMessage(code);
+    };
+  }
+  // The highest status asked for is remembered, so that the unattended
+  // mode's close of the window cannot end the program with another one.
+  services_.postQuit = [this, post = std::move(services_.postQuit)](int code) {
+    quitStatus_ = std::max(quitStatus_, code);
+    post(code);
+  };
   if (!services_.terminate) services_.terminate = [] { Application->Terminate(); };
   if (!services_.documentsFolder) services_.documentsFolder = [] { return win32::DocumentsFolder(); };
   diskTest = std::make_unique<C_VKHDDTest>();
@@ -260,7 +278,16 @@ T_MainForm::~T_MainForm() {
   // The gathering thread ends before the recording is closed: it may still be
   // writing.
   EndGatheringThread();
-  if (writer) writer->CloseFiles();
+  if (writer) {
+    // A last write or description that fails at the end is logged too.
+    const CloseOutcome outcome = writer->CloseFiles();
+    if (!outcome.Ok()) {
+      const std::string text = CloseOutcomeText(outcome);
+      DebugPrint(__LINE__, "Attention: %s", text.c_str());
+      ConsoleLog("Attention: %s", text.c_str());
+      if (autoMode) services_.postQuit(kExitFailure);
+    }
+  }
   attentionBox.reset();
   if (!quitRequested && constructed_) WriteConfig();
   if (ProcessConsoleLog().IsOpen()) {
@@ -378,6 +405,12 @@ void T_MainForm::ApplyInterfaceTexts() {
   ApplyStateTexts(this, board && board->setupDone, board && board->isUsb);
   SelectLanguageButton->SetCaption(languages::CurrentLanguage() == languages::kLanguageEnglish ? "English"
                                                                                                : "Русский");
+  // The texts that follow the board and its state, and those of the other
+  // windows.
+  if (board) ShowBoardInfo();
+  if (boardStateDisplay) boardStateDisplay->ShowAgain();
+  if (diskSpeedUnknown) HddSpeedLabelVar->SetCaption(GetLanguageString(kTextUnknown));
+  if (showForm != nullptr) showForm->Localize();
   if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }
 

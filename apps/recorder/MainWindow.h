@@ -324,7 +324,7 @@ class T_MainForm : public TForm {
   void About1Click(TObject* Sender);
   void LanguageClick(TObject* Sender);
 
-  // State (Parts' names).
+  // The window's state.
   std::string configPath;
   bool autoMode = false;
   S_AutoSettings autoSettings;
@@ -447,6 +447,8 @@ class T_MainForm : public TForm {
   // text 498 with its reason.
   void CloseRecordingFile();
   std::string DataWriteErrorText(DWORD error) const;
+  // What a close that failed met, as the attention line and the logs give it.
+  std::string CloseOutcomeText(const CloseOutcome& outcome) const;
   // The disk check with the disk labels.
   bool CheckDisk(const std::string& path, DiskInfo& info);
   // Stops the board and ends the gathering thread, waiting for it.
@@ -463,8 +465,14 @@ class T_MainForm : public TForm {
   int SelectedChannelCount() const;
   std::uint32_t BoardNumberAt(int index) const;
 
+  // Closes the main window of an unattended run; a failure status asked for
+  // before stays the program's.
+  void CloseUnattended();
+
   RecorderServices services_;
   bool constructed_ = false;
+  // The highest exit status asked for through services_.postQuit.
+  int quitStatus_ = 0;
 };
 
 }  // namespace strommel

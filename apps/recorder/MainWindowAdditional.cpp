@@ -43,7 +43,6 @@ ShowSession T_MainForm::ShowFormSession() {
   session.xUnit = [this] { return static_cast<int>(AxisXButton->Tag()); };
   session.maxCode = [this] { return board ? board->maxCode : 32767; };
   session.minCode = [this] { return board ? board->minCode : -32767; };
-  session.synchroChannels = [this] { return board && board->synchroChannels; };
   session.useDigitalLines = [this] { return useDigitalPort; };
   session.channelColours = [this] {
     std::vector<COLORREF> colours;
@@ -111,6 +110,8 @@ void T_MainForm::AdditionalFileModeClick(TObject*) {
 void T_MainForm::ApplyAdditionalModeConfig() {
   if (additionalModeWindow == nullptr) return;
   LimitSynchroSizes(additionalConfig);
+  // The box is part of what the reload stores.
+  additionalModeWindow->StopAfterTrigged->SetChecked(additionalMode.stopAfterTrigged);
   additionalModeWindow->ReloadControls(additionalConfig);
   if (useDigitalPort && IsUseDigitalPortCheck->Enabled()) {
     const bool was = IsUseDigitalPortCheck->Checked();

@@ -1,6 +1,7 @@
 // The main window's driver list and board choice: the drivers that offer
 // continuous acquisition, the chosen driver's boards, the connection and what
 // the board panel and the measuring panel then show and enable.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -258,7 +259,8 @@ void T_MainForm::BaseBoxChange(TObject* Sender) {
   }
   AxisXEditKeyDown();
   EnableBoardControls();
-  if (showForm != nullptr) showForm->digitalLineCount = 0;
+  // The live view's line settings list one entry per line of the board.
+  if (showForm != nullptr) showForm->digitalLineCount = std::popcount(board->digitalLineMask);
 }
 
 void T_MainForm::ShowBoardInfo() {

@@ -417,6 +417,8 @@ void T_MainForm::BuildProgramPanel() {
   SetFontParam = Make<TSpeedButton>(this, InterfaceGroupBox, "SetFontParam", 8, 68, wide, 24, "Шрифт");
   for (TSpeedButton* b : {SetInterfaceColor, SetAxisParams, SetFontParam}) b->SetGroupIndex(5);
   SetInterfaceColor->SetDown(true);
+  // The colour box is not offered.
+  SetInterfaceColor->SetEnabled(false);
   SetInterfaceColor->OnClick = [this](TObject* s) { SetInterfaceColorClick(s); };
   SetAxisParams->OnClick = [this](TObject* s) { SetAxisParamsClick(s); };
   SetFontParam->OnClick = [this](TObject* s) { SetFontParamClick(s); };
@@ -467,9 +469,9 @@ void T_MainForm::BuildFilePanel() {
   FileNameEdit = Make<TEdit>(this, FileNameBox, "FileNameEdit", 8, 20, inner - 48, 21);
   ButtonSetFileName = Make<TSpeedButton>(this, FileNameBox, "ButtonSetFileName", inner - 36, 19, 28, 23, "...");
   const int third = (inner - 8) / 3;
-  ManualButton = Make<TSpeedButton>(this, FileSettingsPanel, "ManualButton", 8, 62, third, 24, "Вручную");
-  TimeButton = Make<TSpeedButton>(this, FileSettingsPanel, "TimeButton", 8 + third, 62, third, 24, "По времени");
-  SizeButton = Make<TSpeedButton>(this, FileSettingsPanel, "SizeButton", 8 + 2 * third, 62, third, 24, "По размеру");
+  ManualButton = Make<TSpeedButton>(this, FileSettingsPanel, "ManualButton", 8, 62, third, 24, "Ручной");
+  TimeButton = Make<TSpeedButton>(this, FileSettingsPanel, "TimeButton", 8 + third, 62, third, 24, "Время");
+  SizeButton = Make<TSpeedButton>(this, FileSettingsPanel, "SizeButton", 8 + 2 * third, 62, third, 24, "Размер");
   for (TSpeedButton* b : {ManualButton, TimeButton, SizeButton}) b->SetGroupIndex(2);
   TimeButton->OnClick = [this](TObject* s) { TimeButtonClick(s); };
   ManualButton->OnClick = [this](TObject* s) { ManualButtonClick(s); };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/common/languages/NumberTexts.h"
@@ -321,17 +322,45 @@ void T_MainForm::ChannelButtonClick(TObject* Sender) {
 // ---------------------------------------------------------------- colour and gain menu
 
 void T_MainForm::RebuildGainMenu() {
-  for (TMenuItem* item : gainItems) delete item;
-  gainItems.clear();
-  for (std::uint32_t i = 0; i < board->gainList.Length(); ++i) {
-    auto* item = new TMenuItem(this);
-    const std::string gain = std::to_string(board->gainList[i]);
-    item->SetName("GainItem" + std::to_string(i));
-    item->SetCaption("x " + gain);
-    item->SetRadioItem(true);
-    item->OnClick = [this](TObject* s) { SetPowerButtonClick(s); };
-    SetPowerButton->Add(item);
-    gainItems.push_back(item);
+  int block = 1;
+  try {
+    std::vector<std::uint32_t> gains;
+    for (std::uint32_t i = 0; i < board->gainList.Length() && i < 32; ++i) gains.push_back(board->gainList[i]);
+    block = 2;
+    for (TMenuItem* item : gainItems) delete item;
+    gainItems.clear();
+    // A gain the new board lacks becomes its first one.
+    block = 3;
+    if (!gains.empty()) {
+      for (std::int32_t& gain : channelGains) {
+        if (std::find(gains.begin(), gains.end(), static_cast<std::uint32_t>(gain)) == gains.end())
+          gain = static_cast<std::int32_t>(gains.front());
+      }
+    }
+    block = 4;
+    ChannelListBoxClick(nullptr);
+    SetPowerButton->SetEnabled(true);
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+      block = 5;
+      auto* item = new (std::nothrow) TMenuItem(this);
+      if (item == nullptr) {
+        DebugPrint(__LINE__, "!!!! .... Not memory for MenuItem .... !!!!");
+        ExitWithCriticalError(4);
+        return;
+      }
+      block = 6;
+      item->SetName("GainItem" + std::to_string(i));
+      item->SetCaption(std::to_string(gains[i]));
+      item->SetRadioItem(true);
+      item->SetGroupIndex(1);
+      item->SetImageIndex(static_cast<int>(gains[i]));
+      item->OnClick = [this](TObject* s) { SetPowerButtonClick(s); };
+      SetPowerButton->Add(item);
+      gainItems.push_back(item);
+    }
+  } catch (...) {
+    DebugPrint(__LINE__, "!!!!! Reload Gains catching Block = %d", block);
+    ExitWithCriticalError(5);
   }
 }
 
@@ -581,7 +610,9 @@ void T_MainForm::CheckParameters() {
   RealFreqEdit->SetText(rate);
   FrequencyLabelVar->SetCaption(rate);
   ToChannelFreq->SetText(board->synchroChannels ? RealFreqEdit->Text() : rate);
-  double q = DataRateMiB(r, n, board->synchroChannels, board->sampleSize);
+  // r is the rate of each channel on every board (a multiplexing board was
+  // asked for the total divided by the channels): a frame comes at r.
+  double q = DataRateMiB(r, n, true, board->sampleSize);
 
   if (CutModeCheckBox->Checked()) {
     const std::optional<int> typed = IntegerOf(CutModeEdit->Text());
@@ -590,7 +621,7 @@ void T_MainForm::CheckParameters() {
     const std::string cutRate = win32::FloatToStrGeneral(r / c, 9, languages::DecimalSeparator());
     RealCutFreqEdit->SetText(cutRate);
     FrequencyLabelVar->SetCaption(cutRate);
-    q = DataRateMiB(r / c, n, board->synchroChannels, board->sampleSize);
+    q = DataRateMiB(r / c, n, true, board->sampleSize);
   }
 
   if (0.9 * diskSpeed < q) {

@@ -18,6 +18,7 @@
 #include "apps/recorder/RecordingEnd.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinLocale.h"
 #include "sdk/IQorDevice.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorErrors.h"
@@ -144,8 +145,12 @@ void T_MainForm::PreviewStopTime() {
 }
 
 bool T_MainForm::ComputeStopLimits(const RecordedChannelList& channels, float frequency, StopLimits& limits) {
-  const StopLimitsResult result = strommel::ComputeStopLimits(
-      StopConditionOf(*this), RateSettingsOf(*this), static_cast<int>(channels.channels.size()), frequency);
+  // `frequency` is the rate of each channel; on a multiplexing board the data
+  // rate is counted from the total over the channels.
+  const int n = static_cast<int>(channels.channels.size());
+  const bool synchro = board && board->synchroChannels;
+  const double total = synchro ? static_cast<double>(frequency) : static_cast<double>(frequency) * std::max(n, 1);
+  const StopLimitsResult result = strommel::ComputeStopLimits(StopConditionOf(*this), RateSettingsOf(*this), n, total);
   TimeLabelVar->SetCaption(result.timeLabel);
   if (!result.ok) {
     if (FileSettingsEnabDis->Down() && StopAfterEdit->Visible()) StopAfterEdit->SetFocus();
@@ -360,7 +365,13 @@ void T_MainForm::RefuseStart(const std::string& text) {
 
 std::string T_MainForm::DataWriteErrorText(DWORD error) const {
   std::string reason;
-  if (error == 0 || !win32::SystemErrorText(error, reason)) reason = "error " + std::to_string(error);
+  if (error == ERROR_DISK_FULL) {
+    // The disk has room left when the file stopped at the largest size the
+    // file system or the process allows.
+    reason = GetLanguageString(writer->LastWriteHitLargestFile() ? kTextFileTooLarge : kTextDiskFull);
+  } else if (error == 0 || !win32::SystemErrorText(error, reason)) {
+    reason = "error " + std::to_string(error);
+  }
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
   return Filled(GetLanguageString(kTextFileWriteError), reason);
 }
@@ -368,13 +379,30 @@ std::string T_MainForm::DataWriteErrorText(DWORD error) const {
 void T_MainForm::CloseRecordingFile() {
   const CloseOutcome outcome = writer->CloseFiles();
   if (outcome.Ok()) return;
-  const std::string text = outcome.dataError != 0
-                               ? DataWriteErrorText(outcome.dataError)
-                               : Filled(GetLanguageString(kTextFileWriteError),
-                                        "description: " + std::to_string(outcome.descriptionError));
+  const std::string text = CloseOutcomeText(outcome);
   if (attentionBox) attentionBox->SetText(text);
   DebugPrint(__LINE__, "Attention: %s", text.c_str());
   ConsoleLog("Attention: %s", text.c_str());
+  // Part of the recording or its description is missing: an unattended run
+  // ends with the failure status.
+  if (autoMode) services_.postQuit(kExitFailure);
+}
+
+std::string T_MainForm::CloseOutcomeText(const CloseOutcome& outcome) const {
+  std::string text;
+  if (outcome.dataError != 0) text = DataWriteErrorText(outcome.dataError);
+  if (outcome.descriptionError != 0) {
+    char reason[1024];
+    if (GetErrorDescription(outcome.descriptionError, reason, sizeof reason, Russian() ? 1 : 0) != 0) {
+      std::snprintf(reason, sizeof reason, "0x%x", static_cast<unsigned>(outcome.descriptionError));
+    }
+    std::string described(reason);
+    while (!described.empty() && described.back() == '.') described.pop_back();
+    const std::string line =
+        Filled(GetLanguageString(kTextFileWriteError), Filled(GetLanguageString(kTextDescriptionReason), described));
+    text = text.empty() ? line : text + "; " + line;
+  }
+  return text;
 }
 
 void T_MainForm::StartButtonClick(TObject*) {
@@ -428,8 +456,12 @@ void T_MainForm::StartButtonClick(TObject*) {
     }
   }
   const std::string path = disk.completedPath.empty() ? FileNameEdit->Text() : disk.completedPath;
-  // Step 5.
+  // Step 5: the live view counts the new recording's frames from 0.
   ConsoleLog("Save to file \"%s\"", path.c_str());
+  if (showForm != nullptr) {
+    showForm->totalFrames = 0;
+    showForm->viewStart = 0;
+  }
   // Step 6: the recorded channels.
   const RecordedChannelList list = ListRecordedChannels(channelCount, channelActive, channelGains);
   const int n = static_cast<int>(list.channels.size());
@@ -469,8 +501,12 @@ void T_MainForm::StartButtonClick(TObject*) {
     RefuseStart(GetLanguageString(figures.refusal));
     return;
   }
-  data.frequency = static_cast<float>(figures.frequency);
   DebugPrint(__LINE__, "Frequency = %f", figures.frequency);
+  // The typed rate is the total over the channels on a board that converts
+  // its channels one after another: the driver is asked for the rate of each
+  // channel, at which it delivers one frame of all of them.
+  const bool multiplexed = !board->synchroChannels && n > 1;
+  data.frequency = static_cast<float>(multiplexed ? figures.frequency / n : figures.frequency);
   // Step 11: the thread initialises the board.
   data.analysis = additionalMode;
   data.started = false;
@@ -507,6 +543,8 @@ void T_MainForm::StartButtonClick(TObject*) {
   ConsoleLog("No Error");
   const float accepted = data.frequency;
   const CutSetting cut = CutSettingForStart(CutModeCheckBox->Checked(), CutModeEdit->Text());
+  if (int typed = 0; CutModeCheckBox->Checked() && !win32::TryStrToInt(CutModeEdit->Text(), typed))
+    DebugPrint(__LINE__, "!!!! CutNumber catching= %d", cut.factor);
   DebugPrint(__LINE__, "CutNumber = %d", cut.factor);
   DebugPrint(__LINE__, cut.on ? "CutMode enabled" : "CutMode disable");
   DebugPrint(__LINE__, "Set parameters: \r\nFreq = %f\r\nCutNumber = %d\r\nChannelCount = %d\r\nDataSize = %d\r\nCutFlag = %d",
@@ -556,12 +594,15 @@ void T_MainForm::StartButtonClick(TObject*) {
   startTicks = std::chrono::steady_clock::now();
   DebugPrint(__LINE__, "Resume start");
   ConsoleLog("Resume start");
-  // A board that converts its channels one after another shares its rate
-  // between them: the description gives the rate of each channel.
-  const double perChannel = board->synchroChannels || n <= 1 ? accepted : accepted / n;
-  DescribeRecording(*infoFile, board->fullName, startTime, perChannel,
+  // The description gives the rate the driver accepted: the rate of each
+  // channel, on every board.
+  DescribeRecording(*infoFile, board->fullName, startTime, accepted,
                     static_cast<std::uint32_t>(cut.on ? cut.factor : 1), board->inputRange, board->channelCount,
                     channelActive, channelGains);
+  // The description is saved with the file and again when it is closed, so
+  // that a recording ended by a full disk keeps one.
+  if (const std::uint32_t saved = writer->SaveDescription(); saved != 0)
+    DebugPrint(__LINE__, "Description not saved at the start: 0x%08X", saved);
   data.recordDigitalLines = useDigitalPort;
   data.startEvent.Set();
   // Step 20.
@@ -583,7 +624,6 @@ void T_MainForm::StopButtonClick(TObject*) {
   if (attentionBox) attentionBox->SetText(nullptr);
   SetBoardState(kStateStopping);
   LabelStart->Repaint();
-  writer->analyser.Reset();
   if (stopTimer != 0) {
     DebugPrint(__LINE__, "KillTimer");
     KillTimer(nullptr, stopTimer);
@@ -603,6 +643,9 @@ void T_MainForm::StopButtonClick(TObject*) {
     AdvanceFileName();
     DropGatheringThread();
   }
+  // The analyser's synchronisation records are freed only now: the gathering
+  // thread works with them until it has ended.
+  writer->analyser.Reset();
   // A recording whose thread object the end of the recording already ended
   // is over as well.
   recordingActive = false;
@@ -613,8 +656,13 @@ void T_MainForm::StopButtonClick(TObject*) {
   CloseRecordingFile();
   if (autoMode && !closing) {
     closing = true;
-    Close();
+    CloseUnattended();
   }
+}
+
+void T_MainForm::CloseUnattended() {
+  Close();
+  if (quitStatus_ != 0) services_.postQuit(quitStatus_);
 }
 
 void T_MainForm::ShowFullProgress() {
@@ -698,7 +746,7 @@ void T_MainForm::RecorderThreadEnded() {
   }
   if (plan.limitReached) {
     if (recordingActive) ShowFullProgress();
-    if (autoMode) Close();
+    if (autoMode) CloseUnattended();
     if (cycleStart) {
       StartButtonClick(nullptr);
     } else {

@@ -110,7 +110,7 @@ int T_MainForm::LoadConfig() {
     SetAxisParamsClick(nullptr);
   } else if (v.showSettingMember == 2 && SetFontParam->Enabled()) {
     SetFontParamClick(nullptr);
-  } else if (v.showSettingMember == 0) {
+  } else if (v.showSettingMember == 0 && SetInterfaceColor->Enabled()) {
     SetInterfaceColorClick(nullptr);
   }
   AxisXEdit->SetText(GeneralNumberText(v.axisXValue, 15));
@@ -197,9 +197,16 @@ void T_MainForm::WriteConfig() {
     v.channelActive[i] = channelActive[i] != 0;
     v.channelGain[i] = channelGains[i];
   }
-  v.additional = additionalConfig;
-  v.additional.mode = static_cast<std::int32_t>(additionalMode.mode);
-  v.stopAfterTrigged = additionalMode.stopAfterTrigged;
+  // The additional-mode window's controls are the lasting copy of its
+  // settings: the file keeps what they show.
+  if (additionalModeWindow != nullptr) {
+    v.additional = additionalModeWindow->ControlsConfig();
+    v.stopAfterTrigged = additionalModeWindow->StopAfterTrigged->Checked();
+  } else {
+    v.additional = additionalConfig;
+    v.additional.mode = static_cast<std::int32_t>(additionalMode.mode);
+    v.stopAfterTrigged = additionalMode.stopAfterTrigged;
+  }
   v.useDigitalPort = IsUseDigitalPortCheck->Checked();
   v.useHardwareAverage = IsUsageAverageCheck->Checked();
   if (showForm != nullptr) {

@@ -80,11 +80,11 @@ const languages::LanguageText kTexts[] = {
     {70, "Остановить запись", "Stop recording"},
     {71, "Частота дискретизации", "Sampling rate"},
     {72, "Показать сигнал", "Show signal"},
-    {73, "Вручную", "Manual"},
+    {73, "Ручной", "Manual"},
     {74, "Запись останавливается кнопкой «Стоп»", "Recording stops with the Stop button"},
-    {75, "По времени", "By time"},
+    {75, "Время", "By time"},
     {76, "Остановить запись через заданное время", "Stop recording after the given time"},
-    {77, "По размеру", "By size"},
+    {77, "Размер", "By size"},
     {78, "Остановить запись по достижении размера", "Stop recording at the given size"},
     {79, "Размер:", "Size:"},
     {80, "Время:", "Time:"},
@@ -506,6 +506,9 @@ const languages::LanguageText kTexts[] = {
     {496, "Базовая dll: ", "Core dll: "},
     {497, "Путь к файлу: ", "File Path: "},
     {498, "Ошибка записи файла: %s", "File write error: %s"},
+    {499, "недостаточно места на диске", "not enough space on the disk"},
+    {500, "файл слишком велик", "file too large"},
+    {501, "описание: %s", "description: %s"},
 };
 
 }  // namespace

@@ -35,6 +35,9 @@ enum TextId : int {
   kTextCoreLibrary = 496,
   kTextFilePath = 497,
   kTextFileWriteError = 498,
+  kTextDiskFull = 499,
+  kTextFileTooLarge = 500,
+  kTextDescriptionReason = 501,
 };
 
 }  // namespace strommel

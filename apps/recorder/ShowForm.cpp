@@ -336,7 +336,6 @@ bool T_ShowForm::FormPaint() {
   } else {
     double r = writer->SamplingRate();
     if (writer->CutEnabled() && writer->CutFactor() > 0) r /= writer->CutFactor();
-    if (!(session_.synchroChannels && session_.synchroChannels()) && n > 0) r /= n;
     static constexpr double kPerSecond[6] = {1.0, 1000000.0, 1000.0, 1.0, 1.0 / 60.0, 1.0 / 3600.0};
     const double f = kPerSecond[std::clamp(unit, 0, 5)];
     ranges[0] = r > 0.0 ? static_cast<float>(static_cast<double>(viewStart) / r * f) : 0.0f;

@@ -30,9 +30,8 @@ struct ShowSession {
   T_MySwapClass* writer = nullptr;
   std::function<std::uint32_t()> viewFrames;  // N, the frames the view spans
   std::function<int()> xUnit;  // 0 samples, 1 µs, 2 ms, 3 s, 4 min, 5 h
-  // The board's code limits and whether its channels are sampled together.
+  // The board's code limits.
   std::function<std::int32_t()> maxCode, minCode;
-  std::function<bool()> synchroChannels;
   // The recorder's use-digital-lines setting.
   std::function<bool()> useDigitalLines;
   // The colours of the recorded channels, in order.
@@ -126,7 +125,7 @@ class T_ShowForm : public TForm {
   int ShowMode() const { return showMode; }
   void SetShowMode(int mode);
 
-  // State (Parts' names).
+  // The view's state.
   int showMode = 0;
   int signalMode = 0;
   std::atomic<std::int32_t> sampleSize{0};

@@ -156,7 +156,9 @@ std::optional<std::string> PreviewStopTime(const StopCondition& stop, const Rate
   double v = *typed * static_cast<double>(kSizeFactors[unit]);
   const double frame = static_cast<double>(usedChannels) * rate.sampleSize;
   if (frame > 0.0 && std::fmod(v, frame) != 0.0) v = (std::floor(v / frame) + 1.0) * frame;
-  return DurationText(v / DataRate(*f, usedChannels, rate.synchroChannels, rate.sampleSize));
+  // The shown rate is the one the driver set for each channel, on every
+  // board: a frame of all channels comes at that rate.
+  return DurationText(v / DataRate(*f, usedChannels, true, rate.sampleSize));
 }
 
 std::optional<std::string> StopValueFromBar(const StopCondition& stop, int position, std::uint64_t freeBytes,

@@ -56,15 +56,17 @@ struct StopLimitsResult {
   std::string timeLabel;  // what TimeLabelVar shows, also on failure
 };
 
-// The limits of a recording of `channels` recorded channels at `frequency`.
+// The limits of a recording of `channels` recorded channels at `frequency`
+// (the rate of each channel on a board with synchronous channels, else the
+// total over the channels).
 // The size stop value is an unsigned 64-bit integer text; a negative,
 // fractional or overflowing value (after the unit factor and the rounding up
 // to whole frames) is refused, as is a negative or overflowing time.
 StopLimitsResult ComputeStopLimits(const StopCondition& stop, const RateSettings& rate, int channels, double frequency);
 
 // The expected duration for TimeLabelVar while the settings change, from the
-// effective frequency texts (RealFreqEdit, RealCutFreqEdit) and the number of
-// channels in use. Nothing when the label stays as it is (a stop value that is
+// effective frequency texts (RealFreqEdit, RealCutFreqEdit: the rate of each
+// channel, on a multiplexing board too) and the number of channels in use. Nothing when the label stays as it is (a stop value that is
 // not a number).
 std::optional<std::string> PreviewStopTime(const StopCondition& stop, const RateSettings& rate,
                                            std::string_view realFrequency, std::string_view realCutFrequency,

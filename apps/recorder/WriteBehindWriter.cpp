@@ -6,6 +6,8 @@
 #include <new>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "apps/recorder/Board.h"
 #include "apps/recorder/GatheringThread.h"
 #include "apps/recorder/RecordingPaths.h"
@@ -51,6 +53,7 @@ bool T_MySwapClass::Setup(float samplingFrequency, std::uint32_t cutFactorReques
   config = settings;
   infoFile = info;
   lastWriteError_ = 0;
+  hitLargestFile_ = false;
   const bool lines = data != nullptr && data->board != nullptr && data->board->digitalInAnalog;
   analyser.Setup(data, device, lines, info);
   samplingRate = samplingFrequency;
@@ -109,6 +112,20 @@ bool T_MySwapClass::Cut(const void* data, std::uint32_t bytes, const void** out,
 
 void T_MySwapClass::FreeCut() {}
 
+DWORD T_MySwapClass::PartialFrameBytes(std::uint64_t fileBytes, DWORD done) {
+  const std::uint64_t frame = FrameBytes();
+  if (frame == 0 || done == 0) return 0;
+  const DWORD stray = static_cast<DWORD>(std::min<std::uint64_t>(fileBytes % frame, done));
+  if (stray == 0 || writeHandles.empty()) return 0;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(fileBytes - stray);
+  if (!SetFilePointerEx(writeHandles[currentFile], at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(writeHandles[currentFile])) {
+    return 0;
+  }
+  return stray;
+}
+
 bool T_MySwapClass::Flush() {
   const std::uint32_t pending = fill.load(std::memory_order_relaxed);
   DWORD done = 0;
@@ -116,6 +133,9 @@ bool T_MySwapClass::Flush() {
                             pending, &done, nullptr);
   const DWORD error = ok ? 0 : GetLastError();
   done = std::min<DWORD>(done, pending);
+  // A write that stopped part way (a full disk, the largest file) leaves the
+  // file at its last whole frame; the rest stays in the buffer.
+  if (!ok) done -= PartialFrameBytes(flushed.load(std::memory_order_relaxed) + done, done);
   if (done > 0) fileWritten[currentFile] = true;
   // Bytes that left the buffer: the view's copies of it are no longer valid.
   sequence_.fetch_add(1, std::memory_order_acq_rel);
@@ -124,10 +144,22 @@ bool T_MySwapClass::Flush() {
   fill.store(pending - done, std::memory_order_release);
   sequence_.fetch_add(1, std::memory_order_release);
   if (!ok) {
-    lastWriteError_ = error != 0 ? error : ERROR_WRITE_FAULT;
+    NoteWriteError(error, flushed.load(std::memory_order_relaxed), pending);
     return false;
   }
   return true;
+}
+
+void T_MySwapClass::NoteWriteError(DWORD error, std::uint64_t fileBytes, std::uint64_t bytes) {
+  bool largest = false;
+  if (error == ERROR_DISK_FULL) {
+    rlimit limit{};
+    const std::uint64_t end = fileBytes + bytes;
+    largest = (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur) ||
+              (maxFileSize != 0 && end > maxFileSize);
+  }
+  hitLargestFile_ = largest;
+  lastWriteError_ = error != 0 ? error : ERROR_WRITE_FAULT;
 }
 
 int T_MySwapClass::Write(const void* data, std::uint32_t bytes) {
@@ -153,11 +185,12 @@ int T_MySwapClass::Write(const void* data, std::uint32_t bytes) {
                               static_cast<DWORD>(n), &done, nullptr);
     const DWORD error = ok ? 0 : GetLastError();
     done = std::min<DWORD>(done, static_cast<DWORD>(n));
+    if (!ok) done -= PartialFrameBytes(before + done, done);
     if (done > 0) fileWritten[currentFile] = true;
     written.store(before + done, std::memory_order_release);
     flushed.store(before + done, std::memory_order_release);
     if (!ok) {
-      lastWriteError_ = error != 0 ? error : ERROR_WRITE_FAULT;
+      NoteWriteError(error, before + done, n - done);
       return -1;
     }
   }
@@ -289,12 +322,7 @@ CloseOutcome T_MySwapClass::CloseFiles() {
   if (fill.load() != 0 && !writeHandles.empty() && Valid(writeHandles[currentFile])) {
     if (!Flush()) outcome.dataError = lastWriteError_.load();
   }
-  if (channelCount.load() != 0 && infoFile != nullptr && currentFile < fileNames.size() &&
-      !fileNames[currentFile].empty()) {
-    analyser.DescribeSampleFormat(*infoFile, sampleSize);
-    CopyField(infoFile->binaryFileOriginalPath, fileNames[currentFile]);
-    outcome.descriptionError = infoFile->Save(config, (fileNames[currentFile] + ".txt").c_str());
-  }
+  outcome.descriptionError = SaveDescription();
   CloseHandles();
   for (std::size_t i = 0; i < fileNames.size() && i < std::size(fileWritten); ++i) {
     if (!fileWritten[i] && !fileNames[i].empty()) RemoveIfPlainFile(fileNames[i]);
@@ -310,6 +338,16 @@ CloseOutcome T_MySwapClass::CloseFiles() {
   channelCount = 0;
   fileCount = 0;
   return outcome;
+}
+
+std::uint32_t T_MySwapClass::SaveDescription() {
+  if (channelCount.load() == 0 || infoFile == nullptr || currentFile >= fileNames.size() ||
+      fileNames[currentFile].empty()) {
+    return 0;
+  }
+  analyser.DescribeSampleFormat(*infoFile, sampleSize);
+  CopyField(infoFile->binaryFileOriginalPath, fileNames[currentFile]);
+  return infoFile->Save(config, (fileNames[currentFile] + ".txt").c_str());
 }
 
 std::uint64_t T_MySwapClass::BytesWritten() const { return FrameBytes() != 0 ? written.load() : 0; }

@@ -91,6 +91,13 @@ class T_MySwapClass {
   // The current recording file's full name; empty when none.
   std::string CurrentFileName() const;
   DWORD LastWriteError() const { return lastWriteError_.load(); }
+  // The last failed write would have taken the file beyond the largest size
+  // the file system or the process allows (its error then reads as a full
+  // disk).
+  bool LastWriteHitLargestFile() const { return hitLargestFile_.load(); }
+  // Saves the description of the current recording file beside it; the
+  // settings library's error, 0 when saved. CloseFiles saves it again.
+  std::uint32_t SaveDescription();
   // The bytes at which the recording ends: the size limit, or the largest
   // file of the file system in whole frames when that is smaller.
   std::uint64_t EffectiveLimit() const { return limit_; }
@@ -110,6 +117,10 @@ class T_MySwapClass {
 
  private:
   bool Flush();
+  // After a write that stopped part way with the file at `fileBytes` bytes,
+  // `done` of them written by it: cuts the file back to its last whole frame;
+  // the bytes cut (0 when it ends with a whole frame or cannot be cut).
+  DWORD PartialFrameBytes(std::uint64_t fileBytes, DWORD done);
   void CloseHandles();
   std::uint32_t FrameBytes() const { return channelCount.load() * sampleSize; }
 
@@ -147,6 +158,10 @@ class T_MySwapClass {
   // and after its copy.
   std::atomic<std::uint32_t> sequence_{0};
   std::atomic<DWORD> lastWriteError_{0};
+  std::atomic<bool> hitLargestFile_{false};
+
+  // Notes a failed write of `bytes` bytes at `fileBytes` with `error`.
+  void NoteWriteError(DWORD error, std::uint64_t fileBytes, std::uint64_t bytes);
 };
 
 // The recording's own part of its description, as the start of a recording

@@ -172,7 +172,7 @@ class UnattendedRecording : public RecorderProgram {
         {"Info.BinaryFileOriginalPath", Data()},
         {"Info.FullDeviceName", "QSB-1614U USB 2.0 ADC board, 16 channels, 14 bit"},
         {"Signal.SampleSizeBytes", "2"},
-        {"Signal.SamplingRatePerChannel", "5000"},  // the board's 10 kHz shared by two channels
+        {"Signal.SamplingRatePerChannel", "5000"},  // 10 kHz in total: the board was asked for 5 kHz
         {"Signal.ChannelNumberInFile", "2"},
         {"Signal.ChannelNumberDevice", "16"},
         {"Channel_0.Used", "true"},
@@ -196,8 +196,8 @@ TEST_F(UnattendedRecording, ALimitedRecordingReplacesTheFileAndEndsWithItsLimitI
     std::uint64_t bytes;
     std::map<std::string, std::string> language;
   } cases[] = {
-      // One second at 10 kHz, which the board shares between the two
-      // channels (it converts one after the other).
+      // One second at 10 kHz in total: the board (it converts one channel
+      // after the other) takes each channel at 5 kHz.
       {"time", "WorkMode=1\r\nTimeNeed=1\r\nTimeMode=0\r\n", 20000, {{"LANG", "C"}}},
       // 30002 bytes are rounded up to whole frames.
       {"size", "WorkMode=2\r\nSizeNeedHi=0\r\nSizeNeedLow=30002\r\nSizeMode=0\r\n", 30004, Russian()},
@@ -218,7 +218,7 @@ TEST_F(UnattendedRecording, ALimitedRecordingReplacesTheFileAndEndsWithItsLimitI
                                                 "Console mode ENABLED Strommel2 version ",
                                                 "Save to file \"" + Data() + "\"", "Active channel = 0, gain = 1",
                                                 "Active channel = 1, gain = 1", "Set parameters: ",
-                                                "Freq = 10000.000000", "Resume start",
+                                                "Freq = 5000.000000", "Resume start",
                                                 "Stop - By stop measuring", "Program exit at "}))
         << AutoLog();
     EXPECT_EQ(DialogLog(), "");

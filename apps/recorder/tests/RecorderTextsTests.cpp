@@ -84,10 +84,11 @@ TEST_F(RecorderTexts, FormattedTextsTakeTheSameArgumentsInBothLanguages) {
     EXPECT_EQ(russian, Conversions(Text(kLanguageEnglish, id))) << id;
     if (!russian.empty()) formatted[id] = russian;
   }
-  // The key patterns of the settings files and the channel and line names take a number, the write error its
-  // reason; no other text holds a conversion.
+  // The key patterns of the settings files and the channel and line names take a number, the write error and
+  // the description's part of it their reason; no other text holds a conversion.
   const std::map<int, std::string> expected = {{258, "%d"}, {305, "%d"}, {307, "%d"}, {396, "%d"},
-                                                {398, "%d"}, {468, "%d"}, {469, "%d"}, {498, "%s"}};
+                                                {398, "%d"}, {468, "%d"}, {469, "%d"}, {498, "%s"},
+                                                {501, "%s"}};
   EXPECT_EQ(formatted, expected);
 }
 
@@ -122,6 +123,104 @@ TEST_F(RecorderTexts, EveryNumberHasBothLanguagesExceptTheEmptyOnes) {
     for (int id = 512; id < 530; ++id) EXPECT_EQ(strings_.Get(id), "") << id;
   }
   EXPECT_EQ(Text(kLanguageEnglish, 497), "File Path: ");
+}
+
+// Every text the recorder's windows and logs are written with, as the
+// program's documentation quotes it: each stands in one of the two
+// languages under its number.
+TEST_F(RecorderTexts, TheDocumentedTextsStandUnderTheirNumbers) {
+  const struct Quoted {
+    int id;
+    const char* text;
+  } quoted[] = {
+      {16, "Ready"},
+      {16, "Готово"},
+      {64, "Gain"},
+      {64, "Коэффициент усиления"},
+      {67, "Start faild because channel count = 0."},
+      {68, "Start faild because freq value incorrect."},
+      {73, "Ручной"},
+      {75, "Время"},
+      {77, "Размер"},
+      {82, "s"},
+      {82, "с"},
+      {83, "m"},
+      {83, "м"},
+      {84, "h"},
+      {84, "ч"},
+      {88, "byte"},
+      {88, "байт"},
+      {89, "Kbyte"},
+      {89, "Кбайт"},
+      {90, "Mbyte"},
+      {90, "Мбайт"},
+      {94, "Error in GetModuleFileName"},
+      {95, "Is not local drive"},
+      {96, "Unknown drive"},
+      {97, "Unknown FAT"},
+      {98, "Waiting"},
+      {98, "Ожидание"},
+      {99, "Error"},
+      {100, "Ready"},
+      {101, "Init"},
+      {102, "Get"},
+      {105, "Unknown"},
+      {105, "Не определено"},
+      {106, "Can't get OS version"},
+      {106, "Не удалось получить версию ОС."},
+      {108, "Stopping"},
+      {120, "Attention, you have Windows95. Free size on disk may not reflect correctly!"},
+      {123, "Init error"},
+      {124, "Not enought memory. Please, close unnecessary window and try again."},
+      {124, "Не хватает памяти. Пожалуйста, закройте ненужные окна и попробуйте снова"},
+      {126, "Undefined format"},
+      {126, "Недопустимый формат."},
+      {187, "Error in file name"},
+      {187, "Ошибка в имени файла"},
+      {196, "Signal"},
+      {196, "Сигнал"},
+      {237, "Unplug"},
+      {238, "About..."},
+      {238, "О программе..."},
+      {240, "Version:"},
+      {240, "Версия: "},
+      {241, "Site:"},
+      {241, "Сайт:"},
+      {242, "Last soft:"},
+      {242, "Последний софт:"},
+      {243, "Program support:"},
+      {243, "Программная поддержка:"},
+      {244, "On common question:"},
+      {244, "По общим вопросам:"},
+      {245, "Driver"},
+      {267, "Data did not act for a settlement time interval"},
+      {286, "Mistake at input of value"},
+      {286, "Ошибка при вводе значения"},
+      {302, "Mistake in the task of parameters of synchronization"},
+      {303, "Mistake in calculation of statistical parameters"},
+      {363, "Attention!!! Synchronization is probably used."},
+      {367, "At present the mode for which presence of digital port is used is necessary.\nContinuation will lead to switching-off of this mode. "},
+      {367, "В данный момент используется режим для которого необходимо наличие цифрового порта.\nПродолжение приведет к отключению этого режима."},
+      {385, "Enabled packet mode, but channels count = 1."},
+      {389, "Help file not founded."},
+      {389, "Файл помощи не найден."},
+      {391, "Error in analyze data"},
+      {392, "Error in metod GET"},
+      {405, "Color"},
+      {405, "Цвет"},
+      {410, "Start error"},
+      {411, "Unknown error"},
+      {419, "Speed of record on a disk small. Mistakes are possible."},
+      {419, "Скорость записи на диск мала. Возможны ошибки."},
+      {484, "Current font: "},
+      {484, "Текущий шрифт: "},
+  };
+  for (const Quoted& q : quoted) {
+    const std::string russian = Text(kLanguageRussian, q.id);
+    const std::string english = Text(kLanguageEnglish, q.id);
+    EXPECT_TRUE(russian == q.text || english == q.text) << q.id << ": \"" << q.text << "\" is neither \"" << russian
+                                                       << "\" nor \"" << english << "\"";
+  }
 }
 
 TEST_F(RecorderTexts, ALanguageWithoutTextsShowsNothing) {

@@ -63,8 +63,13 @@ TEST_F(SettingsWindow, WhatTheWindowWritesItReadsBack) {
   form->Samples1Click(form->Milisecond1);
   form->ADCCodes1Click(form->Millivolts1);
   form->SetAxisParamsClick(form->SetAxisParams);
-  form->additionalConfig.synchroAllSize = 4096;
-  form->additionalConfig.analogChannel[1] = 2;
+  // The additional-mode window's controls are what the file keeps.
+  T_AdditionalModeWindow* additional = form->additionalModeWindow;
+  additional->FormShow(additional);
+  additional->SynchroBufferSizeEdit->SetText("4096");
+  WCHAR enter = VK_RETURN;
+  additional->SynchroBufferSizeEditKeyPress(additional->SynchroBufferSizeEdit, enter);
+  additional->WriteChannelBox->SetItemIndex(additional->WriteChannelBox->Items()->IndexOf("2"));
   form->FileNameEdit->SetText(folder.File("data/run.dat"));
   Recreate();
   EXPECT_EQ(form->DriverBox->Text(), "QSB-1614U");

@@ -121,7 +121,6 @@ class LiveView : public qortest::ApplicationTest {
     s.xUnit = [this] { return xUnit; };
     s.maxCode = [] { return 2047; };
     s.minCode = [] { return -2047; };
-    s.synchroChannels = [] { return false; };
     s.useDigitalLines = [this] { return lines; };
     s.channelColours = [] { return std::vector<COLORREF>{0x0000FF, 0x008000, 0xFF0000}; };
     s.ranges = ranges;

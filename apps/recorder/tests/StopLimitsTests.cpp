@@ -101,6 +101,8 @@ TEST(StopLimits, PreviewWhileTheSettingsChange) {
       {"2.5 hours", {StopMode::Time, "2.5", 2}, two, "1000", "", 1, "2:30:0"},
       {"1.5 Kbyte previews", {StopMode::Size, "1.5", 1}, two, "1000", "", 1, "0:0:0"},
       {"size raised to frames", {StopMode::Size, "1", 2}, {2, true}, "1000", "", 3, "0:2:54"},
+      // A multiplexing board shows the rate it set for each channel too.
+      {"each channel's rate on a multiplexing board", {StopMode::Size, "6000", 0}, two, "1000", "", 3, "0:0:1"},
       {"cut frequency", {StopMode::Size, "60", 1}, {2, false, false, false, true, "4"}, "4000", "1024", 1, "0:0:30"},
       {"no channels in use", {StopMode::Size, "1", 0}, two, "1000", "", 0, dash},
   };
