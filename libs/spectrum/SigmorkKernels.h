@@ -54,6 +54,11 @@ struct Kernels {
   float (*amplitude)(const float* data, int n, float* out);
   // As amplitude with log10 of each magnitude.
   float (*logAmplitude)(const float* data, int n, float* out);
+  // The transform with its stages one after the other over the whole buffer:
+  // the order of operations that transform keeps, whatever its schedule, and
+  // so the same result to the bit (tests compare the two).
+  void (*transformStagewise)(float* data, int n, const float* twiddles, const float* stages,
+                             const std::int32_t* pairs, bool inverse);
 };
 
 // The standard variant, correct on every processor: a magnitude of 0 gives a
