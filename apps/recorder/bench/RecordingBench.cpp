@@ -7,8 +7,8 @@
 // between the last good and the first bad one until they lie within 10 % of
 // each other. The search (the later ones starting where the previous one
 // ended) and the raw writes are each done three times and their medians
-// compared. Each run writes QOR_BENCH_BYTES (2 GiB by default)
-// into QOR_BENCH_DIR (by default a folder on disk in the build tree); the same
+// compared. Each run writes QOR_BENCH_BYTES (2 GiB by default) into
+// QOR_BENCH_DIR (by default a folder on disk in the build tree); the same
 // figures for /dev/shm and the disk-speed test's figure follow, with the
 // machine's load.
 #include <fcntl.h>
