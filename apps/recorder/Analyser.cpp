@@ -117,8 +117,8 @@ class FrameThresholds {
       default: return false;
     }
   }
-  // The first frame of the first group of four in [from, to) in which a
-  // sample meets, or where fewer than four frames are left.
+  // The first frame in [from, to) in which a sample meets, or, when none
+  // does, the first of the last frames that make no whole group of kGroup.
   std::uint32_t Skip(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to) const {
     switch (vectors_) {
       case 1: return SkipWith<1>(block, n, from, to);
@@ -130,6 +130,21 @@ class FrameThresholds {
   }
 
  private:
+  static constexpr std::uint32_t kGroup = 8;
+
+  static Vector Max(Vector a, Vector b) { return a > b ? a : b; }
+  static Vector Min(Vector a, Vector b) { return a < b ? a : b; }
+  static bool Any(Vector v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  }
+
+  // A group of frames is judged by the largest and smallest value of each
+  // rank in it (a sample meets when it is above its `above` or below its
+  // `below` entry, so some sample of the group meets exactly when an extreme
+  // does): two operations a vector. Only a group that meets is judged frame
+  // by frame.
   template <std::uint32_t V>
   std::uint32_t SkipWith(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to) const {
     Vector above[V], below[V];
@@ -137,20 +152,33 @@ class FrameThresholds {
       above[v] = above_[v];
       below[v] = below_[v];
     }
+    auto load = [](const T* p) {
+      Vector x;
+      std::memcpy(&x, p, sizeof x);
+      return x;
+    };
     std::uint32_t k = from;
     const T* frame = block + std::size_t{from} * n;
-    for (; to - k >= 4; k += 4) {
+    for (; to - k >= kGroup; k += kGroup, frame += std::size_t{kGroup} * n) {
       Vector any = {};
-      for (std::uint32_t f = 0; f < 4; ++f, frame += n) {
-        for (std::uint32_t v = 0; v < V; ++v) {
-          Vector x;
-          std::memcpy(&x, frame + v * kLanes, sizeof x);
-          any |= (x > above[v]) | (x < below[v]);
+      for (std::uint32_t v = 0; v < V; ++v) {
+        Vector hi = load(frame + v * kLanes), lo = hi;
+        for (std::uint32_t f = 1; f < kGroup; ++f) {
+          const Vector x = load(frame + f * n + v * kLanes);
+          hi = Max(hi, x);
+          lo = Min(lo, x);
         }
+        any |= (hi > above[v]) | (lo < below[v]);
       }
-      std::uint64_t halves[2];
-      std::memcpy(halves, &any, sizeof halves);
-      if ((halves[0] | halves[1]) != 0) break;
+      if (!Any(any)) continue;
+      for (std::uint32_t f = 0; f < kGroup; ++f) {
+        Vector meets = {};
+        for (std::uint32_t v = 0; v < V; ++v) {
+          const Vector x = load(frame + f * n + v * kLanes);
+          meets |= (x > above[v]) | (x < below[v]);
+        }
+        if (Any(meets)) return k + f;
+      }
     }
     return k;
   }
@@ -233,11 +261,27 @@ struct Trigger {
   std::uint32_t FindEdge(const T* block, std::uint32_t n, std::uint32_t from, std::uint32_t to,
                          std::int32_t previous) const {
     if (from >= to) return to;
+    // An analog level and its negation as vector thresholds where the frame
+    // allows them: rising, at the level is not below the code; falling, not
+    // above it.
+    FrameThresholds<T> reach(n), leave(n);
+    bool fast = false;
+    if (kind == AnalogRising || kind == AnalogFalling) {
+      FrameTest<T> away;
+      away.kind = kind == AnalogRising ? FrameTest<T>::Below : FrameTest<T>::Above;
+      away.offset = offset;
+      away.code = code;
+      fast = reach.Add(away, true) && leave.Add(away, false);
+    }
     return Visit([&](auto level) {
       const std::uint32_t o = offset;
       auto atLevel = [o, level](const T* x) { return level(static_cast<std::int32_t>(x[o])); };
       std::uint32_t k = from;
-      if (level(previous)) k = Scan(atLevel, block, n, from, to, false);
+      if (level(previous)) {
+        if (fast) k = leave.Skip(block, n, k, to);
+        k = Scan(atLevel, block, n, k, to, false);
+      }
+      if (fast) k = reach.Skip(block, n, k, to);
       return Scan(atLevel, block, n, k, to, true);
     });
   }

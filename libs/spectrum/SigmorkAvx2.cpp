@@ -77,7 +77,8 @@ struct V {
 
 #include "libs/spectrum/SigmorkVector.inc"
 
-constexpr Kernels kKernels = {"avx2", StageTableSize, PrepareStages, Transform, Amplitude, LogAmplitude};
+constexpr Kernels kKernels = {"avx2", StageTableSize, PrepareStages, Transform,
+                               Amplitude,   LogAmplitude,  TransformStagewise};
 
 }  // namespace
 }  // namespace avx2

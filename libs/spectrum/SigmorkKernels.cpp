@@ -132,7 +132,7 @@ int NoStageTable(int) { return 0; }
 void NoStages(const float*, int, float*) {}
 
 constexpr Kernels kStandard = {
-    "standard", NoStageTable, NoStages, StandardTransform, StandardAmplitude, StandardLogAmplitude,
+    "standard", NoStageTable, NoStages, StandardTransform, StandardAmplitude, StandardLogAmplitude, StandardTransform,
 };
 
 }  // namespace

@@ -54,6 +54,12 @@ struct Kernels {
   float (*amplitude)(const float* data, int n, float* out);
   // As amplitude with log10 of each magnitude.
   float (*logAmplitude)(const float* data, int n, float* out);
+  // The transform step by step: the bit reversal by the pair table or the
+  // reverse-carry counter, then the stages one after the other over the
+  // whole buffer. transform keeps its operations whatever its schedule and
+  // so gives the same result to the bit (tests compare the two).
+  void (*transformStagewise)(float* data, int n, const float* twiddles, const float* stages,
+                             const std::int32_t* pairs, bool inverse);
 };
 
 // The standard variant, correct on every processor: a magnitude of 0 gives a

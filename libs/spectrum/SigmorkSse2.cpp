@@ -64,7 +64,8 @@ struct V {
 
 #include "libs/spectrum/SigmorkVector.inc"
 
-constexpr Kernels kKernels = {"sse2", StageTableSize, PrepareStages, Transform, Amplitude, LogAmplitude};
+constexpr Kernels kKernels = {"sse2", StageTableSize, PrepareStages, Transform,
+                               Amplitude,   LogAmplitude,  TransformStagewise};
 
 }  // namespace
 }  // namespace sse2

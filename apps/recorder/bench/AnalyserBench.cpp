@@ -16,6 +16,7 @@
 
 #include "apps/recorder/Analyser.h"
 #include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/bench/RawWrite.h"
 #include "tests/support/BenchReporter.h"
 
 namespace {
@@ -116,17 +117,18 @@ void BM_Analyser(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(written) / static_cast<double>(state.iterations() * blocks[0].size());
 }
 
-BENCHMARK_TEMPLATE(BM_Floor, std::int16_t)->Name("floor/16");
-BENCHMARK_TEMPLATE(BM_Floor, std::int32_t)->Name("floor/32");
-BENCHMARK_TEMPLATE(BM_Analyser, std::int16_t)->Name("mode1/16")->Arg(1);
-BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode1/32")->Arg(1);
-BENCHMARK_TEMPLATE(BM_Analyser, std::int16_t)->Name("mode2/16")->Arg(2);
-BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode2/32")->Arg(2);
+BENCHMARK_TEMPLATE(BM_Floor, std::int16_t)->Name("floor/16")->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_Floor, std::int32_t)->Name("floor/32")->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_Analyser, std::int16_t)->Name("mode1/16")->Repetitions(3)->Arg(1);
+BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode1/32")->Repetitions(3)->Arg(1);
+BENCHMARK_TEMPLATE(BM_Analyser, std::int16_t)->Name("mode2/16")->Repetitions(3)->Arg(2);
+BENCHMARK_TEMPLATE(BM_Analyser, std::int32_t)->Name("mode2/32")->Repetitions(3)->Arg(2);
 
 class RatioReporter : public qorbench::SecondsReporter {
  public:
   void Summary() const {
-    std::printf("\nAnalyser time per block / floor (aim: at most 2):\n");
+    std::printf("\nAnalyser time per block / floor (aim: at most 2), medians of 3; load %s:\n",
+                strommel::bench::LoadAverage().c_str());
     for (const char* width : {"16", "32"}) {
       for (const char* mode : {"mode1", "mode2"}) {
         const auto floor = seconds_.find(std::string("floor/") + width);

@@ -1,14 +1,22 @@
 // The recording chain (gathering thread, writer, file) on the simulated
-// 24-bit board in pattern mode at rising rates: the highest rate whose run
-// loses no block and whose file verifies, against raw sequential writes of
-// 3 MiB of the same size into the same folder, both ending with the data on
-// the disk (fdatasync). Each run writes QOR_BENCH_BYTES (2 GiB by default)
-// into QOR_BENCH_DIR (by default a folder on disk in the build tree); the
-// same figures for /dev/shm and the disk-speed test's figure follow.
+// 24-bit board in pattern mode: the highest stream whose run loses no block
+// and whose file verifies, against raw sequential writes of 3 MiB of the same
+// size into the same folder, both ending with the data on the disk
+// (fdatasync). The stream doubles from the board's own 80 MB/s until a run
+// loses a block (halves when the first one does), then the rate is bisected
+// between the last good and the first bad one until they lie within 10 % of
+// each other. The search (the later ones starting where the previous one
+// ended) and the raw writes are each done three times and their medians
+// compared. Each run writes QOR_BENCH_BYTES (2 GiB by default) into
+// QOR_BENCH_DIR (by default a folder on disk in the build tree); the same
+// figures for /dev/shm and the disk-speed test's figure follow, with the
+// machine's load.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +59,7 @@ ChainRun RecordChain(const std::string& folder, std::uint64_t bytes, double time
   const std::string control = folder + "/control.txt";
   {
     FILE* f = std::fopen(control.c_str(), "w");
-    std::fprintf(f, "pattern = 1\nring = %u\ntimescale = %.6f\n", kRing, timeScale);
+    std::fprintf(f, "pattern = 1\nring = %u\ntimescale = %.9g\n", kRing, timeScale);
     std::fclose(f);
   }
   ::setenv("QOR_SIMBOARD_CONTROL", control.c_str(), 1);
@@ -105,23 +113,73 @@ ChainRun RecordChain(const std::string& folder, std::uint64_t bytes, double time
   return run;
 }
 
-// Rising rates until a run loses a block or fails; the best good run.
+constexpr double kBoardStream = 80.0e6;  // bytes per second at the board's own rate
+constexpr int kRuns = 3;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// One run at a stream of `stream` bytes per second, printed; true when no
+// block was lost and the file verified.
+bool RunAt(const std::string& label, const std::string& folder, std::uint64_t bytes, double stream) {
+  const ChainRun run = RecordChain(folder, bytes, kBoardStream / stream);
+  std::printf("  %-10s stream %9.1f MB/s: %8.1f MB/s written, %u blocks lost%s%s\n", label.c_str(), stream / 1e6,
+              run.bytesPerSecond / 1e6, run.overruns, run.problem.empty() ? "" : ", ", run.problem.c_str());
+  std::fflush(stdout);
+  return run.ok;
+}
+
+// The highest stream without a lost block, within 10 %: doubling (or
+// halving) from `start` to a bad and a good rate, then bisecting between
+// them. 0 when not even the slowest stream tried is good.
+double HighestStream(const std::string& label, const std::string& folder, std::uint64_t bytes, double start) {
+  constexpr int kMaxSteps = 12;  // 2^12 times faster or slower than the start
+  double good = 0, bad = 0;
+  if (RunAt(label, folder, bytes, start)) {
+    good = start;
+    for (int step = 0; step < kMaxSteps && bad == 0; ++step) {
+      if (RunAt(label, folder, bytes, good * 2)) good *= 2;
+      else bad = good * 2;
+    }
+    if (bad == 0) return good;  // faster than any stream tried: a lower bound
+  } else {
+    bad = start;
+    for (int step = 0; step < kMaxSteps && good == 0; ++step) {
+      if (RunAt(label, folder, bytes, bad / 2)) good = bad / 2;
+      else bad /= 2;
+    }
+    if (good == 0) return 0;
+  }
+  while (bad > good * 1.1) {
+    const double middle = std::sqrt(good * bad);
+    if (RunAt(label, folder, bytes, middle)) good = middle;
+    else bad = middle;
+  }
+  return good;
+}
+
 void Measure(const std::string& label, const std::string& folder, std::uint64_t bytes) {
   fs::create_directories(folder);
-  const double raw = RawSeconds(folder + "/raw.dat", bytes);
-  const double rawRate = raw > 0 ? static_cast<double>(bytes) / raw : 0;
-  double best = 0;
-  // The board's own rate is 80 MB/s; smaller time scales give faster streams.
-  for (double scale : {1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625}) {
-    const ChainRun run = RecordChain(folder, bytes, scale);
-    std::printf("  %-10s stream %8.1f MB/s: %8.1f MB/s written, %u blocks lost%s%s\n", label.c_str(),
-                80.0 / scale, run.bytesPerSecond / 1e6, run.overruns, run.problem.empty() ? "" : ", ",
-                run.problem.c_str());
-    if (!run.ok) break;
-    best = std::max(best, 80.0e6 / scale);
+  std::vector<double> raws, streams;
+  for (int i = 0; i < kRuns; ++i) {
+    const double raw = RawSeconds(folder + "/raw.dat", bytes);
+    raws.push_back(raw > 0 ? static_cast<double>(bytes) / raw : 0);
+    // The first search starts at the board's own stream, the others where
+    // the previous one ended.
+    const double start = streams.empty() || streams.back() <= 0 ? kBoardStream : streams.back();
+    streams.push_back(HighestStream(label, folder, bytes, start));
+    std::printf("  %-10s search %d: raw writes %.1f MB/s, highest stream without loss %.1f MB/s\n", label.c_str(),
+                i + 1, raws.back() / 1e6, streams.back() / 1e6);
   }
-  std::printf("%s: raw writes %.1f MB/s; highest stream without loss %.1f MB/s; ratio %.2f (aim: at least 0.9)\n",
-              label.c_str(), rawRate / 1e6, best / 1e6, rawRate > 0 ? best / rawRate : 0.0);
+  const double rawRate = Median(raws), best = Median(streams);
+  std::printf(
+      "%s: raw writes %.1f MB/s; highest stream without loss %.1f MB/s (within 10 %%); ratio %.2f (aim: at least "
+      "0.9); medians of %d; load %s\n",
+      label.c_str(), rawRate / 1e6, best / 1e6, rawRate > 0 ? best / rawRate : 0.0, kRuns,
+      strommel::bench::LoadAverage().c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace

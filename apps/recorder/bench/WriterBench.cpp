@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   qorbench::SecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double raw = reporter.Seconds("raw/3MiB");
-  std::printf("\nWriter speed / raw 3 MiB writes (aim: at least 0.9):\n");
+  std::printf("\nWriter speed / raw 3 MiB writes (aim: at least 0.9), medians of 3; load %s:\n",
+              strommel::bench::LoadAverage().c_str());
   for (const char* run : {"writer/1MiB", "writer/4MiB"}) {
     const double seconds = reporter.Seconds(run);
     if (raw > 0 && seconds > 0) std::printf("  %s blocks: %.2f\n", run + 7, raw / seconds);

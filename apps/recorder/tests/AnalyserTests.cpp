@@ -2,8 +2,11 @@
 // for both sample widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "apps/recorder/Analyser.h"
@@ -457,6 +460,93 @@ TYPED_TEST(SynchroTest, PortTriggerAndRecordsTooLargeForMemory) {
   EXPECT_EQ(r.code, -3);
   EXPECT_TRUE(r.outNull);
   EXPECT_EQ(r.channels, 0u);
+}
+
+// 16-bit frames of whole vectors are judged a vector at a time, 32-bit ones
+// (and 16-bit ones of other widths) sample by sample: the same random blocks
+// with thresholds at the edges of the sample range and samples at and beside
+// the thresholds give the same frames and results through both paths, for
+// start/write/stop conditions and for triggered records on an analog edge.
+TEST(AnalyserPaths, VectorJudgementMatchesTheSampleBySampleOne) {
+  std::mt19937 gen(20261217);
+  auto pick = [&gen](auto const& values) { return values[gen() % values.size()]; };
+  const std::vector<std::int32_t> codes = {-100000, -32769, -32768, -32767, -1, 0, 1, 32766, 32767, 32768, 100000};
+  const std::vector<std::uint32_t> modes = {kConditionNotUsed, kConditionAbove, kConditionBelow};
+  for (std::uint32_t n : {6u, 8u, 16u, 24u, 32u}) {
+    for (int round = 0; round < 80; ++round) {
+      auto d16 = std::make_unique<T_Data>();
+      auto d32 = std::make_unique<T_Data>();
+      S_AdditionalModeSettings analysis;
+      analysis.mode = kModeAnalyse;
+      analysis.analogSelected = true;
+      auto condition = [&](bool allowUnused) {
+        S_AnalogCondition c;
+        c.mode = pick(modes);
+        if (!allowUnused && c.mode == kConditionNotUsed) c.mode = kConditionAbove;
+        c.used = c.mode != kConditionNotUsed;
+        c.channel = static_cast<std::int32_t>(gen() % (n + 1));  // n: a channel not recorded
+        c.code = pick(codes);
+        return c;
+      };
+      analysis.start = condition(true);
+      analysis.write = condition(true);
+      analysis.stop = condition(true);
+      const bool synchro = round % 2 == 1;  // triggered records on an analog edge
+      if (synchro) {
+        analysis.mode = kModeSynchro;
+        analysis.synchroAnalog = condition(false);
+        analysis.synchroAnalog.mode = gen() % 2 == 0 ? kConditionRising : kConditionFalling;
+        analysis.stopAfterTrigged = gen() % 4 == 0;
+      }
+      for (T_Data* d : {d16.get(), d32.get()}) {
+        d->recordedCount = static_cast<std::int32_t>(n);
+        for (std::uint32_t r = 0; r < n; ++r) d->recordedChannels[r] = static_cast<std::int32_t>(r);
+        d->analysis = analysis;
+      }
+      // Samples held for runs of frames: the codes beside the conditions'
+      // thresholds and the ends of the range.
+      std::vector<std::int16_t> levels = {-32768, -32767, -1, 0, 1, 32766, 32767};
+      for (const S_AnalogCondition& c : {analysis.start, analysis.write, analysis.stop, analysis.synchroAnalog})
+        for (std::int32_t delta : {-1, 0, 1})
+          levels.push_back(static_cast<std::int16_t>(std::clamp(c.code + delta, -32768, 32767)));
+      T_Convert a16, a32;
+      const std::uint32_t prehistory = gen() % 20, post = gen() % 30;
+      a16.SetSynchroSizes(prehistory, post);
+      a32.SetSynchroSizes(prehistory, post);
+      a16.Setup(d16.get(), nullptr, false, nullptr);
+      a32.Setup(d32.get(), nullptr, false, nullptr);
+      std::vector<std::int16_t> held(n, 0);
+      std::vector<std::uint32_t> left(n, 0);
+      for (int b = 0; b < 3; ++b) {
+        const std::uint32_t frames = 1 + gen() % 300;
+        std::vector<std::int16_t> s16(std::size_t{frames} * n);
+        for (std::uint32_t k = 0; k < frames; ++k) {
+          for (std::uint32_t r = 0; r < n; ++r) {
+            if (left[r] == 0) {
+              held[r] = pick(levels);
+              left[r] = 1 + gen() % (gen() % 2 == 0 ? 3 : 40);
+            }
+            --left[r];
+            s16[std::size_t{k} * n + r] = held[r];
+          }
+        }
+        const std::vector<std::int32_t> s32(s16.begin(), s16.end());
+        const std::int16_t* o16 = nullptr;
+        const std::int32_t* o32 = nullptr;
+        std::uint32_t c16 = 0, c32 = 0, ch16 = 0, ch32 = 0;
+        const auto count = static_cast<std::uint32_t>(s16.size());
+        const int r16 = a16.AnalyzeBlock16(s16.data(), count, &o16, &c16, n, &ch16, false);
+        const int r32 = a32.AnalyzeBlock32(s32.data(), count, &o32, &c32, n, &ch32, false);
+        SCOPED_TRACE(::testing::Message() << n << " channels, round " << round << ", block " << b);
+        ASSERT_EQ(r16, r32);
+        ASSERT_EQ(c16, c32);
+        ASSERT_EQ(ch16, ch32);
+        ASSERT_EQ(std::vector<std::int32_t>(o16, o16 + c16), std::vector<std::int32_t>(o32, o32 + c32));
+        ASSERT_EQ(d16->started, d32->started);
+        if (r16 == kAnalyseEnd) break;
+      }
+    }
+  }
 }
 
 }  // namespace

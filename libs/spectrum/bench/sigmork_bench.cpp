@@ -18,6 +18,19 @@
 namespace {
 
 constexpr int kSizes[] = {1024, 4096, 65536, 262144};
+constexpr int kRuns = 3;
+
+// The machine's load as /proc/loadavg gives it.
+std::string LoadAverage() {
+  char text[128] = {};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
+    std::fclose(f);
+  }
+  std::string load(text);
+  while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
+  return load.empty() ? "unknown" : load;
+}
 
 std::vector<float> Samples(int n) {
   std::mt19937 gen(12345);
@@ -65,7 +78,7 @@ void Library(benchmark::State& state, const sigmork::Kernels* kernels) {
 
 std::string Name(const char* base, int n) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s/%d", base, n);
+  std::snprintf(text, sizeof text, "%s/%d/repeats:%d", base, n, kRuns);
   return text;
 }
 
@@ -78,15 +91,17 @@ int main(int argc, char** argv) {
   if (sigmork::Avx2Kernels() != nullptr && win32::CpuHasAVX2()) variants.emplace_back("avx2", sigmork::Avx2Kernels());
 
   for (int n : kSizes) {
-    benchmark::RegisterBenchmark("fftw_estimate", Fftw, FFTW_ESTIMATE)->Arg(n);
-    benchmark::RegisterBenchmark("fftw_measure", Fftw, FFTW_MEASURE)->Arg(n);
-    for (const auto& [name, k] : variants) benchmark::RegisterBenchmark(("sigmork_" + name).c_str(), Library, k)->Arg(n);
+    benchmark::RegisterBenchmark("fftw_estimate", Fftw, FFTW_ESTIMATE)->Arg(n)->Repetitions(kRuns);
+    benchmark::RegisterBenchmark("fftw_measure", Fftw, FFTW_MEASURE)->Arg(n)->Repetitions(kRuns);
+    for (const auto& [name, k] : variants)
+      benchmark::RegisterBenchmark(("sigmork_" + name).c_str(), Library, k)->Arg(n)->Repetitions(kRuns);
   }
   benchmark::Initialize(&argc, argv);
   qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
-  std::printf("\nForward transform time as a ratio to FFTW (lower is faster)\n");
+  std::printf("\nForward transform time as a ratio to FFTW (lower is faster), medians of %d; load %s\n", kRuns,
+              LoadAverage().c_str());
   std::printf("%8s  %-10s  %12s  %12s\n", "N", "variant", "/ ESTIMATE", "/ MEASURE");
   for (int n : kSizes) {
     const double estimate = recorder.Seconds(Name("fftw_estimate", n));

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "libs/spectrum/SigmorkKernels.h"
@@ -171,6 +172,26 @@ TEST_P(EveryVariant, AgreesWithStandardVariant) {
       if (ampRef[i] > 100 * tol) {
         ASSERT_NEAR(lg[i], lgRef[i], 1e-4) << "bin " << i + 1;
       }
+    }
+  }
+}
+
+// The transform's schedule (blocked, depth first at the large sizes) keeps
+// the operations of the stage-by-stage order: the same bits at every size,
+// both directions.
+TEST_P(EveryVariant, ScheduleGivesTheStagewiseResultToTheBit) {
+  const Kernels& k = *GetParam();
+  for (int n = kMinSize; n <= kMaxSize; n *= 2) {
+    const Tables t(k, n);
+    const auto x = RandomSamples(n, 1234u + static_cast<unsigned>(n));
+    for (bool inverse : {false, true}) {
+      std::vector<float> a = x, b = x;
+      t.Run(k, a.data(), n, inverse);
+      k.transformStagewise(b.data(), n, inverse ? t.inverse.data() : t.forward.data(),
+                           inverse ? t.inverseStages.data() : t.forwardStages.data(),
+                           t.usePairs ? t.pairs.data() : nullptr, inverse);
+      ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+          << "N " << n << (inverse ? " inverse" : " forward");
     }
   }
 }
