@@ -570,10 +570,14 @@ TEST_F(VclTest, AFormNeverShownIsNotVisible) {
   auto* second = new TForm(form);
   EXPECT_FALSE(second->Visible());
   EXPECT_FALSE(second->Widget()->isVisible());
+  bool visibleOnShow = false;
+  EXPECT_FALSE(second->Showing());
+  second->OnShow = [&](TObject*) { visibleOnShow = second->Showing(); };
   // A toggle shows it at the first try and hides it at the second.
   second->SetVisible(!second->Visible());
   EXPECT_TRUE(second->Visible());
   EXPECT_TRUE(second->Widget()->isVisible());
+  EXPECT_TRUE(visibleOnShow) << "showing while its OnShow runs";
   second->SetVisible(!second->Visible());
   EXPECT_FALSE(second->Visible());
   EXPECT_FALSE(second->Widget()->isVisible());
