@@ -106,6 +106,7 @@ void CreateGeneratorWindows(TComponent* owner, TForm1& main) {
   auto* settings = new TForm3(owner, main, SettingsHostOf(main));
   main.Form3 = settings;
   main.showSettingsPage = [settings](int page) { settings->ShowPage(page); };
+  main.showSynthesizerChoice = [settings](bool has) { settings->ShowSynthesizerChoice(has); };
   new TForm4(owner, main);  // registers itself
   main.Form5 = new TForm5(owner, PresetsHostOf(main));
   main.Form6 = new TForm6(owner, PreviewHostOf(main));
@@ -124,6 +125,7 @@ void DestroyGeneratorWindows(TForm1& main) {
   }
   main.setKeypadCaptions = nullptr;
   main.showSettingsPage = nullptr;
+  main.showSynthesizerChoice = nullptr;
 }
 
 }  // namespace generator

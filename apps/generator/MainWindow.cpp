@@ -3,6 +3,7 @@
 #include "apps/generator/AdditionalWindow.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <vector>
 #include <exception>
@@ -360,7 +361,17 @@ bool TForm1::Startup() {
   if (!sink.post) sink.post = shared.post;
   if (!sink.terminate) sink.terminate = shared.terminate;
   terminate_ = sink.terminate;
-  errorRoutine = std::make_unique<CErrorRoutine>(std::move(sink));
+  const ErrorBoxSink boxes = sink;
+  if (services_.makeErrorRoutine) {
+    errorRoutine = services_.makeErrorRoutine(std::move(sink));
+  } else {
+    errorRoutine.reset(new (std::nothrow) CErrorRoutine(std::move(sink)));
+  }
+  if (!errorRoutine) {
+    boxes.show(Text(kTextCannotCreateErrorBox), Text(kTextError), MB_OK | MB_ICONWARNING);
+    terminate_();
+    return false;
+  }
   // Step 5: the settings file; step 6: the settings library.
   configPath = GeneratorConfigPath(services_.appData);
   QorDllInterfaceKey settingsKey("QorSimpleConfig", reinterpret_cast<void**>(&config));
@@ -513,6 +524,22 @@ void TForm1::ApplyLoadLimits() {
       settings.Offset = offset;
     }
     ShowRealAmplitude(settings.Amplitude);
+    // The digit row takes the new limits: the amplitude and the additional
+    // parameter are chosen again, then the parameter that was under edit.
+    // From now on choosing the additional parameter opens no window.
+    openAdditionalWindow = false;
+    const int selected = selectedParameter;
+    IsAmpChooseClick();
+    IsAdditionalChooseClick();
+    switch (selected) {
+      case kParamAmplitude: IsAmpChooseClick(); break;
+      case kParamFrequency: IsFreqChooseClick(); break;
+      case kParamPeriod: IsPerChooseClick(); break;
+      case kParamDuration: IsDurChooseClick(); break;
+      case kParamAdditional: IsAdditionalChooseClick(); break;
+      default: break;
+    }
+    if (Form3 != nullptr && Form3->Visible()) Form3->SetFocus();
   } catch (const std::exception&) {
   }
 }
@@ -627,6 +654,7 @@ void TForm1::ReadDeviceInfo() {
   try {
     const DeviceReading reading = ReadDevice(device, settings, deviceInfo);
     limits.ApplyAmplitude(deviceInfo.amplitudeAtLoad);
+    if (showSynthesizerChoice) showSynthesizerChoice(deviceInfo.hasSynthesizer);
     if (reading.frequencyListEmpty) {
       Fatal(__LINE__, 0, Text(kTextNoFrequencyTable));
       startupFailed = true;

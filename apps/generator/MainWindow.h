@@ -57,6 +57,8 @@ ErrorBoxSink ApplicationErrorBoxes();
 // its image lists and pictures (none: the program's own pictures).
 struct MainWindowServices {
   std::unique_ptr<QorDriverAccess> drivers;
+  // Makes the error box object; none: made here (null when memory runs out).
+  std::function<std::unique_ptr<CErrorRoutine>(ErrorBoxSink sink)> makeErrorRoutine;
   std::optional<std::string> appData;
   ErrorBoxSink errorBoxes;
   std::function<void(TForm1& form)> pictures;
@@ -111,6 +113,10 @@ class TForm1 : public TForm {
   TForm* Form7 = nullptr;  // file settings
   // Set by the settings window: shows the given page of it.
   std::function<void(int page)> showSettingsPage;
+  // Set by the settings window: its generation-mode choice after a board was
+  // read ("Использовать синтезатор" enabled and chosen with the synthesizer,
+  // else disabled and "По близкой частоте" chosen).
+  std::function<void(bool hasSynthesizer)> showSynthesizerChoice;
   // Set by the keypad window: the captions of its three unit keys.
   std::function<void(const std::array<std::string, 3>& captions)> setKeypadCaptions;
 

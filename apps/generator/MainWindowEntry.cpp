@@ -302,6 +302,7 @@ void TForm1::IsAdditionalChooseClick() {
   Bar->SetVisible(true);
   if (Form4 != nullptr) {
     if (openAdditionalWindow && !Form4->Visible()) ParamWindowButtonClick();
+    if (Form4->Visible()) Form4->SetFocus();
     Form4->ParamList->SetEnabled(true);
     if (Form4->ParamList->ItemIndex() < 0 && Form4->ParamList->Items()->Count() > 0) Form4->ParamList->SetItemIndex(0);
   }

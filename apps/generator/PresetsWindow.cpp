@@ -67,9 +67,17 @@ TForm5::TForm5(TComponent* AOwner, PresetsHost host) : TForm(AOwner), host_(std:
   }
   ClearValues();
   if (storeValid) FillList();
+  // A file with a part of a record is damaged: kept aside, not overwritten.
+  if (store_ && store_->Damaged()) DiscardStore();
 }
 
 TForm5::~TForm5() {
+  if (store_ && store_->Save() == kPresetFailed && !store_->WriteError().empty()) {
+    const std::string text =
+        GetLanguageString(kTextPresetsNotWritten) + " \"" + store_->Path() + "\":\n" + store_->WriteError();
+    MessageBox(host_.owner != nullptr ? host_.owner->Handle() : nullptr, text.c_str(),
+               GetLanguageString(kTextError).c_str(), MB_OK | MB_ICONERROR);
+  }
   store_.reset();
   if (host_.settings != nullptr) {
     host_.settings->Save_X = Left();

@@ -318,6 +318,11 @@ void TForm3::ListBox1Click(TObject*) {
   }
 }
 
+void TForm3::ShowSynthesizerChoice(bool hasSynthesizer) {
+  RadioButton4->SetEnabled(hasSynthesizer);
+  (hasSynthesizer ? RadioButton4 : RadioButton1)->SetChecked(true);
+}
+
 void TForm3::RadioButtonClick(std::uint32_t mode) {
   ModeSetting(selectedKind) = static_cast<int>(mode);
   const int signal = main_.settings.SignalType;

@@ -74,6 +74,10 @@ class TForm3 : public TForm {
   void FillLibraryList();
   void ShowSerialNumber();
   void FillBoardPage();
+  // After a board was read: "Использовать синтезатор" enabled and chosen
+  // with the synthesizer, else disabled and "По близкой частоте" chosen (the
+  // choice's click rule runs).
+  void ShowSynthesizerChoice(bool hasSynthesizer);
 
   void ListBox1Click(TObject* Sender);
   void RadioButtonClick(std::uint32_t mode);

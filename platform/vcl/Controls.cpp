@@ -228,8 +228,9 @@ void TControl::SetVisible(bool visible) {
 }
 
 bool TControl::Showing() const {
-  if (!visible_) return false;
-  return parent_ ? parent_->Showing() : (widget_ && widget_->isVisible());
+  // A window shows when its widget does (already while its OnShow runs).
+  if (!parent_) return widget_ && widget_->isVisible();
+  return visible_ && parent_->Showing();
 }
 
 void TControl::SetHint(const std::string& hint) {

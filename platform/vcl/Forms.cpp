@@ -97,6 +97,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   WatchClient(client_);
   SetColor(clBtnFace);
   LayoutClient();
+  // A form exists hidden until it is shown: one that was never shown is not visible.
+  TControl::SetVisible(false);
   canvas_.OnDrawn = [this] {
     if (painting_ || !client_) return;
     keepNext_ = true;

@@ -24,6 +24,7 @@ int C_Rezist::Next(float* value) {
 int C_Rezist::PushFront(float value) {
   Entry* e = new (std::nothrow) Entry{value, head_};
   if (e == nullptr) return -2;
+  if (head_ == nullptr) tail_ = e;
   head_ = e;
   cursor_ = e;
   ++count_;
@@ -37,10 +38,9 @@ int C_Rezist::PushBack(float value) {
     head_ = e;
     cursor_ = e;
   } else {
-    Entry* last = head_;
-    while (last->next != nullptr) last = last->next;
-    last->next = e;
+    tail_->next = e;
   }
+  tail_ = e;
   ++count_;
   return 0;
 }
@@ -53,12 +53,14 @@ int C_Rezist::Remove(int position) {
     doomed = head_;
     head_ = head_->next;
     cursor_ = head_;
+    if (head_ == nullptr) tail_ = nullptr;
   } else {
     Entry* before = head_;
     for (int i = 2; i < position && before != nullptr; ++i) before = before->next;
     if (before == nullptr || before->next == nullptr) return -2;
     doomed = before->next;
     before->next = doomed->next;
+    if (tail_ == doomed) tail_ = before;
     if (cursor_ == doomed) cursor_ = head_;
   }
   delete doomed;
@@ -73,6 +75,7 @@ int C_Rezist::Clear() {
     head_ = next;
   }
   cursor_ = nullptr;
+  tail_ = nullptr;
   count_ = 0;
   return 0;
 }

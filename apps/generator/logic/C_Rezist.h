@@ -18,6 +18,7 @@ class C_Rezist {
   int Next(float* value);
   std::uint32_t Count() const { return count_; }
   int PushFront(float value);
+  // Appends in constant time.
   int PushBack(float value);
   // Removes the entry at `position`, counted from 1.
   int Remove(int position);
@@ -31,6 +32,7 @@ class C_Rezist {
   std::uint32_t count_ = 0;
   Entry* cursor_ = nullptr;
   Entry* head_ = nullptr;
+  Entry* tail_ = nullptr;  // the last entry: appending does not walk the list
 };
 
 }  // namespace generator

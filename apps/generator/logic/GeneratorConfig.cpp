@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,7 +166,7 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     s.View_Y = i("View_Y", main.top);
     s.View_DX = i("View_DX", main.width);
     s.View_DY = i("View_DY", main.height);
-    const int count = i("ResistCount", 0);
+    const int count = std::min(i("ResistCount", 0), MaxLoadResistances);
     for (int n = 0; n < count; ++n) {
       const std::string key = "ResistList_" + std::to_string(n);
       if (loads.PushBack(static_cast<float>(d(key.c_str(), DefaultLoadResistance))) != 0) break;

@@ -5,6 +5,9 @@
 namespace generator {
 
 inline constexpr double DefaultLoadResistance = 50.0;  // ohms
+// The most load resistances the configuration brings back: a larger
+// "ResistCount" (a damaged or edited file) is cut to this many.
+inline constexpr int MaxLoadResistances = 1000;
 inline constexpr double SliderBase = 1.03;             // slider position p stands for step x (1.03^p - 1)
 inline constexpr int MaxExponent = 8;
 inline constexpr int MinExponent = -9;

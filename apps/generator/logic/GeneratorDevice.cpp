@@ -54,6 +54,17 @@ DeviceReading ReadDevice(IQorDevice* device, GeneratorSettings& settings, Genera
   DeviceReading reading;
   info.connected = false;
   if (device == nullptr) return reading;
+  // A board read again starts from the fallbacks: a query that fails shows
+  // no value of the board read before.
+  const GeneratorDeviceInfo fallback;
+  info.coreLibraryFile = info.coreLibraryVersion = info.driverFile = info.driverVersion = kNotDefined;
+  info.serialNumber = fallback.serialNumber;
+  info.dacBits = fallback.dacBits;
+  info.minFrequency = fallback.minFrequency;
+  info.maxFrequency = fallback.maxFrequency;
+  info.memorySize = fallback.memorySize;
+  info.outputRange = fallback.outputRange;
+  info.baseList.Clear();
   ReadText(device, QOR_GET_CORE_LIBRARY_FILE_NAME, info.coreLibraryFile);
   ReadText(device, QOR_GET_CORE_LIBRARY_VERSION_TEXT, info.coreLibraryVersion);
   ReadText(device, QOR_GET_LIBRARY_FILE_NAME, info.driverFile);

@@ -57,7 +57,8 @@ struct DeviceReading {
   bool baseListEmpty = false;       // reported (text 226); the program runs on
 };
 // Steps 4 to 6 and 8 of reading a board (the texts, numbers, lists and
-// capabilities; each query that fails keeps the member's value). The quality
+// capabilities; the texts and numbers start from their fallbacks, and each
+// query that fails keeps the fallback). The quality
 // settings holding 3 become 0 on a board without synthesizer.
 DeviceReading ReadDevice(IQorDevice* device, GeneratorSettings& settings, GeneratorDeviceInfo& info);
 

@@ -1,4 +1,4 @@
-// The generator's interface texts, numbers 1 to 227, in Russian and English.
+// The generator's interface texts, numbers 1 to 228, in Russian and English.
 #include "apps/generator/logic/GeneratorTexts.h"
 
 namespace generator {
@@ -232,6 +232,8 @@ constexpr languages::LanguageText kTexts[] = {
     {225, "Используемые динамические библиотеки:", "Loaded dynamic libraries:"},
     {226, "Устройство КВОН не обнаружено!", "Couldn't find KVON device!"},
     {227, "Передача данных...", "Transfering data..."},
+    // The program's own: a presets file that could not be written.
+    {228, "Не удалось записать файл сохранений", "Could not write the presets file"},
 };
 
 }  // namespace

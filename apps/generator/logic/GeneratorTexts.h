@@ -44,6 +44,7 @@ enum TextId : int {
   kTextGenerator = 218,
   kTextNoBoard = 226,
   kTextTransferring = 227,
+  kTextPresetsNotWritten = 228,
 };
 
 }  // namespace generator

@@ -1,10 +1,13 @@
 #include "apps/generator/logic/PresetsStore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "platform/win32/WinFolders.h"
 
 namespace generator {
 
@@ -56,10 +59,14 @@ PresetsStore::PresetsStore(std::string path) : path_(std::move(path)), currentRe
   if (!path_.empty()) Load();
 }
 
-PresetsStore::~PresetsStore() { Save(); }
+PresetsStore::~PresetsStore() {
+  if (!saved_) Save();
+}
 
 int PresetsStore::Load() {
   keepFile_ = false;
+  damaged_ = false;
+  saved_ = false;
   std::error_code ec;
   if (path_.empty() || !std::filesystem::is_regular_file(path_, ec)) return kPresetFailed;
   std::ifstream in(path_, std::ios::binary);
@@ -73,7 +80,13 @@ int PresetsStore::Load() {
     keepFile_ = true;
     return kPresetFailed;
   }
-  if (static_cast<std::size_t>(length) < kPresetRecordSize) return kPresetNothing;
+  if (static_cast<std::size_t>(length) % kPresetRecordSize != 0) {
+    // A part of a record: the file is damaged, and kept as it is.
+    keepFile_ = true;
+    damaged_ = true;
+    return kPresetFailed;
+  }
+  if (length == 0) return kPresetNothing;
   const std::size_t n = static_cast<std::size_t>(length) / kPresetRecordSize;
   std::vector<SavedSignalRecord> records(n);
   in.seekg(0, std::ios::beg);
@@ -89,6 +102,8 @@ int PresetsStore::Load() {
 }
 
 int PresetsStore::Save() {
+  writeError_.clear();
+  saved_ = true;
   if (path_.empty()) return kPresetFailed;
   if (keepFile_ && !changed_) return kPresetNothing;
   std::vector<SavedSignalRecord> out = records_;
@@ -99,24 +114,37 @@ int PresetsStore::Save() {
     std::memset(r.reserved4, 0, sizeof r.reserved4);
   }
   const std::string temp = path_ + ".tmp";
+  // The folder (the maker's, on a fresh system) may not be there yet.
+  const std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (!folder.empty() && !win32::EnsureFolder(folder)) {
+    const int err = errno;
+    writeError_ = std::system_category().message(err != 0 ? err : ENOTDIR);
+    return kPresetFailed;
+  }
   bool ok;
   bool created;
+  int err = 0;
   {
+    errno = 0;
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
     ok = created = static_cast<bool>(file);
+    if (!ok) err = errno;
     if (ok) {
       file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size() * kPresetRecordSize));
       file.flush();
       ok = static_cast<bool>(file);
+      if (!ok) err = errno;
     }
   }
   std::error_code ec;
   if (ok) {
     std::filesystem::rename(temp, path_, ec);
     ok = !ec;
+    if (!ok) err = ec.value();
   }
   if (!ok) {
     if (created) std::filesystem::remove(temp, ec);
+    writeError_ = std::system_category().message(err != 0 ? err : EIO);
     return kPresetFailed;
   }
   keepFile_ = false;
@@ -125,6 +153,7 @@ int PresetsStore::Save() {
 
 void PresetsStore::Clear() {
   if (!records_.empty()) changed_ = true;
+  saved_ = false;
   records_.clear();
   current_ = 0;
 }
@@ -151,6 +180,7 @@ int PresetsStore::SetName(const std::string& name, int n) {
   if (n < 1 || n > GetCount() || Utf8Length(name) >= kPresetNameLimit) return kPresetFailed;
   SetPresetName(records_[static_cast<std::size_t>(n - 1)], name);
   changed_ = true;
+  saved_ = false;
   return kPresetOk;
 }
 
@@ -159,6 +189,7 @@ int PresetsStore::Insert(const SavedSignalRecord& record, int position) {
   const std::size_t at = position == GetCount() ? records_.size() : static_cast<std::size_t>(position == 0 ? 0 : position - 1);
   records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
   changed_ = true;
+  saved_ = false;
   return kPresetOk;
 }
 
@@ -166,6 +197,7 @@ int PresetsStore::Delete(int n) {
   if (n < 1 || n > GetCount()) return kPresetFailed;
   records_.erase(records_.begin() + (n - 1));
   changed_ = true;
+  saved_ = false;
   if (n != current_) return kPresetOk;
   if (n > 1) return Select(current_ - 1);
   if (!records_.empty()) return Select(1);

@@ -75,14 +75,22 @@ class PresetsStore {
   // Reads the whole file: kPresetFailed when it cannot be opened,
   // kPresetNothing when it holds no whole record (the store keeps what it
   // had), kPresetShort when fewer bytes arrive than its length (the store
-  // keeps its presets), else kPresetOk with preset 1 current. Bytes after the
-  // last whole record are ignored.
+  // keeps its presets), else kPresetOk with preset 1 current. A file whose
+  // length is not a whole number of records is damaged (Damaged()): it is
+  // not read and kPresetFailed is returned.
   int Load();
   // Writes every record, reserved bytes zeroed, into a new file that then
   // replaces the old one, so that a failed write keeps the old file
-  // (kPresetFailed). A file that exists but could not be read whole is left
-  // as it is (kPresetNothing) until presets were saved, renamed or deleted.
+  // (kPresetFailed, WriteError() says why); the folder is created when
+  // missing. A file that exists but could not be read whole, or is damaged,
+  // is left as it is (kPresetNothing) until presets were saved, renamed or
+  // deleted.
   int Save();
+  // The last Load found a file that is not a whole number of records.
+  bool Damaged() const { return damaged_; }
+  // Why the last Save could not write the file; empty when it did or did
+  // not try.
+  const std::string& WriteError() const { return writeError_; }
   // No presets; none current.
   void Clear();
 
@@ -114,7 +122,11 @@ class PresetsStore {
   SavedSignalRecord currentRecord_;
   // The file exists but was not read whole: it is kept until presets change.
   bool keepFile_ = false;
+  bool damaged_ = false;
   bool changed_ = false;
+  // Saved since the last change: the destructor does not write again.
+  bool saved_ = false;
+  std::string writeError_;
 };
 
 }  // namespace generator

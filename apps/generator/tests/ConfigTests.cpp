@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "apps/generator/logic/C_Rezist.h"
+#include "apps/generator/logic/GeneratorConstants.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "libs/settings/QorSimpleConfig.h"
 
@@ -168,6 +169,24 @@ TEST_F(ConfigTest, ReadingAppliesItsQuirks) {
   EXPECT_EQ(s.DeviceName.size(), 48u);
   EXPECT_EQ(LoadConfig(nullptr, path_, s, loads_, Host()), -1);
   EXPECT_EQ(SaveConfig(nullptr, path_, s, loads_, place_), -1);
+}
+
+TEST_F(ConfigTest, AHugeResistanceCountIsCutToTheListsLimit) {
+  for (const char* count : {"2147483647", "1001"}) {
+    SCOPED_TRACE(count);
+    loads_.Clear();
+    Write(std::string("[Application]\r\nResistCount=") + count + "\r\nResistList_0=75\r\nResistList_1=20\r\n");
+    GeneratorSettings s;
+    ASSERT_EQ(LoadConfig(&config_, path_, s, loads_, Host()), 0);
+    ASSERT_EQ(loads_.Count(), static_cast<std::uint32_t>(MaxLoadResistances));
+    float v = 0;
+    ASSERT_EQ(loads_.First(&v), 0);
+    EXPECT_EQ(v, 75.0f);
+    ASSERT_EQ(loads_.Next(&v), 0);
+    EXPECT_EQ(v, 20.0f);
+    ASSERT_EQ(loads_.Next(&v), 0);
+    EXPECT_EQ(v, static_cast<float>(DefaultLoadResistance));
+  }
 }
 
 TEST_F(ConfigTest, WithoutAnApplicationDataFolderTheFileIsInTheWorkingFolder) {

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,196 @@ TEST_F(GeneratorProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
     EXPECT_TRUE(fs::exists(dir_ + "/window.png"));
     EXPECT_NE(Settings().find("Main_X="), std::string::npos) << Settings();
   }
+}
+
+TEST_F(GeneratorProgram, EveryWindowOpensAtTheFirstClickAndClosesAtTheSecond) {
+  // The preview is opened by hand here, not after the file is accepted.
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  std::ofstream(ConfigFile("generator.cfg"), std::ios::binary) << "[Application]\r\nAutoView=0\r\n";
+  {
+    std::ofstream file(dir_ + "/signal.dat", std::ios::binary);
+    for (int i = 0; i < 1000; ++i) {
+      const auto word = static_cast<std::int16_t>(i * 13 - 4000);
+      file.write(reinterpret_cast<const char*>(&word), sizeof word);
+    }
+  }
+  const std::string pictures = dir_ + "/";
+  std::string script;
+  // The four windows of the view menu, and the settings window from each of
+  // its menu items and from the board picture, each on its page.
+  for (const char* form : {"Form2", "Form3", "Form4", "Form5", "Form6", "Form7"}) {
+    script += "expect " + std::string(form) + "." + form + ".Visible false\n";
+  }
+  for (const auto& [item, form] : std::vector<std::pair<std::string, std::string>>{
+           {"N1", "Form2"}, {"N3", "Form4"}, {"N4", "Form5"}}) {
+    script += "click Form1." + item + "\n"
+              "expect " + form + "." + form + ".Visible true\n"
+              "png " + form + " " + pictures + form + ".png\n"
+              "click Form1." + item + "\n"
+              "expect " + form + "." + form + ".Visible false\n";
+  }
+  for (const auto& [item, page] : std::vector<std::pair<std::string, int>>{
+           {"N8", 0}, {"N11", 1}, {"N9", 2}, {"N12", 3}, {"N10", 4}, {"ImagePlug", 4}}) {
+    script += "click Form1." + item + "\n"
+              "expect Form3.Form3.Visible true\n"
+              "expect Form3.PageControl1.ItemIndex " + std::to_string(page) + "\n";
+    if (item == "N8") script += "png Form3 " + pictures + "Form3.png\n";
+    script += "close Form3\n"
+              "expect Form3.Form3.Visible false\n";
+  }
+  // The additional choice opens its window.
+  script += "select Form1.SignalButton #1\n"
+            "click Form1.IsAdditionalChoose\n"
+            "expect Form4.Form4.Visible true\n"
+            "expect Form1.IsAdditionalChoose.Checked true\n"
+            "close Form4\n"
+            // A file: its settings window, and after it is accepted the
+            // windows as they were (all hidden); then the preview.
+            "answer OK " + dir_ + "/signal.dat\n"
+            "click Form1.N6\n"
+            "waitfor Form7.Form7.Visible true\n"
+            "png Form7 " + pictures + "Form7.png\n"
+            "click Form7.Agree\n"
+            "waitfor Form1.Form1.Visible true\n";
+  for (const char* form : {"Form2", "Form3", "Form4", "Form5", "Form6", "Form7"}) {
+    script += "expect " + std::string(form) + "." + form + ".Visible false\n";
+  }
+  script += "expect Form1.N18.Enabled true\n"
+            "click Form1.N18\n"
+            "expect Form6.Form6.Visible true\n"
+            "wait 200\n"
+            "png Form6 " + pictures + "Form6.png\n"
+            "click Form1.N18\n"
+            "expect Form6.Form6.Visible false\n"
+            "close\n";
+  Start(script);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(Stderr().find("run script"), std::string::npos) << Stderr();
+  EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+  for (const char* form : {"Form2", "Form3", "Form4", "Form5", "Form6", "Form7"}) {
+    QImage picture(QString::fromStdString(pictures + form + ".png"));
+    EXPECT_FALSE(picture.isNull()) << form;
+    if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
+      fs::copy_file(pictures + form + ".png", std::string(keep) + "/" + form + ".png",
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+TEST_F(GeneratorProgram, ALowerLoadLimitsWhatTheRowTakesAndWhatTheBoardGets) {
+  // 10 ohms: 20 V * 10 / 60 = 3.33 V at the load. 8 V typed on the keypad
+  // is held at that limit (as far as the row's five digits go), and the
+  // block sent is the limit's.
+  Start("select Form1.SignalButton #0\n"
+        "click Form1.N9\n"
+        "text Form3.Edit3 10\n"
+        "key Form3.Edit3 Enter\n"
+        "expect Form3.Form3.Visible true\n"
+        "expect Form4.Form4.Visible false\n"
+        "expect Form1.IsAmpChoose.Checked true\n"
+        "expect Form1.MaxBar \"3.33333 В\"\n"
+        "click Form1.N1\n"
+        "click Form2.KeyC\n"
+        "click Form2.Key0\n"
+        "click Form2.Key0\n"
+        "click Form2.Key8\n"
+        "expect Form1.AmpMain \"3.33330 В\"\n"
+        "png " + dir_ + "/limited.png\n"
+        "click Form1.StartButton\n"
+        "waitfor Form1.StartButton \"Стоп\"\n"
+        "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
+        "click Form1.StartButton\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  const std::string settings = Settings();
+  EXPECT_NE(settings.find("\r\nRLoad=10\r\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\r\nAmplitude=3.3333\r\n"), std::string::npos) << settings;
+  const auto blocks = [this] {
+    std::vector<std::string> out;
+    for (const simboard::CallRecord& r : simboard::ReadCallLog(dir_ + "/calls.log")) {
+      if (r.call == "GetData") out.push_back(r.Field("hash"));
+    }
+    return out;
+  };
+  const std::vector<std::string> played = blocks();
+  ASSERT_EQ(played.size(), 1u) << CallLog();
+  // The same block as a start with the limit already stored.
+  fs::remove(dir_ + "/calls.log");
+  Start("click Form1.StartButton\n"
+        "waitfor Form1.StartButton \"Стоп\"\n"
+        "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
+        "expect Form1.AmpMain \"3.33330 В\"\n"
+        "click Form1.StartButton\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(blocks(), played) << CallLog();
+}
+
+TEST_F(GeneratorProgram, APresetSavedInTheFirstRunIsThereInTheNext) {
+  // A fresh system: no maker's folder yet.
+  ASSERT_FALSE(fs::exists(dir_ + "/config"));
+  Start("click Form1.N4\n"
+        "click Form5.SaveButton\n"
+        "expect Form5.SaveList.Items signal0\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(ConfigFile("generator.sav"), ec), 88u);
+  Start("click Form1.N4\n"
+        "expect Form5.SaveList.Items signal0\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+}
+
+TEST_F(GeneratorProgram, APresetsFileThatCannotBeWrittenIsReported) {
+  // A folder stands where the new file would be written.
+  fs::create_directories(ConfigFile("generator.sav.tmp"));
+  Start("click Form1.N4\n"
+        "click Form5.SaveButton\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  EXPECT_NE(log.find("MessageBox\tОшибка\tНе удалось записать файл сохранений \"" + ConfigFile("generator.sav") +
+                     "\":\\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST_F(GeneratorProgram, APresetsFileWithAPartOfARecordIsKeptAside) {
+  const std::string whole(88, '\0');
+  for (const std::string& bytes : {std::string(87, 'x'), whole + whole + std::string(24, 'y')}) {
+    SCOPED_TRACE(bytes.size());
+    fs::remove_all(dir_ + "/config");
+    fs::remove(dir_ + "/dialogs.log");
+    fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+    std::ofstream(ConfigFile("generator.sav"), std::ios::binary) << bytes;
+    Start("click Form1.N4\n"
+          "expect Form5.SaveList.Items \"\"\n"
+          "close\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    EXPECT_NE(DialogLog().find("MessageBox\tОшибка\tОбнаружена ошибка, файл сохранений был удален"), std::string::npos)
+        << DialogLog();
+    EXPECT_EQ(ReadFile(ConfigFile("generator.sav.bad")), bytes);
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(ConfigFile("generator.sav"), ec), 0u);
+  }
+}
+
+TEST_F(GeneratorProgram, AHugeResistanceCountStartsAndEnds) {
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  std::ofstream(ConfigFile("generator.cfg"), std::ios::binary)
+      << "[Application]\r\nResistCount=2147483647\r\nResistList_0=75\r\n";
+  Start("png " + dir_ + "/shown.png\nclose\n");
+  EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << Stderr();
+  const std::string settings = Settings();
+  EXPECT_NE(settings.find("\r\nResistCount=1000\r\nResistList_0=75\r\nResistList_1=50\r\n"), std::string::npos)
+      << settings.substr(0, 2000);
+  EXPECT_NE(settings.find("\r\nResistList_999=50\r\n"), std::string::npos);
+  EXPECT_EQ(settings.find("\r\nResistList_1000="), std::string::npos);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class GeneratorWindow : public qortest::SimBoardsTest {
     TDialogService::Instance().Reset();
     startupFailed = false;
     terminated_ = false;
+    makeErrorRoutine_ = nullptr;
     configFile_ = root_ + "/config/JSC Kelmar-Osten/generator.cfg";
   }
   void TearDown() override {
@@ -82,6 +83,7 @@ class GeneratorWindow : public qortest::SimBoardsTest {
     services.appData = root_ + "/config";
     services.errorBoxes.terminate = [this] { terminated_ = true; };
     services.pictures = std::move(pictures);
+    services.makeErrorRoutine = makeErrorRoutine_;
     form = new TForm1(nullptr, std::move(services));
   }
   static std::vector<TDialogRecord> Boxes() { return TDialogService::Instance().Records(); }
@@ -111,6 +113,8 @@ class GeneratorWindow : public qortest::SimBoardsTest {
   std::string log_;
   std::string configFile_;
   bool terminated_ = false;
+  // Makes the main window's error box object (none: the window's own way).
+  std::function<std::unique_ptr<CErrorRoutine>(ErrorBoxSink)> makeErrorRoutine_;
 };
 
 }  // namespace

@@ -68,6 +68,45 @@ TEST_F(GeneratorWindows, StartUpAndEnd) {
   EXPECT_NE(config.find("\r\nSave_X=40\r\n"), std::string::npos) << config;
 }
 
+TEST_F(GeneratorWindows, ABoardReadAgainSetsTheModeChoiceAndKeepsNothingOfTheBoardBefore) {
+  // The USB board has the synthesizer; the PCI board has none, and here its
+  // texts cannot be asked.
+  Config("SinQuality=1\r\n");
+  CreateAll();
+  TRadioButton* nearest = settingsWindow->RadioButton1;
+  TRadioButton* synthesizer = settingsWindow->RadioButton4;
+  EXPECT_TRUE(synthesizer->Enabled());
+  EXPECT_TRUE(settingsWindow->RadioButton2->Checked());
+  const std::string usbDriver = form->deviceInfo.driverFile;
+  ASSERT_NE(usbDriver, kNotDefined);
+  Control("KVON7PCI.texts = fail\n");
+  const auto choose = [this](int item) {
+    settingsWindow->CBDeviceSelect->SetItemIndex(item);
+    settingsWindow->CBDeviceSelect->OnChange(settingsWindow->CBDeviceSelect);
+  };
+  choose(0);
+  ASSERT_EQ(form->settings.DeviceName, "KVON7PCI");
+  EXPECT_FALSE(synthesizer->Enabled());
+  EXPECT_TRUE(nearest->Checked());
+  EXPECT_FALSE(synthesizer->Checked());
+  EXPECT_EQ(form->settings.SinQuality, 0);
+  // The library list shows no text of the USB board.
+  EXPECT_EQ(form->deviceInfo.driverFile, kNotDefined);
+  EXPECT_EQ(form->deviceInfo.coreLibraryFile, kNotDefined);
+  const std::string libraries = qortest::Texts(settingsWindow->Memo1->Lines()).at(2);
+  EXPECT_EQ(libraries, std::string(kNotDefined) + ": " + kNotDefined);
+  EXPECT_EQ(libraries.find(usbDriver), std::string::npos);
+  // Back to the USB board: the synthesizer is offered and chosen.
+  choose(1);
+  ASSERT_EQ(form->settings.DeviceName, "KVON8USB");
+  EXPECT_TRUE(synthesizer->Enabled());
+  EXPECT_TRUE(synthesizer->Checked());
+  EXPECT_FALSE(nearest->Checked());
+  EXPECT_EQ(form->settings.SinQuality, 3);
+  EXPECT_EQ(form->deviceInfo.driverFile, usbDriver);
+  EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+}
+
 TEST_F(GeneratorWindows, TheKeypadDrivesTheMainWindow) {
   Config("SignalType=1\r\nFrequency=1000\r\n");
   CreateAll();

@@ -64,6 +64,16 @@ TEST_F(GeneratorWindow, StartUpFailures) {
   };
   const auto firstBox = [] { return Boxes().empty() ? TDialogRecord{} : Boxes()[0]; };
   const Case cases[] = {
+      {"no memory for the error box object",
+       [](GeneratorWindow* t) { t->makeErrorRoutine_ = [](ErrorBoxSink) { return std::unique_ptr<CErrorRoutine>(); }; },
+       "Не могу создать объект для обработки ошибок", true,
+       [&](TForm1* f) {
+         EXPECT_EQ(firstBox().Text, "Не могу создать объект для обработки ошибок");
+         EXPECT_EQ(firstBox().Caption, "Ошибка");
+         EXPECT_EQ(firstBox().Flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+         EXPECT_EQ(Boxes().size(), 1u);
+         EXPECT_EQ(f->errorRoutine, nullptr);
+       }},
       {"no settings library", [](GeneratorWindow* t) { t->RemoveKey(kLibraries + "QorSimpleConfig"); },
        "Не удалось загрузить библиотеку QorSettings.dll", true,
        [&](TForm1*) {
@@ -115,8 +125,10 @@ TEST_F(GeneratorWindow, StartUpFailures) {
     EXPECT_EQ(form->Widget()->isVisible(), !c.fatal);
     delete form;
     form = nullptr;
-    // The settings are written unless the settings library is missing.
-    EXPECT_EQ(std::filesystem::exists(configFile_), std::string(c.what) != "no settings library");
+    // The settings are written unless the settings object was never made.
+    const std::string what = c.what;
+    EXPECT_EQ(std::filesystem::exists(configFile_),
+              what != "no settings library" && what != "no memory for the error box object");
   }
   // Without a driver: Start disabled, the kind from the name.
   TearDown();

@@ -126,5 +126,26 @@ TEST(C_Rezist, OrderRemovalAndEmptyList) {
   EXPECT_EQ(list.Count(), 0u);
 }
 
+TEST(C_Rezist, AppendingAfterEveryKindOfRemovalKeepsTheOrder) {
+  // Each removal that can take the last entry, then an append.
+  C_Rezist list;
+  for (float x : {1.0f, 2.0f, 3.0f}) list.PushBack(x);
+  EXPECT_EQ(list.Remove(3), 0);  // the last one
+  list.PushBack(4);
+  EXPECT_EQ(Values(list), (std::vector<float>{1, 2, 4}));
+  EXPECT_EQ(list.Remove(1), 0);
+  EXPECT_EQ(list.Remove(1), 0);
+  EXPECT_EQ(list.Remove(1), 0);  // the only one
+  list.PushBack(5);
+  list.PushFront(6);
+  list.PushBack(7);
+  EXPECT_EQ(Values(list), (std::vector<float>{6, 5, 7}));
+  list.Clear();
+  list.PushFront(8);  // into an empty list: first and last
+  list.PushBack(9);
+  EXPECT_EQ(Values(list), (std::vector<float>{8, 9}));
+  EXPECT_EQ(list.Count(), 2u);
+}
+
 }  // namespace
 }  // namespace generator

@@ -53,16 +53,31 @@ class PresetsStoreTest : public ::testing::Test {
   std::string root_, path_;
 };
 
-TEST_F(PresetsStoreTest, LoadingAndWritingBack) {
-  // An 87-byte file holds no record.
-  Write(std::string(87, 'x'));
-  {
-    PresetsStore store(path_);
-    EXPECT_EQ(store.GetCount(), 0);
-    EXPECT_EQ(store.Load(), kPresetNothing);
+TEST_F(PresetsStoreTest, AFileWithAPartOfARecordIsDamagedAndKept) {
+  // Shorter than one record, or whole records and a part of one: nothing is
+  // read and the file stays as it was.
+  const std::string whole = Bytes(Record("first", 1));
+  for (const std::string& bytes : {std::string(87, 'x'), std::string(1, 'x'), whole + whole + std::string(24, 'y')}) {
+    SCOPED_TRACE(bytes.size());
+    Write(bytes);
+    {
+      PresetsStore store(path_);
+      EXPECT_TRUE(store.Damaged());
+      EXPECT_EQ(store.GetCount(), 0);
+      EXPECT_EQ(store.Load(), kPresetFailed);
+    }
+    EXPECT_EQ(Read(), bytes);
   }
-  // 200 bytes: two records and 24 bytes that are ignored; the file comes
-  // back as the two records, byte for byte but for the reserved bytes.
+  // An empty file is no damage: it holds no preset.
+  Write("");
+  PresetsStore store(path_);
+  EXPECT_FALSE(store.Damaged());
+  EXPECT_EQ(store.Load(), kPresetNothing);
+}
+
+TEST_F(PresetsStoreTest, LoadingAndWritingBack) {
+  // Two records; the file comes back byte for byte but for the reserved
+  // bytes.
   SavedSignalRecord a = Record("first", 1), b = Record("второй", 6);
   std::memset(a.reserved1, 0xAA, 4);
   std::memset(b.reserved2, 0xBB, 3);
@@ -70,10 +85,11 @@ TEST_F(PresetsStoreTest, LoadingAndWritingBack) {
   std::memset(b.reserved4, 0xDD, 4);
   // Bytes after the name's terminator are kept as they were read.
   a.name[20] = 'z';
-  Write(Bytes(a) + Bytes(b) + std::string(24, '\x7F'));
+  Write(Bytes(a) + Bytes(b));
   {
     PresetsStore store(path_);
     ASSERT_EQ(store.GetCount(), 2);
+    EXPECT_FALSE(store.Damaged());
     EXPECT_EQ(store.Current(), 1);
     EXPECT_EQ(Names(store), (std::vector<std::string>{"first", "второй"}));
     SavedSignalRecord r;
@@ -157,6 +173,28 @@ TEST_F(PresetsStoreTest, Names) {
   EXPECT_EQ(PresetName(r), std::string(32, 'b'));
 }
 
+TEST_F(PresetsStoreTest, TheFolderIsCreatedAndAFailedWriteSaysWhy) {
+  // A fresh system: the maker's folder is not there yet.
+  const std::string fresh = root_ + "/config/maker/generator.sav";
+  {
+    PresetsStore store(fresh);
+    store.Append(Record("first", 1));
+    EXPECT_EQ(store.Save(), kPresetOk);
+    EXPECT_EQ(store.WriteError(), "");
+  }
+  EXPECT_EQ(std::filesystem::file_size(fresh), kPresetRecordSize);
+  // A file where the folder should be: the folder cannot be made.
+  std::ofstream(root_ + "/blocked") << "x";
+  PresetsStore blocked(root_ + "/blocked/generator.sav");
+  blocked.Append(Record("first", 1));
+  EXPECT_EQ(blocked.Save(), kPresetFailed);
+  EXPECT_NE(blocked.WriteError(), "");
+  // Nothing to write: no reason either.
+  PresetsStore none("");
+  EXPECT_EQ(none.Save(), kPresetFailed);
+  EXPECT_EQ(none.WriteError(), "");
+}
+
 TEST_F(PresetsStoreTest, AFileThatWasNotReadWholeIsKeptUntilPresetsChange) {
   Write(Bytes(Record("kept", 1)));
   std::filesystem::create_directory(path_ + ".tmp");
@@ -165,6 +203,7 @@ TEST_F(PresetsStoreTest, AFileThatWasNotReadWholeIsKeptUntilPresetsChange) {
     PresetsStore store(path_);
     store.Append(Record("new", 2));
     EXPECT_EQ(store.Save(), kPresetFailed);
+    EXPECT_NE(store.WriteError(), "");
   }
   EXPECT_EQ(Read(), Bytes(Record("kept", 1)));
   std::filesystem::remove(path_ + ".tmp");

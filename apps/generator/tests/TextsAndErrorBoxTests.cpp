@@ -36,8 +36,9 @@ TEST(GeneratorTexts, BothLanguagesHoldEveryNumber) {
        "Error occurred when creating tuning files./nfiles won't be created."},
       {217, "ЗАО \"Кельмар-Остен\"", "CJSC \"Kelmar-Osten\""},
       {227, "Передача данных...", "Transfering data..."},
+      {228, "Не удалось записать файл сохранений", "Could not write the presets file"},
       {0, "", ""},
-      {228, "", ""},
+      {229, "", ""},
   };
   texts.Load(languages::kLanguageRussian);
   ASSERT_TRUE(texts.Loaded());
@@ -45,7 +46,7 @@ TEST(GeneratorTexts, BothLanguagesHoldEveryNumber) {
   texts.Load(languages::kLanguageEnglish);
   ASSERT_TRUE(texts.Loaded());
   for (const Row& r : rows) EXPECT_EQ(texts.Get(r.id), r.english) << r.id;
-  for (int id = 1; id <= 227; ++id) EXPECT_FALSE(texts.Get(id).empty()) << id;
+  for (int id = 1; id <= 228; ++id) EXPECT_FALSE(texts.Get(id).empty()) << id;
 }
 
 struct Box {

@@ -566,6 +566,24 @@ TEST_F(VclTest, BorderStylesAndStayOnTopBecomeWindowFlags) {
   EXPECT_EQ(ColorToRGB(clRed), RGB(255, 0, 0));
 }
 
+TEST_F(VclTest, AFormNeverShownIsNotVisible) {
+  auto* second = new TForm(form);
+  EXPECT_FALSE(second->Visible());
+  EXPECT_FALSE(second->Widget()->isVisible());
+  bool visibleOnShow = false;
+  EXPECT_FALSE(second->Showing());
+  second->OnShow = [&](TObject*) { visibleOnShow = second->Showing(); };
+  // A toggle shows it at the first try and hides it at the second.
+  second->SetVisible(!second->Visible());
+  EXPECT_TRUE(second->Visible());
+  EXPECT_TRUE(second->Widget()->isVisible());
+  EXPECT_TRUE(visibleOnShow) << "showing while its OnShow runs";
+  second->SetVisible(!second->Visible());
+  EXPECT_FALSE(second->Visible());
+  EXPECT_FALSE(second->Widget()->isVisible());
+  delete second;
+}
+
 TEST_F(VclTest, ClosingAFormFollowsItsCloseAction) {
   auto* second = new TForm(form);
   second->Show();
