@@ -51,6 +51,8 @@ const std::vector<qortest::KeptSetting> kRecorderKeys = {
     {"Strommel/StopValue", "text MainForm.StopAfterEdit 25", "expect MainForm.StopAfterEdit 25", "25"},
     {"Strommel/StopPower", "click MainForm.RadioButton2", "expect MainForm.RadioButton2.Checked true", "1"},
     {"Strommel/CycleStart", "click MainForm.btnAutoStart", "expect MainForm.btnAutoStart.Down true", "true"},
+    {"Strommel/AutoStartOnRun", "click MainForm.chkUseAutoStartOnRun",
+     "expect MainForm.chkUseAutoStartOnRun.Checked true", "true"},
     {"Strommel/SetMainTop", "click MainForm.ProgramSettingEnabDis\nclick MainForm.SetMainFormTopCheck",
      "click MainForm.ProgramSettingEnabDis\nexpect MainForm.SetMainFormTopCheck.Checked true", "true"},
     {"Strommel/HDDSpeedTest", "click MainForm.HDDSpeedTestCheck", "expect MainForm.HDDSpeedTestCheck.Checked true",
@@ -70,8 +72,24 @@ const std::vector<qortest::KeptSetting> kRecorderKeys = {
      "click MainForm.ShannelSettingEnabDis\nexpect MainForm.ChannelButton1.Down true", "true"},
     {"Strommel/ExtendedChannel", "click MainForm.ExtendedChannelButton",
      "expect MainForm.MassChannelSettings.Visible true", "true"},
+    // The additional-mode window (with a channel in use): the mode, the record's size and the stop after the trigger.
+    {"Strommel/SynchroAnalyzeMode", "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nclick AdditionalModeWindow.SynchroButton",
+     "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nexpect AdditionalModeWindow.SynchroButton.Checked true", "2"},
+    {"Strommel/SynchroAllSize", "text AdditionalModeWindow.SynchroBufferSizeEdit 2000",
+     "expect AdditionalModeWindow.SynchroBufferSizeEdit 2000", "2000"},
+    {"Strommel/SynchroPrehistorySize", "text AdditionalModeWindow.SynchroPrehistoryLevelEdit 300",
+     "expect AdditionalModeWindow.SynchroPrehistoryLevelEdit 300", "300"},
+    {"Strommel/SynchroAnalogValue", "text AdditionalModeWindow.SynchroValueEdit 0.5",
+     "expect AdditionalModeWindow.SynchroValueEdit 0.5", "0.5"},
+    {"Strommel/StopAfterTrigged", "click AdditionalModeWindow.StopAfterTrigged",
+     "expect AdditionalModeWindow.StopAfterTrigged.Checked true", "true"},
+    {"(the additional-mode window closes)", "click AdditionalModeWindow.AcceptButton",
+     "click AdditionalModeWindow.AcceptButton", ""},
     {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis",
      "expect MainForm.ShowWindowEnabDis.Down true\nexpect ShowForm.ShowForm.Visible true", "true"},
+    // The follow mode shows as the mode button's picture and a scroll bar that only the still view has.
+    {"Strommel/FollowToData", "click ShowForm.LoggerMode", "expect ShowForm.ScrollBar1.Enabled false", "1"},
+    {"Strommel/IsUsePixelModeSave", "click ShowForm.PixelMode", "expect ShowForm.PixelMode.Down true", "true"},
     {"Strommel/MainFormLeft", "place MainForm 40 30 621 521", "expect MainForm.MainForm.Left 40", "40"},
     {"Strommel/MainFormTop", "", "expect MainForm.MainForm.Top 30", "30"},
     {"Strommel/Language", "click MainForm.English1", "expect MainForm.SelectLanguageButton English", "1"},
@@ -87,8 +105,20 @@ TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Strommel/ShowFormWidth", "written only: the live view is placed anew at each start"},
       {"Strommel/ShowFormHeight", "written only: the live view is placed anew at each start"},
       {"Strommel/BaseAddress", "taken from the board: the simulated boards have one board each"},
+      {"Strommel/DiffMode", "taken from the board: this board has no differential input (the box is disabled)"},
+      {"Strommel/UseHardwareAverageSave", "taken from the board: this board does not average (the box is disabled)"},
+      {"Strommel/DebugMode", "no window sets it: the debug log's flag is read and written as the file holds it"},
   };
-  qortest::RoundTrip trip(kRecorderKeys, notKept, {});
+  // Faults being mended elsewhere: these rows are left out until they are.
+  const qortest::KnownFaults knownFaults = {
+      {"Strommel/SynchroAnalyzeMode", "mended on the rec branch"},
+      {"Strommel/SynchroAllSize", "mended on the rec branch"},
+      {"Strommel/SynchroPrehistorySize", "mended on the rec branch"},
+      {"Strommel/SynchroAnalogValue", "mended on the rec branch"},
+      {"Strommel/StopAfterTrigged", "mended on the rec branch"},
+      {"(the additional-mode window closes)", "mended on the rec branch"},
+  };
+  qortest::RoundTrip trip(kRecorderKeys, notKept, knownFaults);
   RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_STROMMEL2}, script, {},
                  {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
