@@ -325,7 +325,13 @@ void TForm::SetVisible(bool visible) {
     QueryMinMaxInfo();
     PlaceOnFirstShow();
     LayoutClient();
+    // A window placed before it was ever shown keeps that place for its frame: the platform
+    // learns the frame's margins only when the window is created, and would otherwise shift
+    // the frame by them (a tool window placed from a settings file crept at each start).
+    const bool created = w->testAttribute(Qt::WA_WState_Created);
+    const QPoint placed = w->pos();
     w->show();
+    if (!created && w->pos() != placed) w->move(placed);
     w->raise();
     w->activateWindow();
   } else {
