@@ -64,6 +64,8 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
     {"Markers/SnapMarker1Max", "click SettingsWindowForm.SpdBtnM1Snap2Min",
      "expect SettingsWindowForm.SpdBtnM1Snap2Max.Down false\nexpect SettingsWindowForm.SpdBtnM1Snap2Min.Down true",
      "false"},
+    {"Markers/Marker1Type", "click SettingsWindowForm.PMMarker1TypeVLINE",
+     "expect SettingsWindowForm.PMMarker1TypeVLINE.Checked true", "1"},
     {"Markers/MarkersAreConnected", "click SettingsWindowForm.SpdBtnLinkMarkers",
      "expect SettingsWindowForm.SpdBtnLinkMarkers.Down true", "true"},
     {"Interface/ShowLamp", "select SettingsWindowForm.PageControl1 #13\nclick SettingsWindowForm.ShowLampCheck",
@@ -83,11 +85,18 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
      "expect SettingsWindowForm.CBExtStart.Checked true", "true"},
     {"Synchronization/Threshold", "text SettingsWindowForm.EditSyncLevel 100\nkey SettingsWindowForm.EditSyncLevel Enter",
      "expect SettingsWindowForm.EditSyncLevel 100", "100"},
+    {"Synchronization/Hysteresis", "text SettingsWindowForm.EditDelay 7\nkey SettingsWindowForm.EditDelay Enter",
+     "expect SettingsWindowForm.EditDelay 7", "7"},
+    {"Synchronization/FrameFreqMode", "select SettingsWindowForm.PageControl1 Input\nclick SettingsWindowForm.CheckBoxPack",
+     "expect SettingsWindowForm.CheckBoxPack.Checked true\nexpect SettingsWindowForm.SpeedButtonBirstFreq.Enabled true",
+     "true"},
     {"Channel0/Resist", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RadioGroupInResistance #1",
      "expect SettingsWindowForm.RadioGroupInResistance.ItemIndex 1", "1"},
     {"Info/WhereToShowParameters",
      "select SettingsWindowForm.PageControl1 #5\nselect SettingsWindowForm.RadioGroupShowAt #1",
      "expect SettingsWindowForm.RadioGroupShowAt.ItemIndex 1", "1"},
+    {"Info/CalculateParameters", "click SettingsWindowForm.CheckBoxIVCalc",
+     "expect SettingsWindowForm.CheckBoxIVCalc.Checked true", "true"},
     {"Application/ParametersFormVisible", "click SettingsWindowForm.BitBtnShowExtra",
      "expect ParamForm.ParamForm.Visible true\nexpect ParamForm.ComboBox1.Visible true", "true"},
     {"Info/ParametersColumnsNumber", "select ParamForm.ComboBox1 2", "expect ParamForm.ComboBox1.ItemIndex 1", "2"},
@@ -121,8 +130,22 @@ TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Application/IsRunning", "written only"},
       {"Application/SingleMode", "written only"},
       {"Application/ActiveChannel", "written only"},
+      {"Device/BaseAddressIndex", "taken from the board: each simulated driver has one board"},
+      {"Application/MultiFreqMode", "taken from the board: QSB-0816H has no double or quadruple rate"},
+      {"Synchronization/PrehistorySwitch", "taken from the board: QSB-0816H has no rate switch"},
+      {"Synchronization/SynchroChannelInput", "taken from the board: QSB-0816H has no synchronisation input"},
+      {"Synchronization/Prehistory", "taken from the board: QSB-0816H has no prehistory (its edit is disabled)"},
+      {"Synchronization/Source", "taken from the board: QSB-0816H shows no source boxes"},
+      {"MultiRecord/IsActive", "read only for a board with packet mode; QSB-0816H has none"},
+      {"MultiRecord/PacketSizeIndex", "read only for a board with packet mode; QSB-0816H has none"},
+      {"MultiRecord/PacketNumber", "read only for a board with packet mode; QSB-0816H has none"},
+      {"Channel0/Delta", "taken from the board: QSB-0816H has no input offsets"},
+      {"Channel0/Input", "taken from the board: QSB-0816H has no AC coupling"},
   };
-  const qortest::KnownFaults knownFaults = {};
+  // Faults being mended elsewhere: these rows are left out until they are.
+  const qortest::KnownFaults knownFaults = {
+      {"Synchronization/FrameFreqMode", "mended on the ws branch"},
+  };
   qortest::RoundTrip trip(kWorkstationKeys, notKept, knownFaults);
   RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_VANDREL}, script, {},
