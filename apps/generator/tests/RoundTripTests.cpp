@@ -74,7 +74,6 @@ const std::vector<qortest::KeptSetting> kGeneratorKeys = {
 
 TEST_F(GeneratorRoundTrip, EveryKeptSettingAndPresetSurvivesARestart) {
   const std::vector<qortest::NotKept> notKept = {
-      {"Application/DeviceName", "taken from the board: the one board of its driver"},
       {"Application/BaseAddress", "taken from the board: the one board of its driver"},
       {"Application/FrequencyD", "set by a played file's rate, not by a window"},
       {"Application/ImpulseOptimize", "no window sets it: read and written, handed to the synthesis module"},
