@@ -273,7 +273,8 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   SetWindowState(wsNormal);
   Place(this, v.MainWindow);
   if (v.IsMaximized) SetWindowState(wsMaximized);
-  // 5. The settings window, and the debug window beside it.
+  // 5. The settings window, and the debug window beside it; it too opens where the file puts it.
+  s->SetPosition(poDesigned);
   s->SetLeft(v.SettingsLeft);
   s->SetTop(v.SettingsTop);
   if (DebugWindow != nullptr)

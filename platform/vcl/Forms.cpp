@@ -331,7 +331,15 @@ void TForm::SetVisible(bool visible) {
     QueryMinMaxInfo();
     PlaceOnFirstShow();
     LayoutClient();
+    // A window placed before it was ever shown keeps that place for its frame: the platform
+    // learns the frame's margins only when the window is created, and a place set while it
+    // is shown could take the inside for the frame (a tool window placed from a settings file
+    // crept by its margins at each start). A window that its own handlers move while it is
+    // shown stays where they put it.
+    const bool created = w->testAttribute(Qt::WA_WState_Created);
+    const QPoint placed = w->pos();
     w->show();
+    if (!created && w->pos() != placed && w->geometry().topLeft() == placed) w->move(placed);
     w->raise();
     w->activateWindow();
   } else {

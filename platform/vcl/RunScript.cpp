@@ -39,6 +39,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"click", {1, 1, true}},  {"select", {2, 2, true}}, {"text", {2, 2, true}},    {"key", {2, 2, true}},
       {"close", {0, 1, true}},  {"answer", {1, 2, false}}, {"wait", {1, 1, false}},  {"waitfor", {2, 3, false}},
       {"expect", {2, 2, false}}, {"png", {1, 2, false}},
+      {"place", {5, 5, false}},
   };
   return verbs;
 }
@@ -182,6 +183,12 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
     if (auto* x = dynamic_cast<TCSpinEdit*>(c)) return std::to_string(x->Value());
   } else if (p == "items") {
     if (TStrings* items = ItemsOf(c)) return Joined(items);
+  } else if (p == "left" || p == "top" || p == "width" || p == "height") {
+    if (control) {
+      const int v = p == "left" ? control->Left() : p == "top" ? control->Top() : p == "width" ? control->Width()
+                                                                                                : control->Height();
+      return std::to_string(v);
+    }
   } else {
     error = "unknown property " + property;
     return std::nullopt;
@@ -325,6 +332,28 @@ std::optional<std::string> PressKey(TComponent* c, const std::string& name) {
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
   QApplication::sendEvent(target, &release);
+  return std::nullopt;
+}
+
+// Moves and resizes a shown form as a person dragging its title bar and its border does: the
+// platform window moves and resizes (the form's own handlers see it as they see a drag), a
+// maximized form is first put back to its normal state, a form of fixed size cannot be resized,
+// and the size stays within the window's tracking limits.
+std::optional<std::string> Place(TForm* form, const std::vector<std::string>& numbers) {
+  long long v[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (!ParseNumber(numbers[static_cast<std::size_t>(i)], v[i])) return "not a number: " + numbers[static_cast<std::size_t>(i)];
+  QWidget* w = form->Widget();
+  if (!w || !form->Showing()) return form->Name() + " is not shown";
+  if (v[2] <= 0 || v[3] <= 0) return "a window's width and height are above 0";
+  if (w->isMaximized() || w->isMinimized()) form->SetWindowState(wsNormal);
+  const QSize size(static_cast<int>(v[2]), static_cast<int>(v[3]));
+  if (size != w->size()) {
+    if (w->minimumSize() == w->maximumSize()) return form->Name() + " cannot be resized";
+    w->resize(size.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+  }
+  w->move(static_cast<int>(v[0]), static_cast<int>(v[1]));
+  QApplication::processEvents();
   return std::nullopt;
 }
 
@@ -476,6 +505,11 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     const std::string& file = w.back();
     if (!form->SaveToPng(file)) return "cannot write " + file;
     return std::nullopt;
+  }
+  if (verb == "place") {
+    TForm* form = FindForm(w[1]);
+    if (!form) return "there is no form " + w[1];
+    return Place(form, {w[2], w[3], w[4], w[5]});
   }
   if (verb == "answer") {
     auto id = AnswerId(w[1]);

@@ -39,11 +39,17 @@
 //                                    the value must be shown now
 //   png    [Form] FILE               saves a picture of the form (default: the main form)
 //   close  [Form]                    closes the form (default: the main form) as the user would
+//   place  Form LEFT TOP WIDTH HEIGHT
+//                                    moves and resizes a shown form as the user does by dragging
+//                                    its title bar and its border: a maximized form is put back
+//                                    to its normal state first; a form of fixed size cannot be
+//                                    resized (give its own size); the size stays within the
+//                                    window's tracking limits
 //
 // Properties for waitfor and expect: Text (the default: the caption or text; of a status bar the
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
-// Checked, Down, ReadOnly (true or false), ItemIndex, Position (numbers), Items (the items,
-// joined with "|").
+// Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
+// (numbers; of a form its place and size on the screen), Items (the items, joined with "|").
 //
 // A step that opens a modal form or a message box that waits does not hold the script: the next
 // steps run while it is open, so that they can fill it in and close it. Any other step is done

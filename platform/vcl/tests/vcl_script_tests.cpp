@@ -164,4 +164,42 @@ TEST_F(ScriptedForm, AFailedStepStopsTheScriptAndSaysWhy) {
   EXPECT_EQ(Run("click Dlg.Check1\n"), "run script test:1: click Dlg.Check1: Check1 is not shown");
 }
 
+// A form is moved and resized as a drag of its title bar and border does: its resize handler
+// runs, a maximized form comes back to its normal state, its tracking limits hold, and a form
+// of fixed size keeps its size.
+TEST_F(ScriptedForm, PlaceMovesAndResizesAFormAsADragDoes) {
+  int resized = 0;
+  form->OnResize = [&](TObject*) { ++resized; };
+  TSizeConstraints limits;
+  limits.MinWidth = 200;
+  limits.MinHeight = 150;
+  form->SetConstraints(limits);
+  EXPECT_EQ(Run("place Dlg 140 90 420 260\n"
+                "expect Dlg.Dlg.Left 140\n"
+                "expect Dlg.Dlg.Top 90\n"
+                "expect Dlg.Dlg.Width 420\n"
+                "expect Dlg.Dlg.Height 260\n"),
+            "");
+  EXPECT_GT(resized, 0) << "the form's resize handler saw the drag";
+  EXPECT_EQ(form->Left(), 140);
+  EXPECT_EQ(form->Height(), 260);
+
+  form->SetWindowState(wsMaximized);
+  EXPECT_EQ(Run("place Dlg 30 40 100 100\n"), "");
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_EQ(form->Left(), 30);
+  EXPECT_EQ(form->Top(), 40);
+  EXPECT_EQ(form->Width(), 200) << "no smaller than the tracking limit";
+  EXPECT_EQ(form->Height(), 150);
+
+  form->SetBorderStyle(bsDialog);
+  form->SetBounds(30, 40, 300, 200);
+  EXPECT_EQ(Run("place Dlg 60 70 300 200\n"), "") << "a fixed form still moves";
+  EXPECT_EQ(form->Left(), 60);
+  EXPECT_EQ(Run("place Dlg 60 70 320 200\n"), "run script test:1: place Dlg 60 70 320 200: Dlg cannot be resized");
+  EXPECT_EQ(Run("place Nowhere 1 2 3 4\n"), "run script test:1: place Nowhere 1 2 3 4: there is no form Nowhere");
+  form->Hide();
+  EXPECT_EQ(Run("place Dlg 1 2 300 200\n"), "run script test:1: place Dlg 1 2 300 200: Dlg is not shown");
+}
+
 }  // namespace

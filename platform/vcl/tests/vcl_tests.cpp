@@ -854,3 +854,22 @@ TEST_F(VclTest, SampleFormIsSavedAsPng) {
 }
 
 }  // namespace
+
+// A window placed before it is first shown, as a settings file places it at start-up, is shown
+// where it was placed, whatever frame the platform gives it and whatever its resize handler does
+// while it is shown; so it is written back there at the end and does not creep at every start.
+TEST_F(VclTest, AWindowPlacedBeforeItsFirstShowStaysThere) {
+  for (TBorderStyle style : {bsSizeable, bsSizeToolWin, bsToolWindow}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    TForm owned(form);
+    owned.SetBorderStyle(style);
+    owned.SetWindowState(wsNormal);
+    // A resize handler that sets the window's bounds from its own, as a table fitting its rows does.
+    owned.OnResize = [&owned](TObject*) { owned.SetBounds(owned.Left(), owned.Top(), owned.Width(), owned.Height()); };
+    owned.SetBounds(600, 100, 260, 196);
+    owned.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(owned.Left(), 600);
+    EXPECT_EQ(owned.Top(), 100);
+  }
+}

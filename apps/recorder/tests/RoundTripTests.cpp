@@ -1,0 +1,129 @@
+// Every setting the recorder keeps, changed through its window, survives a restart of the real
+// program: the window shows it again and Strommel2.cfg holds it under its key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/RoundTrip.h"
+
+namespace {
+
+class RecorderRoundTrip : public qortest::RoundTripSuite {
+ protected:
+  // Two boards: the first listed is chosen at the first start; the user switches to the other,
+  // which can start externally, record packets and take any rate.
+  static void SetUpTestSuite() {
+    MakeRoot("strommel2-roundtrip");
+    if (root_.empty()) return;
+    RegisterModules(QOR_MODULE_QOR_REGISTER,
+                    {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB0412M,
+                     QOR_MODULE_SIMBOARD_QSB0816H},
+                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+  }
+  void SetUp() override {
+    RoundTripSuite::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(dir_ + "/config");
+  }
+};
+
+// Section "Strommel" and one channel of "Channels", in the order a user would set them: the
+// board first, the rate and the cut before the packet mode that bounds them, the axis unit
+// before its value, the language last.
+const std::vector<qortest::KeptSetting> kRecorderKeys = {
+    {"Strommel/DriverName", "select MainForm.DriverBox QSB-0816H", "expect MainForm.DriverBox QSB-0816H",
+     "QSB-0816H"},
+    {"Strommel/Frequency", "click MainForm.MeasuringSettingEnabDis\nkey MainForm.FreqBar Home",
+     "click MainForm.MeasuringSettingEnabDis\nexpect MainForm.FreqBox 1000", "1000"},
+    {"Strommel/CutModeActive", "click MainForm.CutModeCheckBox", "expect MainForm.CutModeCheckBox.Checked true",
+     "true"},
+    {"Strommel/CutModeValue", "text MainForm.CutModeEdit 5\nkey MainForm.CutModeEdit Enter",
+     "expect MainForm.CutModeEdit 5", "5"},
+    {"Strommel/ExternalStart", "click MainForm.ExternalStartCheck", "expect MainForm.ExternalStartCheck.Checked true",
+     "true"},
+    {"Strommel/PacketMode", "click MainForm.PacketModeCheck", "expect MainForm.PacketModeCheck.Checked true", "true"},
+    {"Strommel/PacketFrequency", "text MainForm.PacketFreqBox 250000", "expect MainForm.PacketFreqBox 250000",
+     "250000"},
+    {"Strommel/StopMode", "click MainForm.FileSettingsEnabDis\nclick MainForm.TimeButton",
+     "click MainForm.FileSettingsEnabDis\nexpect MainForm.TimeButton.Down true", "1"},
+    {"Strommel/StopValue", "text MainForm.StopAfterEdit 25", "expect MainForm.StopAfterEdit 25", "25"},
+    {"Strommel/StopPower", "click MainForm.RadioButton2", "expect MainForm.RadioButton2.Checked true", "1"},
+    {"Strommel/CycleStart", "click MainForm.btnAutoStart", "expect MainForm.btnAutoStart.Down true", "true"},
+    {"Strommel/AutoStartOnRun", "click MainForm.chkUseAutoStartOnRun",
+     "expect MainForm.chkUseAutoStartOnRun.Checked true", "true"},
+    {"Strommel/SetMainTop", "click MainForm.ProgramSettingEnabDis\nclick MainForm.SetMainFormTopCheck",
+     "click MainForm.ProgramSettingEnabDis\nexpect MainForm.SetMainFormTopCheck.Checked true", "true"},
+    {"Strommel/HDDSpeedTest", "click MainForm.HDDSpeedTestCheck", "expect MainForm.HDDSpeedTestCheck.Checked true",
+     "true"},
+    {"Strommel/ShowSettingMember", "click MainForm.SetAxisParams", "expect MainForm.SetAxisParamsBox.Visible true",
+     "1"},
+    {"Strommel/AxisXValueUnit", "click MainForm.Milisecond1",
+     "expect MainForm.Milisecond1.Checked true\nexpect MainForm.AxisXButton ms", "2"},
+    {"Strommel/AxisXValue", "text MainForm.AxisXEdit 250\nkey MainForm.AxisXEdit Enter",
+     "expect MainForm.AxisXEdit 250", "250"},
+    {"Strommel/AxisYAutoMode", "click MainForm.Auto1", "expect MainForm.Auto1.Checked false", "false"},
+    {"Strommel/AxisYValueUnit", "click MainForm.Millivolts1",
+     "expect MainForm.Millivolts1.Checked true\nexpect MainForm.AxisYButton Millivolts", "1"},
+    {"Strommel/AxisYValue", "text MainForm.AxisYEdit 3\nkey MainForm.AxisYEdit Enter", "expect MainForm.AxisYEdit 3",
+     "3"},
+    {"Channels/Active1", "click MainForm.ShannelSettingEnabDis\nclick MainForm.ChannelButton1",
+     "click MainForm.ShannelSettingEnabDis\nexpect MainForm.ChannelButton1.Down true", "true"},
+    {"Strommel/ExtendedChannel", "click MainForm.ExtendedChannelButton",
+     "expect MainForm.MassChannelSettings.Visible true", "true"},
+    // The additional-mode window (with a channel in use): the mode, the record's size and the stop after the trigger.
+    {"Strommel/SynchroAnalyzeMode", "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nclick AdditionalModeWindow.SynchroButton",
+     "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nexpect AdditionalModeWindow.SynchroButton.Checked true", "2"},
+    {"Strommel/SynchroAllSize", "text AdditionalModeWindow.SynchroBufferSizeEdit 2000",
+     "expect AdditionalModeWindow.SynchroBufferSizeEdit 2000", "2000"},
+    {"Strommel/SynchroPrehistorySize", "text AdditionalModeWindow.SynchroPrehistoryLevelEdit 300",
+     "expect AdditionalModeWindow.SynchroPrehistoryLevelEdit 300", "300"},
+    {"Strommel/SynchroAnalogValue", "text AdditionalModeWindow.SynchroValueEdit 0.5",
+     "expect AdditionalModeWindow.SynchroValueEdit 0.5", "0.5"},
+    {"Strommel/StopAfterTrigged", "click AdditionalModeWindow.StopAfterTrigged",
+     "expect AdditionalModeWindow.StopAfterTrigged.Checked true", "true"},
+    {"(the additional-mode window closes)", "click AdditionalModeWindow.AcceptButton",
+     "click AdditionalModeWindow.AcceptButton", ""},
+    {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis",
+     "expect MainForm.ShowWindowEnabDis.Down true\nexpect ShowForm.ShowForm.Visible true", "true"},
+    // The follow mode shows as the mode button's picture and a scroll bar that only the still view has.
+    {"Strommel/FollowToData", "click ShowForm.LoggerMode", "expect ShowForm.ScrollBar1.Enabled false", "1"},
+    {"Strommel/IsUsePixelModeSave", "click ShowForm.PixelMode", "expect ShowForm.PixelMode.Down true", "true"},
+    {"Strommel/MainFormLeft", "place MainForm 40 30 621 521", "expect MainForm.MainForm.Left 40", "40"},
+    {"Strommel/MainFormTop", "", "expect MainForm.MainForm.Top 30", "30"},
+    {"Strommel/Language", "click MainForm.English1", "expect MainForm.SelectLanguageButton English", "1"},
+};
+
+TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
+  const std::vector<qortest::NotKept> notKept = {
+      {"Strommel/FileName", "written only: the next run makes a new name in its folder"},
+      {"Strommel/AxisFontName", "written only"},
+      {"Strommel/AxisFontSize", "written only"},
+      {"Strommel/ShowFormLeft", "written only: the live view is placed anew at each start"},
+      {"Strommel/ShowFormTop", "written only: the live view is placed anew at each start"},
+      {"Strommel/ShowFormWidth", "written only: the live view is placed anew at each start"},
+      {"Strommel/ShowFormHeight", "written only: the live view is placed anew at each start"},
+      {"Strommel/BaseAddress", "taken from the board: the simulated boards have one board each"},
+      {"Strommel/DiffMode", "taken from the board: this board has no differential input (the box is disabled)"},
+      {"Strommel/UseHardwareAverageSave", "taken from the board: this board does not average (the box is disabled)"},
+      {"Strommel/DebugMode", "no window sets it: the debug log's flag is read and written as the file holds it"},
+  };
+  // Faults being mended elsewhere: these rows are left out until they are.
+  const qortest::KnownFaults knownFaults = {
+      {"Strommel/SynchroAnalyzeMode", "mended on the rec branch"},
+      {"Strommel/SynchroAllSize", "mended on the rec branch"},
+      {"Strommel/SynchroPrehistorySize", "mended on the rec branch"},
+      {"Strommel/SynchroAnalogValue", "mended on the rec branch"},
+      {"Strommel/StopAfterTrigged", "mended on the rec branch"},
+      {"(the additional-mode window closes)", "mended on the rec branch"},
+  };
+  qortest::RoundTrip trip(kRecorderKeys, notKept, knownFaults);
+  RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_STROMMEL2}, script, {},
+                 {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
+                 {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+  });
+}
+
+}  // namespace

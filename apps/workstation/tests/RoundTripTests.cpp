@@ -1,0 +1,156 @@
+// Every setting the workstation keeps, changed through its windows, survives a restart of the
+// real program: the windows show it again and vandrel.cfg holds it under its key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/RoundTrip.h"
+
+namespace {
+
+class WorkstationRoundTrip : public qortest::RoundTripSuite {
+ protected:
+  static void SetUpTestSuite() {
+    MakeRoot("vandrel-roundtrip");
+    if (root_.empty()) return;
+    InstallBuild(root_ + "/registry");
+  }
+  void SetUp() override {
+    RoundTripSuite::SetUp();
+    if (HasFatalFailure()) return;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ + "/run");
+    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir_ + "/home/Documents");
+  }
+};
+
+// The keys in the order a user would set them: the board first (the other keys follow its
+// abilities), then the main window's tool bars, the settings window page by page, the windows'
+// places, and the language last.
+const std::vector<qortest::KeptSetting> kWorkstationKeys = {
+    {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0816H",
+     "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0816H", "QSB-0816H"},
+    {"Application/BufferSize", "key MainWindowForm.TrackBarSize Right", "expect MainWindowForm.GroupBoxSize \"Размер:  512\"",
+     "512"},
+    {"Application/Frequency", "key MainWindowForm.TrackBarFreq Left", "expect MainWindowForm.GroupBoxFreq \"Частота: 62 кГц\"",
+     "62000"},
+    {"Application/SyncrhoEdgeButton", "click MainWindowForm.SpdBtnSyncFront",
+     "expect MainWindowForm.SpdBtnSyncFront.Down true", "1"},
+    {"Application/CBViewChannel", "select MainWindowForm.ComboBoxView #1", "expect MainWindowForm.ComboBoxView.ItemIndex 1",
+     "1"},
+    {"Application/PointsModeActive", "click MainWindowForm.SpeedButton1", "expect MainWindowForm.SpeedButton1.Down true",
+     "true"},
+    {"Application/AntiAliasing", "click MainWindowForm.SpdBtnHiQuol", "expect MainWindowForm.SpdBtnHiQuol.Down true",
+     "true"},
+    {"Application/FFTmodeActive", "click MainWindowForm.SpeedButtonFFT", "expect MainWindowForm.SpeedButtonFFT.Down true",
+     "true"},
+    {"Channel1/EnabledSingle", "click MainWindowForm.spbChannels\nclick FormChannelSelection.CheckBox1\nclose FormChannelSelection",
+     "click MainWindowForm.spbChannels\nexpect FormChannelSelection.CheckBox1.Checked false\nclose FormChannelSelection",
+     "0"},
+    {"Axes/AxisXScale", "select SettingsWindowForm.PageControl1 Axis\nselect SettingsWindowForm.RadioGroupScale #1",
+     "expect SettingsWindowForm.RadioGroupScale.ItemIndex 1", "1"},
+    {"Axes/AxisYScale", "select SettingsWindowForm.RadioGroupYScale #1",
+     "expect SettingsWindowForm.RadioGroupYScale.ItemIndex 1", "1"},
+    {"FFT/Window", "select SettingsWindowForm.PageControl1 FFT\nselect SettingsWindowForm.ComboBoxWindow #1",
+     "expect SettingsWindowForm.ComboBoxWindow.ItemIndex 1", "1"},
+    {"FFT/Averaging", "key SettingsWindowForm.se_FFTAveraging Up", "expect SettingsWindowForm.se_FFTAveraging.Position 2",
+     "2"},
+    {"Markers/Marker1WindowWidth",
+     "select SettingsWindowForm.PageControl1 Markers\nkey SettingsWindowForm.TrackBarM1SnapWd Right",
+     "expect SettingsWindowForm.TrackBarM1SnapWd.Position 1", "1"},
+    {"Markers/SnapMarker1Max", "click SettingsWindowForm.SpdBtnM1Snap2Min",
+     "expect SettingsWindowForm.SpdBtnM1Snap2Max.Down false\nexpect SettingsWindowForm.SpdBtnM1Snap2Min.Down true",
+     "false"},
+    {"Markers/Marker1Type", "click SettingsWindowForm.PMMarker1TypeVLINE",
+     "expect SettingsWindowForm.PMMarker1TypeVLINE.Checked true", "1"},
+    {"Markers/MarkersAreConnected", "click SettingsWindowForm.SpdBtnLinkMarkers",
+     "expect SettingsWindowForm.SpdBtnLinkMarkers.Down true", "true"},
+    {"Interface/ShowLamp", "select SettingsWindowForm.PageControl1 #13\nclick SettingsWindowForm.ShowLampCheck",
+     "expect SettingsWindowForm.ShowLampCheck.Checked true", "true"},
+    {"Interface/LampInterval", "text SettingsWindowForm.LampTimeEdit 300",
+     "expect SettingsWindowForm.LampTimeEdit 300", "300"},
+    {"Colors/ColorScheme",
+     "select SettingsWindowForm.PageControl1 #7\nselect SettingsWindowForm.CBClrScheme #1\nclick SettingsWindowForm.BitBtnApplyClrs",
+     "expect SettingsWindowForm.CBClrScheme.ItemIndex 1", "1"},
+    {"Timers/UseTimer", "select SettingsWindowForm.PageControl1 #8\nclick SettingsWindowForm.CheckBoxUseTimer",
+     "expect SettingsWindowForm.CheckBoxUseTimer.Checked true", "true"},
+    {"Timers/UserFrequency", "text SettingsWindowForm.EditSR 2000", "expect SettingsWindowForm.EditSR 2000", "2000"},
+    {"Timers/Timer0Mode", "select SettingsWindowForm.CBMode0 #2", "expect SettingsWindowForm.CBMode0.ItemIndex 2", "2"},
+    {"Timers/Timer0Value", "text SettingsWindowForm.EditDev0 50\nkey SettingsWindowForm.EditDev0 Enter",
+     "expect SettingsWindowForm.EditDev0 50", "50"},
+    {"Synchronization/ExternalStart", "select SettingsWindowForm.PageControl1 #9\nclick SettingsWindowForm.CBExtStart",
+     "expect SettingsWindowForm.CBExtStart.Checked true", "true"},
+    {"Synchronization/Threshold", "text SettingsWindowForm.EditSyncLevel 100\nkey SettingsWindowForm.EditSyncLevel Enter",
+     "expect SettingsWindowForm.EditSyncLevel 100", "100"},
+    {"Synchronization/Hysteresis", "text SettingsWindowForm.EditDelay 7\nkey SettingsWindowForm.EditDelay Enter",
+     "expect SettingsWindowForm.EditDelay 7", "7"},
+    {"Synchronization/FrameFreqMode", "select SettingsWindowForm.PageControl1 Input\nclick SettingsWindowForm.CheckBoxPack",
+     "expect SettingsWindowForm.CheckBoxPack.Checked true\nexpect SettingsWindowForm.SpeedButtonBirstFreq.Enabled true",
+     "true"},
+    {"Channel0/Resist", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RadioGroupInResistance #1",
+     "expect SettingsWindowForm.RadioGroupInResistance.ItemIndex 1", "1"},
+    {"Info/WhereToShowParameters",
+     "select SettingsWindowForm.PageControl1 #5\nselect SettingsWindowForm.RadioGroupShowAt #1",
+     "expect SettingsWindowForm.RadioGroupShowAt.ItemIndex 1", "1"},
+    {"Info/CalculateParameters", "click SettingsWindowForm.CheckBoxIVCalc",
+     "expect SettingsWindowForm.CheckBoxIVCalc.Checked true", "true"},
+    {"Application/ParametersFormVisible", "click SettingsWindowForm.BitBtnShowExtra",
+     "expect ParamForm.ParamForm.Visible true\nexpect ParamForm.ComboBox1.Visible true", "true"},
+    {"Info/ParametersColumnsNumber", "select ParamForm.ComboBox1 2", "expect ParamForm.ComboBox1.ItemIndex 1", "2"},
+    {"ParametersForm/Left", "place ParamForm 500 400 360 260", "expect ParamForm.ParamForm.Left 500", "500"},
+    {"ParametersForm/Top", "", "expect ParamForm.ParamForm.Top 400", "400"},
+    {"ParametersForm/Width", "", "expect ParamForm.ParamForm.Width 360", "360"},
+    {"ParametersForm/Height", "", "expect ParamForm.ParamForm.Height 260", "260"},
+    {"Application/MarkersFormVisible",
+     "select SettingsWindowForm.PageControl1 Markers\nclick SettingsWindowForm.BitBtnShowMrksInfo",
+     "expect FormMarkersWindow.FormMarkersWindow.Visible true", "true"},
+    {"MarkersForm/Left", "place FormMarkersWindow 600 100 260 196", "waitfor FormMarkersWindow.FormMarkersWindow.Left 600 3000",
+     "600"},
+    {"MarkersForm/Top", "", "expect FormMarkersWindow.FormMarkersWindow.Top 100", "100"},
+    {"MarkersForm/Width", "", "expect FormMarkersWindow.FormMarkersWindow.Width 260", "260"},
+    {"MarkersForm/Height", "", "expect FormMarkersWindow.FormMarkersWindow.Height 196", "196"},
+    {"SettingsForm/Left", "place SettingsWindowForm 60 420 614 200", "expect SettingsWindowForm.SettingsWindowForm.Left 60",
+     "60"},
+    {"SettingsForm/Top", "", "expect SettingsWindowForm.SettingsWindowForm.Top 420", "420"},
+    {"MainWindow/IsMaximized", "place MainWindowForm 30 20 800 650", "expect MainWindowForm.MainWindowForm.Left 30",
+     "false"},
+    {"MainWindow/Left", "", "", "30"},
+    {"MainWindow/Top", "", "expect MainWindowForm.MainWindowForm.Top 20", "20"},
+    {"MainWindow/Width", "", "expect MainWindowForm.MainWindowForm.Width 800", "800"},
+    {"MainWindow/Height", "", "expect MainWindowForm.MainWindowForm.Height 650", "650"},
+    {"Application/Language", "select SettingsWindowForm.PageControl1 #13\nclick SettingsWindowForm.RadioRussian",
+     "expect SettingsWindowForm.RadioRussian.Checked true", "1"},
+};
+
+TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
+  const std::vector<qortest::NotKept> notKept = {
+      {"Application/IsRunning", "written only"},
+      {"Application/SingleMode", "written only"},
+      {"Application/ActiveChannel", "written only"},
+      {"Device/BaseAddressIndex", "taken from the board: each simulated driver has one board"},
+      {"Application/MultiFreqMode", "taken from the board: QSB-0816H has no double or quadruple rate"},
+      {"Synchronization/PrehistorySwitch", "taken from the board: QSB-0816H has no rate switch"},
+      {"Synchronization/SynchroChannelInput", "taken from the board: QSB-0816H has no synchronisation input"},
+      {"Synchronization/Prehistory", "taken from the board: QSB-0816H has no prehistory (its edit is disabled)"},
+      {"Synchronization/Source", "taken from the board: QSB-0816H shows no source boxes"},
+      {"MultiRecord/IsActive", "read only for a board with packet mode; QSB-0816H has none"},
+      {"MultiRecord/PacketSizeIndex", "read only for a board with packet mode; QSB-0816H has none"},
+      {"MultiRecord/PacketNumber", "read only for a board with packet mode; QSB-0816H has none"},
+      {"Channel0/Delta", "taken from the board: QSB-0816H has no input offsets"},
+      {"Channel0/Input", "taken from the board: QSB-0816H has no AC coupling"},
+  };
+  // Faults being mended elsewhere: these rows are left out until they are.
+  const qortest::KnownFaults knownFaults = {
+      {"Synchronization/FrameFreqMode", "mended on the ws branch"},
+  };
+  qortest::RoundTrip trip(kWorkstationKeys, notKept, knownFaults);
+  RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_VANDREL}, script, {},
+                 {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
+  });
+}
+
+}  // namespace
