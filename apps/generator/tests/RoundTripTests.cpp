@@ -79,18 +79,7 @@ TEST_F(GeneratorRoundTrip, EveryKeptSettingAndPresetSurvivesARestart) {
       {"Application/ImpulseOptimize", "no window sets it: read and written, handed to the synthesis module"},
       {"Application/DebugInformation", "no window sets it: read and written, nothing else uses it"},
   };
-  // Windows that open only at the second click of their menu item, the settings window not at
-  // all, and presets lost on a fresh system: these rows are left out until they are mended.
-  qortest::KnownFaults knownFaults;
-  for (const char* key : {"Application/Offset", "Application/Polarity", "Application/FilterActive",
-                          "Application/Additional_X", "Application/Additional_Y", "Application/Keyboard_X",
-                          "Application/Keyboard_Y", "generator.sav", "Application/Save_X", "Application/Save_Y",
-                          "Application/Options_X", "Application/Options_Y", "Application/Information",
-                          "Application/AutoStart", "Application/AutoView", "Application/MinVolts",
-                          "Application/MaxVolts", "Application/ResistList_0", "Application/SinQuality",
-                          "Application/DACUseExt", "Application/DACStartMode", "Application/Language"})
-    knownFaults[key] = "mended on the gen branch";
-  qortest::RoundTrip trip(kGeneratorKeys, notKept, knownFaults);
+  qortest::RoundTrip trip(kGeneratorKeys, notKept, {});
   RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_GENERATOR}, script);
   });

@@ -109,16 +109,7 @@ TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Strommel/UseHardwareAverageSave", "taken from the board: this board does not average (the box is disabled)"},
       {"Strommel/DebugMode", "no window sets it: the debug log's flag is read and written as the file holds it"},
   };
-  // Faults being mended elsewhere: these rows are left out until they are.
-  const qortest::KnownFaults knownFaults = {
-      {"Strommel/SynchroAnalyzeMode", "mended on the rec branch"},
-      {"Strommel/SynchroAllSize", "mended on the rec branch"},
-      {"Strommel/SynchroPrehistorySize", "mended on the rec branch"},
-      {"Strommel/SynchroAnalogValue", "mended on the rec branch"},
-      {"Strommel/StopAfterTrigged", "mended on the rec branch"},
-      {"(the additional-mode window closes)", "mended on the rec branch"},
-  };
-  qortest::RoundTrip trip(kRecorderKeys, notKept, knownFaults);
+  qortest::RoundTrip trip(kRecorderKeys, notKept, {});
   RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_STROMMEL2}, script, {},
                  {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},

@@ -142,11 +142,7 @@ TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Channel0/Delta", "taken from the board: QSB-0816H has no input offsets"},
       {"Channel0/Input", "taken from the board: QSB-0816H has no AC coupling"},
   };
-  // Faults being mended elsewhere: these rows are left out until they are.
-  const qortest::KnownFaults knownFaults = {
-      {"Synchronization/FrameFreqMode", "mended on the ws branch"},
-  };
-  qortest::RoundTrip trip(kWorkstationKeys, notKept, knownFaults);
+  qortest::RoundTrip trip(kWorkstationKeys, notKept, {});
   RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_VANDREL}, script, {},
                  {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
