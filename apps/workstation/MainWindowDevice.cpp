@@ -461,9 +461,16 @@ std::uint32_t TMainWindowForm::InitDevice(bool trial, float* rateOut) {
   if (!NeedApply) return 0;
   if (const std::uint32_t r = CurrentDevice->Init(&record, 1); r != 0) return r;
   const bool doubled = SoftSync != 0 && HardwareSync != 0;
-  if (const std::uint32_t r = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
-      r != 0)
-    return r;
+  const std::int16_t* shown = SampleBuffer.data;
+  const std::uint32_t shownCapacity = SampleBuffer.capacity;
+  const std::uint32_t allocated = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
+  // The block on the plot lived in the buffer just replaced: nothing is drawn from it any more
+  // (a paint before the next block is processed, such as the ready lamp's, shows an empty plot).
+  if (SampleBuffer.data != shown || SampleBuffer.capacity != shownCapacity) {
+    DataValid = 0;
+    if (Processor.view.drawKind == 0) Processor.view.drawData = nullptr;
+  }
+  if (allocated != 0) return allocated;
   NeedApply = 0;
   AcquiredSize = BufferSize;
   return 0;

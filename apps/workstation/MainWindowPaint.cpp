@@ -141,7 +141,7 @@ void TMainWindowForm::FormPaint(TObject*) {
   const RECT area = PlotArea();
   HDC dc = Canvas()->Handle();
   const BlockView& v = Processor.view;
-  if (DataValid == 0) {
+  if (DataValid == 0 || v.drawData == nullptr) {
     d->BeginDraw(dc, &area, &PlotRanges.x0, 0, nullptr, 0);
     _clearfp();
   } else if (v.drawKind == 0) {

@@ -636,6 +636,14 @@ void ListItems(TMenuItem* menu, const std::string& form, const char* leafKind, c
   }
 }
 
+// A pop-up menu's name in a listing (one without a name is told apart by its address).
+std::string MenuName(TPopupMenu* menu) {
+  if (!menu->Name().empty()) return Field(menu->Name());
+  char text[32];
+  std::snprintf(text, sizeof text, "@%p", static_cast<void*>(menu));
+  return text;
+}
+
 // The shown forms and the controls a person can reach on them, one line each.
 std::string Listing() {
   std::string out;
@@ -647,15 +655,15 @@ std::string Listing() {
            "\n";
     for (int k = 0; k < form->ComponentCount(); ++k) {
       TComponent* c = form->Components(k);
-      if (c->Name().empty()) continue;
       if (auto* main = dynamic_cast<TMainMenu*>(c)) {
         if (form->Menu() == main) ListItems(main->Items(), name, "item", "-", out);
         continue;
       }
       if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
-        ListItems(popup->Items(), name, "popupitem", popup->Name(), out);
+        ListItems(popup->Items(), name, "popupitem", MenuName(popup), out);
         continue;
       }
+      if (c->Name().empty()) continue;
       auto* control = dynamic_cast<TControl*>(c);
       if (!control || Reachable(c)) continue;
       TPopupMenu* popup = control->PopupMenu();
@@ -664,7 +672,7 @@ std::string Listing() {
       if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
       if (!kind) continue;
       out += "control\t" + name + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" +
-             (popup ? Field(popup->Name()) : std::string("-")) + "\n";
+             (popup ? MenuName(popup) : std::string("-")) + "\n";
     }
   }
   return out;
