@@ -556,17 +556,25 @@ bool ItemEnabled(const TMenuItem* item) {
   return true;
 }
 
-// Chooses the item of `menu` (its sub-items) with the caption.
-std::optional<std::string> ChooseIn(TMenuItem* menu, const std::string& owner, const std::string& caption) {
+// The item of `menu` with the caption: among its items first, then in their sub-menus.
+TMenuItem* FindItem(TMenuItem* menu, const std::string& caption) {
   for (int i = 0; i < menu->Count(); ++i) {
     TMenuItem* item = menu->Items(i);
-    if (item->IsLine() || Plain(item->Caption()) != Plain(caption)) continue;
-    if (!ItemShown(item)) return owner + ": the item " + caption + " is not shown";
-    if (!ItemEnabled(item)) return owner + ": the item " + caption + " is disabled";
-    item->Action()->trigger();
-    return std::nullopt;
+    if (!item->IsLine() && Plain(item->Caption()) == Plain(caption)) return item;
   }
-  return owner + " has no menu item " + caption;
+  for (int i = 0; i < menu->Count(); ++i)
+    if (TMenuItem* item = FindItem(menu->Items(i), caption)) return item;
+  return nullptr;
+}
+
+// Chooses the item of `menu` with the caption (an item of a sub-menu through it).
+std::optional<std::string> ChooseIn(TMenuItem* menu, const std::string& owner, const std::string& caption) {
+  TMenuItem* item = FindItem(menu, caption);
+  if (!item) return owner + " has no menu item " + caption;
+  if (!ItemShown(item)) return owner + ": the item " + caption + " is not shown";
+  if (!ItemEnabled(item)) return owner + ": the item " + caption + " is disabled";
+  item->Action()->trigger();
+  return std::nullopt;
 }
 
 std::optional<std::string> Choose(TComponent* c, const std::string& caption) {

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -185,7 +186,7 @@ class ProgramWalk {
     std::vector<const Control*> choices;
     for (const Control& c : screen.controls) {
       if (!reachable.count(c.Form()) || Left(c)) continue;
-      if (c.kind == "menu" || c.kind == "edit" || c.kind == "memo" || c.kind == "track") continue;
+      if (c.kind == "menu" || c.kind == "memo") continue;
       if (c.kind == "popupitem" && !Holder(screen, c)) continue;
       choices.push_back(&c);
     }
@@ -212,6 +213,13 @@ class ProgramWalk {
         if (i.kind == "popupitem" && i.menu == c.menu && i.Form() == c.Form() && !Left(i)) items.push_back(i.caption);
       if (items.empty()) return {};
       step = "choose " + holder + " " + Quoted(items[Pick(items.size())]);
+    } else if (c.kind == "edit") {
+      // What a person types: a number, a negative one, a large one, a word, nothing.
+      static const char* const typed[] = {"0", "1", "-5", "2147483648", "abc", ""};
+      step = "text " + c.name + " " + Quoted(typed[Pick(std::size(typed))]);
+    } else if (c.kind == "track") {
+      static const char* const keys[] = {"Up", "Down", "PageUp", "PageDown", "Home", "End"};
+      step = "key " + c.name + " " + keys[Pick(std::size(keys))];
     } else if (c.kind == "other") {
       step = "rclick " + c.name;
     } else {

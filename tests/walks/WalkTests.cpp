@@ -111,7 +111,10 @@ qortest::WalkPlan Workstation(bool russian) {
   p.configText = std::string("[Application]\r\nLanguage=") + (russian ? "1" : "0") + "\r\n";
   p.boardKeys = "timescale = 0.01";
   p.boardEvents = {"present = 0", "fail = getdata"};
-  p.expectedBoxes = {};
+  p.expectedBoxes = {
+      // Multi-record ticked, or an edge button released, without a trigger edge
+      "с выключенной синхронизацией не поддерживается", "because synhro off",
+  };
   p.leaveAlone = {};
   p.knownFaults = {};
   return p;
@@ -184,6 +187,7 @@ qortest::WalkPlan PortTester() {
   p.expectedBoxes = {
       // "Тест" on a port that does not read back what it wrote (no loopback, a failing board)
       "Ошибка сравнения", "Ошибка при записи в порт", "Ошибка при чтении из порта",
+      "Ошибок нет",  // ... and on one that does
   };
   p.leaveAlone = {};
   p.knownFaults = {};

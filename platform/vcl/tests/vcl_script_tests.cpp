@@ -212,6 +212,8 @@ class HandForm : public ScriptedForm {
     copy = Item(popup->Items(), "CopyItem", "&Копировать");
     auto* off = Item(popup->Items(), "OffItem", "Выключено");
     off->SetEnabled(false);
+    auto* gain = Item(popup->Items(), "GainMenu", "Усиление");
+    Item(gain, "GainTwo", "x 2");
     panel->SetPopupMenu(popup);
 
     menu = new TMainMenu(form);
@@ -259,11 +261,13 @@ TEST_F(HandForm, MouseStepsReachTheControlAtThePointWithButtonsAndKeys) {
 
 TEST_F(HandForm, ChooseOpensTheMenuAndTakesTheItemByItsCaption) {
   EXPECT_EQ(Run("choose Dlg.Pad Копировать\n"
+                "choose Dlg.Pad \"x 2\"\n"
                 "choose Dlg.FileMenu Открыть...\n"
                 "choose Dlg.Combo1 Beta\n"
                 "expect Dlg.Chosen Beta\n"),
             "");
   EXPECT_EQ(events, (std::vector<std::string>{"down right+Right 69,44", "up right 69,44", "popup", "CopyItem",
+                                              "down right+Right 69,44", "up right 69,44", "popup", "GainTwo",
                                               "OpenItem"}));
   struct Case {
     std::string script;
@@ -374,6 +378,8 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu")) << "a control with a pop-up menu\n" << text;
   EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainTwo\tpopupitem\tx 2\tPadMenu")) << text;
   EXPECT_FALSE(has("control\tDlg.OffItem\tpopupitem\tВыключено\tPadMenu")) << "a disabled item is out of reach";
   EXPECT_TRUE(has("control\tDlg.FileMenu\tmenu\tФайл\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.OpenItem\titem\tОткрыть...\t-")) << text;
