@@ -515,6 +515,10 @@ void TMainWindowForm::OnDataReady(TMessage& Message) {
   if (!((!DeviceInfo.isUsb || Connected) && Running != 0 && Message.WParam == 0)) return;
   Acquisition->handlerIdle = false;
   FetchData();
+  // A block fetched for fewer channels than are chosen now is not shown; the paint of the
+  // emptied view starts the next one.
+  if (DataValid && std::uint64_t{AcquiredSize} * ChannelSelection->CountSelected() > SampleBuffer.capacity)
+    DataValid = 0;
   if (DataValid) {
     if (HardwareSync && SoftSync) {
       if (SoftSyncMode != 0) {
@@ -619,6 +623,9 @@ BlockInput TMainWindowForm::ProcessInput() const {
 
 bool TMainWindowForm::ProcessBlock() {
   if (AcquiredSize == 0) return false;
+  // A block holds the channels chosen when the board was set up: with more chosen since, it is
+  // not read as if it held them all (the next block comes with them).
+  if (std::uint64_t{AcquiredSize} * ChannelSelection->CountSelected() > SampleBuffer.capacity) return false;
   return Processor.Process(ProcessInput());
 }
 

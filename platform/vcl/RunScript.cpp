@@ -626,8 +626,9 @@ const char* KindOf(TComponent* c) {
   if (dynamic_cast<TListBox*>(c)) return "list";
   if (dynamic_cast<TRadioGroup*>(c)) return "radiogroup";
   if (dynamic_cast<TPageControl*>(c)) return "tabs";
-  if (dynamic_cast<TEdit*>(c) || dynamic_cast<TCSpinEdit*>(c)) return "edit";
-  if (dynamic_cast<TMemo*>(c)) return "memo";
+  if (auto* x = dynamic_cast<TEdit*>(c)) return x->ReadOnly() ? "readonly" : "edit";
+  if (dynamic_cast<TCSpinEdit*>(c)) return "edit";
+  if (auto* x = dynamic_cast<TMemo*>(c)) return x->ReadOnly() ? "readonly" : "memo";
   if (dynamic_cast<TTrackBar*>(c) || dynamic_cast<TScrollBar*>(c) || dynamic_cast<TUpDown*>(c)) return "track";
   return nullptr;
 }

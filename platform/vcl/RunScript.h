@@ -71,7 +71,8 @@
 // then for `list` the forms whose platform window is on screen and their reachable controls,
 //     form<TAB>Name<TAB>caption<TAB>modal|modeless
 //     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)
-// (kinds: button, check, radio, combo, list, radiogroup, tabs, edit, memo, menu (an item with a
+// (kinds: button, check, radio, combo, list, radiogroup, tabs, edit, memo, readonly (an edit or
+// memo that takes no text), menu (an item with a
 // sub-menu), item (a menu item), popupitem (an item of the pop-up menu named last), track,
 // other (any other control that has a pop-up menu))
 // and last "ok" or "fail<TAB>reason". A failed step does not end the program: the next one is

@@ -186,7 +186,7 @@ class ProgramWalk {
     std::vector<const Control*> choices;
     for (const Control& c : screen.controls) {
       if (!reachable.count(c.Form()) || Left(c)) continue;
-      if (c.kind == "menu" || c.kind == "memo") continue;
+      if (c.kind == "menu" || c.kind == "memo" || c.kind == "readonly") continue;
       if (c.kind == "popupitem" && !Holder(screen, c)) continue;
       choices.push_back(&c);
     }

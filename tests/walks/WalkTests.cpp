@@ -114,6 +114,8 @@ qortest::WalkPlan Workstation(bool russian) {
   p.expectedBoxes = {
       // Multi-record ticked, or an edge button released, without a trigger edge
       "с выключенной синхронизацией не поддерживается", "because synhro off",
+      // Save with no block acquired yet
+      "корректные данные отсутствуют", "lack of the correct data",
   };
   p.leaveAlone = {};
   p.knownFaults = {};

@@ -376,6 +376,7 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   EXPECT_TRUE(starts("form\tDlg\t")) << text;
   EXPECT_TRUE(has("control\tDlg.Ask\tbutton\tСпросить\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Edit1\tedit\t-\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu")) << "a control with a pop-up menu\n" << text;
   EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu")) << text;
   EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu")) << text;
