@@ -173,6 +173,7 @@ qortest::WalkPlan Converter() {
   p.configFile = "converter.cfg";
   p.expectedBoxes = {
       "Не удалось открыть входной файл",  // Convert with no input file chosen
+      "Не удалось прочитать информационный файл",  // an input file typed that has no description
   };
   p.leaveAlone = {
       "Form1.btnExit", "Form1.N6",  // Exit ends the program; the walk ends it with SIGTERM
