@@ -487,9 +487,16 @@ std::uint32_t TMainWindowForm::InitDevice(bool trial, float* rateOut) {
   if (!NeedApply) return 0;
   if (const std::uint32_t r = CurrentDevice->Init(&record, 1); r != 0) return r;
   const bool doubled = SoftSync != 0 && HardwareSync != 0;
-  if (const std::uint32_t r = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
-      r != 0)
-    return r;
+  const std::int16_t* shown = SampleBuffer.data;
+  const std::uint32_t shownCapacity = SampleBuffer.capacity;
+  const std::uint32_t allocated = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
+  // The block on the plot lived in the buffer just replaced: nothing is drawn from it any more
+  // (a paint before the next block is processed, such as the ready lamp's, shows an empty plot).
+  if (SampleBuffer.data != shown || SampleBuffer.capacity != shownCapacity) {
+    DataValid = 0;
+    if (Processor.view.drawKind == 0) Processor.view.drawData = nullptr;
+  }
+  if (allocated != 0) return allocated;
   NeedApply = 0;
   AcquiredSize = BufferSize;
   return 0;
@@ -534,6 +541,10 @@ void TMainWindowForm::OnDataReady(TMessage& Message) {
   if (!((!DeviceInfo.isUsb || Connected) && Running != 0 && Message.WParam == 0)) return;
   Acquisition->handlerIdle = false;
   FetchData();
+  // A block fetched for fewer channels than are chosen now is not shown; the paint of the
+  // emptied view starts the next one.
+  if (DataValid && std::uint64_t{AcquiredSize} * ChannelSelection->CountSelected() > SampleBuffer.capacity)
+    DataValid = 0;
   if (DataValid) {
     if (HardwareSync && SoftSync) {
       if (SoftSyncMode != 0) {
@@ -641,6 +652,9 @@ BlockInput TMainWindowForm::ProcessInput() const {
 
 bool TMainWindowForm::ProcessBlock() {
   if (AcquiredSize == 0) return false;
+  // A block holds the channels chosen when the board was set up: with more chosen since, it is
+  // not read as if it held them all (the next block comes with them).
+  if (std::uint64_t{AcquiredSize} * ChannelSelection->CountSelected() > SampleBuffer.capacity) return false;
   return Processor.Process(ProcessInput());
 }
 

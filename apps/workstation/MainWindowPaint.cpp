@@ -142,7 +142,7 @@ void TMainWindowForm::FormPaint(TObject*) {
   const RECT area = PlotArea();
   HDC dc = Canvas()->Handle();
   const BlockView& v = Processor.view;
-  if (DataValid == 0) {
+  if (DataValid == 0 || v.drawData == nullptr) {
     d->BeginDraw(dc, &area, &PlotRanges.x0, 0, nullptr, 0);
     _clearfp();
   } else if (v.drawKind == 0) {
@@ -189,7 +189,9 @@ void TMainWindowForm::FormPaint(TObject*) {
       d->DrawData16(data, v.drawPoints, 1, 0, &colour, &offsets[static_cast<std::size_t>(v.singleChannel)], nullptr, 0);
       _clearfp();
     } else {
-      const int channels = static_cast<int>(ChannelSelection->CountSelected());
+      // The channels of the block being drawn: a channel chosen since it came in belongs to
+      // the next block.
+      const int channels = v.drawChannels;
       const bool fits = FitsDrawBuffer(channels, v.drawPoints, SampleBuffer.capacity);
       colours.resize(std::max<std::size_t>(colours.size(), static_cast<std::size_t>(std::max(channels, 1))),
                      LUPEX_NO_COLOUR);

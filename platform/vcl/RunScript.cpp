@@ -4,15 +4,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -40,6 +49,10 @@ const std::map<std::string, Verb>& Verbs() {
       {"close", {0, 1, true}},  {"answer", {1, 2, false}}, {"wait", {1, 1, false}},  {"waitfor", {2, 3, false}},
       {"expect", {2, 2, false}}, {"png", {1, 2, false}},
       {"place", {5, 5, false}},
+      // The hand: the mouse, the keyboard's chords, menus, boxes; what is on screen.
+      {"press", {3, 4, true}},   {"move", {3, 4, false}},   {"release", {3, 4, true}}, {"dblclick", {1, 3, true}},
+      {"rclick", {1, 3, true}},  {"wheel", {2, 4, true}},   {"chord", {2, 2, true}},   {"choose", {2, 2, true}},
+      {"box", {1, 1, false}},    {"list", {0, 0, false}},
   };
   return verbs;
 }
@@ -296,7 +309,8 @@ struct KeyName {
   const char* text;
 };
 
-std::optional<std::string> PressKey(TComponent* c, const std::string& name) {
+// A key by its name (see `key`): its Qt code and the text it types; an error for an unknown name.
+std::optional<std::string> LookUpKey(const std::string& name, int& key, QString& text) {
   static const KeyName keys[] = {
       {"Enter", Qt::Key_Return, "\r"},   {"Esc", Qt::Key_Escape, "\x1b"}, {"Tab", Qt::Key_Tab, "\t"},
       {"Space", Qt::Key_Space, " "},     {"Back", Qt::Key_Backspace, "\b"}, {"Delete", Qt::Key_Delete, ""},
@@ -304,11 +318,7 @@ std::optional<std::string> PressKey(TComponent* c, const std::string& name) {
       {"Left", Qt::Key_Left, ""},        {"Right", Qt::Key_Right, ""},     {"Home", Qt::Key_Home, ""},
       {"End", Qt::Key_End, ""},          {"PageUp", Qt::Key_PageUp, ""},   {"PageDown", Qt::Key_PageDown, ""},
   };
-  if (auto reason = Reachable(c)) return reason;
-  auto* control = dynamic_cast<TControl*>(c);
-  if (!control || !control->Widget()) return c->Name() + " takes no keys";
-  int key = 0;
-  QString text;
+  key = 0;
   for (const KeyName& k : keys)
     if (SameText(name, k.name)) {
       key = k.key;
@@ -325,6 +335,16 @@ std::optional<std::string> PressKey(TComponent* c, const std::string& name) {
     const QChar upper = ch[0].toUpper();
     key = upper.unicode() < 0x80 ? static_cast<int>(upper.unicode()) : static_cast<int>(Qt::Key_unknown);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> PressKey(TComponent* c, const std::string& name) {
+  if (auto reason = Reachable(c)) return reason;
+  auto* control = dynamic_cast<TControl*>(c);
+  if (!control || !control->Widget()) return c->Name() + " takes no keys";
+  int key = 0;
+  QString text;
+  if (auto e = LookUpKey(name, key, text)) return e;
   if (auto* wc = dynamic_cast<TWinControl*>(control)) wc->SetFocus();
   QWidget* target = control->Widget();
   if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit()) target = combo->lineEdit();
@@ -368,6 +388,369 @@ std::optional<int> AnswerId(const std::string& name) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The hand: the mouse, the keyboard's chords, menus and what is on screen.
+
+// Gives a key press to a window as the window system does: the shortcut map and the menu
+// accelerators see it before the focused widget.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
+namespace {
+
+Qt::MouseButtons gHeldButtons;  // the mouse buttons the script holds down
+
+// STATE of a mouse step: a button and the keys held ("Left+Shift"); an error for an unknown word.
+std::optional<std::string> MouseState(const std::string& state, Qt::MouseButton& button,
+                                      Qt::KeyboardModifiers& modifiers) {
+  std::istringstream in(state);
+  std::string word;
+  while (std::getline(in, word, '+')) {
+    if (SameText(word, "Left")) button = Qt::LeftButton;
+    else if (SameText(word, "Right")) button = Qt::RightButton;
+    else if (SameText(word, "Middle")) button = Qt::MiddleButton;
+    else if (SameText(word, "Shift")) modifiers |= Qt::ShiftModifier;
+    else if (SameText(word, "Ctrl")) modifiers |= Qt::ControlModifier;
+    else if (SameText(word, "Alt")) modifiers |= Qt::AltModifier;
+    else return "unknown mouse state " + state;
+  }
+  return std::nullopt;
+}
+
+// The point X Y of words[at], words[at + 1] in the control (its centre when they are left out).
+std::optional<std::string> PointOf(TControl* control, const std::vector<std::string>& w, std::size_t at,
+                                   QPoint& point) {
+  point = control->Widget()->rect().center();
+  if (w.size() <= at) return std::nullopt;
+  long long x = 0, y = 0;
+  if (w.size() < at + 2 || !ParseNumber(w[at], x) || !ParseNumber(w[at + 1], y))
+    return "a point is two numbers X Y";
+  point = QPoint(static_cast<int>(x), static_cast<int>(y));
+  return std::nullopt;
+}
+
+// The shown control of a mouse step, or why a person could not reach it.
+std::optional<std::string> MouseTarget(TComponent* c, TControl*& control) {
+  if (auto reason = Reachable(c)) return reason;
+  control = dynamic_cast<TControl*>(c);
+  if (!control || !control->Widget()) return c->Name() + " takes no mouse";
+  return std::nullopt;
+}
+
+// Sends one mouse event to the widget under `point` of the control.
+void SendMouse(TControl* control, QEvent::Type type, QPoint point, Qt::MouseButton button,
+               Qt::KeyboardModifiers modifiers) {
+  QWidget* widget = control->Widget();
+  QWidget* target = widget;
+  QPoint local = point;
+  if (QWidget* child = widget->childAt(point)) {
+    target = child;
+    local = child->mapFrom(widget, point);
+  }
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) gHeldButtons |= button;
+  if (type == QEvent::MouseButtonRelease) gHeldButtons &= ~Qt::MouseButtons(button);
+  QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, gHeldButtons, modifiers);
+  QApplication::sendEvent(target, &event);
+}
+
+std::optional<std::string> Mouse(TComponent* c, const std::vector<std::string>& w) {
+  TControl* control = nullptr;
+  if (auto e = MouseTarget(c, control)) return e;
+  const std::string& verb = w[0];
+  QPoint point;
+  const std::size_t pointAt = verb == "wheel" ? 3 : 2;
+  if (auto e = PointOf(control, w, pointAt, point)) return e;
+  if (verb == "press" || verb == "move" || verb == "release") {
+    Qt::MouseButton button = verb == "move" ? Qt::NoButton : Qt::LeftButton;
+    Qt::KeyboardModifiers modifiers;
+    if (w.size() == 5)
+      if (auto e = MouseState(w[4], button, modifiers)) return e;
+    if (verb == "move") {
+      // The buttons of STATE are the ones held while moving (a widget that does not track the
+      // mouse sees a move only with a button held, as with a real mouse).
+      gHeldButtons = button;
+      SendMouse(control, QEvent::MouseMove, point, Qt::NoButton, modifiers);
+      return std::nullopt;
+    }
+    SendMouse(control, verb == "press" ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, point, button,
+              modifiers);
+    return std::nullopt;
+  }
+  if (verb == "dblclick") {
+    SendMouse(control, QEvent::MouseButtonPress, point, Qt::LeftButton, {});
+    SendMouse(control, QEvent::MouseButtonRelease, point, Qt::LeftButton, {});
+    SendMouse(control, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {});
+    SendMouse(control, QEvent::MouseButtonRelease, point, Qt::LeftButton, {});
+    return std::nullopt;
+  }
+  if (verb == "rclick") {
+    SendMouse(control, QEvent::MouseButtonPress, point, Qt::RightButton, {});
+    SendMouse(control, QEvent::MouseButtonRelease, point, Qt::RightButton, {});
+    return std::nullopt;
+  }
+  // wheel
+  long long notches = 0;
+  if (!ParseNumber(w[2], notches)) return "not a number of notches: " + w[2];
+  QWidget* widget = control->Widget();
+  QWidget* target = widget;
+  QPoint local = point;
+  if (QWidget* child = widget->childAt(point)) {
+    target = child;
+    local = child->mapFrom(widget, point);
+  }
+  QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(),
+                    QPoint(0, static_cast<int>(notches) * 120), gHeldButtons, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QApplication::sendEvent(target, &event);
+  return std::nullopt;
+}
+
+// Makes the form's window the active one, as a person's click on it does.
+std::optional<std::string> Activate(TForm* form) {
+  QWidget* window = form->Widget() ? form->Widget()->window() : nullptr;
+  if (!window || !window->isVisible() || !window->windowHandle()) return form->Name() + " is not shown";
+  window->raise();
+  window->activateWindow();
+  QElapsedTimer clock;
+  clock.start();
+  while (QApplication::activeWindow() != window && clock.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (QApplication::activeWindow() != window) return form->Name() + " does not become the active window";
+  return std::nullopt;
+}
+
+std::optional<std::string> Chord(const std::string& name, const std::string& keys) {
+  Target target;
+  const bool withControl = name.find('.') != std::string::npos;
+  if (withControl) {
+    if (auto e = Resolve(name, false, target)) return e;
+    if (auto reason = Reachable(target.component)) return reason;
+  } else {
+    target.form = FindForm(name);
+    if (!target.form) return "there is no form " + name;
+  }
+  Qt::KeyboardModifiers modifiers;
+  std::string key = keys;
+  for (std::size_t plus; (plus = key.find('+')) != std::string::npos && plus + 1 < key.size();) {
+    const std::string word = key.substr(0, plus);
+    if (SameText(word, "Ctrl")) modifiers |= Qt::ControlModifier;
+    else if (SameText(word, "Shift")) modifiers |= Qt::ShiftModifier;
+    else if (SameText(word, "Alt")) modifiers |= Qt::AltModifier;
+    else return "unknown key " + keys;
+    key = key.substr(plus + 1);
+  }
+  int code = 0;
+  QString text;
+  if (auto e = LookUpKey(key, code, text)) return e;
+  if (code == Qt::Key_unknown) code = static_cast<int>(Q(key)[0].toUpper().unicode());  // a letter of another script
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) text.clear();
+  if (modifiers & Qt::ShiftModifier) text = text.toUpper();
+  // A menu opened by an accelerator keeps the window active and takes the keys that follow.
+  if (!QApplication::activePopupWidget())
+    if (auto e = Activate(target.form)) return e;
+  if (withControl)
+    if (auto* wc = dynamic_cast<TWinControl*>(target.component)) wc->SetFocus();
+  // The window that takes the key: a menu opened by an accelerator takes the keys that follow.
+  QWidget* window = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                     : target.form->Widget()->window();
+  QPointer<QWidget> guard(window);
+  qt_handleKeyEvent(window->windowHandle(), QEvent::KeyPress, code, modifiers, text, false, 1);
+  if (guard && guard->windowHandle())
+    qt_handleKeyEvent(guard->windowHandle(), QEvent::KeyRelease, code, modifiers, text, false, 1);
+  return std::nullopt;
+}
+
+// A caption as a person reads it: without the & of an accelerator.
+std::string Plain(const std::string& caption) {
+  std::string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') out += caption[++i];
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
+bool ItemShown(const TMenuItem* item) {
+  for (const TMenuItem* i = item; i && i->Parent(); i = i->Parent())
+    if (!i->Visible()) return false;
+  return true;
+}
+
+bool ItemEnabled(const TMenuItem* item) {
+  for (const TMenuItem* i = item; i && i->Parent(); i = i->Parent())
+    if (!i->Enabled()) return false;
+  return true;
+}
+
+// The item of `menu` with the caption: among its items first, then in their sub-menus.
+TMenuItem* FindItem(TMenuItem* menu, const std::string& caption) {
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    if (!item->IsLine() && Plain(item->Caption()) == Plain(caption)) return item;
+  }
+  for (int i = 0; i < menu->Count(); ++i)
+    if (TMenuItem* item = FindItem(menu->Items(i), caption)) return item;
+  return nullptr;
+}
+
+// Chooses the item of `menu` with the caption (an item of a sub-menu through it).
+std::optional<std::string> ChooseIn(TMenuItem* menu, const std::string& owner, const std::string& caption) {
+  TMenuItem* item = FindItem(menu, caption);
+  if (!item) return owner + " has no menu item " + caption;
+  if (!ItemShown(item)) return owner + ": the item " + caption + " is not shown";
+  if (!ItemEnabled(item)) return owner + ": the item " + caption + " is disabled";
+  item->Action()->trigger();
+  return std::nullopt;
+}
+
+std::optional<std::string> Choose(TComponent* c, const std::string& caption) {
+  if (auto reason = Reachable(c)) return reason;
+  if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+    if (!ItemShown(item) || !ItemEnabled(item)) return c->Name() + " cannot be opened";
+    return ChooseIn(item, c->Name(), caption);
+  }
+  if (dynamic_cast<TComboBox*>(c)) return Select(c, caption);
+  auto* control = static_cast<TControl*>(c);
+  TPopupMenu* menu = control->PopupMenu();
+  if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) {
+    menu = tool->DropdownMenu();
+    menu->SetPopupComponent(c);
+    menu->Popup(0, 0);
+  } else if (menu) {
+    if (!control->Widget()) return c->Name() + " takes no mouse";
+    // The right button opens the menu, as a person does.
+    const QPoint centre = control->Widget()->rect().center();
+    QPointer<QWidget> widget(control->Widget());
+    SendMouse(control, QEvent::MouseButtonPress, centre, Qt::RightButton, {});
+    if (!widget) return c->Name() + " went away";
+    SendMouse(control, QEvent::MouseButtonRelease, centre, Qt::RightButton, {});
+  } else {
+    return c->Name() + " has no menu";
+  }
+  return ChooseIn(menu->Items(), c->Name(), caption);
+}
+
+// A field of a listing line: tabs and line ends become spaces.
+std::string Field(std::string text) {
+  for (char& ch : text)
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  return text.empty() ? "-" : text;
+}
+
+// Whether the form's own platform window is on screen (not only its visible flag).
+bool OnScreen(TForm* form) {
+  QWidget* w = form->Widget();
+  return w && w->isWindow() && w->isVisible() && w->windowHandle() && w->windowHandle()->isVisible() &&
+         w->windowHandle()->isExposed();
+}
+
+const char* KindOf(TComponent* c) {
+  if (dynamic_cast<TCheckBox*>(c)) return "check";
+  if (dynamic_cast<TRadioButton*>(c)) return "radio";
+  if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c) || dynamic_cast<TToolButton*>(c)) return "button";
+  if (dynamic_cast<TComboBox*>(c)) return "combo";
+  if (dynamic_cast<TListBox*>(c)) return "list";
+  if (dynamic_cast<TRadioGroup*>(c)) return "radiogroup";
+  if (dynamic_cast<TPageControl*>(c)) return "tabs";
+  if (auto* x = dynamic_cast<TEdit*>(c)) return x->ReadOnly() ? "readonly" : "edit";
+  if (dynamic_cast<TCSpinEdit*>(c)) return "edit";
+  if (auto* x = dynamic_cast<TMemo*>(c)) return x->ReadOnly() ? "readonly" : "memo";
+  if (dynamic_cast<TTrackBar*>(c) || dynamic_cast<TScrollBar*>(c) || dynamic_cast<TUpDown*>(c)) return "track";
+  return nullptr;
+}
+
+void ListItems(TMenuItem* menu, const std::string& form, const char* leafKind, const std::string& owner,
+               std::string& out) {
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    if (item->IsLine() || !item->Visible() || !item->Enabled() || item->Name().empty()) continue;
+    const char* kind = item->Count() > 0 ? "menu" : leafKind;
+    out += std::string("control\t") + form + "." + item->Name() + "\t" + kind + "\t" + Field(Plain(item->Caption())) +
+           "\t" + Field(owner) + "\n";
+    if (item->Count() > 0) ListItems(item, form, leafKind, owner, out);
+  }
+}
+
+// A pop-up menu's name in a listing (one without a name is told apart by its address).
+std::string MenuName(TPopupMenu* menu) {
+  if (!menu->Name().empty()) return Field(menu->Name());
+  char text[32];
+  std::snprintf(text, sizeof text, "@%p", static_cast<void*>(menu));
+  return text;
+}
+
+// The shown forms and the controls a person can reach on them, one line each.
+std::string Listing() {
+  std::string out;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* form = Screen->Forms(i);
+    if (!OnScreen(form)) continue;
+    const std::string name = form->Name();
+    out += "form\t" + Field(name) + "\t" + Field(form->Caption()) + "\t" + (form->Modal() ? "modal" : "modeless") +
+           "\n";
+    for (int k = 0; k < form->ComponentCount(); ++k) {
+      TComponent* c = form->Components(k);
+      if (auto* main = dynamic_cast<TMainMenu*>(c)) {
+        if (form->Menu() == main) ListItems(main->Items(), name, "item", "-", out);
+        continue;
+      }
+      if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
+        ListItems(popup->Items(), name, "popupitem", MenuName(popup), out);
+        continue;
+      }
+      if (c->Name().empty()) continue;
+      auto* control = dynamic_cast<TControl*>(c);
+      if (!control || Reachable(c)) continue;
+      TPopupMenu* popup = control->PopupMenu();
+      if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) popup = tool->DropdownMenu();
+      const char* kind = KindOf(c);
+      if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
+      if (!kind) continue;
+      out += "control\t" + name + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" +
+             (popup ? MenuName(popup) : std::string("-")) + "\n";
+    }
+  }
+  return out;
+}
+
+bool IsFifo(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+}  // namespace
+
+bool TRunScript::ParseLine(const std::string& text, int number, Step& step, std::string& problem) {
+  std::string line = text;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  step = Step{};
+  step.Line = number;
+  step.Text = line;
+  if (!SplitWords(line, step.Words)) {
+    problem = "a quote is not closed";
+    return false;
+  }
+  if (step.Words.empty() || step.Words[0][0] == '#') {
+    step.Words.clear();
+    return true;
+  }
+  step.Words[0] = Lower(step.Words[0]);
+  auto verb = Verbs().find(step.Words[0]);
+  if (verb == Verbs().end()) {
+    problem = "unknown step " + step.Words[0];
+    return false;
+  }
+  const std::size_t args = step.Words.size() - 1;
+  if (args < verb->second.minArgs || args > verb->second.maxArgs) {
+    problem = "wrong number of words";
+    return false;
+  }
+  return true;
+}
+
 std::shared_ptr<TRunScript> TRunScript::Parse(const std::string& text, const std::string& source, std::string& error) {
   std::shared_ptr<TRunScript> script(new TRunScript);
   script->source_ = source;
@@ -376,29 +759,13 @@ std::shared_ptr<TRunScript> TRunScript::Parse(const std::string& text, const std
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     Step step;
-    step.Line = number;
-    step.Text = line;
-    if (!SplitWords(line, step.Words)) {
-      error = "run script " + source + ":" + std::to_string(number) + ": " + line + ": a quote is not closed";
-      return nullptr;
-    }
-    if (step.Words.empty() || step.Words[0][0] == '#') continue;
-    step.Words[0] = Lower(step.Words[0]);
-    auto verb = Verbs().find(step.Words[0]);
     std::string problem;
-    if (verb == Verbs().end()) {
-      problem = "unknown step " + step.Words[0];
-    } else {
-      const std::size_t args = step.Words.size() - 1;
-      if (args < verb->second.minArgs || args > verb->second.maxArgs) problem = "wrong number of words";
-    }
-    if (!problem.empty()) {
-      error = "run script " + source + ":" + std::to_string(number) + ": " + line + ": " + problem;
+    if (!ParseLine(line, number, step, problem)) {
+      error = "run script " + source + ":" + std::to_string(number) + ": " + step.Text + ": " + problem;
       return nullptr;
     }
-    script->steps_.push_back(std::move(step));
+    if (!step.Words.empty()) script->steps_.push_back(std::move(step));
   }
   return script;
 }
@@ -406,6 +773,17 @@ std::shared_ptr<TRunScript> TRunScript::Parse(const std::string& text, const std
 std::shared_ptr<TRunScript> TRunScript::FromEnvironment() {
   const char* file = std::getenv("QOR_RUN_SCRIPT");
   if (!file || !*file) return nullptr;
+  if (IsFifo(file)) {
+    std::shared_ptr<TRunScript> script(new TRunScript);
+    script->source_ = file;
+    script->interactive_ = true;
+    const char* answers = std::getenv("QOR_RUN_ANSWERS");
+    if (answers && *answers)
+      script->answersFile_ = answers;
+    else
+      script->loadError_ = std::string("run script ") + file + ": a pipe of steps needs QOR_RUN_ANSWERS";
+    return script;
+  }
   std::ifstream in(file, std::ios::binary);
   std::shared_ptr<TRunScript> script;
   std::string error;
@@ -437,7 +815,105 @@ void TRunScript::Start(std::function<void(const std::string&)> finished) {
     QTimer::singleShot(0, qApp, [self] { self->Finish(self->loadError_); });
     return;
   }
+  boxesSeen_ = boxesChecked_ = TDialogService::Instance().Records().size();
+  if (interactive_) {
+    idle_ = true;
+    StartReading(source_);
+    return;
+  }
   Schedule(0);
+}
+
+void TRunScript::StartReading(const std::string& pipe) {
+  // The pipe is read on a thread of its own; each line goes to the main thread's loop.
+  std::weak_ptr<TRunScript> weak = shared_from_this();
+  std::thread([weak, pipe] {
+    std::ifstream in(pipe, std::ios::binary);
+    std::string line;
+    int number = 0;
+    auto deliver = [weak](std::function<void(TRunScript&)> f) {
+      QMetaObject::invokeMethod(qApp, [weak, f] {
+        if (auto self = weak.lock()) f(*self);
+      }, Qt::QueuedConnection);
+    };
+    while (std::getline(in, line)) {
+      ++number;
+      deliver([line, number](TRunScript& self) {
+        if (!self.running_) return;
+        Step step;
+        std::string problem;
+        if (!ParseLine(line, number, step, problem)) {
+          // Answered at once; the steps before it are done, since the walker waits for each answer.
+          self.Answer("fail\t" + problem);
+          return;
+        }
+        if (step.Words.empty()) return;
+        self.steps_.push_back(std::move(step));
+        if (self.idle_) {
+          self.idle_ = false;
+          self.Schedule(0);
+        }
+      });
+    }
+    deliver([](TRunScript& self) {
+      self.pipeEnded_ = true;
+      if (self.idle_) {
+        self.idle_ = false;
+        self.Schedule(0);
+      }
+    });
+  }).detach();
+}
+
+std::string TRunScript::BoxLines() {
+  const std::vector<TDialogRecord> records = TDialogService::Instance().Records();
+  std::string out;
+  for (std::size_t i = boxesSeen_; i < records.size(); ++i) {
+    const TDialogRecord& r = records[i];
+    std::string answer;
+    if (r.Kind == "MessageBox") {
+      static const std::pair<int, const char*> names[] = {{IDOK, "OK"},       {IDCANCEL, "Cancel"}, {IDYES, "Yes"},
+                                                          {IDNO, "No"},       {IDABORT, "Abort"},   {IDRETRY, "Retry"},
+                                                          {IDIGNORE, "Ignore"}};
+      answer = std::to_string(r.Result);
+      for (const auto& [id, n] : names)
+        if (id == r.Result) answer = n;
+    } else {
+      answer = r.Result ? "accepted" : "cancelled";
+    }
+    out += "box\t" + Field(r.Kind) + "\t" + Field(r.Caption) + "\t" + Field(r.Text) + "\t" + answer + "\n";
+  }
+  boxesSeen_ = records.size();
+  return out;
+}
+
+void TRunScript::Answer(const std::string& result) {
+  std::string text = BoxLines() + listing_ + result + "\n";
+  listing_.clear();
+  answered_ = next_;
+  const int fd = ::open(answersFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void TRunScript::CheckBoxes(const Step* step) {
+  // Every box since the last look is held against the boxes the script expects.
+  const std::vector<TDialogRecord> records = TDialogService::Instance().Records();
+  for (; boxesChecked_ < records.size(); ++boxesChecked_) {
+    if (expectedBoxes_.empty()) continue;
+    const TDialogRecord& r = records[boxesChecked_];
+    const std::string wanted = expectedBoxes_.front();
+    expectedBoxes_.erase(expectedBoxes_.begin());
+    if (r.Text.find(wanted) != std::string::npos || r.Caption.find(wanted) != std::string::npos) continue;
+    ++boxesChecked_;
+    if (step) Fail(*step, "the box \"" + r.Caption + ": " + r.Text + "\" appeared, not the one with \"" + wanted + "\"");
+    return;
+  }
 }
 
 void TRunScript::Stop() {
@@ -457,7 +933,16 @@ void TRunScript::RunNext() {
     Schedule(10);
     return;
   }
+  if (next_ > 0) {
+    CheckBoxes(&steps_[next_ - 1]);
+    if (!running_) return;
+    if (interactive_ && answered_ < next_) Answer("ok");
+  }
   if (next_ >= steps_.size()) {
+    if (interactive_ && !pipeEnded_) {
+      idle_ = true;
+      return;
+    }
     Finish({});
     return;
   }
@@ -474,6 +959,7 @@ void TRunScript::RunNext() {
   if (!running_) return;
   if (failure) {
     Fail(step, *failure);
+    if (interactive_ && !scheduled) Schedule(0);
     return;
   }
   if (!scheduled) Schedule(0);
@@ -489,6 +975,27 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     if (verb == "select") return Select(target.component, w[2]);
     if (verb == "text") return SetText(target.component, w[2]);
     return PressKey(target.component, w[2]);
+  }
+  if (verb == "press" || verb == "move" || verb == "release" || verb == "dblclick" || verb == "rclick" ||
+      verb == "wheel") {
+    if (auto e = Resolve(w[1], false, target)) return e;
+    return Mouse(target.component, w);
+  }
+  if (verb == "chord") return Chord(w[1], w[2]);
+  if (verb == "choose") {
+    if (auto e = Resolve(w[1], false, target)) return e;
+    return Choose(target.component, w[2]);
+  }
+  if (verb == "box") {
+    expectedBoxes_.push_back(w[1]);
+    return std::nullopt;
+  }
+  if (verb == "list") {
+    if (interactive_)
+      listing_ = Listing();
+    else
+      std::fprintf(stderr, "%s", Listing().c_str());
+    return std::nullopt;
   }
   if (verb == "close" || verb == "png") {
     TForm* form = Application->MainForm();
@@ -558,6 +1065,7 @@ void TRunScript::PollUntil(const Step& step, std::function<std::optional<std::st
   }
   if (NowMs() >= deadlineMs) {
     Fail(step, *failure + " after waiting");
+    if (interactive_) Schedule(0);
     return;
   }
   auto self = shared_from_this();
@@ -565,6 +1073,11 @@ void TRunScript::PollUntil(const Step& step, std::function<std::optional<std::st
 }
 
 void TRunScript::Fail(const Step& step, const std::string& reason) {
+  if (interactive_) {
+    // The walker decides what a failure means; the program runs on.
+    if (answered_ < next_) Answer("fail\t" + Field(reason));
+    return;
+  }
   Finish("run script " + source_ + ":" + std::to_string(step.Line) + ": " + step.Text + ": " + reason);
 }
 

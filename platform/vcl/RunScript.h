@@ -46,6 +46,45 @@
 //                                    resized (give its own size); the size stays within the
 //                                    window's tracking limits
 //
+// The mouse, at a point X Y of the control (pixels from its top left; the centre when left out).
+// STATE is a button (Left, Right, Middle) and the keys held, joined by "+": Left+Shift, Right+Ctrl,
+// Shift (no button: moving with Shift held). The events go to the widget under the point.
+//   press    Form.Component X Y [STATE]    presses a button (default Left)
+//   move     Form.Component X Y [STATE]    moves the mouse with the buttons of STATE held
+//   release  Form.Component X Y [STATE]    releases the button (default Left)
+//   dblclick Form.Component [X Y]          double-clicks with the left button
+//   rclick   Form.Component [X Y]          clicks with the right button (the control's pop-up
+//                                          menu opens)
+//   wheel    Form.Component NOTCHES [X Y]  turns the wheel (positive: away from the user)
+//   chord  Form[.Component] KEYS     makes the form the active window (focus on the control when
+//                                    one is named) and presses KEYS as a keyboard does: the
+//                                    shortcuts and menu accelerators see them first. KEYS: a key
+//                                    as for `key`, with Ctrl+, Shift+, Alt+ before it
+//                                    (Ctrl+Shift+F1, Alt+Ф, Alt+F, Esc)
+//   choose Form.Component CAPTION    opens the control's menu and chooses the item with this
+//                                    caption (the & of an accelerator left out): a menu item's
+//                                    sub-menu, a tool button's drop-down menu, a control's pop-up
+//                                    menu (opened with the right button), a combo box's list
+//   box    TEXT                      the next message box or dialog must show TEXT in its text
+//                                    or caption; the script fails when another one appears
+//   list                             writes the shown forms and the controls a person can reach
+//                                    on them (see below)
+//
+// Interactive mode: when QOR_RUN_SCRIPT names a pipe (a FIFO), its steps are read one at a time
+// as they come, and each is answered in the file QOR_RUN_ANSWERS (appended, one line each):
+// first a line for each box or dialog that appeared since the last answer,
+//     box<TAB>kind<TAB>caption<TAB>text<TAB>answer
+// then for `list` the forms whose platform window is on screen and their reachable controls,
+//     form<TAB>Name<TAB>caption<TAB>modal|modeless
+//     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)
+// (kinds: button, check, radio, combo, list, radiogroup, tabs, edit, memo, readonly (an edit or
+// memo that takes no text), menu (an item with a
+// sub-menu), item (a menu item), popupitem (an item of the pop-up menu named last), track,
+// other (any other control that has a pop-up menu))
+// and last "ok" or "fail<TAB>reason". A failed step does not end the program: the next one is
+// read. A step that opens a modal form is answered once the form is shown. The end of the pipe
+// ends the script; the program runs on.
+//
 // Properties for waitfor and expect: Text (the default: the caption or text; of a status bar the
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
 // Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
@@ -89,6 +128,9 @@ class QOR_PLATFORM_API TRunScript : public std::enable_shared_from_this<TRunScri
   // The script named by QOR_RUN_SCRIPT, or null when the variable is not set. A script that
   // cannot be read or parsed gives a script whose first step fails with the reason.
   static std::shared_ptr<TRunScript> FromEnvironment();
+  // Reads one line of a script into `step`; false with the reason in `problem` on a mistake.
+  // A blank line or a comment gives a step without words.
+  static bool ParseLine(const std::string& line, int number, Step& step, std::string& problem);
 
   const std::vector<Step>& Steps() const { return steps_; }
   // Runs the steps on the main thread from its message loop; `finished` gets an empty text when
@@ -108,8 +150,23 @@ class QOR_PLATFORM_API TRunScript : public std::enable_shared_from_this<TRunScri
   void Fail(const Step& step, const std::string& reason);
   void Finish(const std::string& failure);
 
+  // Interactive mode (a pipe of steps): reading, answering, the boxes seen.
+  void StartReading(const std::string& pipe);
+  void Answer(const std::string& result);
+  void CheckBoxes(const Step* step);
+  std::string BoxLines();
+
   std::string source_;
   std::vector<Step> steps_;
+  bool interactive_ = false;
+  bool pipeEnded_ = false;
+  bool idle_ = false;             // waiting for the pipe's next step
+  std::string answersFile_;
+  std::size_t answered_ = 0;      // steps answered (interactive mode)
+  std::size_t boxesSeen_ = 0;     // dialog records already reported
+  std::size_t boxesChecked_ = 0;  // dialog records already held against `box`
+  std::vector<std::string> expectedBoxes_;
+  std::string listing_;           // what the last `list` step wrote
   std::string loadError_;
   std::size_t next_ = 0;
   int acting_ = 0;  // steps under way (a modal form may hold one open)

@@ -404,4 +404,19 @@ TEST_F(WorkstationProgram, AHugeRecordingIsRefusedAtOnce) {
   EXPECT_NE(dialogs.find("Файл слишком велик: показать можно не более 256 МБ данных"), std::string::npos) << dialogs;
 }
 
+// Another channel chosen while the board runs gives the samples a new buffer: the plot never
+// draws the block of the buffer it replaced (the ready lamp's repaint comes before the next
+// block is processed).
+TEST_F(WorkstationProgram, AChannelAddedWhileRunningNeverDrawsTheReplacedBuffer) {
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\ncalllog = " << dir_ << "/calls.log\n";
+  std::string script = "click MainWindowForm.ButtonRun\nwait 300\nclick MainWindowForm.spbChannels\n";
+  for (int i = 0; i < 6; ++i)
+    script += "click FormChannelSelection.CheckBox" + std::to_string(i % 3 + 1) + "\nwait 150\n";
+  script += "wait 1000\npng " + Picture("channels") + "\nclick MainWindowForm.ButtonRun\nclose\n";
+  auto run = Start(script);
+  EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Stderr().find("AddressSanitizer"), std::string::npos) << Stderr();
+  EXPECT_TRUE(fs::exists(Picture("channels")));
+}
+
 }  // namespace

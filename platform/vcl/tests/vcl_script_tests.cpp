@@ -3,13 +3,25 @@
 
 #include <QImage>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "platform/vcl/RunScript.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/tests/FormTest.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -200,6 +212,223 @@ TEST_F(ScriptedForm, PlaceMovesAndResizesAFormAsADragDoes) {
   EXPECT_EQ(Run("place Nowhere 1 2 3 4\n"), "run script test:1: place Nowhere 1 2 3 4: there is no form Nowhere");
   form->Hide();
   EXPECT_EQ(Run("place Dlg 1 2 300 200\n"), "run script test:1: place Dlg 1 2 300 200: Dlg is not shown");
+}
+
+// The hand: a panel that records what the mouse does to it and has a pop-up menu, a main menu
+// with accelerators and a shortcut.
+class HandForm : public ScriptedForm {
+ protected:
+  void SetUp() override {
+    ScriptedForm::SetUp();
+    panel = vcl::Make<TPanel>(form, form, "Pad", {200, 8, 140, 90});
+    auto shift = [](TShiftState s) {
+      std::string out;
+      if (s.Contains(ssShift)) out += "+Shift";
+      if (s.Contains(ssCtrl)) out += "+Ctrl";
+      if (s.Contains(ssLeft)) out += "+Left";
+      if (s.Contains(ssRight)) out += "+Right";
+      return out;
+    };
+    auto button = [](TMouseButton b) { return b == mbLeft ? "left" : b == mbRight ? "right" : "middle"; };
+    panel->OnMouseDown = [=, this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+      events.push_back(std::string("down ") + button(b) + shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    panel->OnMouseMove = [=, this](TObject*, TShiftState s, int x, int y) {
+      events.push_back("move" + shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    panel->OnMouseUp = [=, this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+      events.push_back(std::string("up ") + button(b) + shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    panel->OnDblClick = [this](TObject*) { events.push_back("double"); };
+    panel->OnMouseWheel = [this](TObject*, TShiftState, int delta, POINT, bool& handled) {
+      events.push_back("wheel " + std::to_string(delta));
+      handled = true;
+    };
+    popup = new TPopupMenu(form);
+    popup->SetName("PadMenu");
+    popup->OnPopup = [this](TObject*) { events.push_back("popup"); };
+    copy = Item(popup->Items(), "CopyItem", "&Копировать");
+    auto* off = Item(popup->Items(), "OffItem", "Выключено");
+    off->SetEnabled(false);
+    auto* gain = Item(popup->Items(), "GainMenu", "Усиление");
+    Item(gain, "GainTwo", "x 2");
+    panel->SetPopupMenu(popup);
+
+    menu = new TMainMenu(form);
+    menu->SetName("MainMenu1");
+    file = Item(menu->Items(), "FileMenu", "&Файл");
+    open = Item(file, "OpenItem", "&Открыть...");
+    debug = Item(file, "DebugItem", "Отладка");
+    debug->SetShortCut(TextToShortCut("Ctrl+Shift+F1"));
+    help = Item(menu->Items(), "HelpMenu", "&Help");
+    about = Item(help, "AboutItem", "&About");
+    form->SetMenu(menu);
+  }
+  TMenuItem* Item(TMenuItem* parent, const std::string& name, const std::string& caption) {
+    auto* item = new TMenuItem(form);
+    item->SetName(name);
+    item->SetCaption(caption);
+    parent->Add(item);
+    item->OnClick = [this, name](TObject*) { events.push_back(name); };
+    return item;
+  }
+
+  TPanel* panel = nullptr;
+  TPopupMenu* popup = nullptr;
+  TMainMenu* menu = nullptr;
+  TMenuItem *copy = nullptr, *file = nullptr, *open = nullptr, *debug = nullptr, *help = nullptr, *about = nullptr;
+  std::vector<std::string> events;
+};
+
+TEST_F(HandForm, MouseStepsReachTheControlAtThePointWithButtonsAndKeys) {
+  EXPECT_EQ(Run("press Dlg.Pad 10 20 Left+Shift\n"
+                "move Dlg.Pad 30 40 Left+Shift\n"
+                "release Dlg.Pad 30 40 Left+Shift\n"
+                "move Dlg.Pad 5 6 Left+Ctrl\n"
+                "release Dlg.Pad 5 6\n"
+                "dblclick Dlg.Pad 7 8\n"
+                "wheel Dlg.Pad -2\n"
+                "rclick Dlg.Pad 50 60\n"),
+            "");
+  const std::vector<std::string> wanted = {
+      "down left+Shift+Left 10,20", "move+Shift+Left 30,40", "up left+Shift 30,40", "move+Ctrl+Left 5,6", "up left 5,6",
+      "down left+Left 7,8",         "up left 7,8",           "double",              "up left 7,8",
+      "wheel -240",                 "down right+Right 50,60", "up right 50,60",      "popup"};
+  EXPECT_EQ(events, wanted);
+}
+
+TEST_F(HandForm, ChooseOpensTheMenuAndTakesTheItemByItsCaption) {
+  EXPECT_EQ(Run("choose Dlg.Pad Копировать\n"
+                "choose Dlg.Pad \"x 2\"\n"
+                "choose Dlg.FileMenu Открыть...\n"
+                "choose Dlg.Combo1 Beta\n"
+                "expect Dlg.Chosen Beta\n"),
+            "");
+  EXPECT_EQ(events, (std::vector<std::string>{"down right+Right 69,44", "up right 69,44", "popup", "CopyItem",
+                                              "down right+Right 69,44", "up right 69,44", "popup", "GainTwo",
+                                              "OpenItem"}));
+  struct Case {
+    std::string script;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"choose Dlg.Pad Вставить\n", "run script test:1: choose Dlg.Pad Вставить: Pad has no menu item Вставить"},
+      {"choose Dlg.Pad Выключено\n",
+       "run script test:1: choose Dlg.Pad Выключено: Pad: the item Выключено is disabled"},
+      {"choose Dlg.Edit1 Копировать\n", "run script test:1: choose Dlg.Edit1 Копировать: Edit1 has no menu"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.failure);
+}
+
+TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
+  // A key sent straight to a control passes the shortcuts by; a chord on the active window
+  // reaches them, and Alt with a letter opens the menu whose next letter chooses the item.
+  EXPECT_EQ(Run("key Dlg.Edit1 F1\n"), "");
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(Run("chord Dlg.Edit1 Ctrl+Shift+F1\n"
+                "chord Dlg Alt+Ф\n"
+                "chord Dlg О\n"
+                "chord Dlg Alt+H\n"
+                "chord Dlg A\n"),
+            "");
+  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "OpenItem", "AboutItem"}));
+  EXPECT_EQ(Run("chord Dlg Hyper+A\n"), "run script test:1: chord Dlg Hyper+A: unknown key Hyper+A");
+}
+
+TEST_F(HandForm, ABoxOtherThanTheExpectedOneFailsTheScript) {
+  EXPECT_EQ(Run("box Сохранить?\nclick Dlg.Ask\nexpect Dlg.Answer 6\n"), "");
+  EXPECT_EQ(Run("box Удалить?\nclick Dlg.Ask\nexpect Dlg.Answer 6\n"),
+            "run script test:2: click Dlg.Ask: the box \"Вопрос: Сохранить?\" appeared, not the one with "
+            "\"Удалить?\"");
+}
+
+// Interactive mode: steps come one at a time through a pipe and each is answered.
+TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qor-pipe-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string pipe = (dir / "steps").string();
+  const std::string answers = (dir / "answers").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ::setenv("QOR_RUN_SCRIPT", pipe.c_str(), 1);
+  ::setenv("QOR_RUN_ANSWERS", answers.c_str(), 1);
+  auto script = TRunScript::FromEnvironment();
+  ::unsetenv("QOR_RUN_SCRIPT");
+  ::unsetenv("QOR_RUN_ANSWERS");
+  ASSERT_NE(script, nullptr);
+  bool done = false;
+  std::string failure = "-";
+  script->Start([&](const std::string& f) {
+    failure = f;
+    done = true;
+  });
+  // The walker's side runs on a thread of its own, as another process would: it writes a step,
+  // waits for its answer, writes the next one.
+  std::atomic<bool> sent{false};
+  std::string trouble;
+  std::thread walker([&] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY);  // the script's reader opens the other end
+    std::size_t count = 0;
+    auto send = [&](const std::string& step) {
+      const std::string line = step + "\n";
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) trouble += step + ": not sent\n";
+      ++count;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      for (;;) {
+        std::size_t n = 0;
+        std::istringstream in(qortest::ReadFile(answers));
+        for (std::string l; std::getline(in, l);)
+          if (l == "ok" || l.rfind("fail\t", 0) == 0) ++n;
+        if (n >= count) return;
+        if (std::chrono::steady_clock::now() > end) {
+          trouble += step + ": no answer\n";
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
+    send("list");
+    send("click Dlg.Open");  // a modal form: answered while it is open
+    send("list");
+    send("close Modal");
+    send("jump Dlg.Ask");
+    send("expect Dlg.Answer \"modal cancelled\"");
+    send("answer Yes");
+    send("click Dlg.Ask");
+    ::close(fd);
+    sent = true;
+  });
+  const bool ended = Application->ProcessMessagesUntil([&] { return sent && done; }, 60000);
+  walker.join();
+  ASSERT_TRUE(ended) << trouble << qortest::ReadFile(answers);
+  EXPECT_EQ(trouble, "");
+  EXPECT_EQ(failure, "") << "the end of the pipe ends the script";
+  const std::string text = qortest::ReadFile(answers);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  auto starts = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("form\tDlg\t")) << text;
+  EXPECT_TRUE(has("control\tDlg.Ask\tbutton\tСпросить\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Edit1\tedit\t-\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu")) << "a control with a pop-up menu\n" << text;
+  EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainTwo\tpopupitem\tx 2\tPadMenu")) << text;
+  EXPECT_FALSE(has("control\tDlg.OffItem\tpopupitem\tВыключено\tPadMenu")) << "a disabled item is out of reach";
+  EXPECT_TRUE(has("control\tDlg.FileMenu\tmenu\tФайл\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.OpenItem\titem\tОткрыть...\t-")) << text;
+  EXPECT_TRUE(starts("form\tModal\t")) << text;
+  EXPECT_TRUE(has("control\tModal.Ok\tbutton\tOK\t-")) << text;
+  EXPECT_TRUE(has("fail\tunknown step jump")) << text;
+  EXPECT_TRUE(has("box\tMessageBox\tВопрос\tСохранить?\tYes")) << text;
+  EXPECT_EQ(answer->Caption(), std::to_string(IDYES));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
