@@ -101,7 +101,7 @@ TEST_F(ProgramWalks, ABrokenControlOrAnUnexpectedBoxFailsTheWalkNamingIt) {
 
 // ---------------------------------------------------------------------------------------------
 // The programs. `leaveAlone` names what a walk must not touch and why; `knownFaults` names the
-// faults already known and mended on another branch: each entry goes once that branch is in.
+// controls of faults that are known and not yet mended, so that the walk leaves them out.
 
 qortest::WalkPlan Workstation(bool russian) {
   qortest::WalkPlan p;
@@ -157,12 +157,7 @@ qortest::WalkPlan Generator(bool russian) {
   // The keypad, parameters, presets and preview toggles, the settings pages and About.
   p.opensWindow = {"Form1.N1", "Form1.N3", "Form1.N4", "Form1.N18", "Form1.N8",
                    "Form1.N9", "Form1.N10", "Form1.N11", "Form1.N12"};
-  p.knownFaults = {
-      // Windows that open only at the second click of their item, the settings window not at
-      // all: issue 52 item 1, mended on the gen branch.
-      "Form1.N1", "Form1.N3", "Form1.N4", "Form1.N18", "Form1.N8", "Form1.N9", "Form1.N10", "Form1.N11",
-      "Form1.N12",
-  };
+  p.knownFaults = {};
   return p;
 }
 
