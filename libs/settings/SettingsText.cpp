@@ -179,6 +179,9 @@ bool RenderIni(const Tree& tree, std::string& out) {
       if (!key.empty() || !AppendKey(out, keyName, key)) return false;
     }
   }
+  // A reader skips one byte-order mark at the start: a first key whose name begins with one
+  // keeps it when another stands before it.
+  if (out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.insert(0, "\xEF\xBB\xBF");
   return true;
 }
 

@@ -72,8 +72,28 @@ const std::vector<qortest::KeptSetting> kRecorderKeys = {
      "click MainForm.ShannelSettingEnabDis\nexpect MainForm.ChannelButton1.Down true", "true"},
     {"Strommel/ExtendedChannel", "click MainForm.ExtendedChannelButton",
      "expect MainForm.MassChannelSettings.Visible true", "true"},
-    // The additional-mode window (with a channel in use): the mode, the record's size and the stop after the trigger.
-    {"Strommel/SynchroAnalyzeMode", "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nclick AdditionalModeWindow.SynchroButton",
+    {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis",
+     "expect MainForm.ShowWindowEnabDis.Down true\nexpect ShowForm.ShowForm.Visible true", "true"},
+    // The follow mode shows as the mode button's picture and a scroll bar that only the still view has.
+    {"Strommel/FollowToData", "click ShowForm.LoggerMode", "expect ShowForm.ScrollBar1.Enabled false", "1"},
+    {"Strommel/IsUsePixelModeSave", "click ShowForm.PixelMode", "expect ShowForm.PixelMode.Down true", "true"},
+    {"Strommel/MainFormLeft", "place MainForm 40 30 621 521", "expect MainForm.MainForm.Left 40", "40"},
+    {"Strommel/MainFormTop", "", "expect MainForm.MainForm.Top 30", "30"},
+    {"Strommel/Language", "click MainForm.English1", "expect MainForm.SelectLanguageButton English", "1"},
+};
+
+// The additional-mode window, in a round trip of its own: while a mode is on, the X axis counts
+// samples (the time units are disabled), so the axis unit of the main round trip cannot be kept
+// beside it. Synchronisation on a rising edge of a recorded analog channel, the record's size and
+// the stop after the trigger.
+const std::vector<qortest::KeptSetting> kAdditionalModeKeys = {
+    {"Strommel/DriverName", "select MainForm.DriverBox QSB-0816H", "expect MainForm.DriverBox QSB-0816H",
+     "QSB-0816H"},
+    {"Channels/Active1", "click MainForm.ShannelSettingEnabDis\nclick MainForm.ChannelButton1",
+     "click MainForm.ShannelSettingEnabDis\nexpect MainForm.ChannelButton1.Down true", "true"},
+    {"Strommel/SynchroAnalyzeMode", "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nclick AdditionalModeWindow.SynchroButton\n"
+     "click AdditionalModeWindow.SynchroAnalogRadio\nclick AdditionalModeWindow.AnalogSynchroModeButton\n"
+     "click AdditionalModeWindow.N8",
      "click MainForm.FileSettingsEnabDis\nclick MainForm.AdditionalFileMode\nexpect AdditionalModeWindow.SynchroButton.Checked true", "2"},
     {"Strommel/SynchroAllSize", "text AdditionalModeWindow.SynchroBufferSizeEdit 2000",
      "expect AdditionalModeWindow.SynchroBufferSizeEdit 2000", "2000"},
@@ -85,14 +105,6 @@ const std::vector<qortest::KeptSetting> kRecorderKeys = {
      "expect AdditionalModeWindow.StopAfterTrigged.Checked true", "true"},
     {"(the additional-mode window closes)", "click AdditionalModeWindow.AcceptButton",
      "click AdditionalModeWindow.AcceptButton", ""},
-    {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis",
-     "expect MainForm.ShowWindowEnabDis.Down true\nexpect ShowForm.ShowForm.Visible true", "true"},
-    // The follow mode shows as the mode button's picture and a scroll bar that only the still view has.
-    {"Strommel/FollowToData", "click ShowForm.LoggerMode", "expect ShowForm.ScrollBar1.Enabled false", "1"},
-    {"Strommel/IsUsePixelModeSave", "click ShowForm.PixelMode", "expect ShowForm.PixelMode.Down true", "true"},
-    {"Strommel/MainFormLeft", "place MainForm 40 30 621 521", "expect MainForm.MainForm.Left 40", "40"},
-    {"Strommel/MainFormTop", "", "expect MainForm.MainForm.Top 30", "30"},
-    {"Strommel/Language", "click MainForm.English1", "expect MainForm.SelectLanguageButton English", "1"},
 };
 
 TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
@@ -110,6 +122,15 @@ TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Strommel/DebugMode", "no window sets it: the debug log's flag is read and written as the file holds it"},
   };
   qortest::RoundTrip trip(kRecorderKeys, notKept, {});
+  RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_STROMMEL2}, script, {},
+                 {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
+                 {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+  });
+}
+
+TEST_F(RecorderRoundTrip, TheAdditionalModeSurvivesARestart) {
+  qortest::RoundTrip trip(kAdditionalModeKeys, {}, {});
   RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_STROMMEL2}, script, {},
                  {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},

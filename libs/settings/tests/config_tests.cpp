@@ -206,6 +206,20 @@ TEST_F(ConfigTest, LoadSkipsAByteOrderMarkAtTheStart) {
   EXPECT_TRUE(object.TreeForTests()->empty());
 }
 
+// A first key whose name begins with a byte-order mark (the file had two) is saved with a mark
+// before it, so that it loads back under the same name.
+TEST_F(ConfigTest, AKeyNamedWithAByteOrderMarkLoadsBackUnderItsName) {
+  WriteBytes(file, "\xEF\xBB\xBF\xEF\xBB\xBFKey=1\n");
+  ASSERT_EQ(config.Load(file.c_str()), 0u);
+  const std::string second = folder.File("second.ini");
+  ASSERT_EQ(config.Save(second.c_str()), 0u);
+  EXPECT_EQ(ReadBytes(second), "\xEF\xBB\xBF\xEF\xBB\xBFKey=1\r\n");
+  QorSimpleConfig other;
+  ASSERT_EQ(other.Load(second.c_str()), 0u);
+  ASSERT_EQ(other.TreeForTests()->size(), 1u);
+  EXPECT_EQ(other.TreeForTests()->begin()->first, "\xEF\xBB\xBFKey");
+}
+
 TEST_F(ConfigTest, EachLoadErrorLeavesTheObjectEmpty) {
   const struct {
     const char* name;
