@@ -170,12 +170,32 @@ void LupexE1Pane::Finish() {
   valid_ = false;
   const PaneLayout& l = layout_;
   const RECT inner = l.Interior();
+  const bool cursor = cursor_.kind != 0 && cursor_.x >= 0 && cursor_.y >= 0;
+  if (markers_.empty() && !cursor && !frameBrush_ && surface_.bits > 8 && !surface_.pixels.empty() &&
+      surface_.width == inner.right - inner.left && surface_.height == inner.bottom - inner.top &&
+      GetObjectType(hostDC_) != OBJ_MEMDC) {
+    // Nothing goes over the surface: the host gets the frame around it from
+    // the pane bitmap and the surface itself, each pixel copied once.
+    const int w = l.width, h = l.height;
+    BitBlt(hostDC_, left_, top_, w, inner.top, memoryDC_, 0, 0, SRCCOPY);
+    BitBlt(hostDC_, left_, top_ + inner.bottom, w, h - inner.bottom, memoryDC_, 0, inner.bottom, SRCCOPY);
+    BitBlt(hostDC_, left_, top_ + inner.top, inner.left, inner.bottom - inner.top, memoryDC_, 0, inner.top, SRCCOPY);
+    BitBlt(hostDC_, left_ + inner.right, top_ + inner.top, w - inner.right, inner.bottom - inner.top, memoryDC_,
+           inner.right, inner.top, SRCCOPY);
+    SetDIBitsToDevice(hostDC_, left_ + inner.left, top_ + inner.top, static_cast<DWORD>(surface_.width),
+                      static_cast<DWORD>(surface_.height), 0, 0, 0, static_cast<UINT>(surface_.height),
+                      surface_.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header_), DIB_RGB_COLORS);
+    if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
+    if (previousFont_) SelectObject(memoryDC_, previousFont_);
+    previousBitmap_ = previousFont_ = nullptr;
+    return;
+  }
   HRGN clip = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
   if (clip) SelectClipRgn(memoryDC_, clip);
   BlitSurface(surface_, header_, memoryDC_, l.leftMargin + 1, l.headerHeight + 1);
   for (const QueuedMarker& m : markers_) DrawMarkerShape(memoryDC_, m.shape, l, m.x, m.y, m.colour, m.fill);
   markers_.clear();
-  if (cursor_.kind != 0 && cursor_.x >= 0 && cursor_.y >= 0) DrawPointerCursor(memoryDC_, l, cursor_);
+  if (cursor) DrawPointerCursor(memoryDC_, l, cursor_);
   if (frameBrush_) {
     SetBkColor(memoryDC_, 0xFFFFFF);
     SetTextColor(memoryDC_, 0x000000);
