@@ -18,10 +18,9 @@ bool SameAppearance(const LupexAppearance& a, const LupexAppearance& b) {
          a.fontSize == b.fontSize && a.digits == b.digits && a.window == b.window;
 }
 
-// Everything the picture without traces is drawn from. A font counts by its
-// handle and its description, so that a new font that got a deleted one's
-// handle is not taken for it.
-PlainKey MakeKey(const PaneRequest& r, int width, int height) {
+}  // namespace
+
+PlainKey MakePlainKey(const PaneRequest& r, int width, int height) {
   PlainKey k;
   k.width = width;
   k.height = height;
@@ -43,6 +42,8 @@ PlainKey MakeKey(const PaneRequest& r, int width, int height) {
   if (r.cursor) k.cursor = *r.cursor;
   return k;
 }
+
+namespace {
 
 // Runs `use` with a memory device context that has `bitmap` selected.
 template <typename Use>
@@ -183,7 +184,7 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   PlainKey key;
   if (r.plain && !ownBitmap_) {
     plain_ = r.plain;
-    key = MakeKey(r, width, height);
+    key = MakePlainKey(r, width, height);
     if (reused && RestorePlain(key)) {
       plain_->last = key;
       cursor_ = PlaceCursor(l, r.cursor, ranges);

@@ -33,6 +33,13 @@ struct PlainKey {
   bool operator==(const PlainKey& other) const;
 };
 
+struct PaneRequest;
+
+// Everything of a request that the picture without traces is drawn from. A
+// font counts by its handle and its description, so that a new font that got
+// a deleted one's handle is not taken for it.
+PlainKey MakePlainKey(const PaneRequest& request, int width, int height);
+
 // The picture of a pane without traces, kept by the display object so that a
 // drawing like the last one starts from it instead of painting it again: a
 // copy of the pane's bitmap, and what was drawn over that bitmap since.

@@ -797,8 +797,11 @@ TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
     View fresh(nullptr, checker.bitmap);
     Canvas reference(600, 400);
     DrawStep(fresh, reference, s, area, zoomed);
-    EXPECT_TRUE(canvas.image == reference.image) << s.what;
-    if (!(canvas.image == reference.image)) {
+    int differ = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x) differ += canvas.image.pixel(x, y) != reference.image.pixel(x, y);
+    EXPECT_EQ(differ, 0) << s.what;
+    if (differ != 0) {
       canvas.Save("lupexe_repeated.png");
       reference.Save("lupexe_repeated_reference.png");
     }
