@@ -93,13 +93,18 @@ void LupexDrawContext::NoteColumns(int x, const int* top, const int* bottom, int
   c.x = x;
   c.top.assign(top, top + count);
   c.bottom.assign(bottom, bottom + count);
+  for (int i = 0; i < count; ++i)
+    if (top[i] <= bottom[i]) plain_->columnPixels += static_cast<std::size_t>(bottom[i] - top[i]) + 1;
 }
 
 bool LupexDrawContext::RestorePlain(const PlainKey& key) {
   PlainPicture& p = *plain_;
   if (!p.valid || p.of != bitmap_ || !(p.key == key)) return false;
+  // Column by column a pixel costs about as much as a row of 16 copied at
+  // once: dense traces are put back with the whole picture.
+  const std::size_t area = static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
   WithBitmapDC(memoryDC_, p.copy, [&](HDC copy) {
-    if (p.anything) {
+    if (p.anything || p.columnPixels > area / 16) {
       BitBlt(memoryDC_, 0, 0, key.width, key.height, copy, 0, 0, SRCCOPY);
       return;
     }
@@ -109,6 +114,7 @@ bool LupexDrawContext::RestorePlain(const PlainKey& key) {
     }
   });
   p.columnsUsed = 0;
+  p.columnPixels = 0;
   p.anything = false;
   return true;
 }
@@ -116,6 +122,7 @@ bool LupexDrawContext::RestorePlain(const PlainKey& key) {
 void LupexDrawContext::KeepPlain(const PlainKey& key) {
   PlainPicture& p = *plain_;
   p.columnsUsed = 0;
+  p.columnPixels = 0;
   p.anything = false;
   // Kept from the second drawing of a kind on, so that pictures that change
   // every time cost no copy.

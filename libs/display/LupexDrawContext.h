@@ -62,6 +62,7 @@ struct PlainPicture {
   };
   std::vector<Columns> columns;
   std::size_t columnsUsed = 0;
+  std::size_t columnPixels = 0;  // in those spans
   bool anything = false;
 };
 

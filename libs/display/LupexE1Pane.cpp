@@ -123,6 +123,7 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   lastKey_ = key;
   lastClean_ = fadeLevel == 0;
   surfaceDirty_.clear();
+  surfaceDirtyPixels_ = 0;
   surfaceDirtyAll_ = false;
 
   cursor_ = PlaceCursor(l, r.cursor, ranges);
@@ -135,10 +136,11 @@ bool LupexE1Pane::RestoreSurface(const PlainKey& key, int displayClass) {
   if (!plainValid_ || !(plainKey_ == key) || plainClass_ != displayClass ||
       plainSurface_.size() != surface_.pixels.size())
     return false;
-  if (surfaceDirtyAll_) {
-    surface_.pixels = plainSurface_;
-    return true;
-  }
+  // Column by column a pixel costs about as much as a row of 16 painted at
+  // once: after dense traces the surface is painted again (as is the surface
+  // after anything else).
+  const std::size_t area = static_cast<std::size_t>(surface_.width) * static_cast<std::size_t>(surface_.height);
+  if (surfaceDirtyAll_ || surfaceDirtyPixels_ > area / 16) return false;
   const std::size_t stride = static_cast<std::size_t>(surface_.stride);
   for (const DirtyColumn& d : surfaceDirty_) {
     if (d.x < 0 || d.x >= surface_.width) continue;

@@ -35,7 +35,9 @@ class LupexE1Pane {
   // the surface's picture without traces: rows top..bottom of column x, or
   // anything anywhere.
   void NoteColumn(int x, int top, int bottom) {
-    if (!surfaceDirtyAll_) surfaceDirty_.push_back(DirtyColumn{x, top, bottom});
+    if (surfaceDirtyAll_) return;
+    surfaceDirty_.push_back(DirtyColumn{x, top, bottom});
+    if (top <= bottom) surfaceDirtyPixels_ += static_cast<std::size_t>(bottom - top) + 1;
   }
   void NoteAnything() { surfaceDirtyAll_ = true; }
 
@@ -98,6 +100,7 @@ class LupexE1Pane {
   PlainKey lastKey_;
   bool lastClean_ = false;  // the last drawing started from a clean plot
   std::vector<DirtyColumn> surfaceDirty_;
+  std::size_t surfaceDirtyPixels_ = 0;
   bool surfaceDirtyAll_ = true;
   ZoomFrame frame_{};
   HBRUSH frameBrush_ = nullptr;

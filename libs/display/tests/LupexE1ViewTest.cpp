@@ -563,7 +563,7 @@ TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
     for (int k = 0; k < s.samples; ++k)
       for (int c = 0; c < 4; ++c)
         data[static_cast<std::size_t>(k) * 4 + c] = static_cast<std::int16_t>(
-            12000 * std::sin((k + 300 * phase) * (0.0007 + 0.0004 * c)) + (k * 31 + c + phase) % 900);
+            4000 * std::sin((k + 300 * phase) * (0.0007 + 0.0004 * c)) + (k * 31 + c + phase) % 40 + 6000 * c - 9000);
     view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, const_cast<int*>(&s.fade));
     ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, s.samples, nullptr, 0));
     view->DrawData16(data.data(), s.samples, 4, -1, nullptr, nullptr, nullptr, 0);
