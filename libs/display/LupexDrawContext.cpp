@@ -45,17 +45,19 @@ PlainKey MakePlainKey(const PaneRequest& r, int width, int height) {
 
 namespace {
 
-// Runs `use` with a memory device context that has `bitmap` selected.
+// Runs `use` with a memory device context that has `bitmap` selected; false
+// when there was none.
 template <typename Use>
-void WithBitmapDC(HDC like, HBITMAP bitmap, Use use) {
+bool WithBitmapDC(HDC like, HBITMAP bitmap, Use use) {
   HDC dc = CreateCompatibleDC(like);
-  if (!dc) return;
+  if (!dc) return false;
   HGDIOBJ previous = SelectObject(dc, bitmap);
   if (previous) {
     use(dc);
     SelectObject(dc, previous);
   }
   DeleteDC(dc);
+  return previous != nullptr;
 }
 
 // The bitmap the object kept from an earlier drawing, when it has the pane's
@@ -100,10 +102,10 @@ void LupexDrawContext::NoteColumns(int x, const int* top, const int* bottom, int
 bool LupexDrawContext::RestorePlain(const PlainKey& key) {
   PlainPicture& p = *plain_;
   if (!p.valid || p.of != bitmap_ || !(p.key == key)) return false;
-  // Column by column a pixel costs about as much as a row of 16 copied at
-  // once: dense traces are put back with the whole picture.
+  // Put back column by column a pixel costs many times what it costs in a
+  // copy of whole rows: after dense traces the whole picture is copied back.
   const std::size_t area = static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
-  WithBitmapDC(memoryDC_, p.copy, [&](HDC copy) {
+  const bool restored = WithBitmapDC(memoryDC_, p.copy, [&](HDC copy) {
     if (p.anything || p.columnPixels > area / 16) {
       BitBlt(memoryDC_, 0, 0, key.width, key.height, copy, 0, 0, SRCCOPY);
       return;
@@ -113,6 +115,10 @@ bool LupexDrawContext::RestorePlain(const PlainKey& key) {
       QorCopyColumnSpans(memoryDC_, copy, c.x, c.top.data(), c.bottom.data(), static_cast<int>(c.top.size()));
     }
   });
+  if (!restored) {
+    p.valid = false;
+    return false;
+  }
   p.columnsUsed = 0;
   p.columnPixels = 0;
   p.anything = false;

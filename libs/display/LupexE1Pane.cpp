@@ -136,9 +136,9 @@ bool LupexE1Pane::RestoreSurface(const PlainKey& key, int displayClass) {
   if (!plainValid_ || !(plainKey_ == key) || plainClass_ != displayClass ||
       plainSurface_.size() != surface_.pixels.size())
     return false;
-  // Column by column a pixel costs about as much as a row of 16 painted at
-  // once: after dense traces the surface is painted again (as is the surface
-  // after anything else).
+  // Put back column by column a pixel costs many times what it costs in a
+  // fill of whole rows: after dense traces (or anything else) the surface is
+  // painted again.
   const std::size_t area = static_cast<std::size_t>(surface_.width) * static_cast<std::size_t>(surface_.height);
   if (surfaceDirtyAll_ || surfaceDirtyPixels_ > area / 16) return false;
   const std::size_t stride = static_cast<std::size_t>(surface_.stride);
