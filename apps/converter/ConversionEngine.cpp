@@ -37,6 +37,8 @@ constexpr const char* kInvalidSettingsText = "Неверные параметр�
 constexpr const char* kUnexpectedText = "Аварийное завешение процесса конвертации";
 
 constexpr std::uint64_t kRowsPerWrite = 200;
+// How many rows ahead the whole-row loop fetches the cached texts.
+constexpr std::uint64_t kPrefetchRows = 4;
 
 // Longest value text of the fixed form (a 16-digit integer part after a
 // carry, sign, separator and 8 decimals); the general form is shorter.
@@ -330,8 +332,53 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     return Step::Fail;
   };
 
+  // The end of a row: its line end, the counts, and the hand-over of the
+  // held text every 200 rows, at the last word and before a new file.
+  // Returns false when that failed (failure_ is set).
+  const auto endRow = [&](bool& pieceDone, bool& newFileDue) {
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+    ++rows;
+    channel = 0;
+    if (++rowsInPiece == kRowsPerWrite) {
+      rowsInPiece = 0;
+      pieceDone = true;
+    }
+    if (split && ++rowsInFile == linesInFile) {
+      rowsInFile = 0;
+      newFileDue = true;
+    }
+    if (counting) rowNumber_.Increment();
+  };
+  const auto handOver = [&](bool newFileDue) {
+    save();
+    if (!Flush()) return fail(ConversionFailure::Write);
+    if (newFileDue) {
+      if (!writer_->Drain() || !output_.Close()) return fail(ConversionFailure::Write);
+      ++fileIndex_;
+      const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
+      if (opened != ConversionFailure::None) return fail(opened);
+      if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
+        return fail(ConversionFailure::Write);
+      }
+    }
+    load();
+    return Step::Go;
+  };
+  const auto firstColumnText = [&] {
+    if (counting) {
+      rowNumber_.CopyTo(out);
+      out += rowNumber_.Length();
+    } else {
+      out += formater_->Format(rows, out);
+    }
+    std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
+    out += dividerLength;
+  };
+
   std::uint64_t nextPublish = 0;
-  for (std::uint64_t i = 0; i < words; ++i) {
+  for (std::uint64_t i = 0; i < words;) {
     if (stop_.IsSet()) {
       save();
       return Step::Stop;
@@ -341,6 +388,60 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
       Publish(done);
       nextPublish += step;
     }
+    if constexpr (SlotBytes != 0) {
+      // Whole rows at once, up to the next progress report: the per-word
+      // checks are made once a row.
+      const std::uint64_t limit = std::min(words, nextPublish);
+      if (channel == 0 && limit - i >= channels) {
+        do {
+          if (out > roomEnd) {
+            save();
+            held_.Reserve(maxRow);
+            load();
+          }
+          if (firstColumn) firstColumnText();
+          const unsigned char* row = data + i * WordBytes;
+          // The texts of a row a few rows on are fetched while this one is
+          // written: the table of a 16-bit word is larger than the nearest cache.
+          if (limit - i >= kPrefetchRows * channels + channels) {
+            const unsigned char* ahead = row + kPrefetchRows * channels * WordBytes;
+            for (std::uint32_t c = 0; c < channels; ++c)
+              __builtin_prefetch(tables[c] + static_cast<std::size_t>(LoadWord(ahead + c * WordBytes, WordBytes)) * SlotBytes);
+          }
+          for (std::uint32_t c = 0; c < channels; ++c) {
+            const std::uint32_t word = LoadWord(row + c * WordBytes, WordBytes);
+            unsigned char* slot = tables[c] + static_cast<std::size_t>(word) * SlotBytes;
+            unsigned length = slot[SlotBytes - 1];
+            if (length == 0) [[unlikely]]
+              length = FillSlot<SlotBytes>(slot, word, c);
+            std::memcpy(out, slot, SlotBytes);
+            out += length;
+            if (!dividerInSlot) {
+              if (dividerLength == 1) {
+                *out = divider[0];
+              } else {
+                std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
+              }
+              out += dividerLength;
+            }
+          }
+          i += channels;
+          done += channels;
+          bool pieceDone = false;
+          bool newFileDue = false;
+          endRow(pieceDone, newFileDue);
+          newFileDue = newFileDue && done < total;
+          if (pieceDone || done == total || newFileDue) {
+            if (handOver(newFileDue) == Step::Fail) return Step::Fail;
+          }
+          if (stop_.IsSet()) {
+            save();
+            return Step::Stop;
+          }
+        } while (limit - i >= channels);
+        continue;
+      }
+    }
     const std::uint32_t word = LoadWord(data + i * WordBytes, WordBytes);
     if (channel == 0) {
       if (out > roomEnd) {
@@ -348,16 +449,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
         held_.Reserve(maxRow);
         load();
       }
-      if (firstColumn) {
-        if (counting) {
-          rowNumber_.CopyTo(out);
-          out += rowNumber_.Length();
-        } else {
-          out += formater_->Format(rows, out);
-        }
-        std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
-        out += dividerLength;
-      }
+      if (firstColumn) firstColumnText();
     }
     if constexpr (SlotBytes != 0) {
       unsigned char* slot = tables[channel] + static_cast<std::size_t>(word) * SlotBytes;
@@ -378,40 +470,11 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     }
     bool pieceDone = false;
     bool newFileDue = false;
-    if (++channel == channels) {
-      out[0] = '\r';
-      out[1] = '\n';
-      out += 2;
-      ++rows;
-      channel = 0;
-      if (++rowsInPiece == kRowsPerWrite) {
-        rowsInPiece = 0;
-        pieceDone = true;
-      }
-      if (split && ++rowsInFile == linesInFile) {
-        rowsInFile = 0;
-        newFileDue = true;
-      }
-      if (counting) rowNumber_.Increment();
-    }
+    if (++channel == channels) endRow(pieceDone, newFileDue);
     ++done;
-    // The held text goes out in pieces of whole rows: every 200 rows, at the
-    // last word and before a new file.
+    ++i;
     newFileDue = newFileDue && done < total;
-    if (pieceDone || done == total || newFileDue) {
-      save();
-      if (!Flush()) return fail(ConversionFailure::Write);
-      if (newFileDue) {
-        if (!writer_->Drain() || !output_.Close()) return fail(ConversionFailure::Write);
-        ++fileIndex_;
-        const ConversionFailure opened = output_.Open(OutputName(fileIndex_), input_.Stat());
-        if (opened != ConversionFailure::None) return fail(opened);
-        if (s_.writeHeader && !output_.Write(header_.data(), header_.size())) {
-          return fail(ConversionFailure::Write);
-        }
-      }
-      load();
-    }
+    if ((pieceDone || done == total || newFileDue) && handOver(newFileDue) == Step::Fail) return Step::Fail;
   }
   save();
   return Step::Go;

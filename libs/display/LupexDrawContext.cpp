@@ -1,5 +1,6 @@
 #include "libs/display/LupexDrawContext.h"
 
+#include <cstring>
 #include <string>
 
 #include "libs/display/LupexGdi.h"
@@ -8,6 +9,56 @@
 namespace lupex {
 
 namespace {
+
+bool SameAppearance(const LupexAppearance& a, const LupexAppearance& b) {
+  return a.flags == b.flags && a.xDivisions == b.xDivisions && a.yDivisions == b.yDivisions &&
+         a.gridOptions == b.gridOptions && a.backgroundColour == b.backgroundColour &&
+         a.plotColour == b.plotColour && a.gridColour == b.gridColour && a.textColour == b.textColour &&
+         a.fillColour == b.fillColour && a.gridStyle == b.gridStyle && a.faceName == b.faceName &&
+         a.fontSize == b.fontSize && a.digits == b.digits && a.window == b.window;
+}
+
+}  // namespace
+
+PlainKey MakePlainKey(const PaneRequest& r, int width, int height) {
+  PlainKey k;
+  k.width = width;
+  k.height = height;
+  k.appearance = *r.appearance;
+  std::memcpy(k.ranges, r.ranges, sizeof k.ranges);
+  k.digits = r.digits;
+  k.scaleFont = r.scaleFont;
+  k.cornerFont = r.cornerFont;
+  if (r.scaleFont) GetObjectA(r.scaleFont, sizeof k.scaleLog, &k.scaleLog);
+  if (r.cornerFont) GetObjectA(r.cornerFont, sizeof k.cornerLog, &k.cornerLog);
+  k.secondScale = r.secondScale != nullptr;
+  if (r.secondScale) std::memcpy(k.second, r.secondScale, sizeof k.second);
+  k.gridFlags = r.gridFlags;
+  for (int i = 0; i < 3; ++i) {
+    k.hasText[i] = r.texts[i] != nullptr;
+    if (r.texts[i]) k.texts[i] = r.texts[i];
+  }
+  k.hasCursor = r.cursor != nullptr;
+  if (r.cursor) k.cursor = *r.cursor;
+  return k;
+}
+
+namespace {
+
+// Runs `use` with a memory device context that has `bitmap` selected; false
+// when there was none.
+template <typename Use>
+bool WithBitmapDC(HDC like, HBITMAP bitmap, Use use) {
+  HDC dc = CreateCompatibleDC(like);
+  if (!dc) return false;
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  if (previous) {
+    use(dc);
+    SelectObject(dc, previous);
+  }
+  DeleteDC(dc);
+  return previous != nullptr;
+}
 
 // The bitmap the object kept from an earlier drawing, when it has the pane's
 // size and the host draws on a colour surface.
@@ -21,7 +72,87 @@ HBITMAP KeptBitmap(const PaneRequest& r, int width, int height) {
 
 }  // namespace
 
+bool PlainKey::operator==(const PlainKey& o) const {
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  return width == o.width && height == o.height && SameAppearance(appearance, o.appearance) &&
+         same(ranges, o.ranges) && digits == o.digits && scaleFont == o.scaleFont && cornerFont == o.cornerFont &&
+         same(scaleLog, o.scaleLog) && same(cornerLog, o.cornerLog) && secondScale == o.secondScale &&
+         same(second, o.second) && gridFlags == o.gridFlags && hasText[0] == o.hasText[0] &&
+         hasText[1] == o.hasText[1] && hasText[2] == o.hasText[2] && texts[0] == o.texts[0] &&
+         texts[1] == o.texts[1] && texts[2] == o.texts[2] && hasCursor == o.hasCursor && same(cursor, o.cursor);
+}
+
+PlainPicture::~PlainPicture() {
+  if (copy) DeleteObject(copy);
+}
+
 LupexDrawContext::LupexDrawContext(const PaneRequest& request) { Create(request); }
+
+void LupexDrawContext::NoteColumns(int x, const int* top, const int* bottom, int count) {
+  if (!plain_ || plain_->anything || count <= 0) return;
+  if (plain_->columnsUsed == plain_->columns.size()) plain_->columns.emplace_back();
+  PlainPicture::Columns& c = plain_->columns[plain_->columnsUsed++];
+  c.x = x;
+  c.top.assign(top, top + count);
+  c.bottom.assign(bottom, bottom + count);
+  for (int i = 0; i < count; ++i)
+    if (top[i] <= bottom[i]) plain_->columnPixels += static_cast<std::size_t>(bottom[i] - top[i]) + 1;
+}
+
+bool LupexDrawContext::RestorePlain(const PlainKey& key) {
+  PlainPicture& p = *plain_;
+  if (!p.valid || p.of != bitmap_ || !(p.key == key)) return false;
+  // Put back column by column a pixel costs many times what it costs in a
+  // copy of whole rows: after dense traces the whole picture is copied back.
+  const std::size_t area = static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
+  const bool restored = WithBitmapDC(memoryDC_, p.copy, [&](HDC copy) {
+    if (p.anything || p.columnPixels > area / 16) {
+      BitBlt(memoryDC_, 0, 0, key.width, key.height, copy, 0, 0, SRCCOPY);
+      return;
+    }
+    for (std::size_t i = 0; i < p.columnsUsed; ++i) {
+      const PlainPicture::Columns& c = p.columns[i];
+      QorCopyColumnSpans(memoryDC_, copy, c.x, c.top.data(), c.bottom.data(), static_cast<int>(c.top.size()));
+    }
+  });
+  if (!restored) {
+    p.valid = false;
+    return false;
+  }
+  p.columnsUsed = 0;
+  p.columnPixels = 0;
+  p.anything = false;
+  return true;
+}
+
+void LupexDrawContext::KeepPlain(const PlainKey& key) {
+  PlainPicture& p = *plain_;
+  p.columnsUsed = 0;
+  p.columnPixels = 0;
+  p.anything = false;
+  // Kept from the second drawing of a kind on, so that pictures that change
+  // every time cost no copy.
+  const bool again = p.lastSeen && p.last == key;
+  p.last = key;
+  p.lastSeen = true;
+  p.valid = false;
+  if (!again) return;
+  BITMAP info{};
+  if (p.copy && (!GetObjectA(p.copy, sizeof info, &info) || info.bmWidth != key.width || info.bmHeight != key.height)) {
+    DeleteObject(p.copy);
+    p.copy = nullptr;
+  }
+  if (!p.copy) p.copy = CreateCompatibleBitmap(hostDC_, key.width, key.height);
+  if (!p.copy) return;
+  bool copied = false;
+  WithBitmapDC(memoryDC_, p.copy, [&](HDC copy) {
+    copied = BitBlt(copy, 0, 0, key.width, key.height, memoryDC_, 0, 0, SRCCOPY) != FALSE;
+  });
+  if (!copied) return;
+  p.valid = true;
+  p.of = bitmap_;
+  p.key = key;
+}
 
 LupexDrawContext::~LupexDrawContext() { Release(); }
 
@@ -42,6 +173,7 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   SetBkMode(memoryDC_, TRANSPARENT);
   SetTextColor(memoryDC_, a.textColour);
   bitmap_ = KeptBitmap(r, width, height);
+  const bool reused = bitmap_ != nullptr;
   ownBitmap_ = bitmap_ == nullptr;
   if (!bitmap_) bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
   if (!bitmap_) return;
@@ -60,6 +192,29 @@ void LupexDrawContext::Create(const PaneRequest& r) {
 
   layout_ = ComputeLayout(width, height, digits, label, HeaderRows(r.gridFlags), r.secondScale != nullptr);
   const PaneLayout& l = layout_;
+
+  // A bitmap the object keeps may start from its kept picture without traces.
+  PlainKey key;
+  if (r.plain && !ownBitmap_) {
+    plain_ = r.plain;
+    key = MakePlainKey(r, width, height);
+    if (reused && RestorePlain(key)) {
+      plain_->last = key;
+      cursor_ = PlaceCursor(l, r.cursor, ranges);
+      fill_ = a.fillColour;
+      const RECT inner = l.Interior();
+      clip_ = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
+      if (!clip_) return;
+      valid_ = true;
+      ReportPointer(l, cursor_, r.pointerSamples, r.info);
+      return;
+    }
+  } else if (r.plain) {
+    r.plain->Forget();
+    r.plain->lastSeen = false;
+  }
+  // Until it is kept again, the picture without traces is gone.
+  if (plain_) plain_->Forget();
 
   // The background around the plot, then the plot: every pixel is painted once.
   const int plotLeft = l.leftMargin + 1, plotTop = l.headerHeight + 1;
@@ -90,6 +245,7 @@ void LupexDrawContext::Create(const PaneRequest& r) {
   fill_ = a.fillColour;
   if (cursor_.kind != 0 && (fill_ >> 24) == 0) DrawPointerCursor(memoryDC_, l, cursor_);
 
+  if (plain_) KeepPlain(key);
   const RECT inner = l.Interior();
   clip_ = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
   if (!clip_) return;
@@ -153,8 +309,10 @@ void LupexDrawContext::FinishPane() {
     clip_ = nullptr;
   }
   if (valid_) {
-    if (cursor_.kind != 0 && (fill_ >> 24) != 0 && cursor_.x >= 0 && cursor_.y >= 0)
+    if (cursor_.kind != 0 && (fill_ >> 24) != 0 && cursor_.x >= 0 && cursor_.y >= 0) {
       DrawPointerCursor(memoryDC_, layout_, cursor_);
+      NoteAnything();
+    }
     BitBlt(hostDC_, left_, top_, layout_.width, layout_.height, memoryDC_, 0, 0, SRCCOPY);
   }
   Release();

@@ -3,10 +3,68 @@
 // then copied to the host's device context by FinishPane.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "libs/display/LupexLayout.h"
 #include "platform/gdi/WinGdi.h"
 
 namespace lupex {
+
+// What the picture of a pane without traces is drawn from.
+struct PlainKey {
+  int width = 0;
+  int height = 0;
+  LupexAppearance appearance{};
+  float ranges[6] = {};
+  int digits = 0;
+  HFONT scaleFont = nullptr;
+  HFONT cornerFont = nullptr;
+  LOGFONTA scaleLog{};
+  LOGFONTA cornerLog{};
+  bool secondScale = false;
+  float second[2] = {};
+  DWORD gridFlags = 0;
+  bool hasText[3] = {};
+  std::string texts[3];
+  bool hasCursor = false;
+  LupexPointerCursor cursor{};
+
+  bool operator==(const PlainKey& other) const;
+};
+
+struct PaneRequest;
+
+// Everything of a request that the picture without traces is drawn from. A
+// font counts by its handle and its description, so that a new font that got
+// a deleted one's handle is not taken for it.
+PlainKey MakePlainKey(const PaneRequest& request, int width, int height);
+
+// The picture of a pane without traces, kept by the display object so that a
+// drawing like the last one starts from it instead of painting it again: a
+// copy of the pane's bitmap, and what was drawn over that bitmap since.
+struct PlainPicture {
+  ~PlainPicture();
+  void Forget() { valid = false; }
+
+  HBITMAP copy = nullptr;    // the pane's bitmap as the picture without traces left it
+  HBITMAP of = nullptr;      // the pane bitmap it is the copy of
+  bool valid = false;        // copy holds the picture of `key`
+  PlainKey key;              // of the copy
+  PlainKey last;             // of the last drawing
+  bool lastSeen = false;
+  // Drawn over the bitmap since it was the plain picture: column spans
+  // (rows top..bottom of column x + i), or anything at all.
+  struct Columns {
+    int x = 0;
+    std::vector<int> top;
+    std::vector<int> bottom;
+  };
+  std::vector<Columns> columns;
+  std::size_t columnsUsed = 0;
+  std::size_t columnPixels = 0;  // in those spans
+  bool anything = false;
+};
 
 struct PaneRequest {
   HDC hostDC = nullptr;
@@ -25,6 +83,8 @@ struct PaneRequest {
   // Where the object keeps the pane's bitmap between drawings, or null: a kept
   // bitmap of the right size is drawn into again instead of making a new one.
   HBITMAP* keptBitmap = nullptr;
+  // Where the object keeps the pane's picture without traces, or null.
+  PlainPicture* plain = nullptr;
 };
 
 class LupexDrawContext {
@@ -51,8 +111,19 @@ class LupexDrawContext {
   // pane's drawing objects.
   void FinishPane();
 
+  // What is drawn over the picture without traces, so that the next drawing
+  // can restore it: column spans (rows top[i]..bottom[i] of column x + i, in
+  // pane pixels), or anything anywhere.
+  void NoteColumns(int x, const int* top, const int* bottom, int count);
+  void NoteAnything() {
+    if (plain_) plain_->anything = true;
+  }
+
  private:
   void Create(const PaneRequest& request);
+  // Puts the kept picture without traces back; false when there is none for `key`.
+  bool RestorePlain(const PlainKey& key);
+  void KeepPlain(const PlainKey& key);
   void DrawGrid(const PaneRequest& request, Divisions divisions);
   void Release();
 
@@ -69,6 +140,7 @@ class LupexDrawContext {
   PaneLayout layout_;
   COLORREF fill_ = 0;
   CursorState cursor_;
+  PlainPicture* plain_ = nullptr;
 };
 
 }  // namespace lupex

@@ -101,12 +101,30 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   if (!divisions.ok) return false;
 
   const std::uint32_t plot = ToPixel(a.plotColour);
-  SetupSurface(surface_, header_, l.plotWidth - 3, l.plotHeight - 3, displayClass, plot);
-  if (fadeLevel == 0)
-    FillSurface(surface_, plot);
-  else if (fadeLevel > 0)
-    FadeSurface(surface_, std::min(fadeLevel, 100), plot);
-  DrawGrid(r, divisions);
+  const bool made = SetupSurface(surface_, header_, l.plotWidth - 3, l.plotHeight - 3, displayClass, plot);
+  // A clean plot like the last one starts from the kept surface.
+  const PlainKey key = MakePlainKey(r, width, height);
+  if (fadeLevel == 0 && !made && RestoreSurface(key, displayClass)) {
+    DrawGrid(r, divisions, false);
+  } else {
+    if (fadeLevel == 0)
+      FillSurface(surface_, plot);
+    else if (fadeLevel > 0)
+      FadeSurface(surface_, std::min(fadeLevel, 100), plot);
+    DrawGrid(r, divisions, true);
+    plainValid_ = false;
+    if (fadeLevel == 0 && lastClean_ && lastKey_ == key) {
+      plainSurface_ = surface_.pixels;
+      plainValid_ = true;
+      plainKey_ = key;
+      plainClass_ = displayClass;
+    }
+  }
+  lastKey_ = key;
+  lastClean_ = fadeLevel == 0;
+  surfaceDirty_.clear();
+  surfaceDirtyPixels_ = 0;
+  surfaceDirtyAll_ = false;
 
   cursor_ = PlaceCursor(l, r.cursor, ranges);
   valid_ = true;
@@ -114,7 +132,29 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   return true;
 }
 
-void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions) {
+bool LupexE1Pane::RestoreSurface(const PlainKey& key, int displayClass) {
+  if (!plainValid_ || !(plainKey_ == key) || plainClass_ != displayClass ||
+      plainSurface_.size() != surface_.pixels.size())
+    return false;
+  // Put back column by column a pixel costs many times what it costs in a
+  // fill of whole rows: after dense traces (or anything else) the surface is
+  // painted again.
+  const std::size_t area = static_cast<std::size_t>(surface_.width) * static_cast<std::size_t>(surface_.height);
+  if (surfaceDirtyAll_ || surfaceDirtyPixels_ > area / 16) return false;
+  const std::size_t stride = static_cast<std::size_t>(surface_.stride);
+  for (const DirtyColumn& d : surfaceDirty_) {
+    if (d.x < 0 || d.x >= surface_.width) continue;
+    const int top = std::max(d.top, 0), bottom = std::min(d.bottom, surface_.height - 1);
+    for (int y = top; y <= bottom; ++y) {
+      // Rows are kept bottom-up (PixelSurface::Row).
+      const std::size_t at = static_cast<std::size_t>(surface_.height - 1 - y) * stride + static_cast<std::size_t>(d.x);
+      surface_.pixels[at] = plainSurface_[at];
+    }
+  }
+  return true;
+}
+
+void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions, bool lines) {
   const LupexAppearance& a = *r.appearance;
   const PaneLayout& l = layout_;
   DWORD gridFlags = r.gridFlags;
@@ -133,14 +173,14 @@ void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions) {
 
   for (const GridMark& m : plan.x) {
     if (!XMarkShown(l, m.offset)) continue;
-    if (XLineShown(l, m.offset)) VerticalLine(surface_, m.offset, 0, l.plotHeight - 2, grid);
+    if (lines && XLineShown(l, m.offset)) VerticalLine(surface_, m.offset, 0, l.plotHeight - 2, grid);
     if (!xLabels) continue;
     const std::string text = FormatScaleNumber(m.value, plan.xDecimals, l.digits);
     DrawText(memoryDC_, XLabelOrigin(l, m.offset, TextExtent(memoryDC_, text)), text);
   }
   for (const GridMark& m : plan.y) {
     if (!YMarkShown(l, m.offset)) continue;
-    if (YLineShown(l, m.offset)) HorizontalLine(surface_, 0, m.offset, l.plotWidth - 2, grid);
+    if (lines && YLineShown(l, m.offset)) HorizontalLine(surface_, 0, m.offset, l.plotWidth - 2, grid);
     if (!yLabels) continue;
     const std::string text = FormatScaleNumber(m.value, plan.yDecimals, l.digits);
     const POINT at = YLabelOrigin(l, m.offset, TextExtent(memoryDC_, text));
@@ -148,6 +188,7 @@ void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions) {
     if (m.second)
       DrawText(memoryDC_, POINT{SecondLabelLeft(l), at.y}, FormatScaleNumber(*m.second, plan.yDecimals, l.digits));
   }
+  if (!lines) return;
   for (int x : plan.xTicks) VerticalLine(surface_, x - l.leftMargin - 1, l.plotHeight - 3, l.plotHeight - 8, grid);
   for (int y : plan.yTicks) HorizontalLine(surface_, 0, y - l.headerHeight - 2, 5, grid);
 }
@@ -170,12 +211,32 @@ void LupexE1Pane::Finish() {
   valid_ = false;
   const PaneLayout& l = layout_;
   const RECT inner = l.Interior();
+  const bool cursor = cursor_.kind != 0 && cursor_.x >= 0 && cursor_.y >= 0;
+  if (markers_.empty() && !cursor && !frameBrush_ && surface_.bits > 8 && !surface_.pixels.empty() &&
+      surface_.width == inner.right - inner.left && surface_.height == inner.bottom - inner.top &&
+      GetObjectType(hostDC_) != OBJ_MEMDC) {
+    // Nothing goes over the surface: the host gets the frame around it from
+    // the pane bitmap and the surface itself, each pixel copied once.
+    const int w = l.width, h = l.height;
+    BitBlt(hostDC_, left_, top_, w, inner.top, memoryDC_, 0, 0, SRCCOPY);
+    BitBlt(hostDC_, left_, top_ + inner.bottom, w, h - inner.bottom, memoryDC_, 0, inner.bottom, SRCCOPY);
+    BitBlt(hostDC_, left_, top_ + inner.top, inner.left, inner.bottom - inner.top, memoryDC_, 0, inner.top, SRCCOPY);
+    BitBlt(hostDC_, left_ + inner.right, top_ + inner.top, w - inner.right, inner.bottom - inner.top, memoryDC_,
+           inner.right, inner.top, SRCCOPY);
+    SetDIBitsToDevice(hostDC_, left_ + inner.left, top_ + inner.top, static_cast<DWORD>(surface_.width),
+                      static_cast<DWORD>(surface_.height), 0, 0, 0, static_cast<UINT>(surface_.height),
+                      surface_.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header_), DIB_RGB_COLORS);
+    if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
+    if (previousFont_) SelectObject(memoryDC_, previousFont_);
+    previousBitmap_ = previousFont_ = nullptr;
+    return;
+  }
   HRGN clip = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
   if (clip) SelectClipRgn(memoryDC_, clip);
   BlitSurface(surface_, header_, memoryDC_, l.leftMargin + 1, l.headerHeight + 1);
   for (const QueuedMarker& m : markers_) DrawMarkerShape(memoryDC_, m.shape, l, m.x, m.y, m.colour, m.fill);
   markers_.clear();
-  if (cursor_.kind != 0 && cursor_.x >= 0 && cursor_.y >= 0) DrawPointerCursor(memoryDC_, l, cursor_);
+  if (cursor) DrawPointerCursor(memoryDC_, l, cursor_);
   if (frameBrush_) {
     SetBkColor(memoryDC_, 0xFFFFFF);
     SetTextColor(memoryDC_, 0x000000);

@@ -31,6 +31,16 @@ class LupexE1Pane {
   PixelSurface& Surface() { return surface_; }
   const PixelSurface& Surface() const { return surface_; }
 
+  // What a drawing puts into the surface, so that the next one can restore
+  // the surface's picture without traces: rows top..bottom of column x, or
+  // anything anywhere.
+  void NoteColumn(int x, int top, int bottom) {
+    if (surfaceDirtyAll_) return;
+    surfaceDirty_.push_back(DirtyColumn{x, top, bottom});
+    if (top <= bottom) surfaceDirtyPixels_ += static_cast<std::size_t>(bottom - top) + 1;
+  }
+  void NoteAnything() { surfaceDirtyAll_ = true; }
+
   // A marker drawn after the surface is shown (pane pixels).
   void QueueMarker(int shape, int x, int y, COLORREF colour, COLORREF fill);
   std::size_t QueuedMarkers() const { return markers_.size(); }
@@ -46,7 +56,10 @@ class LupexE1Pane {
   void Destroy();
 
  private:
-  void DrawGrid(const PaneRequest& r, Divisions divisions);
+  // Labels into the pane bitmap and, with `lines`, grid lines into the surface.
+  void DrawGrid(const PaneRequest& r, Divisions divisions, bool lines);
+  // Puts the kept surface without traces back; false when there is none.
+  bool RestoreSurface(const PlainKey& key, int displayClass);
   void DeleteMemoryDC();
 
   struct QueuedMarker {
@@ -73,6 +86,22 @@ class LupexE1Pane {
   PixelSurface surface_;
   SurfaceHeader header_{};
   std::vector<QueuedMarker> markers_;
+  // The surface as the plot colour and the grid left it (kept from the second
+  // clean drawing of a kind on), and what was drawn into the surface since.
+  struct DirtyColumn {
+    int x;
+    int top;
+    int bottom;
+  };
+  std::vector<std::uint32_t> plainSurface_;
+  bool plainValid_ = false;
+  PlainKey plainKey_;
+  int plainClass_ = 0;
+  PlainKey lastKey_;
+  bool lastClean_ = false;  // the last drawing started from a clean plot
+  std::vector<DirtyColumn> surfaceDirty_;
+  std::size_t surfaceDirtyPixels_ = 0;
+  bool surfaceDirtyAll_ = true;
   ZoomFrame frame_{};
   HBRUSH frameBrush_ = nullptr;
 };

@@ -70,6 +70,7 @@ int DrawChannels(LupexE1Pane& pane, const PaneSamples<T>& p) {
     scale.bottom = l.plotHeight - 2;
     const std::uint32_t pixel = ToPixel(colour);
     if (!decimated) {
+      pane.NoteAnything();
       DrawPoints(surface, l, scale, paneData + c, channels, n, p.traceMode, pixel);
       continue;
     }
@@ -80,10 +81,12 @@ int DrawChannels(LupexE1Pane& pane, const PaneSamples<T>& p) {
     for (int i = 0; i + 1 < columns; ++i) {
       const ColumnSpan& span = spans[i];
       if (!span.valid) continue;
+      const int from = scale.bottom - span.low, to = scale.bottom - span.high;
       if (span.low == span.high)
-        PutPixel(surface, i, scale.bottom - span.low, pixel);
+        PutPixel(surface, i, from, pixel);
       else
-        VerticalLine(surface, i, scale.bottom - span.low, scale.bottom - span.high, pixel);
+        VerticalLine(surface, i, from, to, pixel);
+      pane.NoteColumn(i, std::min(from, to), std::max(from, to));
     }
   }
 

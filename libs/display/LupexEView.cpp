@@ -20,8 +20,13 @@ LupexEView::~LupexEView() {
 
 bool LupexEView::OpenPane(int index, PaneRequest& request, bool /*keepFading*/) {
   request.keptBitmap = &keptBitmaps_[index];
+  request.plain = &plain_[index];
   panes_[index].reset(new (std::nothrow) LupexDrawContext(request));
-  if (panes_[index] && panes_[index]->Valid()) return true;
+  if (panes_[index] && panes_[index]->Valid()) {
+    // The host may draw into the upper pane through the memory DC it is given.
+    if (index == 0 && request.info) panes_[index]->NoteAnything();
+    return true;
+  }
   panes_[index].reset();
   return false;
 }
@@ -33,6 +38,7 @@ void LupexEView::FinishPane(int index) {
 
 void LupexEView::ShowZoomFrame(const ZoomFrame& f) {
   HDC dc = panes_[0]->MemoryDC();
+  panes_[0]->NoteAnything();
   // The checkerboard paints its 0-bits in the text colour and its 1-bits in
   // the background colour.
   SetBkColor(dc, 0xFFFFFF);

@@ -29,6 +29,7 @@ class LupexEView final : public LupexViewBase {
 
   std::unique_ptr<LupexDrawContext> panes_[2];
   HBITMAP keptBitmaps_[2] = {nullptr, nullptr};  // the panes' bitmaps, drawn into again
+  PlainPicture plain_[2];  // the panes' pictures without traces
 };
 
 }  // namespace lupex

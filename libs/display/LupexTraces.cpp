@@ -35,12 +35,29 @@ class ScopedPen {
 // The trace of a decimated channel: one vertical span per column, with the
 // area down to the bottom in the fill colour first. The columns go to the
 // drawing layer in one call per pen; a span of one row is that row's pixel.
-void DrawSpans(HDC dc, const PaneLayout& l, int bottom, const std::vector<ColumnSpan>& spans, COLORREF colour,
-               COLORREF fillWord) {
+// Notes the rows the column lines from[i] -> to[i] (end excluded) touch.
+void NoteColumnLines(LupexDrawContext& context, int x0, const std::vector<int>& from, const std::vector<int>& to,
+                     std::vector<int>& top, std::vector<int>& bottom) {
+  const std::size_t n = from.size();
+  top.resize(n);
+  bottom.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (from[i] == to[i]) {
+      top[i] = 1, bottom[i] = 0;  // nothing
+    } else {
+      top[i] = std::min(from[i], to[i]);
+      bottom[i] = std::max(from[i], to[i]);
+    }
+  }
+  context.NoteColumns(x0, top.data(), bottom.data(), static_cast<int>(n));
+}
+
+void DrawSpans(LupexDrawContext& context, HDC dc, const PaneLayout& l, int bottom,
+               const std::vector<ColumnSpan>& spans, COLORREF colour, COLORREF fillWord) {
   const int columns = static_cast<int>(spans.size());
   const int drawn = std::max(columns - 1, 0);
   const int x0 = l.leftMargin + 1;
-  std::vector<int> from(drawn), to(drawn);
+  std::vector<int> from(drawn), to(drawn), top, lowest;
   if (HasFill(fillWord)) {
     ScopedPen fillPen(dc, CreatePen(PS_SOLID, 1, fillWord & 0xFFFFFF));
     if (fillPen.ok()) {
@@ -49,11 +66,13 @@ void DrawSpans(HDC dc, const PaneLayout& l, int bottom, const std::vector<Column
         to[i] = spans[i].valid ? bottom : 0;
       }
       QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
+      NoteColumnLines(context, x0, from, to, top, lowest);
     }
   }
   ScopedPen pen(dc, CreatePen(PS_SOLID, 1, colour));
   if (!pen.ok()) return;
   if (GetROP2(dc) != R2_COPYPEN) {
+    context.NoteAnything();
     // A single pixel ignores the raster operation; a line does not.
     for (int i = 0; i < drawn; ++i) {
       const ColumnSpan& s = spans[i];
@@ -73,6 +92,7 @@ void DrawSpans(HDC dc, const PaneLayout& l, int bottom, const std::vector<Column
     to[i] = !s.valid ? 0 : (s.low == s.high ? from[i] - 1 : bottom - s.high);
   }
   QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
+  NoteColumnLines(context, x0, from, to, top, lowest);
 }
 
 // The trace of a channel with fewer samples than columns.
@@ -165,8 +185,9 @@ int DrawChannels(LupexDrawContext& context, const PaneSamples<T>& p) {
       scanned = true;
       spans.assign(columns, ColumnSpan{});
       SpansFromExtremes(extremes, c, scale, spans.data());
-      DrawSpans(dc, l, scale.bottom, spans, colour, context.FillWord());
+      DrawSpans(context, dc, l, scale.bottom, spans, colour, context.FillWord());
     } else {
+      context.NoteAnything();
       PlanTracePoints(l, scale, paneData + c, channels, n, &points);
       DrawPoints(dc, points, scale.bottom, p.traceMode, colour, context.FillWord());
     }
@@ -178,6 +199,7 @@ int DrawChannels(LupexDrawContext& context, const PaneSamples<T>& p) {
   if (selected >= 0 && !ColourHidden(ChannelColour(p.colours, selected))) {
     Readout readout;
     if (PlanReadout(l, p.ranges, paneData ? paneData + selected : nullptr, channels, n, p.pointerX, &readout)) {
+      context.NoteAnything();
       DrawReadout(dc, readout, ChannelColour(p.colours, selected));
       result = readout.index;
     }
@@ -185,6 +207,7 @@ int DrawChannels(LupexDrawContext& context, const PaneSamples<T>& p) {
 
   // Markers.
   if (p.markers) {
+    context.NoteAnything();
     SelectClipRgn(dc, context.ClipRegion());
     for (const PlacedMarker& m :
          PlaceMarkers(p.markers, l, p.ranges, p.data, n, p.first, channels, p.colours, p.offsets))

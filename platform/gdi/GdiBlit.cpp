@@ -262,6 +262,40 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   return TRUE;
 }
 
+BOOL QorCopyColumnSpans(HDC dest, HDC source, int x, const int* top, const int* bottom, int count) {
+  Dc* dst = lookupDc(dest);
+  Dc* src = lookupDc(source);
+  if (!dst || !src || count < 0 || (count > 0 && (!top || !bottom))) return FALSE;
+  if (count == 0 || !dst->surface || !src->surface || dst->clipRects.empty()) return TRUE;
+  if (isMono(*src) != isMono(*dst)) {
+    for (int i = 0; i < count; ++i)
+      if (top[i] <= bottom[i]) BitBlt(dest, x + i, top[i], 1, bottom[i] - top[i] + 1, source, x + i, top[i], SRCCOPY);
+    return TRUE;
+  }
+  // Within both pictures and the destination's clip bounds; other clip shapes
+  // are tested pixel by pixel.
+  const QRect common = QRect(0, 0, src->width, src->height).intersected(dst->clipBounds);
+  if (common.isEmpty()) return TRUE;
+  const bool oneRect = dst->clipRects.size() == 1;
+  const long long first = std::max<long long>(0, static_cast<long long>(common.left()) - x);
+  const long long last = std::min<long long>(count - 1, static_cast<long long>(common.right()) - x);
+  for (long long i = first; i <= last; ++i) {
+    const long long lo = std::max<long long>(top[i], common.top());
+    const long long hi = std::min<long long>(bottom[i], common.bottom());
+    if (lo > hi) continue;
+    const long long column = x + i;
+    const std::uint32_t* s = src->pixels + lo * src->stride + column;
+    std::uint32_t* d = dst->pixels + lo * dst->stride + column;
+    if (oneRect) {
+      for (long long y = lo; y <= hi; ++y, s += src->stride, d += dst->stride) *d = *s;
+    } else {
+      for (long long y = lo; y <= hi; ++y, s += src->stride, d += dst->stride)
+        if (dst->inClip(static_cast<int>(column), static_cast<int>(y))) *d = *s;
+    }
+  }
+  return TRUE;
+}
+
 int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD height, int sourceX, int sourceY,
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT colourUse) {
   Dc* dc = lookupDc(handle);

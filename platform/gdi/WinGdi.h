@@ -463,3 +463,9 @@ QOR_PLATFORM_API BOOL QorSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);
 // operation, dash pattern restarted per line); from[i] == to[i] draws nothing.
 // FALSE for a bad context or arguments.
 QOR_PLATFORM_API BOOL QorDrawColumnLines(HDC dc, int x, const int* from, const int* to, int count);
+// For restoring what a drawing changed from a kept copy: copies, for every i,
+// the pixels of column x + i from row top[i] to row bottom[i] (both included;
+// none when top[i] > bottom[i]) from the picture of `source` to the same place
+// in the picture of `dest`, as BitBlt with SRCCOPY of that column would
+// (dest's clip region honoured). FALSE for a bad context or arguments.
+QOR_PLATFORM_API BOOL QorCopyColumnSpans(HDC dest, HDC source, int x, const int* top, const int* bottom, int count);

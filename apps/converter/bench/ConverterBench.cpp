@@ -2,12 +2,16 @@
 // (64 MiB of 16-bit words, 4 channels): a plain snprintf("%.3f") loop with
 // fwrite, and numpy.savetxt (skipped when numpy is not installed). Also the
 // number formatter alone against snprintf, for the 32-bit words that have no
-// cached texts.
+// cached texts. Every benchmark runs three times unless
+// --benchmark_repetitions says otherwise; the ratios are of the medians and
+// printed with the machine's load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,8 +197,11 @@ BENCHMARK(BM_SnprintfFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The time of each run in MiB/s of input and the ratios to the baselines.
 void Summary(const qorbench::SecondsReporter& recorder) {
   const double mib = static_cast<double>(kInputBytes) / (1 << 20);
-  std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s\n", mib, kChannels,
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s (medians)\n", mib, kChannels,
               WorkDir().parent_path().c_str());
+  std::printf("  load (/proc/loadavg) %s\n", load.empty() ? "unknown" : load.c_str());
   for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
     if (!recorder.Ran(name)) {
       std::printf("  %-16s skipped\n", name);
@@ -217,7 +224,14 @@ void Summary(const qorbench::SecondsReporter& recorder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  if (std::none_of(args.begin(), args.end(),
+                   [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+    args.insert(args.begin() + 1, repetitions);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   Summary(recorder);

@@ -1,6 +1,8 @@
 // Drawing a long block: four channels of a million 16-bit samples into a
 // 1920 x 1080 pane (BeginDraw, DrawData16, EndDraw), against a bare min/max
-// scan of the same samples, the floor that no renderer can beat.
+// scan of the same samples, the floor that no renderer can beat. Every
+// benchmark runs three times unless --benchmark_repetitions says otherwise;
+// the ratios are of the medians and printed with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -79,6 +83,13 @@ void Draw(benchmark::State& state) {
 }
 
 
+// The machine's load as /proc/loadavg has it, for the figures' context.
+std::string Load() {
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  return load.empty() ? "unknown" : load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +103,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("lupexe_draw", Draw<lupex::LupexEView>)->Arg(0)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(0)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  if (std::none_of(args.begin(), args.end(),
+                   [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+    args.insert(args.begin() + 1, repetitions);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   qorbench::SecondsReporter recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   const double floor = recorder.Seconds("minmax_scan");
@@ -101,7 +119,8 @@ int main(int argc, char** argv) {
   const double draw1 = recorder.Seconds("lupexe1_draw/" + std::to_string(kSamples));
   const double empty1 = recorder.Seconds("lupexe1_draw/0");
   if (floor > 0 && draw > 0 && empty > 0) {
-    std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples\n");
+    std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples (medians)\n");
+    std::printf("  load (/proc/loadavg) %s\n", Load().c_str());
     std::printf("  BeginDraw + DrawData16 + EndDraw   %6.2f\n", draw / floor);
     std::printf("  of which the picture without traces %5.2f\n", empty / floor);
   }

@@ -485,3 +485,112 @@ TEST_F(LupexE1ViewTest, Pictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws four channels of int16 samples once with a new object into a new
+// canvas, with the markers given.
+QImage E1Picture(const std::vector<std::int16_t>& data, const LupexMarker* markers, const LupexAppearance& a) {
+  View view(&a);
+  Canvas canvas(640, 420);
+  const RECT area{0, 0, 639, 419};
+  const float ranges[6] = {0, 1, -10, 10, -32768, 32767};
+  const int n = static_cast<int>(data.size() / 4);
+  EXPECT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, n, nullptr, 0));
+  view->DrawData16(data.data(), n, 4, -1, nullptr, nullptr, markers, 0);
+  view->EndDraw();
+  return canvas.image.copy();
+}
+
+}  // namespace
+
+// With nothing to draw over the surface the pane goes to the host without the
+// pane bitmap in between: the same picture, pixel for pixel, as the one whose
+// marker falls outside the plot and so takes the way through the bitmap.
+TEST_F(LupexE1ViewTest, PictureWithoutOverlaysIsTheOneThroughThePaneBitmap) {
+  std::vector<std::int16_t> data(20000 * 4);
+  for (std::size_t k = 0; k < data.size() / 4; ++k)
+    for (std::size_t c = 0; c < 4; ++c)
+      data[k * 4 + c] = static_cast<std::int16_t>(12000 * std::sin(k * (0.0007 + 0.0004 * c)) + (k * 31 + c) % 700);
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.flags = LUPEX_FLAG_MAIN_HEADER2;
+  a.plotColour = 0x201810;
+  a.gridColour = 0x606060;
+  // A free vertical line at x = 5 of a range 0..1: right of the plot, clipped away.
+  const float x = 5.0f, y = 0.0f;
+  LupexMarker outside[2] = {{LUPEX_MARKER_FREE | LUPEX_SHAPE_VLINE, 0xFFFFFF, LUPEX_NO_COLOUR, 0, 0}, {}};
+  std::memcpy(&outside[0].position, &x, sizeof x);
+  std::memcpy(&outside[0].channel, &y, sizeof y);
+  const QImage direct = E1Picture(data, nullptr, a);
+  const QImage throughBitmap = E1Picture(data, outside, a);
+  EXPECT_TRUE(direct == throughBitmap);
+  // Both are the picture: each channel's trace in the plot.
+  for (int c = 0; c < 4; ++c) {
+    const COLORREF colour = ChannelColour(nullptr, c);
+    const QRgb pixel = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    int count = 0;
+    for (int row = 0; row < direct.height(); ++row)
+      for (int col = 0; col < direct.width(); ++col) count += direct.pixel(col, row) == pixel;
+    EXPECT_GT(count, 500) << "channel " << c;
+  }
+}
+
+// An object that draws clean plots again and again starts from the surface it
+// kept and puts back only what the last drawing changed: each picture is,
+// pixel for pixel, the one a new object draws (fading pictures are not
+// compared, only what follows them).
+TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
+  struct Step {
+    const char* what;
+    COLORREF plot;
+    int samples;
+    int fade;
+    bool compare;
+  };
+  const Step steps[] = {
+      {"first", 0x201810, 20000, 0, true},          {"same settings", 0x201810, 20000, 0, true},
+      {"kept surface", 0x201810, 20000, 0, true},   {"kept again", 0x201810, 16000, 0, true},
+      {"few samples", 0x201810, 300, 0, true},      {"after few samples", 0x201810, 20000, 0, true},
+      {"decimated again", 0x201810, 20000, 0, true}, {"fading", 0x201810, 20000, 12, false},
+      {"clean after fading", 0x201810, 20000, 0, true}, {"clean again", 0x201810, 20000, 0, true},
+      {"other plot colour", 0x000040, 20000, 0, true}, {"other colour kept", 0x000040, 20000, 0, true},
+      {"other colour restored", 0x000040, 20000, 0, true},
+  };
+  const RECT area{0, 0, 639, 419};
+  const float ranges[6] = {0, 1, -10, 10, -32768, 32767};
+  const auto draw = [&](View& view, Canvas& canvas, const Step& s, int phase) {
+    std::vector<std::int16_t> data(static_cast<std::size_t>(s.samples) * 4);
+    for (int k = 0; k < s.samples; ++k)
+      for (int c = 0; c < 4; ++c)
+        data[static_cast<std::size_t>(k) * 4 + c] = static_cast<std::int16_t>(
+            4000 * std::sin((k + 300 * phase) * (0.0007 + 0.0004 * c)) + (k * 31 + c + phase) % 40 + 6000 * c - 9000);
+    view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, const_cast<int*>(&s.fade));
+    ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, s.samples, nullptr, 0));
+    view->DrawData16(data.data(), s.samples, 4, -1, nullptr, nullptr, nullptr, 0);
+    view->EndDraw();
+  };
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.flags = LUPEX_FLAG_MAIN_HEADER2;
+  a.gridColour = 0x606060;
+  a.plotColour = steps[0].plot;
+  View kept(&a);
+  Canvas canvas(640, 420);
+  int phase = 0;
+  for (const Step& s : steps) {
+    if (s.plot != a.plotColour) {
+      a.plotColour = s.plot;
+      kept->SetAppearance(&a);
+    }
+    draw(kept, canvas, s, phase);
+    if (s.compare) {
+      View fresh(&a);
+      Canvas reference(640, 420);
+      draw(fresh, reference, s, phase);
+      int differ = 0;
+      for (int y = 0; y < 420; ++y)
+        for (int x = 0; x < 640; ++x) differ += canvas.image.pixel(x, y) != reference.image.pixel(x, y);
+      EXPECT_EQ(differ, 0) << s.what;
+    }
+    ++phase;
+  }
+}

@@ -42,17 +42,20 @@ TEST_F(LupexEModule, FactoryNamesAndInterfaceMatch) {
     bool created;
   } cases[] = {{"ILUPEXE", true}, {"ilupexe", true},  {"ILUPEX", false},   {"ILUPEXE1", false},
                {"ILUPEXE ", false}, {"", false},      {nullptr, false},    {"ISIGMORK", false}};
+  // Each object lives until the next one is made, so that a new object
+  // cannot share the address of one already gone.
   ILUPEXE* previous = nullptr;
   for (const auto& c : cases) {
     auto* object = static_cast<ILUPEXE*>(factory_->CreateInstance(c.name, 0));
     EXPECT_EQ(object != nullptr, c.created) << (c.name ? c.name : "null");
     if (!object) continue;
     EXPECT_NE(object, previous);
-    previous = object;
     EXPECT_EQ(object->AddRef(), 2) << "created with a count of 1";
     EXPECT_EQ(object->Release(), 1);
-    EXPECT_EQ(object->Release(), 0);
+    if (previous) EXPECT_EQ(previous->Release(), 0);
+    previous = object;
   }
+  if (previous) EXPECT_EQ(previous->Release(), 0);
 }
 
 // A host calls the object by slot number: 0 AddRef, 1 Release, 3 SetParameter, 8 EndDraw.

@@ -688,3 +688,122 @@ TEST_F(LupexETraces, FourChannelPictureMatchesTheKeptOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// One drawing of a sequence: what is set before it and what it draws.
+struct Step {
+  const char* what;
+  LupexAppearance appearance;
+  const char* text1;
+  const float* ranges;
+  int samples;  // per channel
+  int phase;    // of the data
+  bool markers;
+  bool hostDraws;  // the host draws into the memory DC it is given
+  bool zoom;
+};
+
+// Draws a step into a canvas with a view that may have drawn before.
+// With `mouse` the selection is dragged first, as a user does after a first picture.
+void DrawStep(View& view, Canvas& canvas, const Step& s, const RECT& area, bool mouse,
+              const Step* previous = nullptr) {
+  // A new appearance makes new fonts: set only when it changes, as hosts do.
+  if (!previous || std::memcmp(&previous->appearance, &s.appearance, sizeof s.appearance) != 0)
+    view->SetAppearance(&s.appearance);
+  char text[16] = {};
+  std::strncpy(text, s.text1, sizeof text - 1);
+  view->SetParameter(LUPEX_PARAM_TEXT1, text);
+  int percent = s.zoom ? 50 : 0;
+  view->SetParameter(LUPEX_PARAM_SET_ZOOM_PERCENT, &percent);
+  if (mouse) {
+    EXPECT_TRUE(view->BeginDraw(canvas.dc, &area, s.ranges, s.samples, nullptr, 0));
+    view->EndDraw();
+    view->OnMouseButton(&area, 0, 0, 2);
+    view->OnMouseButton(&area, 2, MAKELONG(100, 40), 0);
+    view->OnMouseMove(&area, 2, MAKELONG(220, 200));
+    view->OnMouseMove(&area, 0, MAKELONG(300, 90));
+  }
+  constexpr int kC = 3;
+  std::vector<std::int16_t> data(static_cast<std::size_t>(s.samples) * kC);
+  for (int k = 0; k < s.samples; ++k)
+    for (int c = 0; c < kC; ++c)
+      data[static_cast<std::size_t>(k) * kC + c] = static_cast<std::int16_t>(
+          300 * std::sin((k + 37 * s.phase) * (0.002 + 0.003 * c)) + ((k * (7 + c) + s.phase) % 11) + 200 * c - 200);
+  const LupexMarker markers[] = {{LUPEX_SHAPE_CIRCLE, 0xFFFFFF, 0x0000FF, s.samples / 3, 0},
+                                 {LUPEX_SHAPE_CROSSHAIR, 0x00FFFF, LUPEX_NO_COLOUR, s.samples / 2, 1},
+                                 {}};
+  LupexDrawInfo info{};
+  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, s.ranges, s.samples, s.hostDraws ? &info : nullptr, 0));
+  view->DrawData16(data.data(), s.samples, kC, s.phase % 2 ? 1 : -1, nullptr, nullptr, s.markers ? markers : nullptr,
+                   0);
+  if (s.hostDraws) {
+    ASSERT_NE(info.memoryDC, nullptr);
+    const RECT box{30 + s.phase, 20, 90 + s.phase, 140};
+    HBRUSH brush = CreateSolidBrush(0x3060F0);
+    FillRect(info.memoryDC, &box, brush);
+    DeleteObject(brush);
+  }
+  view->EndDraw();
+}
+
+}  // namespace
+
+// An object that draws again and again starts from the picture it kept and
+// puts back only what the last drawing changed: every picture of a sequence
+// is, pixel for pixel, the one a new object draws.
+TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
+  const RECT area{0, 0, 599, 399};
+  LupexAppearance plain = kLupexDefaultAppearance;
+  plain.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
+  plain.plotColour = 0x302010;
+  plain.gridColour = 0x707070;
+  LupexAppearance filled = plain;
+  filled.fillColour = 0x01405040;  // filled below the traces
+  const float ranges[6] = {0, 1, -1, 1, -1000, 1000};
+  const float other[6] = {0, 2, -2, 1, -1000, 1000};
+  const Step steps[] = {
+      {"first", plain, "ms", ranges, 5000, 0, false, false, false},
+      {"same settings", plain, "ms", ranges, 5000, 1, false, false, false},
+      {"kept picture", plain, "ms", ranges, 5000, 2, false, false, false},
+      {"kept again", plain, "ms", ranges, 4000, 3, false, false, false},
+      {"fill", filled, "ms", ranges, 5000, 4, false, false, false},
+      {"fill kept", filled, "ms", ranges, 5000, 5, false, false, false},
+      {"fill restored", filled, "ms", ranges, 5000, 6, false, false, false},
+      {"markers", plain, "ms", ranges, 5000, 7, true, false, false},
+      {"markers kept", plain, "ms", ranges, 5000, 8, true, false, false},
+      {"after markers", plain, "ms", ranges, 5000, 9, false, false, false},
+      {"few samples", plain, "ms", ranges, 300, 10, false, false, false},
+      {"decimated again", plain, "ms", ranges, 5000, 11, false, false, false},
+      {"host draws", plain, "ms", ranges, 5000, 12, false, true, false},
+      {"after the host", plain, "ms", ranges, 5000, 13, false, false, false},
+      {"other text", plain, "s", ranges, 5000, 14, false, false, false},
+      {"other text kept", plain, "s", ranges, 5000, 15, false, false, false},
+      {"other ranges", plain, "s", other, 5000, 16, false, false, false},
+      {"other ranges kept", plain, "s", other, 5000, 17, false, false, false},
+      {"zoom", plain, "s", ranges, 5000, 18, false, false, true},
+      {"zoom kept", plain, "s", ranges, 5000, 19, false, false, true},
+      {"zoom restored", plain, "s", ranges, 5000, 20, false, false, true},
+  };
+  CheckerBitmap checker;
+  View kept(nullptr, checker.bitmap);
+  Canvas canvas(600, 400);
+  bool zoomed = false;
+  const Step* previous = nullptr;
+  for (const Step& s : steps) {
+    DrawStep(kept, canvas, s, area, s.zoom && !zoomed, previous);
+    previous = &s;
+    zoomed = zoomed || s.zoom;
+    View fresh(nullptr, checker.bitmap);
+    Canvas reference(600, 400);
+    DrawStep(fresh, reference, s, area, zoomed);
+    int differ = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x) differ += canvas.image.pixel(x, y) != reference.image.pixel(x, y);
+    EXPECT_EQ(differ, 0) << s.what;
+    if (differ != 0) {
+      canvas.Save("lupexe_repeated.png");
+      reference.Save("lupexe_repeated_reference.png");
+    }
+  }
+}
