@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,5 +45,18 @@ class SecondsReporter : public benchmark::ConsoleReporter {
  protected:
   std::map<std::string, double> seconds_;
 };
+
+// Initialises Google Benchmark with the program's arguments, taking `repetitions` runs of each
+// benchmark (so that the medians count) unless the command line asks for another number.
+inline void InitializeWithRepetitions(int argc, char** argv, int repetitions = 3) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string option = "--benchmark_repetitions=" + std::to_string(repetitions);
+  if (std::none_of(args.begin(), args.end(),
+                   [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+    args.insert(args.begin() + 1, option.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+}
 
 }  // namespace qorbench
