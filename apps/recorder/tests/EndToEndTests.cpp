@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/recorder/tests/RecorderProgramSuite.h"
 #include "boards/SimPattern.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
@@ -25,40 +26,13 @@ namespace {
 
 // The boards and libraries registered once into a scratch registry store for
 // every test here.
-class RecorderProgram : public qortest::ProgramSuite {
+class RecorderProgram : public recordertest::RecorderProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    MakeRoot("strommel2-e2e");
-    if (root_.empty()) return;
-    RegisterModules(QOR_MODULE_QOR_REGISTER,
-                    {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
-                     QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB1612D},
-                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+    RegisterRecorder("strommel2-e2e",
+                     {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB1612D});
   }
 
-  void SetUp() override {
-    ProgramSuite::SetUp();
-    if (HasFatalFailure()) return;
-    fs::create_directories(dir_ + "/config");
-  }
-
-  // Starts the program in Russian with a run script and the command line
-  // `arguments`; `environment` adds to the test's own or overrides it.
-  void Start(const std::string& script, const std::vector<std::string>& arguments = {},
-             const std::map<std::string, std::string>& environment = {}) {
-    std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::map<std::string, std::string> more{
-        {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}};
-    for (const auto& [name, value] : environment) more[name] = value;
-    StartProgram(argv, script, {}, more, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
-    if (fileSizeLimit_ != 0 && run_) {
-      // The disk fills up at this size (the program ignores SIGXFSZ, so a
-      // write beyond it fails as on a full disk).
-      const rlimit limit{fileSizeLimit_, fileSizeLimit_};
-      ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
-    }
-  }
   // Waits while the program runs until `path` holds at least `bytes` bytes,
   // at most 30 s.
   bool WaitForBytes(const std::string& path, std::uintmax_t bytes) {
@@ -71,15 +45,7 @@ class RecorderProgram : public qortest::ProgramSuite {
     return fs::file_size(path, ec) >= bytes && !ec;
   }
 
-  std::string Settings() const { return ReadFile(ConfigFile("Strommel2.cfg")); }
   bool SettingsWritten() const { return fs::exists(ConfigFile("Strommel2.cfg")); }
-  std::string AutoLog() const { return ReadFile(dir_ + "/state/JSC Kelmar-Osten/AutoLog.txt"); }
-  // An unattended settings file in the test's folder.
-  std::string AutoSettings(const std::string& lines) const {
-    const std::string path = dir_ + "/auto.cfg";
-    std::ofstream(path, std::ios::binary) << "[Strommel]\r\n" << lines;
-    return path;
-  }
 
   // The environment of a Russian user: LANG, and where the system has no
   // Russian locale, one made for the test (LOCPATH), so that the C library
@@ -96,24 +62,9 @@ class RecorderProgram : public qortest::ProgramSuite {
     return {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", made}};
   }
 
-  rlim_t fileSizeLimit_ = 0;  // 0: no limit
 };
 
-// "Section.Key" -> value of an INI text.
-std::map<std::string, std::string> IniValues(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(text);
-  std::string section;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-    } else if (const auto eq = line.find('='); eq != std::string::npos) {
-      values[section + "." + line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  return values;
-}
+using recordertest::IniValues;
 
 // The lines of a log without their line ends.
 std::vector<std::string> Lines(const std::string& text) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/recorder/tests/RecorderProgramSuite.h"
 #include "boards/SimCallLog.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
@@ -31,21 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "Section.Key" -> value of an INI text.
-std::map<std::string, std::string> Ini(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(text);
-  std::string section;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-    } else if (const auto eq = line.find('='); eq != std::string::npos) {
-      values[section + "." + line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  return values;
-}
+std::map<std::string, std::string> Ini(const std::string& text) { return recordertest::IniValues(text); }
 
 std::string Value(const std::map<std::string, std::string>& values, const std::string& key) {
   const auto found = values.find(key);
@@ -67,40 +54,13 @@ double ToneStrength(const std::string& words, int channels, int channel, double 
   return std::hypot(re, im) / static_cast<double>(frames > 0 ? frames : 1);
 }
 
-class RecorderUse : public qortest::ProgramSuite {
+class RecorderUse : public recordertest::RecorderProgramSuite {
  protected:
   static void SetUpTestSuite() {
-    MakeRoot("strommel2-use");
-    if (root_.empty()) return;
-    RegisterModules(QOR_MODULE_QOR_REGISTER,
-                    {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB1614U,
-                     QOR_MODULE_SIMBOARD_QSB0824P, QOR_MODULE_SIMBOARD_QSB1612D, QOR_MODULE_SIMBOARD_QSB0816H},
-                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+    RegisterRecorder("strommel2-use", {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0824P,
+                                       QOR_MODULE_SIMBOARD_QSB1612D, QOR_MODULE_SIMBOARD_QSB0816H});
   }
 
-  void SetUp() override {
-    ProgramSuite::SetUp();
-    if (HasFatalFailure()) return;
-    fs::create_directories(dir_ + "/config");
-  }
-
-  // Starts the program in Russian (or with `environment`) with a run script
-  // and the command line `arguments`.
-  void Start(const std::string& script, const std::vector<std::string>& arguments = {},
-             const std::map<std::string, std::string>& environment = {}) {
-    std::vector<std::string> argv{QOR_MODULE_STROMMEL2};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::map<std::string, std::string> more{
-        {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}};
-    for (const auto& [name, value] : environment) more[name] = value;
-    StartProgram(argv, script, {}, more, {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
-    if (fileSizeLimit_ != 0 && run_) {
-      // The file cannot grow beyond this size (the program ignores SIGXFSZ,
-      // so a write beyond it fails as on a full disk).
-      const rlimit limit{fileSizeLimit_, fileSizeLimit_};
-      ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
-    }
-  }
   // Waits while the program runs until `path` exists; the moment it was seen.
   std::optional<Clock::time_point> SeenAt(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto end = Clock::now() + limit;
@@ -112,13 +72,6 @@ class RecorderUse : public qortest::ProgramSuite {
     return std::nullopt;
   }
 
-  std::string Settings() const { return ReadFile(ConfigFile("Strommel2.cfg")); }
-  std::string AutoLog() const { return ReadFile(dir_ + "/state/JSC Kelmar-Osten/AutoLog.txt"); }
-  std::string AutoSettings(const std::string& lines) const {
-    const std::string path = dir_ + "/auto.cfg";
-    std::ofstream(path, std::ios::binary) << "[Strommel]\r\n" << lines;
-    return path;
-  }
   std::string Data() const { return dir_ + "/rec.dat"; }
   // The recording's Init calls with `channels` channels.
   std::vector<simboard::CallRecord> Inits(const std::string& channels) const {
@@ -146,7 +99,6 @@ class RecorderUse : public qortest::ProgramSuite {
     }
   }
 
-  rlim_t fileSizeLimit_ = 0;
 };
 
 // The steps that choose synchronisation on an analog channel's rising edge
