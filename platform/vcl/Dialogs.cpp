@@ -152,6 +152,8 @@ TDialogAnswer TDialogService::Run(TDialogRecord record, HWND, const TDialogAnswe
         answer = answers_.front();
         answers_.pop_front();
         queued = true;
+        // A dialog is accepted by any nonzero answer: a Cancel queued for one cancels it.
+        if (record.Kind != "MessageBox" && answer.Result == IDCANCEL) answer.Result = 0;
       } else {
         handler = handler_;
       }
@@ -395,6 +397,11 @@ bool TColorDialog::Execute() {
   TDialogRecord rec;
   rec.Kind = "ColorDialog";
   rec.Caption = "Color";
+  // The colour it opens with, as #RRGGBB.
+  const auto rgb = static_cast<COLORREF>(ColorToRGB(color_));
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "#%02X%02X%02X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  rec.Text = shown;
   TDialogAnswer def{0};
   def.Color = color_;
   TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, def, [&] {

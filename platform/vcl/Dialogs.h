@@ -17,7 +17,7 @@ class TForm;
 // One message box or dialog as it was shown (or answered without showing).
 struct TDialogRecord {
   std::string Kind;     // "MessageBox", "OpenDialog", "SaveDialog", "FontDialog", "ColorDialog"
-  std::string Text;     // message text, or the dialog's title
+  std::string Text;     // message text, or the dialog's title; a colour dialog's colour (#RRGGBB)
   std::string Caption;  // caption as shown
   UINT Flags = 0;       // MB_ buttons, icon and default button of a message box
   int Result = 0;       // ID of the answer; for dialogs 1 accepted, 0 cancelled

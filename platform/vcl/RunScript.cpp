@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -158,6 +159,29 @@ TStrings* ItemsOf(TComponent* c) {
   return nullptr;
 }
 
+// A colour as #RRGGBB (a system colour as it is shown), and back (nothing when the text is not one).
+std::string ColourText(TColor colour) {
+  const COLORREF rgb = ColorToRGB(colour);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  return text;
+}
+
+std::optional<TColor> ColourOf(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char h = text[i];
+    const int digit = h >= '0' && h <= '9'   ? h - '0'
+                      : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                      : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return static_cast<TColor>(RGB(static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)));
+}
+
 // The value a person sees of a property, or an error.
 std::optional<std::string> ValueOf(TComponent* c, const std::string& property, std::string& error) {
   const std::string p = Lower(property.empty() ? "text" : property);
@@ -194,6 +218,9 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
     if (auto* x = dynamic_cast<TProgressBar*>(c)) return std::to_string(x->Position());
     if (auto* x = dynamic_cast<TUpDown*>(c)) return std::to_string(x->Position());
     if (auto* x = dynamic_cast<TCSpinEdit*>(c)) return std::to_string(x->Value());
+  } else if (p == "color") {
+    if (auto* x = dynamic_cast<TShape*>(c)) return ColourText(x->Brush()->Color);
+    if (control) return ColourText(control->Color());
   } else if (p == "items") {
     if (TStrings* items = ItemsOf(c)) return Joined(items);
   } else if (p == "left" || p == "top" || p == "width" || p == "height") {
@@ -273,6 +300,11 @@ std::optional<std::string> Select(TComponent* c, const std::string& wanted) {
     auto i = ItemIndex(Texts(x->Items()), wanted);
     if (!i) return notFound;
     x->SetItemIndex(*i);
+    // A plain click in a list of several choices chooses the item alone.
+    if (x->MultiSelect()) {
+      x->ClearSelection();
+      x->SetSelected(*i, true);
+    }
     Fire(x->OnClick, x);
     return std::nullopt;
   }
@@ -1022,7 +1054,10 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     auto id = AnswerId(w[1]);
     if (!id) return "unknown answer " + w[1];
     TDialogAnswer answer{*id};
-    if (w.size() == 3) answer.FileName = w[2];
+    if (w.size() == 3) {
+      if (auto colour = ColourOf(w[2])) answer.Color = *colour;
+      else answer.FileName = w[2];
+    }
     TDialogService::Instance().PushAnswer(answer);
     return std::nullopt;
   }

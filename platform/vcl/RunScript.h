@@ -21,7 +21,8 @@
 //                                    radio button or menu item (its OnClick runs)
 //   select Form.Component ITEM       chooses the item with this text in a combo box, list box,
 //                                    radio group or page control (#N: the item at index N), as
-//                                    the user does: the change handlers run
+//                                    the user does: the change handlers run (in a list box of
+//                                    several choices the item alone is chosen, as a plain click)
 //   text   Form.Component TEXT       sets the text of an edit, memo or editable combo box
 //                                    (the change handler runs)
 //   key    Form.Component KEY        presses and releases a key in the control: one character
@@ -30,7 +31,8 @@
 //                                    F1 ... F12; the key handlers and the hooks see it
 //   answer RESULT [FILE]             queues the answer to the next message box or dialog: OK,
 //                                    Cancel, Yes, No, Abort, Retry, Ignore; a file dialog takes
-//                                    OK with the file's name
+//                                    OK with the file's name, a colour dialog OK with the colour
+//                                    as #RRGGBB (answer OK #FF8000)
 //   wait   MS                        lets the program run for MS milliseconds
 //   waitfor Form.Component[.Property] VALUE [MS]
 //                                    waits until the value is shown, at most MS milliseconds
@@ -66,7 +68,8 @@
 //                                    sub-menu, a tool button's drop-down menu, a control's pop-up
 //                                    menu (opened with the right button), a combo box's list
 //   box    TEXT                      the next message box or dialog must show TEXT in its text
-//                                    or caption; the script fails when another one appears
+//                                    or caption (a colour dialog's text: the colour it opens
+//                                    with, #RRGGBB); the script fails when another one appears
 //   list                             writes the shown forms and the controls a person can reach
 //                                    on them (see below)
 //
@@ -88,7 +91,8 @@
 // Properties for waitfor and expect: Text (the default: the caption or text; of a status bar the
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
 // Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
-// (numbers; of a form its place and size on the screen), Items (the items, joined with "|").
+// (numbers; of a form its place and size on the screen), Items (the items, joined with "|"),
+// Color (#RRGGBB: a shape's fill, another control's background).
 //
 // A step that opens a modal form or a message box that waits does not hold the script: the next
 // steps run while it is open, so that they can fill it in and close it. Any other step is done

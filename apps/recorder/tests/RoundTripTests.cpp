@@ -72,6 +72,15 @@ const std::vector<qortest::KeptSetting> kRecorderKeys = {
      "click MainForm.ShannelSettingEnabDis\nexpect MainForm.ChannelButton1.Down true", "true"},
     {"Strommel/ExtendedChannel", "click MainForm.ExtendedChannelButton",
      "expect MainForm.MassChannelSettings.Visible true", "true"},
+    // The gains of several channels at once: every channel of the list chosen from its pop-up
+    // menu (in Russian until the language row) and given one gain. A channel not recorded goes
+    // back to gain 1 when the board is set up: after the restart the recorded channel 1 shows it.
+    {"Channels/Gain1", "choose MainForm.ChannelListBox \"Выделить все\"\nselect MainForm.SetChannelGainButton 8",
+     "select MainForm.ChannelListBox #1\nexpect MainForm.MassChannelCountVar 1\nexpect MainForm.SetChannelGainButton 8",
+     "8"},
+    // Their colour, from the colour dialog: the swatch beside the list shows the chosen channel's.
+    {"Channels/Color1", "answer OK #FF8000\nclick MainForm.SetChannelColorButton",
+     "expect MainForm.ChannelColorImage.Visible true\nexpect MainForm.ChannelColorImage.Color #FF8000", "33023"},
     {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis",
      "expect MainForm.ShowWindowEnabDis.Down true\nexpect ShowForm.ShowForm.Visible true", "true"},
     // The follow mode shows as the mode button's picture and a scroll bar that only the still view has.

@@ -27,6 +27,14 @@ class WorkstationRoundTrip : public qortest::RoundTripSuite {
   }
 };
 
+// Presses and releases an up-down button of the settings window's grid page.
+std::string Up(const std::string& updown) {
+  return "press SettingsWindowForm." + updown + " 8 6\nrelease SettingsWindowForm." + updown + " 8 6";
+}
+std::string Down(const std::string& updown) {
+  return "press SettingsWindowForm." + updown + " 8 23\nrelease SettingsWindowForm." + updown + " 8 23";
+}
+
 // The keys in the order a user would set them: the board first (the other keys follow its
 // abilities), then the main window's tool bars, the settings window page by page, the windows'
 // places, and the language last.
@@ -47,6 +55,12 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
      "true"},
     {"Application/FFTmodeActive", "click MainWindowForm.SpeedButtonFFT", "expect MainWindowForm.SpeedButtonFFT.Down true",
      "true"},
+    // The fading slider opens under its tool button; its track bar runs upside down, from the
+    // fading off (at the bottom) to the slowest fading (at the top).
+    {"Application/Fading",
+     "click MainWindowForm.TBFader\nexpect FormVerSlider.TrackBar.Position 100\nkey FormVerSlider.TrackBar Up\n"
+     "key FormVerSlider.TrackBar Up\nclose FormVerSlider",
+     "click MainWindowForm.TBFader\nexpect FormVerSlider.TrackBar.Position 98\nclose FormVerSlider", "99"},
     {"Channel1/EnabledSingle", "click MainWindowForm.spbChannels\nclick FormChannelSelection.CheckBox1\nclose FormChannelSelection",
      "click MainWindowForm.spbChannels\nexpect FormChannelSelection.CheckBox1.Checked false\nclose FormChannelSelection",
      "0"},
@@ -68,6 +82,18 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
      "expect SettingsWindowForm.PMMarker1TypeVLINE.Checked true", "1"},
     {"Markers/MarkersAreConnected", "click SettingsWindowForm.SpdBtnLinkMarkers",
      "expect SettingsWindowForm.SpdBtnLinkMarkers.Down true", "true"},
+    // The grid's up-down buttons (upper half: up, lower half: down).
+    {"Grid/FontSize", "select SettingsWindowForm.PageControl1 #12\n" + Up("UpDownFont"),
+     "select SettingsWindowForm.PageControl1 #12\nexpect SettingsWindowForm.LabelFont 11\n"
+     "expect SettingsWindowForm.UpDownFont.Position 11", "11"},
+    {"Grid/CellNumX", Down("UpDownXCells"),
+     "expect SettingsWindowForm.LabelXCells 9\nexpect SettingsWindowForm.UpDownXCells.Position 9", "9"},
+    {"Grid/CellNumY", Up("UpDownYCells"),
+     "expect SettingsWindowForm.LabelYCells 9\nexpect SettingsWindowForm.UpDownYCells.Position 9", "9"},
+    {"Grid/FFTLevelDb", Up("UpDownDB") + "\n" + Up("UpDownDB"),
+     "expect SettingsWindowForm.LabelDB -100db\nexpect SettingsWindowForm.UpDownDB.Position -100", "-100"},
+    {"Grid/ZoomPercent", Up("UpDownZoomPct"),
+     "expect SettingsWindowForm.LabelZoomPct 45%\nexpect SettingsWindowForm.UpDownZoomPct.Position 55", "55"},
     {"Interface/ShowLamp", "select SettingsWindowForm.PageControl1 #13\nclick SettingsWindowForm.ShowLampCheck",
      "expect SettingsWindowForm.ShowLampCheck.Checked true", "true"},
     {"Interface/LampInterval", "text SettingsWindowForm.LampTimeEdit 300",
@@ -75,6 +101,10 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
     {"Colors/ColorScheme",
      "select SettingsWindowForm.PageControl1 #7\nselect SettingsWindowForm.CBClrScheme #1\nclick SettingsWindowForm.BitBtnApplyClrs",
      "expect SettingsWindowForm.CBClrScheme.ItemIndex 1", "1"},
+    // A colour of the scheme, from the colour dialog: after the restart the dialog opens with it.
+    {"ColorScheme1/Color2", "select SettingsWindowForm.ListBox1 #2\nanswer OK #102030\nclick SettingsWindowForm.BitBtnChangeClrs",
+     "select SettingsWindowForm.PageControl1 #7\nselect SettingsWindowForm.ListBox1 #2\nbox #102030\nanswer Cancel\nclick SettingsWindowForm.BitBtnChangeClrs",
+     "3153936"},
     {"Timers/UseTimer", "select SettingsWindowForm.PageControl1 #8\nclick SettingsWindowForm.CheckBoxUseTimer",
      "expect SettingsWindowForm.CheckBoxUseTimer.Checked true", "true"},
     {"Timers/UserFrequency", "text SettingsWindowForm.EditSR 2000", "expect SettingsWindowForm.EditSR 2000", "2000"},

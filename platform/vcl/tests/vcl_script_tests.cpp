@@ -152,6 +152,39 @@ TEST_F(ScriptedForm, StepsDriveTheControlsAsAPersonWould) {
   EXPECT_EQ(rec->Result, IDNO);
 }
 
+// A colour dialog takes the colour the script gives with OK, says which colour it opens with, and
+// keeps the colour when the script cancels it; a list of several choices takes one item alone.
+TEST_F(ScriptedForm, ColourDialogsAndListsOfSeveralChoices) {
+  auto* swatch = vcl::Make<TShape>(form, form, "Swatch", {200, 8, 40, 20});
+  auto* colours = new TColorDialog(form);
+  swatch->Brush()->Color = static_cast<TColor>(RGB(0x10, 0x20, 0x30));
+  ask->OnClick = [&](TObject*) {
+    colours->SetColor(swatch->Brush()->Color);
+    if (colours->Execute()) swatch->Brush()->Color = colours->Color();
+  };
+  auto* list = vcl::Make<TListBox>(form, form, "List1", {200, 40, 120, 80});
+  list->SetMultiSelect(true);
+  for (const char* item : {"0", "1", "2"}) list->Items()->Add(item);
+  list->SelectAll();
+  EXPECT_EQ(Run("expect Dlg.Swatch.Color #102030\n"
+                "box #102030\n"
+                "answer OK #ff8000\n"
+                "click Dlg.Ask\n"
+                "expect Dlg.Swatch.Color #FF8000\n"
+                "box #FF8000\n"
+                "answer Cancel\n"
+                "click Dlg.Ask\n"
+                "expect Dlg.Swatch.Color #FF8000\n"
+                "select Dlg.List1 1\n"),
+            "");
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(list->Selected(1));
+  auto rec = TDialogService::Instance().LastRecord();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Kind, "ColorDialog");
+  EXPECT_EQ(rec->Result, 0);
+}
+
 TEST_F(ScriptedForm, AFailedStepStopsTheScriptAndSaysWhy) {
   struct Case {
     std::string script;
