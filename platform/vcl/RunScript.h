@@ -30,7 +30,8 @@
 //                                    F1 ... F12; the key handlers and the hooks see it
 //   answer RESULT [FILE]             queues the answer to the next message box or dialog: OK,
 //                                    Cancel, Yes, No, Abort, Retry, Ignore; a file dialog takes
-//                                    OK with the file's name
+//                                    OK with the file's name. An answer with FILE waits for the
+//                                    next file dialog: a box shown before it passes it by
 //   wait   MS                        lets the program run for MS milliseconds
 //   waitfor Form.Component[.Property] VALUE [MS]
 //                                    waits until the value is shown, at most MS milliseconds
