@@ -258,7 +258,16 @@ class ProgramWalk {
     dialogSeen_.clear();
     std::string answer;
     if (!(failure = Step(step, &answer)).empty()) return failure;
+    const bool learned = !dialogSeen_.empty() && !fileDialogs_.count(step);
     if (!dialogSeen_.empty()) fileDialogs_[step] = dialogSeen_;
+    if (learned && answer.rfind("fail\t", 0) != 0 && Pick(2) == 0) {
+      // A person who cancelled the dialog tries again and chooses a file.
+      const std::string file = FileFor(dialogSeen_);
+      if (!file.empty()) {
+        if (!(failure = Step("answer OK " + Quoted(file))).empty()) return failure;
+        if (!(failure = Step(step, &answer)).empty()) return failure;
+      }
+    }
     if (answer.rfind("fail\t", 0) == 0) {
       // A list without an item #n is no fault; anything else a person could do must work.
       if (answer.find("has no item") == std::string::npos) return step + ": " + answer.substr(5);

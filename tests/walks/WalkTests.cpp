@@ -158,6 +158,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "с выключенной синхронизацией не поддерживается", "because synhro off",
       // Save with no block acquired yet
       "корректные данные отсутствуют", "lack of the correct data",
+      // The settings saved to a file chosen in the save dialog
+      "Конфигурация сохранена успешно", "Configuration has been saved successfully",
   };
   p.leaveAlone = {};
   p.knownFaults = {};
