@@ -175,7 +175,7 @@ class ProgramWalk {
       if (!(failure = List(screen)).empty()) return failure;
       std::vector<std::string> others;
       for (const std::string& f : screen.forms)
-        if (f != mainForm) others.push_back(f);
+        if (f != mainForm && !LeftForm(f)) others.push_back(f);
       if (others.empty()) break;
       // The innermost (modal) window first.
       std::string form = others.back();

@@ -201,6 +201,8 @@ qortest::WalkPlan Generator(bool russian) {
   };
   p.leaveAlone = {
       "Form1.N7",  // Exit ends the program; the walk ends it with SIGTERM
+      // So does closing the main window (another of the program's windows may be listed first)
+      "close:Form1",
   };
   // The keypad, parameters, presets and preview toggles, the settings pages and About.
   p.opensWindow = {"Form1.N1", "Form1.N3", "Form1.N4", "Form1.N18", "Form1.N8",
