@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,9 +149,13 @@ TDialogAnswer TDialogService::Run(TDialogRecord record, HWND, const TDialogAnswe
     bool queued = false;
     {
       std::lock_guard lock(mutex_);
-      if (!answers_.empty()) {
-        answer = answers_.front();
-        answers_.pop_front();
+      // An answer with a file is kept for a file dialog: a box before it passes it by.
+      const bool fileDialog = record.Kind == "OpenDialog" || record.Kind == "SaveDialog";
+      const auto next = std::find_if(answers_.begin(), answers_.end(),
+                                     [&](const TDialogAnswer& a) { return fileDialog || a.FileName.empty(); });
+      if (next != answers_.end()) {
+        answer = *next;
+        answers_.erase(next);
         queued = true;
         // A dialog is accepted by any nonzero answer: a Cancel queued for one cancels it.
         if (record.Kind != "MessageBox" && answer.Result == IDCANCEL) answer.Result = 0;

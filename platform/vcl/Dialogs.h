@@ -52,7 +52,8 @@ class QOR_PLATFORM_API TDialogService {
 
   bool Scripted() const;
   void SetScripted(bool scripted);
-  // Queues the answer to the next box or dialog.
+  // Queues the answer to the next box or dialog; an answer with a file name goes to the next
+  // file dialog alone (the boxes before it take the answers after it, or their default).
   void PushAnswer(const TDialogAnswer& answer);
   // Decides answers when no queued answer is left (may be null).
   void SetAnswerHandler(std::function<std::optional<TDialogAnswer>(const TDialogRecord&)> handler);

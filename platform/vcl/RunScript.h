@@ -32,7 +32,8 @@
 //   answer RESULT [FILE]             queues the answer to the next message box or dialog: OK,
 //                                    Cancel, Yes, No, Abort, Retry, Ignore; a file dialog takes
 //                                    OK with the file's name, a colour dialog OK with the colour
-//                                    as #RRGGBB (answer OK #FF8000)
+//                                    as #RRGGBB (answer OK #FF8000). An answer with FILE waits
+//                                    for the next file dialog: a box shown before it passes it by
 //   wait   MS                        lets the program run for MS milliseconds
 //   waitfor Form.Component[.Property] VALUE [MS]
 //                                    waits until the value is shown, at most MS milliseconds

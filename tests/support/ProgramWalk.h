@@ -13,6 +13,11 @@
 // its configuration file must read back. A failure names the seed and the
 // step; the record of the steps is kept (QOR_WALK_RECORDS, else the build's
 // Testing/walks folder).
+// File dialogs: a step seen to open one is, when taken again, answered as the
+// seed says: cancelled, or with one of the program's prepared files (an open
+// dialog) or a fresh name in the walk's scratch folder (a save dialog; in some
+// seeds a FIFO that nobody reads, where the plan asks for it). The answer
+// carries a file, so that only a file dialog takes it (RunScript.h, answer).
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -56,9 +62,17 @@ struct WalkPlan {
   // Controls that open a window without "..." in their caption ("Form.Name"): like those with
   // it, a step on one of them must show a window when no other window of the program is shown.
   std::vector<std::string> opensWindow;
+  // Windows that refuse the title bar's close and close by a button of their own: the form's Name
+  // and the button ("Form.Name"), which the walk clicks to close them.
+  std::map<std::string, std::string> closeWith;
   // Control-file keys the walk switches to between steps (an unplugged board, a failing call);
   // after each the board is plugged in again.
   std::vector<std::string> boardEvents;
+  // Writes the files a person would choose in the program's open dialogs into `folder` and
+  // returns their paths; `fifo`: the walk's outputs are FIFOs that nobody reads (fifoOutputs).
+  std::function<std::vector<std::string>(const std::string& folder, bool fifo)> prepareFiles;
+  // In the walks of even seeds, save dialogs are answered with a FIFO that nobody reads.
+  bool fifoOutputs = false;
   int steps = 70;
   std::chrono::seconds timeLimit{150};
 };
@@ -115,6 +129,14 @@ class ProgramWalk {
       fs::create_directories(fs::path(plan_.configFile).parent_path());
       std::ofstream(plan_.configFile, std::ios::binary) << plan_.configText;
     }
+    fifo_ = plan_.fifoOutputs && seed_ % 2 == 0;
+    scratch_ = dir_ + "/scratch";
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    if (plan_.prepareFiles) files_ = plan_.prepareFiles(dir_ + "/files", fifo_);
+    record_ << "prepared files:";
+    for (const std::string& f : files_) record_ << " " << f;
+    record_ << (fifo_ ? "; outputs: FIFOs nobody reads\n" : "\n");
     WriteControl({});
     std::map<std::string, std::string> env = environment_;
     for (const auto& [k, v] : plan_.environment) env[k] = v;
@@ -153,7 +175,7 @@ class ProgramWalk {
       if (!(failure = List(screen)).empty()) return failure;
       std::vector<std::string> others;
       for (const std::string& f : screen.forms)
-        if (f != mainForm) others.push_back(f);
+        if (f != mainForm && !LeftForm(f)) others.push_back(f);
       if (others.empty()) break;
       // The innermost (modal) window first.
       std::string form = others.back();
@@ -227,9 +249,25 @@ class ProgramWalk {
     }
     const std::vector<std::string> before = screen.forms;
     const std::size_t boxesBefore = boxes_;
+    std::string failure;
+    // A step seen to open a file dialog: the dialog is cancelled, or answered with a file.
+    if (const auto opener = fileDialogs_.find(step); opener != fileDialogs_.end() && Pick(3) != 0) {
+      const std::string file = FileFor(opener->second);
+      if (!file.empty() && !(failure = Step("answer OK " + Quoted(file))).empty()) return failure;
+    }
+    dialogSeen_.clear();
     std::string answer;
-    std::string failure = Step(step, &answer);
-    if (!failure.empty()) return failure;
+    if (!(failure = Step(step, &answer)).empty()) return failure;
+    const bool learned = !dialogSeen_.empty() && !fileDialogs_.count(step);
+    if (!dialogSeen_.empty()) fileDialogs_[step] = dialogSeen_;
+    if (learned && answer.rfind("fail\t", 0) != 0 && Pick(2) == 0) {
+      // A person who cancelled the dialog tries again and chooses a file.
+      const std::string file = FileFor(dialogSeen_);
+      if (!file.empty()) {
+        if (!(failure = Step("answer OK " + Quoted(file))).empty()) return failure;
+        if (!(failure = Step(step, &answer)).empty()) return failure;
+      }
+    }
     if (answer.rfind("fail\t", 0) == 0) {
       // A list without an item #n is no fault; anything else a person could do must work.
       if (answer.find("has no item") == std::string::npos) return step + ": " + answer.substr(5);
@@ -251,11 +289,22 @@ class ProgramWalk {
     return {};
   }
 
+  // The answer to a file dialog of the kind: a prepared file to open, a fresh name (or FIFO) to
+  // save to; empty when there is none.
+  std::string FileFor(const std::string& kind) {
+    if (kind == "OpenDialog") return files_.empty() ? std::string() : files_[Pick(files_.size())];
+    const std::string name = scratch_ + "/saved-" + std::to_string(++saved_) + (fifo_ ? ".fifo" : "");
+    if (fifo_ && ::mkfifo(name.c_str(), 0600) != 0) return {};
+    return name;
+  }
+
   std::string CloseForm(const std::string& form) {
+    const auto button = plan_.closeWith.find(form);
+    const std::string step = button == plan_.closeWith.end() ? "close " + form : "click " + button->second;
     std::string answer;
-    std::string failure = Step("close " + form, &answer);
+    std::string failure = Step(step, &answer);
     if (!failure.empty()) return failure;
-    if (answer.rfind("fail\t", 0) == 0) return "close " + form + ": " + answer.substr(5);
+    if (answer.rfind("fail\t", 0) == 0) return step + ": " + answer.substr(5);
     // A window may take a moment to go (a thread to stop); a bound that holds under sanitizers.
     Screen screen;
     for (int i = 0; i < 50; ++i) {
@@ -344,6 +393,7 @@ class ProgramWalk {
       std::vector<std::string> f = Fields(l);
       if (f.size() < 5 || f[0] != "box") continue;
       ++boxes_;
+      if (f[1] == "OpenDialog" || f[1] == "SaveDialog") dialogSeen_ = f[1];
       if (step == "list") record_ << l << "\n";
       // A file, colour or font dialog is a window the user asked for; message boxes are held
       // against the program's list.
@@ -441,6 +491,12 @@ class ProgramWalk {
   std::size_t read_ = 0;
   std::size_t boxes_ = 0;
   std::string lastAction_ = "the start";
+  bool fifo_ = false;
+  std::string scratch_;
+  std::vector<std::string> files_;               // prepared for the open dialogs
+  std::map<std::string, std::string> fileDialogs_;  // a step seen to open a file dialog: its kind
+  std::string dialogSeen_;                        // the kind of file dialog the last step showed
+  int saved_ = 0;
   std::ostringstream record_;
 };
 

@@ -5,13 +5,19 @@
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "libs/settings/QorSimpleConfig.h"
+#include "sdk/QorInfoFile.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/ProgramWalk.h"
 
@@ -60,6 +66,42 @@ class ProgramWalks : public qortest::ProgramSuite {
     return walk.Run();
   }
 };
+
+// ---------------------------------------------------------------------------------------------
+// The files a person picks in the programs' open dialogs.
+
+// Signed 16-bit words, a slow ramp in each channel.
+void WriteWords(const std::string& path, int words) {
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < words; ++i) {
+    const auto word = static_cast<std::int16_t>((i * 523) % 65536 - 32768);
+    out.write(reinterpret_cast<const char*>(&word), 2);
+  }
+}
+
+// A small recording in two channels with its description, as the recorder leaves one.
+std::string Recording(const std::string& folder) {
+  fs::create_directories(folder);
+  const std::string path = folder + "/rec.dat";
+  fs::remove(path + "_converted.txt");  // a walk before left its output
+  WriteWords(path, 2 * 2000);
+  QorInfoFile info;
+  std::strcpy(info.application, "Strommel2");
+  info.sampleSizeBytes = 2;
+  info.isSigned = 1;
+  info.analogDataBits = 16;
+  info.analogDataLSB = 0;
+  info.samplingRatePerChannel = 1000.0;
+  info.maxInputRange = 10.0;
+  info.channelNumberDevice = 2;
+  info.channelNumberInFile = 2;
+  info.used[0] = info.used[1] = 1;
+  info.gain[0] = 1;
+  info.gain[1] = 2;
+  QorSimpleConfig config;
+  info.Save(&config, (path + ".txt").c_str());
+  return path;
+}
 
 // The walker's own program: a menu item and a button that open a window, a button that asks.
 qortest::WalkPlan Fixture() {
@@ -116,9 +158,12 @@ qortest::WalkPlan Workstation(bool russian) {
       "с выключенной синхронизацией не поддерживается", "because synhro off",
       // Save with no block acquired yet
       "корректные данные отсутствуют", "lack of the correct data",
+      // The settings saved to a file chosen in the save dialog
+      "Конфигурация сохранена успешно", "Configuration has been saved successfully",
   };
   p.leaveAlone = {};
   p.knownFaults = {};
+  p.prepareFiles = [](const std::string& folder, bool) { return std::vector<std::string>{Recording(folder)}; };
   return p;
 }
 
@@ -150,14 +195,28 @@ qortest::WalkPlan Generator(bool russian) {
       "записать во флэш", "write on flash", "стереть флэш", "erase flash", "Запись не выполнена", "Write error",
       "Ошибка при стирании", "Erase error",
       "Файл не загружен", "File not downloaded",  // Start with the file signal chosen and no file loaded
+      // A loaded file of one word pair: the block of it is shortened to one word, which the
+      // board refuses (the loader's rule, FilePlayback.h).
+      "Ошибка при отправке данных в устройство", "Error occurred when transferring data to the board",
   };
   p.leaveAlone = {
       "Form1.N7",  // Exit ends the program; the walk ends it with SIGTERM
+      // So does closing the main window (another of the program's windows may be listed first)
+      "close:Form1",
   };
   // The keypad, parameters, presets and preview toggles, the settings pages and About.
   p.opensWindow = {"Form1.N1", "Form1.N3", "Form1.N4", "Form1.N18", "Form1.N8",
                    "Form1.N9", "Form1.N10", "Form1.N11", "Form1.N12"};
   p.knownFaults = {};
+  // The file's settings, shown once a file is loaded, close by their buttons alone.
+  p.closeWith = {{"Form7", "Form7.Cancel"}};
+  // A file of 16-bit words to play back, and one too short to hold a word.
+  p.prepareFiles = [](const std::string& folder, bool) {
+    fs::create_directories(folder);
+    WriteWords(folder + "/signal.dat", 4096);
+    std::ofstream(folder + "/odd.dat", std::ios::binary) << "x";
+    return std::vector<std::string>{folder + "/signal.dat", folder + "/odd.dat"};
+  };
   return p;
 }
 
@@ -174,6 +233,14 @@ qortest::WalkPlan Converter() {
       "Form1.btnExit", "Form1.N6",  // Exit ends the program; the walk ends it with SIGTERM
   };
   p.knownFaults = {};
+  // A recording; in the FIFO walks its default output is a FIFO that nobody reads, as are the
+  // names given in the save dialog.
+  p.fifoOutputs = true;
+  p.prepareFiles = [](const std::string& folder, bool fifo) {
+    const std::string input = Recording(folder);
+    if (fifo) ::mkfifo((input + "_converted.txt").c_str(), 0600);
+    return std::vector<std::string>{input};
+  };
   return p;
 }
 

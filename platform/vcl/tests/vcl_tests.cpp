@@ -648,6 +648,18 @@ TEST_F(VclTest, FileDialogsTakeScriptedFileOrCancel) {
   ASSERT_TRUE(save.Execute());
   EXPECT_EQ(save.FileName(), "/tmp/record.dat");
   EXPECT_EQ(TDialogService::Instance().LastRecord()->Kind, "SaveDialog");
+
+  // An answer with a file waits for a file dialog: a box asked first passes it by and takes the
+  // answer queued after it, or its default.
+  a.FileName = "/tmp/chosen.dat";
+  TDialogService::Instance().PushAnswer(a);
+  EXPECT_EQ(MessageBox(form->Handle(), "Продолжить?", "Вопрос", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  TDialogService::Instance().PushAnswer(IDYES);
+  EXPECT_EQ(MessageBox(form->Handle(), "Продолжить?", "Вопрос", MB_YESNO | MB_DEFBUTTON2), IDYES);
+  TOpenDialog open(form);
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName(), "/tmp/chosen.dat");
+  EXPECT_FALSE(open.Execute()) << "the answer was taken once";
 }
 
 TEST_F(VclTest, ExceptionEscapingHandlerGoesToApplicationHandler) {
