@@ -189,9 +189,11 @@ TEST_F(RecorderUse, StartAndStopRepeatedInSynchronisationModeKeepEveryRecording)
                        ChooseSynchronisation(0, "0", 200000) +
                        "click AdditionalModeWindow.AcceptButton\n";
   for (int i = 0; i < 40; ++i) {
+    // The last recording runs long enough to take records even on a loaded machine, so that
+    // there are files to check.
     script += "click MainForm.StartButton\n"
               "expect MainForm.LabelStart Сбор\n"
-              "wait 100\n"
+              "wait " + std::string(i == 39 ? "1500" : "100") + "\n"
               "click MainForm.StopButton\n"
               "expect MainForm.LabelStart Ожидание\n";
   }
