@@ -120,6 +120,13 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
     {"Synchronization/FrameFreqMode", "select SettingsWindowForm.PageControl1 Input\nclick SettingsWindowForm.CheckBoxPack",
      "expect SettingsWindowForm.CheckBoxPack.Checked true\nexpect SettingsWindowForm.SpeedButtonBirstFreq.Enabled true",
      "true"},
+    // The frame rate's slider opens beside its button; like the fading slider it runs upside
+    // down, from the board's highest rate (500 kHz, at the top) to the lowest frame rate the
+    // channels allow (7 channels at 62 kHz: 434 kHz, at the bottom, where the key moves it).
+    {"Synchronization/FrequencyFrame",
+     "click SettingsWindowForm.SpeedButtonBirstFreq\nkey FormVerSlider.TrackBar Down\nkey FormVerSlider.TrackBar Down\n"
+     "close FormVerSlider",
+     "click SettingsWindowForm.SpeedButtonBirstFreq\nexpect FormVerSlider.TrackBar.Position 500000\nclose FormVerSlider", "434000"},
     {"Channel0/Resist", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RadioGroupInResistance #1",
      "expect SettingsWindowForm.RadioGroupInResistance.ItemIndex 1", "1"},
     {"Info/WhereToShowParameters",
