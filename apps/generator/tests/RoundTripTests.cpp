@@ -85,4 +85,19 @@ TEST_F(GeneratorRoundTrip, EveryKeptSettingAndPresetSurvivesARestart) {
   });
 }
 
+// The other board, in a round trip of its own: the sine quality and the DAC options of the main
+// round trip follow the board's abilities, so they are set on the board chosen at the first start.
+// The board page's list names the other board first.
+const std::vector<qortest::KeptSetting> kBoardKeys = {
+    {"Application/DeviceName", "click Form1.N10\nselect Form3.CBDeviceSelect #0",
+     "click Form1.N10\nexpect Form3.CBDeviceSelect.ItemIndex 0", "KVON7PCI"},
+};
+
+TEST_F(GeneratorRoundTrip, TheOtherBoardSurvivesARestart) {
+  qortest::RoundTrip trip(kBoardKeys, {}, {});
+  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_GENERATOR}, script);
+  });
+}
+
 }  // namespace
