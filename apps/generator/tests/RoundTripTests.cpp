@@ -3,6 +3,7 @@
 // key and generator.sav holds the preset.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,53 @@ TEST_F(GeneratorRoundTrip, EveryKeptSettingAndPresetSurvivesARestart) {
       {"Application/DebugInformation", "no window sets it: read and written, nothing else uses it"},
   };
   qortest::RoundTrip trip(kGeneratorKeys, notKept, {});
+  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_GENERATOR}, script);
+  });
+}
+
+// The other board, in a round trip of its own: the sine quality and the DAC options of the main
+// round trip follow the board's abilities, so they are set on the board chosen at the first start.
+// The board page's list names the other board first.
+const std::vector<qortest::KeptSetting> kBoardKeys = {
+    {"Application/DeviceName", "click Form1.N10\nselect Form3.CBDeviceSelect #0",
+     "click Form1.N10\nexpect Form3.CBDeviceSelect.ItemIndex 0", "KVON7PCI"},
+};
+
+TEST_F(GeneratorRoundTrip, TheOtherBoardSurvivesARestart) {
+  qortest::RoundTrip trip(kBoardKeys, {}, {});
+  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_GENERATOR}, script);
+  });
+}
+
+// A played file's settings, in a round trip of their own: the file is loaded through the file
+// menu, its settings window shows how its samples are read, and the preview window (shown after
+// the settings are agreed) is placed.
+std::vector<qortest::KeptSetting> FileKeys(const std::string& file) {
+  const std::string load = "answer OK " + file + "\nclick Form1.N6\n";
+  return {
+      {"Application/NonSigned", load + "click Form7.IsNonSigned", load + "expect Form7.IsNonSigned.Checked true", "true"},
+      {"Application/NullBits", "click Form7.IsNullBits", "expect Form7.IsNullBits.Checked true", "true"},
+      {"(the file settings are agreed)", "click Form7.Agree", "click Form7.Agree", ""},
+      {"Application/View_X", "expect Form6.Form6.Visible true\nplace Form6 300 200 400 250",
+       "expect Form6.Form6.Visible true\nexpect Form6.Form6.Left 300", "300"},
+      {"Application/View_Y", "", "expect Form6.Form6.Top 200", "200"},
+      {"Application/View_DX", "", "expect Form6.Form6.Width 400", "400"},
+      {"Application/View_DY", "", "expect Form6.Form6.Height 250", "250"},
+  };
+}
+
+TEST_F(GeneratorRoundTrip, APlayedFilesSettingsSurviveARestart) {
+  const std::string file = dir_ + "/signal.dat";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(i * 7));
+  }
+  const std::vector<qortest::NotKept> notKept = {
+      {"Application/Data16", "no user change: the file settings window offers one sample width (16 bits)"},
+  };
+  qortest::RoundTrip trip(FileKeys(file), notKept, {});
   RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_GENERATOR}, script);
   });

@@ -116,6 +116,23 @@ const std::vector<qortest::KeptSetting> kAdditionalModeKeys = {
      "click AdditionalModeWindow.AcceptButton", ""},
 };
 
+// The external clock, in a round trip of its own: it turns the packet mode of the main round trip
+// off. Beside it the automatic cut (the cut mode on, its rate chosen by the program) and the
+// settings panel left closed at the close: the program then starts with no panel open.
+const std::vector<qortest::KeptSetting> kExternalClockKeys = {
+    {"Strommel/ChannelFormVisible", "",
+     "expect MainForm.BoardSettingEnabDis.Down false\nexpect MainForm.MeasuringSettingEnabDis.Down false", "false"},
+    {"Strommel/DriverName", "select MainForm.DriverBox QSB-0816H",
+     "click MainForm.BoardSettingEnabDis\nexpect MainForm.DriverBox QSB-0816H", "QSB-0816H"},
+    {"Strommel/ExternalFreq", "click MainForm.MeasuringSettingEnabDis\nclick MainForm.ExternalFreqModeCheck",
+     "click MainForm.MeasuringSettingEnabDis\nexpect MainForm.ExternalFreqModeCheck.Checked true\n"
+     "expect MainForm.PacketModeCheck.Checked false", "true"},
+    {"Strommel/AutoModeCut", "click MainForm.CutModeCheckBox\nclick MainForm.AutoCutModeCheck",
+     "expect MainForm.CutModeCheckBox.Checked true\nexpect MainForm.AutoCutModeCheck.Checked true\n"
+     "expect MainForm.CutModeEdit.Enabled false", "true"},
+    {"(the settings panel closes)", "click MainForm.MeasuringSettingEnabDis", "click MainForm.MeasuringSettingEnabDis", ""},
+};
+
 TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
   const std::vector<qortest::NotKept> notKept = {
       {"Strommel/FileName", "written only: the next run makes a new name in its folder"},
@@ -140,6 +157,15 @@ TEST_F(RecorderRoundTrip, EveryKeptSettingSurvivesARestart) {
 
 TEST_F(RecorderRoundTrip, TheAdditionalModeSurvivesARestart) {
   qortest::RoundTrip trip(kAdditionalModeKeys, {}, {});
+  RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_STROMMEL2}, script, {},
+                 {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
+                 {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+  });
+}
+
+TEST_F(RecorderRoundTrip, TheExternalClockSurvivesARestart) {
+  qortest::RoundTrip trip(kExternalClockKeys, {}, {});
   RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_STROMMEL2}, script, {},
                  {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},

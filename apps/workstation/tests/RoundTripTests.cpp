@@ -120,6 +120,13 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
     {"Synchronization/FrameFreqMode", "select SettingsWindowForm.PageControl1 Input\nclick SettingsWindowForm.CheckBoxPack",
      "expect SettingsWindowForm.CheckBoxPack.Checked true\nexpect SettingsWindowForm.SpeedButtonBirstFreq.Enabled true",
      "true"},
+    // The frame rate's slider opens beside its button; like the fading slider it runs upside
+    // down, from the board's highest rate (500 kHz, at the top) to the lowest frame rate the
+    // channels allow (7 channels at 62 kHz: 434 kHz, at the bottom, where the key moves it).
+    {"Synchronization/FrequencyFrame",
+     "click SettingsWindowForm.SpeedButtonBirstFreq\nkey FormVerSlider.TrackBar Down\nkey FormVerSlider.TrackBar Down\n"
+     "close FormVerSlider",
+     "click SettingsWindowForm.SpeedButtonBirstFreq\nexpect FormVerSlider.TrackBar.Position 500000\nclose FormVerSlider", "434000"},
     {"Channel0/Resist", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RadioGroupInResistance #1",
      "expect SettingsWindowForm.RadioGroupInResistance.ItemIndex 1", "1"},
     {"Info/WhereToShowParameters",
@@ -173,6 +180,39 @@ TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
       {"Channel0/Input", "taken from the board: QSB-0816H has no AC coupling"},
   };
   qortest::RoundTrip trip(kWorkstationKeys, notKept, {});
+  RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_VANDREL}, script, {},
+                 {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
+  });
+}
+
+// The double and quadruple rates, in a round trip of their own on a board that has them: the rate
+// bar's last two places (End: quadruple, one step back: double). Each mode keeps its own choice
+// of channels: the second run goes to each mode again and finds the channels chosen there.
+const std::vector<qortest::KeptSetting> kMultiRateKeys = {
+    {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0408Q",
+     "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0408Q", "QSB-0408Q"},
+    // The rate bar's last place, the quadruple rate, set by the rows below: it is back at the start.
+    {"Application/MultiFreqMode", "", "expect MainWindowForm.TrackBarFreq.Position 6", "2"},
+    {"Channel1/EnabledDouble",
+     "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
+     "expect FormChannelSelection.CheckBox1.Checked false\nclick FormChannelSelection.CheckBox1\nexpect FormChannelSelection.CheckBox1.Checked true\n"
+     "close FormChannelSelection",
+     "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
+     "expect FormChannelSelection.CheckBox1.Checked true\n"
+     "close FormChannelSelection", "1"},
+    {"Channel2/EnabledQuadro",
+     "key MainWindowForm.TrackBarFreq Right\nclick MainWindowForm.spbChannels\n"
+     "expect FormChannelSelection.CheckBox2.Checked false\nclick FormChannelSelection.CheckBox2\nclose FormChannelSelection",
+     "key MainWindowForm.TrackBarFreq End\nclick MainWindowForm.spbChannels\nexpect FormChannelSelection.CheckBox2.Checked true\n"
+     "close FormChannelSelection", "1"},
+};
+
+TEST_F(WorkstationRoundTrip, TheDoubleAndQuadrupleRatesSurviveARestart) {
+  qortest::RoundTrip trip(kMultiRateKeys, {},
+                          {{"Application/MultiFreqMode",
+                            "the file holds the quadruple rate (2) but the rate bar starts at the highest single rate: "
+                            "to be mended in the workstation's start"}});
   RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_VANDREL}, script, {},
                  {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
