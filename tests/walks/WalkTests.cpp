@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "libs/settings/QorSimpleConfig.h"
-#include "sdk/QorInfoFile.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/ProgramWalk.h"
+#include "tests/support/RecordingDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -85,21 +84,7 @@ std::string Recording(const std::string& folder) {
   const std::string path = folder + "/rec.dat";
   fs::remove(path + "_converted.txt");  // a walk before left its output
   WriteWords(path, 2 * 2000);
-  QorInfoFile info;
-  std::strcpy(info.application, "Strommel2");
-  info.sampleSizeBytes = 2;
-  info.isSigned = 1;
-  info.analogDataBits = 16;
-  info.analogDataLSB = 0;
-  info.samplingRatePerChannel = 1000.0;
-  info.maxInputRange = 10.0;
-  info.channelNumberDevice = 2;
-  info.channelNumberInFile = 2;
-  info.used[0] = info.used[1] = 1;
-  info.gain[0] = 1;
-  info.gain[1] = 2;
-  QorSimpleConfig config;
-  info.Save(&config, (path + ".txt").c_str());
+  qortest::WriteTwoChannelDescription(path);
   return path;
 }
 

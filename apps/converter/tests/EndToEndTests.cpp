@@ -17,10 +17,9 @@
 #include <string>
 
 #include "apps/converter/ConversionEngine.h"
-#include "libs/settings/QorSimpleConfig.h"
-#include "sdk/QorInfoFile.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/RecordingDescription.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -49,21 +48,7 @@ class ConverterProgram : public qortest::ProgramSuite {
       out.write(reinterpret_cast<const char*>(&word), 2);
     }
     out.close();
-    QorInfoFile info;
-    std::strcpy(info.application, "Strommel2");
-    info.sampleSizeBytes = 2;
-    info.isSigned = 1;
-    info.analogDataBits = 16;
-    info.analogDataLSB = 0;
-    info.samplingRatePerChannel = 1000.0;
-    info.maxInputRange = 10.0;
-    info.channelNumberDevice = 2;
-    info.channelNumberInFile = 2;
-    info.used[0] = info.used[1] = 1;
-    info.gain[0] = 1;
-    info.gain[1] = 2;
-    QorSimpleConfig config;
-    EXPECT_EQ(info.Save(&config, (path + ".txt").c_str()), 0u);
+    EXPECT_EQ(qortest::WriteTwoChannelDescription(path), 0u);
     return path;
   }
 
