@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ class SecondsReporter : public benchmark::ConsoleReporter {
  protected:
   std::map<std::string, double> seconds_;
 };
+
+// The machine's load as /proc/loadavg gives it, printed with the ratios.
+inline std::string LoadAverage() {
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
+  return load.empty() ? "unknown" : load;
+}
 
 // Initialises Google Benchmark with the program's arguments, taking `repetitions` runs of each
 // benchmark (so that the medians count) unless the command line asks for another number.

@@ -197,11 +197,9 @@ BENCHMARK(BM_SnprintfFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The time of each run in MiB/s of input and the ratios to the baselines.
 void Summary(const qorbench::SecondsReporter& recorder) {
   const double mib = static_cast<double>(kInputBytes) / (1 << 20);
-  std::string load;
-  std::getline(std::ifstream("/proc/loadavg"), load);
   std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s (medians)\n", mib, kChannels,
               WorkDir().parent_path().c_str());
-  std::printf("  load (/proc/loadavg) %s\n", load.empty() ? "unknown" : load.c_str());
+  std::printf("  load (/proc/loadavg) %s\n", qorbench::LoadAverage().c_str());
   for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
     if (!recorder.Ran(name)) {
       std::printf("  %-16s skipped\n", name);

@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BenchReporter.h"
+
 namespace strommel::bench {
 
-using Clock = std::chrono::steady_clock;
+using qorbench::LoadAverage;
 
-// The machine's load as /proc/loadavg gives it, printed with the ratios.
-inline std::string LoadAverage() {
-  char text[128] = {};
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
-    std::fclose(f);
-  }
-  std::string load(text);
-  while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
-  return load.empty() ? "unknown" : load;
-}
+using Clock = std::chrono::steady_clock;
 
 // QOR_BENCH_BYTES when set, else `fallback`.
 inline std::uint64_t BenchBytes(std::uint64_t fallback) {

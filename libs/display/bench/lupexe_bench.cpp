@@ -83,12 +83,6 @@ void Draw(benchmark::State& state) {
 }
 
 
-// The machine's load as /proc/loadavg has it, for the figures' context.
-std::string Load() {
-  std::string load;
-  std::getline(std::ifstream("/proc/loadavg"), load);
-  return load.empty() ? "unknown" : load;
-}
 
 }  // namespace
 
@@ -113,7 +107,7 @@ int main(int argc, char** argv) {
   const double empty1 = recorder.Seconds("lupexe1_draw/0");
   if (floor > 0 && draw > 0 && empty > 0) {
     std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples (medians)\n");
-    std::printf("  load (/proc/loadavg) %s\n", Load().c_str());
+    std::printf("  load (/proc/loadavg) %s\n", qorbench::LoadAverage().c_str());
     std::printf("  BeginDraw + DrawData16 + EndDraw   %6.2f\n", draw / floor);
     std::printf("  of which the picture without traces %5.2f\n", empty / floor);
   }

@@ -20,18 +20,6 @@ namespace {
 constexpr int kSizes[] = {1024, 4096, 65536, 262144};
 constexpr int kRuns = 3;
 
-// The machine's load as /proc/loadavg gives it.
-std::string LoadAverage() {
-  char text[128] = {};
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
-    std::fclose(f);
-  }
-  std::string load(text);
-  while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
-  return load.empty() ? "unknown" : load;
-}
-
 std::vector<float> Samples(int n) {
   std::mt19937 gen(12345);
   std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
@@ -101,7 +89,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
   std::printf("\nForward transform time as a ratio to FFTW (lower is faster), medians of %d; load %s\n", kRuns,
-              LoadAverage().c_str());
+              qorbench::LoadAverage().c_str());
   std::printf("%8s  %-10s  %12s  %12s\n", "N", "variant", "/ ESTIMATE", "/ MEASURE");
   for (int n : kSizes) {
     const double estimate = recorder.Seconds(Name("fftw_estimate", n));
