@@ -140,9 +140,25 @@ std::string ProgramName() {
 bool RunScriptActive() { return gRunScriptActive.load(); }
 void SetRunScriptActive(bool active) { gRunScriptActive = active; }
 
+namespace {
+// On the virtual screen the toolkit says of every window brought to the front
+// that it cannot raise it, and that it makes up a runtime folder: noise
+// without a display, left out there.
+QtMessageHandler gToolkitMessages = nullptr;
+
+void QuietVirtualScreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && (text == QLatin1String("This plugin does not support raise()") ||
+                               text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+    return;
+  gToolkitMessages(type, context, text);
+}
+}  // namespace
+
 void EnsureApplication() {
   if (!QCoreApplication::instance()) {
     if (gArgv.empty()) SetApplicationArguments(0, nullptr);
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen") && !gToolkitMessages)
+      gToolkitMessages = qInstallMessageHandler(QuietVirtualScreen);
     auto* app = new QorApplication(gArgc, gArgv.data());
     app->setQuitOnLastWindowClosed(false);
     // Qt hands the user's locale to the C library; numbers that the programs
