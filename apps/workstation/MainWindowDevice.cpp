@@ -1,8 +1,10 @@
-// The main window's device road and acquisition: the driver chosen in the
-// settings window, its boards, the connection behind the splash, the title,
-// the hot-plug watch; Run/Stop, the parameters tried and applied, the start of
-// each block, the stop handshake with the acquisition thread, the block
-// fetched and processed, the ready lamp and the size and rate captions.
+// The main window's device road and acquisition, as the window sees them: the
+// driver chosen in the settings window, its boards, the connection behind the
+// splash, the title, the hot-plug notice; Run/Stop, the parameters tried and
+// applied, the start of each block, the block fetched and processed, the ready
+// lamp and the size and rate captions. The board, the acquisition thread, the
+// stop handshake and the hot-plug check itself are the acquisition session's
+// (AcquisitionSession); these handlers translate between it and the controls.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
