@@ -17,6 +17,7 @@
 #include "apps/workstation/ParamWindow.h"
 #include "apps/workstation/WorkstationPaths.h"
 #include "platform/vcl/FormBuilder.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinNamedObjects.h"
@@ -292,7 +293,19 @@ void TMainWindowForm::BuildMenus() {
   item(PopupMenu4, "MI_CCTDD", "Choose channel to &display data of", 2, true);
 }
 
-TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services) : TForm(AOwner) {
+MainWindowSession::MainWindowSession(MainWindowServices& services) {
+  // The acquisition thread tells the window of each block by a posted message (dropped once the
+  // window is gone).
+  std::shared_ptr<std::atomic<HWND>> window = dataReadyWindow;
+  session_ = std::make_unique<AcquisitionSession>(std::move(services.drivers), [window] {
+    if (HWND w = window->load()) PostMessage(w, WM_ACQUISITION_DATA_READY, 0, 0);
+  });
+}
+
+TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services)
+    : TForm(AOwner),
+      MainWindowSession(services),
+      SettingsHost(session_->DeviceSlot(), session_->Info()) {
   // 1. The form.
   MainWindowForm = this;
   SetName("MainWindowForm");
@@ -312,23 +325,18 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   SetMessageHandler(WM_TIMER, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_ACQUISITION_DATA_READY, [this](TMessage& m) { Dispatch(m); });
 
-  // 2. Loaders, buffers, texts, the device record.
-  DriverClient = std::move(services.drivers);
-  if (!DriverClient) DriverClient = std::make_unique<QorInstalledDrivers>();
+  // 2. Loaders (the session's), buffers, texts, the device record.
   SpectrumAveraging.SetCount(1);
   VersionText.clear();
   TitleText.clear();
 
-  // 3-4. The start signal and the acquisition thread, before any window exists. It tells this
-  // window of each block by a posted message (dropped once the window is gone).
+  // 3-4. The start signal and the acquisition thread (the session's, made with it, before any
+  // window exists): its blocks come to this window from now on.
+  dataReadyWindow->store(Handle());
+  session_->SetListener(this);
   {
-    HWND window = Handle();
-    Acquisition = std::make_shared<AcquisitionThread>(
-        [window] { PostMessage(window, WM_ACQUISITION_DATA_READY, 0, 0); });
-    Acquisition->ResetStart();
-    Acquisition->acquisitionIdle = true;
     std::lock_guard<std::mutex> lock(g_threadsMutex);
-    g_threads.push_back(Acquisition);
+    g_threads.push_back(session_->SharedThread());
   }
 
   // 5. The lamp and the per-channel settings.
@@ -390,7 +398,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   UserFrequency = 1000.0f;
   FftAveraging = 1;
   DataValid = 0;
-  Running = 0;
+  session_->SetRunning(false);
   // 16. The minimum window size.
   MinTrackWidth = 2 * GetSystemMetrics(SM_CXBORDER) + Setup->Width() + 2 * GroupBoxSize->Width() + GroupBoxCh->Width() +
                   GroupBoxFFT->Width() + GroupBoxGain->Width() + GroupBoxStart->Width();
@@ -472,7 +480,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   }
   // 25. The drivers that offer acquisition.
   std::vector<std::string> names;
-  DriverClient->List(&names);
+  session_->ListDrivers(&names);
   for (const std::string& name : names)
     if (ProbeDriver(name) == 0) SettingsWindow->ComboBoxDevice->Items()->Add(name);
   const bool anyDriver = SettingsWindow->ComboBoxDevice->Items()->Count() > 0;
@@ -665,19 +673,7 @@ bool TMainWindowForm::SingleInstance() {
   return true;
 }
 
-std::uint32_t TMainWindowForm::ProbeDriver(const std::string& name) {
-  IQorDevice* device = nullptr;
-  if (const std::uint32_t code = DriverClient->Device(name, &device); code != 0) return code;
-  if (device == nullptr) return 0x00010000u;
-  CurrentDevice = device;
-  QorU32 caps(QOR_CAPS_SOFT_GATHERING_IS_AVAILABLE);
-  if (const std::uint32_t code = device->Get(QOR_GET_DEVICE_IS_CAPABLE, &caps); code != 0) return code;
-  QorU32 memory(QOR_CAPS_SOFT_INIT_MEMORY);
-  QorU32 dma(QOR_CAPS_SOFT_INIT_DMA);
-  const std::uint32_t m = device->Get(QOR_GET_DEVICE_IS_CAPABLE, &memory);
-  const std::uint32_t d = device->Get(QOR_GET_DEVICE_IS_CAPABLE, &dma);
-  return m != 0 && d != 0 ? 0x00010000u : 0;
-}
+std::uint32_t TMainWindowForm::ProbeDriver(const std::string& name) { return session_->ProbeDriver(name); }
 
 void TMainWindowForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
@@ -751,7 +747,7 @@ void TMainWindowForm::UpdateSaveOptionsFromSettings(bool saveAsReady) {
 
 void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   if (closed_) {
-    Action = caFree;
+    Action = session_->Stopping() ? caHide : caFree;  // freed after the stop (FreeAfterStop)
     return;
   }
   closed_ = true;
@@ -792,7 +788,7 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   HotPlugTimer = 0;
   // 7.
   closeSteps.push_back(7);
-  if (CurrentDevice != nullptr && Running != 0) ButtonRunClick(nullptr);
+  if (CurrentDevice != nullptr && Running()) ButtonRunClick(nullptr);
   // 8.
   closeSteps.push_back(8);
   delete SettingsWindow;
@@ -811,7 +807,6 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   MappingHandle = nullptr;
   // 10.
   closeSteps.push_back(10);
-  Acquisition->SetDevice(nullptr);
   UnloadDrivers();
   // 11.
   closeSteps.push_back(11);
@@ -823,22 +818,41 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   Config = nullptr;
   // 13.
   closeSteps.push_back(13);
+  if (session_->Stopping()) {
+    // A stop under way handled this close in its message rounds and still runs in this window:
+    // the window is freed once that stop has ended.
+    Action = caHide;
+    FreeAfterStop();
+    return;
+  }
   Action = caFree;
+}
+
+void TMainWindowForm::FreeAfterStop() {
+  PostWindowCall(Handle(), [this] {
+    if (session_->Stopping())
+      FreeAfterStop();
+    else
+      Release();
+  });
 }
 
 TMainWindowForm::~TMainWindowForm() {
   // An aborted start or a window freed without its close: what the close would have released.
   if (!closed_) {
     Libraries.Release();
-    if (Acquisition) Acquisition->SetDevice(nullptr);
     if (InstanceMutex != nullptr) CloseHandle(InstanceMutex);
     if (MappingHandle != nullptr) CloseHandle(MappingHandle);
     InstanceMutex = MappingHandle = nullptr;
   }
-  // The windows before the loaders whose objects they may hold.
+  // The windows before the loaders whose objects they may hold; the debug window forgets the
+  // board first, and the session tells this window nothing more.
+  if (DebugWindow != nullptr) DebugWindow->DropDevice();
+  session_->SetListener(nullptr);
+  dataReadyWindow->store(nullptr);
   SettingsWindow = nullptr;
   DestroyComponents();
-  if (DriverClient) DriverClient->Unload();
+  session_->UnloadDrivers();
   LibraryClient.FreeAll();
   if (MainWindowForm == this) MainWindowForm = nullptr;
   // The acquisition thread lives on until the process ends (EndAcquisitionThreads).

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/workstation/AcquisitionThread.h"
+#include "apps/workstation/AcquisitionSession.h"
 #include "apps/workstation/BlockProcessing.h"
 #include "apps/workstation/InitStructures.h"
 #include "apps/workstation/PlotPainting.h"
@@ -57,7 +57,7 @@ extern std::string MessageBoxCaption;
 
 // What the main window is given by the program (tests give fakes).
 struct MainWindowServices {
-  // The device drivers (the loader that the main window calls DriverClient).
+  // The device drivers (the loader that the acquisition session keeps).
   std::unique_ptr<QorDriverAccess> drivers;
 };
 
@@ -83,10 +83,24 @@ struct AveragingWeights {
   }
 };
 
-class TMainWindowForm : public TForm, public SettingsHost {
+// The acquisition session, made before the window's settings host, which refers to its board.
+struct MainWindowSession {
+  explicit MainWindowSession(MainWindowServices& services);
+  // Where the acquisition thread posts its data-ready message; shared with the thread, which
+  // may outlive the window (a message to a window that is gone is dropped).
+  std::shared_ptr<std::atomic<HWND>> dataReadyWindow = std::make_shared<std::atomic<HWND>>(nullptr);
+  std::unique_ptr<AcquisitionSession> session_;
+};
+
+class TMainWindowForm : public TForm, private MainWindowSession, public SettingsHost, private AcquisitionListener {
  public:
   TMainWindowForm(TComponent* AOwner, MainWindowServices services);
   ~TMainWindowForm() override;
+
+  // The acquisition: the drivers, the board, the thread and its flags.
+  AcquisitionSession& Session() { return *session_; }
+  bool Running() const { return session_->Running(); }
+  bool Connected() const { return session_->Connected(); }
 
   // Why the construction ended early; empty when it ran to the end.
   std::string abortReason;
@@ -153,7 +167,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   TAboutWindow* AboutWindow = nullptr;
 
   // ----- shared objects -----
-  std::unique_ptr<QorDriverAccess> DriverClient;
   QorDllClient LibraryClient;
   DisplayLibraries Libraries;  // DisplayHandle, Display1Handle, SpectrumHandle and their objects
   IQorSimpleConfig* Config = nullptr;
@@ -165,15 +178,12 @@ class TMainWindowForm : public TForm, public SettingsHost {
   QorBufferTypeFloat SpectrumAverage{32};
   QorBufferTypeFloat SpectrumWindow{32};
   AveragingWeights SpectrumAveraging;
-  // The acquisition thread and its start signal; it outlives the window (EndAcquisitionThreads).
-  std::shared_ptr<AcquisitionThread> Acquisition;
   HANDLE InstanceMutex = nullptr;
   HANDLE MappingHandle = nullptr;
   std::u16string ConfigPath;
   std::string VersionText;
   std::string TitleText;
   LupexAppearance Appearance{};
-  std::atomic<std::uint32_t> Running{0};
   std::uint8_t DataValid = 0;
   UINT_PTR HotPlugTimer = 0;
   UINT_PTR LampTimer = 0;
@@ -219,20 +229,12 @@ class TMainWindowForm : public TForm, public SettingsHost {
   std::function<void(TMainWindowForm*)> onLanguage;
 
   // ----- device road, acquisition and block processing (MainWindowDevice.cpp) -----
-  // Board state (the device information of the connected board is DeviceInfo).
-  std::uint8_t Connected = 0;
-  bool RestartMark = false;     // an acquisition ran when the board was last found missing
-  std::uint8_t NeedApply = 0;   // the next start sends the record in apply mode
-  std::uint8_t BlockPending = 0;  // a processed block waits for the paint that starts the next
   std::uint32_t BufferSize = 1024;  // samples per channel as the controls give them
   std::uint32_t AcquiredSize = 0;   // samples per channel of the block in SampleBuffer
   float Frequency = 1000.0f;        // Hz, the base mode's rate
   float FrameFrequency = 0.0f;      // Hz, "Birst" frame rate (clamped on use)
   int FrequencyMode = 0;            // 0 normal, 1 double, 2 quadro
   double ShownRate = 0.0;           // Hz, the rate of the last caption
-  SYSTEMTIME StartTime{};
-  std::uint32_t StartTick = 0;
-  std::uint32_t BlockTimeout = 0;   // ms, three block durations
   std::uint8_t HardwareSync = 0;    // an edge button is down
   std::uint8_t SyncEdgeRising = 1;
   std::uint8_t SoftSync = 0;        // the program synchronises the board
@@ -241,8 +243,6 @@ class TMainWindowForm : public TForm, public SettingsHost {
   int SyncChannel = 0;
   static inline int StatusPauseMs = 500;  // the pause after a status text (tests shorten it)
   ModeChannelLists ChannelLists;    // each frequency mode's channel choice
-  QorInitMemory InitMemory;
-  QorInitDMA InitDMA;
   BlockProcessor Processor;         // statistics, the view output and the work buffers
   std::uint32_t LoadDriver();
   // Unloads the drivers; the debug receiver forgets the device first, so that nothing calls a
@@ -516,6 +516,12 @@ class TMainWindowForm : public TForm, public SettingsHost {
   void ApplyLanguageColumn(int language);
 
  private:
+  // What the acquisition session asks of and tells this window.
+  AcquisitionControls ReadControls() override { return SnapshotControls(); }
+  void HandleMessages() override;
+  void DeviceConnected(IQorDevice* device) override;
+  void DeviceGone() override;
+  void PrehistoryTried(std::uint32_t prehistory) override;
   // The markers' and the view options' own steps.
   std::pair<ILUPEXE*, ILUPEXE*> DisplayPair() const;
   void DragStep(bool leftDown);
@@ -536,6 +542,8 @@ class TMainWindowForm : public TForm, public SettingsHost {
   bool SingleInstance();
   void ReadVersion();
   void Abort(const std::string& reason, const std::string& text);
+  // Frees the window once no stop runs in it any more.
+  void FreeAfterStop();
   bool closed_ = false;
   bool constructing_ = true;
 };

@@ -104,7 +104,7 @@ WorkstationConfiguration TMainWindowForm::CurrentConfiguration() {
   WorkstationConfiguration v = StoredConfiguration;
   TSettingsWindowForm* s = SettingsWindow;
   v.Language = Language;
-  v.IsRunning = Running != 0;
+  v.IsRunning = Running();
   v.SingleMode = SpdBtnSingle->Down();
   v.BufferSize = static_cast<int>(std::min<std::uint32_t>(BufferSize, 0x7FFFFFFF));
   v.Frequency = Frequency;
@@ -620,7 +620,7 @@ void TMainWindowForm::SpdBtnZeroClick(TObject*) {
   } else {
     VerticalShift = 0;
   }
-  if (Running != 0)
+  if (Running())
     Invalidate();
   else
     Repaint();

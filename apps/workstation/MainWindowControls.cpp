@@ -150,19 +150,19 @@ void TMainWindowForm::TrackBarFreqChange(TObject* Sender) {
   }
   DataValid = 0;
   bool restart = false;
-  if (Running != 0) {
-    Acquisition->ResetStart();
+  if (Running()) {
+    session_->ResetStart();
     StopDevice();
     restart = true;
   } else {
     ZoomPaneOff();
     Repaint();
   }
-  NeedApply = 1;
+  session_->RequestApply();
   if (ReconfigureBusy != 0) return;
   ApplyParameters(true);
   if (restart) {
-    NeedApply = 1;
+    session_->RequestApply();
     StartAcquisition();
   }
 }
@@ -195,7 +195,7 @@ void TMainWindowForm::TrackBarSizeChange(TObject* Sender) {
     LastSizePosition = position;
   }
   if (SizeEntryBusy != 0) return;
-  NeedApply = 1;
+  session_->RequestApply();
   SizeEntryBusy = 1;
   TSettingsWindowForm* s = SettingsWindow;
   if (s->CheckBoxUseMult->Checked()) {
@@ -219,7 +219,7 @@ void TMainWindowForm::TrackBarSizeChange(TObject* Sender) {
     ShowSizeAndRate(static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)), 0.0f);
     return;
   }
-  if (Running == 0) {
+  if (!Running()) {
     DataValid = 0;
     ZoomPaneOff();
     Repaint();
@@ -299,7 +299,7 @@ void TMainWindowForm::CheckBoxPackClick(TObject*) {
   s->SpeedButtonBirstFreq->SetEnabled(s->CheckBoxPack->Checked());
   // A running acquisition goes on in the new frame mode (not while the controls are being reset
   // for a board).
-  if (Running != 0 && ReconfigureBusy == 0) TrackBarFreqChange(nullptr);
+  if (Running() && ReconfigureBusy == 0) TrackBarFreqChange(nullptr);
 }
 
 void TMainWindowForm::CBExtFreqClick(TObject*) {
@@ -331,13 +331,13 @@ void TMainWindowForm::SetTrackBarsFromValues(float rate, std::uint32_t size) {
 // ----- channels and view ------------------------------------------------------------------------
 
 void TMainWindowForm::ComboBoxChChange(TObject*) {
-  NeedApply = 1;
+  session_->RequestApply();
   ViewChannel = ComboBoxView->ItemIndex();
   RebuildViewChannelList();
   if (!DeviceInfo.hasSynchroChannels) UpdateRateTrackBarRange(ChannelSelection->CountSelected());
   ApplyParameters(false);
   UpdateTriggerSourceBoxes();
-  if (Running != 0) {
+  if (Running()) {
     TrackBarFreqChange(nullptr);
     return;
   }
@@ -671,7 +671,7 @@ void TMainWindowForm::SpeedButtonBirstFreqClick(TObject*) {
 
 void TMainWindowForm::FrameRateSliderChange(TFormVerSlider* Slider) {
   FrameFrequency = static_cast<float>(Slider->value);
-  if (Running != 0) TrackBarFreqChange(nullptr);
+  if (Running()) TrackBarFreqChange(nullptr);
 }
 
 void TMainWindowForm::FrameRateSliderClosed(TFormVerSlider*) { SettingsWindow->SpeedButtonBirstFreq->SetDown(false); }

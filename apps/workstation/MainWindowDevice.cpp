@@ -1,8 +1,10 @@
-// The main window's device road and acquisition: the driver chosen in the
-// settings window, its boards, the connection behind the splash, the title,
-// the hot-plug watch; Run/Stop, the parameters tried and applied, the start of
-// each block, the stop handshake with the acquisition thread, the block
-// fetched and processed, the ready lamp and the size and rate captions.
+// The main window's device road and acquisition, as the window sees them: the
+// driver chosen in the settings window, its boards, the connection behind the
+// splash, the title, the hot-plug notice; Run/Stop, the parameters tried and
+// applied, the start of each block, the block fetched and processed, the ready
+// lamp and the size and rate captions. The board, the acquisition thread, the
+// stop handshake and the hot-plug check itself are the acquisition session's
+// (AcquisitionSession); these handlers translate between it and the controls.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -55,30 +57,33 @@ void TMainWindowForm::ShowStatus(const std::string& english, const std::string& 
 
 // ----- the device road -----
 
-void TMainWindowForm::UnloadDrivers() {
-  if (DebugWindow != nullptr) DebugWindow->DropDevice();
-  DriverClient->Unload();
-  CurrentDevice = nullptr;
+void TMainWindowForm::HandleMessages() { Application->ProcessMessages(); }
+
+void TMainWindowForm::DeviceConnected(IQorDevice* device) {
+  if (DebugWindow != nullptr) DebugWindow->RegisterReceiver(device);
 }
 
+void TMainWindowForm::DeviceGone() {
+  if (DebugWindow != nullptr) DebugWindow->DropDevice();
+}
+
+void TMainWindowForm::PrehistoryTried(std::uint32_t prehistory) {
+  if (SettingsWindow != nullptr) SettingsWindow->EditPrehist->SetText(std::to_string(prehistory));
+}
+
+void TMainWindowForm::UnloadDrivers() { session_->UnloadDrivers(); }
+
 std::uint32_t TMainWindowForm::LoadDriver() {
-  CurrentDevice = nullptr;
   const int index = SettingsWindow->ComboBoxDevice->ItemIndex();
-  if (index < 0) return QOR_API_DEVICE_NOINSTANCE;
-  try {
-    return DriverClient->Device(SettingsWindow->ComboBoxDevice->Items()->Strings(index), &CurrentDevice);
-  } catch (...) {
-    CurrentDevice = nullptr;
-    return QOR_API_FUNCTION_FAILED;
+  if (index < 0) {
+    session_->UnloadDrivers();
+    return QOR_API_DEVICE_NOINSTANCE;
   }
+  return session_->LoadDriver(SettingsWindow->ComboBoxDevice->Items()->Strings(index));
 }
 
 std::uint32_t TMainWindowForm::ConnectSelectedBase() {
-  const int index = SettingsWindow->ComboBoxBase->ItemIndex();
-  if (CurrentDevice == nullptr || index < 0 || static_cast<std::uint32_t>(index) >= DeviceInfo.baseList.Length())
-    return QOR_API_DEVICE_NOINSTANCE;
-  QorDeviceKey key(DeviceInfo.baseList[static_cast<std::uint32_t>(index)]);
-  return CurrentDevice->Connect(&key, 0);
+  return session_->ConnectBase(SettingsWindow->ComboBoxBase->ItemIndex());
 }
 
 void TMainWindowForm::StartHotPlugTimer() {
@@ -106,7 +111,7 @@ namespace {
 // What both a driver change and a board change do first: the acquisition
 // stopped, the view emptied, the board let go.
 void BeginDeviceChange(TMainWindowForm& w, bool unloadDrivers) {
-  if (w.Running != 0) {
+  if (w.Running()) {
     w.ButtonRunClick(nullptr);
     Sleep(20);
   }
@@ -114,13 +119,12 @@ void BeginDeviceChange(TMainWindowForm& w, bool unloadDrivers) {
   w.ZoomPaneOff();
   w.Repaint();
   if (w.CurrentDevice != nullptr) {
-    w.StopDevice();
-    w.Acquisition->SetDevice(nullptr);
+    w.Session().ReleaseBoard();
     if (unloadDrivers) {
       w.UnloadDrivers();
     }
   }
-  w.Connected = 0;
+  w.Session().ReleaseBoard();  // not connected, whether there was a board or not
   w.ButtonRun->SetEnabled(false);
   w.DataValid = 0;
   if (w.HotPlugTimer != 0) KillTimer(w.Handle(), w.HotPlugTimer);
@@ -146,9 +150,8 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
       return;
     }
   }
-  if (w.DebugWindow != nullptr) w.DebugWindow->RegisterReceiver(w.CurrentDevice);
-  w.Connected = 1;
-  if (const std::uint32_t code = w.DeviceInfo.Fill(w.CurrentDevice); code != 0) {
+  w.Session().MarkConnected();
+  if (const std::uint32_t code = w.Session().FillInformation(); code != 0) {
     w.ShowErrorBox("Couldn't get device information!", "Не удалось получить информацию об устройстве!", code);
     return;
   }
@@ -172,7 +175,7 @@ void ConnectionSteps(TMainWindowForm& w, bool fromDeviceChange) {
     w.LastRatePosition = w.LastSizePosition = -1;
   }
   if (!w.DeviceInfo.hasSynchroChannels) w.UpdateRateTrackBarRange(w.ChannelSelection->CountSelected());
-  w.Acquisition->SetDevice(w.CurrentDevice);
+  w.Session().AttachThread();
   w.ButtonRun->SetEnabled(true);
   w.ShowStatus("Device driver loaded successfully", "Драйвер настроен успешно");
   Sleep(static_cast<DWORD>(w.StatusPauseMs));
@@ -185,7 +188,6 @@ void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
   UnloadDrivers();
   const std::uint32_t code = LoadDriver();
   if (code != 0 || CurrentDevice == nullptr) {
-    CurrentDevice = nullptr;
     ShowStatus("Can not load driver!", "Не грузится драйвер");
     Sleep(static_cast<DWORD>(StatusPauseMs));
     ShowErrorBox("Couldn't load driver", "Не удалось загрузить драйвер!", code != 0 ? code : QOR_API_DEVICE_NOINSTANCE);
@@ -200,8 +202,7 @@ void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
     bases->SetEnabled(false);
     bases->OnChange = handler;
   }
-  DeviceInfo.baseList.Clear();
-  if (const std::uint32_t r = CurrentDevice->Get(QOR_GET_DEVICE_BASE_LIST, &DeviceInfo.baseList); r != 0) {
+  if (const std::uint32_t r = session_->ReadBaseList(); r != 0) {
     ShowErrorBox("Couldn't get base address list!", "Не удалось получить список базовых адресов!", r);
     return;
   }
@@ -233,17 +234,16 @@ void TMainWindowForm::CheckHotPlug(TMessage& Message) {
 }
 
 void TMainWindowForm::CheckHotPlug() {
-  if (CurrentDevice == nullptr) return;
-  if (BlockStillDue(Running != 0, GetTickCount(), StartTick, BlockTimeout)) return;
+  // Nothing during a stop: its loop handles this tick; the next one checks.
+  if (!session_->PresenceDue(static_cast<std::uint32_t>(GetTickCount()))) return;
   StatusPanels();
-  const std::uint32_t a = CurrentDevice->Get(QOR_GET_DEVICE_IS_PRESENT, nullptr);
-  if (Connected && a == 0) {
-    // The board went away and came back between two checks while a block was awaited: the
-    // wait failed, no block will come, and the acquisition goes on with the next one.
-    if (Running != 0 && Acquisition->acquisitionIdle && Acquisition->waitFailed.exchange(false)) StartAcquisition();
+  const PresenceCheck check = session_->CheckPresence();
+  const std::uint32_t a = check.code;
+  if (check.presence == Presence::Present) {
+    if (check.resume) StartAcquisition();
     return;
   }
-  if (!Connected && a != 0) return;
+  if (check.presence != Presence::Gone && check.presence != Presence::Back) return;
   if (FormHotPlug == nullptr) {
     FormHotPlug = new TFormHotPlug(Application);
     // Made after the language was applied: its caption follows the language now.
@@ -253,15 +253,10 @@ void TMainWindowForm::CheckHotPlug() {
   }
   TFormHotPlug* notice = FormHotPlug;
   const bool ru = Language == 1;
-  if (Connected) {
-    // The board is gone.
-    RestartMark = Running != 0;
-    if (Running != 0) {
-      Acquisition->ResetStart();
-      CurrentDevice->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr);
-      ButtonRunClick(nullptr);
-    }
-    Connected = 0;
+  if (check.presence == Presence::Gone) {
+    // The board is gone: the session withdrew the start and cancelled the wait.
+    if (Running()) ButtonRunClick(nullptr);
+    session_->MarkMissing();
     notice->ClearTexts();
     notice->SetFirstText(ru ? "Устройство отключено" : "Device is disconnected");
     char code[16];
@@ -277,8 +272,8 @@ void TMainWindowForm::CheckHotPlug() {
   }
   // The board is back. While the user still has the notice of the disconnection open, its
   // texts change in place (its gauge or its Ok closes it); else the progress text is shown
-  // while the board connects, and the outcome in a modal notice of its own.
-  Connected = 1;
+  // while the board connects, and the outcome in a modal notice of its own. The session counts
+  // it as connected already.
   const bool userNotice = notice->Modal();
   notice->Timer2->SetEnabled(false);
   notice->ClearTexts();
@@ -309,26 +304,25 @@ void TMainWindowForm::CheckHotPlug() {
   notice->ClearTexts();
   notice->SetFirstText(ru ? "Устройство снова подключено" : "Device is connected now");
   showOutcome(true);
-  if (RestartMark) ButtonRunClick(nullptr);
+  if (session_->RestartMark()) ButtonRunClick(nullptr);
 }
 
 // ----- Run/Stop and the acquisition -----
 
-void TMainWindowForm::SetRunning(bool on) {
-  Running = on ? 1 : 0;
-  Acquisition->running = on;
-}
+void TMainWindowForm::SetRunning(bool on) { session_->SetRunning(on); }
 
 void TMainWindowForm::ButtonRunClick(TObject*) {
   if (CurrentDevice == nullptr) return;
   // The stop's loop handles messages: a click that arrives there waits for the next one.
-  if (Acquisition->Stopping()) return;
+  if (session_->Stopping()) return;
   const bool ru = Language == 1;
-  TSettingsWindowForm* s = SettingsWindow;
-  if (Running != 0) {
-    Acquisition->ResetStart();
+  if (Running()) {
+    session_->ResetStart();
     StopDevice();
     SetRunning(false);
+    // The window may have been closed while the stop handled messages: nothing left to show.
+    if (closed_) return;
+    TSettingsWindowForm* s = SettingsWindow;
     ButtonRun->SetKind(bkRetry);
     ButtonRun->SetCaption(ru ? "Вкл" : "Run");
     for (TControl* c : {static_cast<TControl*>(TBSavePic2Clpbrd), static_cast<TControl*>(TBSavePic2File),
@@ -339,6 +333,7 @@ void TMainWindowForm::ButtonRunClick(TObject*) {
     Invalidate();
     return;
   }
+  TSettingsWindowForm* s = SettingsWindow;
   for (TControl* c : {static_cast<TControl*>(TBSavePic2Clpbrd), static_cast<TControl*>(TBSavePic2File),
                       static_cast<TControl*>(s->BitBtnSave), static_cast<TControl*>(s->BitBtnOpen),
                       static_cast<TControl*>(s->BitBtnSaveCfg), static_cast<TControl*>(s->BitBtnLoadCfg)})
@@ -350,7 +345,7 @@ void TMainWindowForm::ButtonRunClick(TObject*) {
   SetRunning(true);
   MarkerAverages = {};
   ApplyParameters(false);
-  NeedApply = 1;
+  session_->RequestApply();
   StartAcquisition();
 }
 
@@ -400,7 +395,7 @@ void TMainWindowForm::ReadSizeControls(std::uint32_t& size, int oldMode) {
 }
 
 void TMainWindowForm::ApplyParameters(bool rebuildView) {
-  if (CurrentDevice == nullptr || !Connected) return;
+  if (CurrentDevice == nullptr || !Connected()) return;
   const int oldMode = FrequencyMode;
   float rate = Frequency;
   int mode = FrequencyMode;
@@ -470,76 +465,46 @@ AcquisitionControls TMainWindowForm::SnapshotControls() const {
 }
 
 std::uint32_t TMainWindowForm::InitDevice(bool trial, float* rateOut) {
-  if (CurrentDevice == nullptr) return QOR_API_DEVICE_NOINSTANCE;
-  const AcquisitionControls controls = SnapshotControls();
-  const bool memory = DeviceInfo.hasInitMemory == 1;
-  const FillOutcome fill =
-      memory ? FillInitMemory(controls, DeviceInfo, InitMemory) : FillInitDMA(controls, DeviceInfo, InitDMA);
-  BufferSize = fill.bufferSize;
-  if (controls.burst) FrameFrequency = fill.frameFrequency;
-  QorInitADC& record = memory ? static_cast<QorInitADC&>(InitMemory) : static_cast<QorInitADC&>(InitDMA);
+  // The session reads the controls itself (ReadControls) when it builds the record.
+  const InitReport report = session_->InitDevice(trial, &SampleBuffer);
+  if (CurrentDevice == nullptr) return report.code;
+  BufferSize = report.fill.bufferSize;
+  if (report.burst) FrameFrequency = report.fill.frameFrequency;
   if (trial) {
-    const std::uint32_t r = CurrentDevice->Init(&record, 0);
-    if (rateOut != nullptr) *rateOut = static_cast<float>(record.frequency);
-    if (memory) SettingsWindow->EditPrehist->SetText(std::to_string(InitMemory.prehistory));
-    return r;
+    if (rateOut != nullptr) *rateOut = report.rate;
+    return report.code;
   }
-  if (!NeedApply) return 0;
-  if (const std::uint32_t r = CurrentDevice->Init(&record, 1); r != 0) return r;
-  const bool doubled = SoftSync != 0 && HardwareSync != 0;
-  const std::int16_t* shown = SampleBuffer.data;
-  const std::uint32_t shownCapacity = SampleBuffer.capacity;
-  const std::uint32_t allocated = AllocateSampleBuffer(SampleBuffer, BufferSize, ChannelSelection->CountSelected(), doubled);
   // The block on the plot lived in the buffer just replaced: nothing is drawn from it any more
   // (a paint before the next block is processed, such as the ready lamp's, shows an empty plot).
-  if (SampleBuffer.data != shown || SampleBuffer.capacity != shownCapacity) {
+  if (report.bufferReplaced) {
     DataValid = 0;
     if (Processor.view.drawKind == 0) Processor.view.drawData = nullptr;
   }
-  if (allocated != 0) return allocated;
-  NeedApply = 0;
-  AcquiredSize = BufferSize;
+  if (report.code != 0) return report.code;
+  if (report.sent) AcquiredSize = BufferSize;
   return 0;
 }
 
 int TMainWindowForm::StartAcquisition() {
-  if (CurrentDevice == nullptr || !Connected || Running == 0) return 0;
+  // Nothing inside a stop either: whoever stops decides whether the acquisition goes on.
+  if (!session_->CanStart()) return 0;
   if (const std::uint32_t r = InitDevice(false, nullptr); r != 0) {
     ShowStatus("Init method failure!", "Ошибка метода Init");
     Sleep(static_cast<DWORD>(StatusPauseMs));
     ShowErrorBox("Init method failure!", "Ошибка метода Init", r);
     return -1;
   }
-  GetLocalTime(&StartTime);
-  StartTick = GetTickCount();
-  BlockTimeout = BlockTimeoutMs(BufferSize, Frequency);
-  Acquisition->Release();
-  return 1;
+  return session_->Release(BufferSize, Frequency) ? 1 : 0;
 }
 
-void TMainWindowForm::StopDevice() {
-  if (CurrentDevice == nullptr) return;
-  if (Running == 0) {
-    CurrentDevice->Stop();
-    return;
-  }
-  if (Acquisition->Device() == nullptr) {
-    // The thread has no board to wait for: one Stop ends the board's work.
-    CurrentDevice->Stop();
-    return;
-  }
-  Acquisition->StopDevice([] { Application->ProcessMessages(); });
-  // The block fetched before the stop is still painted, but it starts nothing: whoever stopped
-  // the board starts it again (a parameter change) or leaves it stopped.
-  BlockPending = 0;
-}
+void TMainWindowForm::StopDevice() { session_->StopDevice(); }
 
 void TMainWindowForm::OnDataReady(TMessage& Message) {
   // Nothing to show once the display objects are gone (the close handler releases them
   // before it stops the acquisition, whose loop handles messages).
   if (Libraries.Display == nullptr && Libraries.Display1 == nullptr) return;
-  if (!((!DeviceInfo.isUsb || Connected) && Running != 0 && Message.WParam == 0)) return;
-  Acquisition->handlerIdle = false;
+  if (!((!DeviceInfo.isUsb || Connected()) && Running() && Message.WParam == 0)) return;
+  session_->SetHandlerIdle(false);
   FetchData();
   // A block fetched for fewer channels than are chosen now is not shown; the paint of the
   // emptied view starts the next one.
@@ -560,10 +525,10 @@ void TMainWindowForm::OnDataReady(TMessage& Message) {
   // A block that could not be fetched is neither saved nor processed; the paint of the
   // emptied view starts the next one all the same.
   if (!DataValid || ProcessBlock()) {
-    BlockPending = 1;
+    session_->SetBlockPending(true);
     InvalidatePlot();
   }
-  Acquisition->handlerIdle = true;
+  session_->SetHandlerIdle(true);
 }
 
 void TMainWindowForm::FetchData() {
@@ -636,7 +601,7 @@ BlockInput TMainWindowForm::ProcessInput() const {
   }
   in.averaging = std::clamp(FftAveraging, 1, 32);
   in.singleShot = SpdBtnSingle->Down();
-  in.running = Running != 0;
+  in.running = Running();
   in.frequencyMode = FrequencyMode;
   in.freeChannelSelect = DeviceInfo.hasFreeChannelSelect != 0;
   in.spectrum = Libraries.Spectrum != nullptr && SpeedButtonFFT->Down();
@@ -680,14 +645,14 @@ void TMainWindowForm::InvalidatePlot() {
 }
 
 void TMainWindowForm::NextBlockAfterPaint() {
-  if (Running == 0 || !BlockPending) return;
+  if (!Running() || !session_->BlockPending()) return;
   if (SpdBtnSingle->Down()) {
-    Running = 1;
+    SetRunning(true);
     ButtonRunClick(nullptr);
-  } else if (!Acquisition->stopRequested) {
+  } else if (!session_->StopRequested()) {
     StartAcquisition();
   }
-  BlockPending = 0;
+  session_->SetBlockPending(false);
 }
 
 }  // namespace vandrel

@@ -108,7 +108,7 @@ void TMainWindowForm::RadioLanguage(TObject*) {
     Language = 1;
     ApplyLanguageColumn(1);
   }
-  ButtonRun->SetCaption(RunButtonCaption(Running != 0, Language));
+  ButtonRun->SetCaption(RunButtonCaption(Running(), Language));
   // The pair's settings, then every other window's own switch, whatever the buttons showed.
   // The trigger-source boxes keep their texts in both languages: re-applying the source would
   // run the parameters-changed path, emptying a stopped view and restarting a running board.
@@ -117,7 +117,7 @@ void TMainWindowForm::RadioLanguage(TObject*) {
   if (ParamWindow != nullptr) ParamWindow->SetLanguage(Language);
   if (OpenDataWindow != nullptr) OpenDataWindow->SetLanguage(Language);
   if (GainsWindow != nullptr) GainsWindow->SetLabels(Language, DeviceInfo.hasGainsPerChannel != 0);
-  if (Connected) ShowDeviceTitle();  // without a connected board the title stays as it is
+  if (Connected()) ShowDeviceTitle();  // without a connected board the title stays as it is
   ShowSizeAndRate(BufferSize, ShownRate);
   if (onLanguage) onLanguage(this);
 }

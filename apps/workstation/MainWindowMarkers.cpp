@@ -105,7 +105,7 @@ void TMainWindowForm::ShowMarkerValues(const std::int16_t* d1, const std::int16_
                           YFullScale, ChannelGains.data()};
   const auto m1 = TimeMarkerPoint(d1, list[0], channels, DrawnPoints, FirstSample, PlotRanges, scale);
   const auto m2 = TimeMarkerPoint(d2, list[2], channels, DrawnPoints, FirstSample, PlotRanges, scale);
-  const bool averaging = !SpdBtnSingle->Down() && FftAveraging >= 2 && Running != 0;
+  const bool averaging = !SpdBtnSingle->Down() && FftAveraging >= 2 && Running();
   FormMarkersWindow->ShowValues(AveragedMarkerRows(m1, m2, averaging ? FftAveraging : 1, MarkerAverages));
 }
 
@@ -382,7 +382,7 @@ void TMainWindowForm::SpeedButtonFFTClick(TObject*) {
     SetLevelMode = 0;
     SpdBtnSetLvl->SetDown(false);
   }
-  if (!(Running != 0 && DeviceInfo.hasInitMemory != 2)) {
+  if (!(Running() && DeviceInfo.hasInitMemory != 2)) {
     ProcessBlock();
     InvalidatePlot();
   }
@@ -460,7 +460,7 @@ void TMainWindowForm::SpeedButton1Click(TObject*) {
 
 void TMainWindowForm::SpeedButton5Click(TObject*) {
   if (ChannelSelection == nullptr || ChannelSelection->CountSelected() <= 1) return;
-  if (Running != 0)
+  if (Running())
     Invalidate();
   else
     Repaint();

@@ -136,7 +136,7 @@ void TMainWindowForm::FormPaint(TObject*) {
   ILUPEXE* d = ActiveDisplay();
   if (d == nullptr) return;
   if (d == Libraries.Display1) {
-    int level = Running != 0 ? Fading : 0;
+    int level = Running() ? Fading : 0;
     d->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, &level);
   }
   const RECT area = PlotArea();
@@ -273,12 +273,12 @@ void TMainWindowForm::SaveBlock(const std::string& name) {
   AcquiredSize = BufferSize;
   BlockDescription block;
   block.versionText = VersionText;
-  block.year = StartTime.wYear;
-  block.month = static_cast<std::uint8_t>(StartTime.wMonth);
-  block.day = static_cast<std::uint8_t>(StartTime.wDay);
-  block.hour = static_cast<std::uint8_t>(StartTime.wHour);
-  block.minute = static_cast<std::uint8_t>(StartTime.wMinute);
-  block.second = static_cast<std::uint8_t>(StartTime.wSecond);
+  block.year = session_->StartTime().wYear;
+  block.month = static_cast<std::uint8_t>(session_->StartTime().wMonth);
+  block.day = static_cast<std::uint8_t>(session_->StartTime().wDay);
+  block.hour = static_cast<std::uint8_t>(session_->StartTime().wHour);
+  block.minute = static_cast<std::uint8_t>(session_->StartTime().wMinute);
+  block.second = static_cast<std::uint8_t>(session_->StartTime().wSecond);
   block.deviceName = DeviceInfo.deviceName;
   block.dataBits = DeviceInfo.dataBits;
   block.shownRate = ShownRate;
@@ -345,10 +345,9 @@ void TMainWindowForm::OpenDataClick(TObject*) {
 
 void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   if (CurrentDevice != nullptr) {
+    // The debug window hears that the board goes with its driver.
     StopDevice();
-    Acquisition->SetDevice(nullptr);
     UnloadDrivers();
-    Connected = 0;
     if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
     HotPlugTimer = 0;
   }
@@ -407,9 +406,8 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   spbChannels->SetEnabled(false);
   ButtonRun->SetEnabled(false);
   SpeedButtonFFT->SetDown(false);
-  DeviceInfo.hasInitMemory = 2;
-  DeviceInfo.channelCount = n;
-  DeviceInfo.dataBits = bits;
+  // Recording shown, drivers unloaded: the session's record describes the recording.
+  session_->ShowRecording(n, bits);
   ChannelSelection->SetLayout(n, 0);
   FrequencyMode = 0;
   std::array<std::int32_t, kMaxChannels> all{};
@@ -449,7 +447,7 @@ void TMainWindowForm::ParametersChanged() {
     return;
   }
   ApplyParameters(true);
-  NeedApply = 1;
+  session_->RequestApply();
 }
 
 void TMainWindowForm::ComboBoxWindowChange(TObject*) {

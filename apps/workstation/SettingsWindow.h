@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <memory>
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/workstation/ChannelSelection.h"
@@ -38,8 +39,19 @@ extern const ColourScheme PrintColours;
 // The main window's state that the settings window reads and writes, and the
 // main-window operations it calls (each may be empty).
 struct SettingsHost {
-  IQorDevice* CurrentDevice = nullptr;
-  DeviceInformation DeviceInfo;
+ private:
+  // The board of a host of its own (a window shown alone); the main window hands its session's.
+  IQorDevice* ownDevice_ = nullptr;
+  std::unique_ptr<DeviceInformation> ownInfo_;
+
+ public:
+  SettingsHost() : ownInfo_(std::make_unique<DeviceInformation>()), CurrentDevice(ownDevice_), DeviceInfo(*ownInfo_) {}
+  SettingsHost(IQorDevice*& device, DeviceInformation& info) : CurrentDevice(device), DeviceInfo(info) {}
+  SettingsHost(const SettingsHost&) = delete;
+  SettingsHost& operator=(const SettingsHost&) = delete;
+
+  IQorDevice*& CurrentDevice;
+  DeviceInformation& DeviceInfo;
   int Language = 0;  // 0 English, 1 Russian
   std::uint8_t ShowLamp = 0;
   int LampInterval = 200;  // milliseconds

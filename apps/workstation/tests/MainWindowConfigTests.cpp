@@ -165,7 +165,7 @@ TEST_F(MainWindowConfigTest, ReadingClampsAndLeavesTheWrittenOnlyKeys) {
       {"[Grid]\nFontSize=12\n", [](TMainWindowForm* f) { EXPECT_EQ(f->FontSize, 12); }},
       {"[Application]\nIsRunning=1\nSingleMode=1\nActiveChannel=1\n",
        [](TMainWindowForm* f) {
-         EXPECT_EQ(f->Running.load(), 0u);
+         EXPECT_EQ(f->Running(), false);
          EXPECT_FALSE(f->SpdBtnSingle->Down());
          EXPECT_EQ(f->SettingsWindow->RadioGroupInResistance->ItemIndex(), 0);
        }},
@@ -292,7 +292,7 @@ TEST_F(MainWindowConfigTest, TheSpectrumInfoViewCarriesItsMetrics) {
   EXPECT_TRUE(shows("SINAD = ")) << ::testing::PrintToString(lines);
   EXPECT_TRUE(shows("ENB   = ")) << ::testing::PrintToString(lines);
   EXPECT_GT(form->Processor.stats[0].sinad, 0.0);
-  if (form->Running != 0) form->ButtonRunClick(nullptr);
+  if (form->Running()) form->ButtonRunClick(nullptr);
 }
 
 // The centre button, the marker hide buttons and the fading slider's close.
@@ -544,12 +544,12 @@ TEST_F(MainWindowConfigTest, SwitchingTheLanguageAndBack) {
   };
   for (const Run& r : {Run{true, s->RadioRussian, "Выкл"}, Run{false, s->RadioRussian, "Вкл"},
                        Run{true, s->RadioEnglish, "Stop"}, Run{false, s->RadioEnglish, "Run"}}) {
-    form->Running = r.running ? 1 : 0;
+    form->Session().SetRunning(r.running);
     r.language->SetChecked(true);
     form->RadioLanguage(nullptr);
     EXPECT_EQ(form->ButtonRun->Caption(), r.caption);
   }
-  form->Running = 0;
+  form->Session().SetRunning(false);
 }
 
 }  // namespace

@@ -74,17 +74,14 @@ class ControlsTest : public qortest::SimBoardsTest {
   // device selection does.
   void Board(const char* name, const std::string& control = "") {
     std::ofstream(control_) << "calllog = " << root_ << "/calls.log\n" << control;
-    IQorDevice* device = nullptr;
-    ASSERT_EQ(form->DriverClient->Device(name, &device), 0u) << name;
-    QorBufferTypeU32 bases(32);
-    ASSERT_EQ(device->Get(QOR_GET_DEVICE_BASE_LIST, &bases), 0u);
-    QorDeviceKey key(bases[0]);
-    ASSERT_EQ(device->Connect(&key, 0), 0u);
-    form->CurrentDevice = device;
-    form->Connected = 1;
     // No acquisition thread at work: the road's own calls are all the log holds.
-    form->Acquisition->SetDevice(nullptr);
-    ASSERT_EQ(form->DeviceInfo.Fill(device), 0u);
+    AcquisitionSession& session = form->Session();
+    session.ReleaseBoard();
+    ASSERT_EQ(session.LoadDriver(name), 0u) << name;
+    ASSERT_EQ(session.ReadBaseList(), 0u);
+    ASSERT_EQ(session.ConnectBase(0), 0u);
+    session.MarkConnected();
+    ASSERT_EQ(session.FillInformation(), 0u);
     form->ResetParameterControls();
     Clear();
   }
@@ -151,7 +148,7 @@ TEST_F(ControlsTest, EveryChangeEndsInOneRestartWhenRunningAndOneApplyWhenStoppe
       {"offset typed", [&](int r) { Enter(s->EditOfs0, std::to_string(r - 3)); }},
   };
   for (int round = 0; round < 2; ++round) {
-    form->Running = round;
+    form->Session().SetRunning(round == 1);
     for (const Change& c : changes) {
       Clear();
       c.make(round);
@@ -162,7 +159,7 @@ TEST_F(ControlsTest, EveryChangeEndsInOneRestartWhenRunningAndOneApplyWhenStoppe
   Clear();
   form->TrackBarFreqChange(form->TrackBarFreq);
   EXPECT_TRUE(Calls().empty());
-  form->Running = 0;
+  form->Session().SetRunning(false);
 }
 
 TEST_F(ControlsTest, RateBarRangeFollowsTheBoardAndTheSelectedChannels) {

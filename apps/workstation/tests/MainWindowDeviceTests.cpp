@@ -48,17 +48,17 @@ class DeviceRoadTest : public MainWindowTest {
     form->Show();
     Application->ProcessMessages();
     // The rate of a board without a rate list is the track bar's position in kHz.
-    if (form->Connected && form->DeviceInfo.frequencyList.Length() == 0) {
+    if (form->Connected() && form->DeviceInfo.frequencyList.Length() == 0) {
       form->TrackBarFreq->SetMax(1000);
       form->TrackBarFreq->SetPosition(100);
     }
   }
   void Run() {
-    ASSERT_EQ(form->Running, 0u);
+    ASSERT_FALSE(form->Running());
     form->ButtonRunClick(nullptr);
   }
   void Stop() {
-    if (form->Running != 0) form->ButtonRunClick(nullptr);
+    if (form->Running()) form->ButtonRunClick(nullptr);
   }
   std::string Panel(int i) { return form->StatusBar1->Panels()->Items(i)->Text(); }
 };
@@ -88,7 +88,7 @@ TEST_F(DeviceRoadTest, ConnectionBehindTheSplashAndItsFailures) {
     ASSERT_NO_FATAL_FAILURE(Start(row.device, row.control, row.language));
     EXPECT_EQ(form->Caption(), row.title);
     EXPECT_EQ(form->ButtonRun->Enabled(), row.run);
-    EXPECT_EQ(form->Connected, row.run ? 1 : 0);
+    EXPECT_EQ(form->Connected(), row.run);
     const auto boxes = qortest::Boxes();
     if (row.box[0] == '\0') {
       EXPECT_TRUE(boxes.empty());
@@ -178,10 +178,10 @@ TEST_F(DeviceRoadTest, RunGivesBlockAfterBlockUntilStop) {
     EXPECT_EQ(form->GroupBoxSize->Caption(), "Size:  " + std::to_string(form->BufferSize));
     EXPECT_EQ(form->GroupBoxFreq->Caption().rfind("Freq: ", 0), 0u);
     Stop();
-    EXPECT_EQ(form->Running, 0u);
+    EXPECT_FALSE(form->Running());
     EXPECT_EQ(form->ButtonRun->Caption(), "Run");
     EXPECT_TRUE(form->SettingsWindow->BitBtnSave->Enabled());
-    EXPECT_TRUE(form->Acquisition->acquisitionIdle);
+    EXPECT_TRUE(form->Session().Thread().acquisitionIdle);
     EXPECT_EQ(form->AcquiredSize, form->BufferSize);
     const int blocks = Count("GetData");
     PumpFor(100);
@@ -206,7 +206,7 @@ TEST_F(DeviceRoadTest, ASingleShotStopsAfterOneBlock) {
   ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U"));
   form->SpdBtnSingle->SetDown(true);
   Run();
-  ASSERT_TRUE(PumpUntil([&] { return form->Running == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return !form->Running(); }));
   PumpFor(100);
   EXPECT_EQ(Count("GetData"), 1);
   EXPECT_EQ(form->DataValid, 1);
@@ -222,13 +222,13 @@ TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
     // Blocks of a tenth of a second, so the thread is seen at work.
     ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 0.4\n"));
     Run();
-    ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Acquisition->acquisitionIdle; }));
+    ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Session().Thread().acquisitionIdle; }));
     // The thread reports its block and turns idle; its message waits in the queue.
-    const unsigned long reported = form->Acquisition->blocksReported;
-    for (int i = 0; i < 5000 && !(form->Acquisition->blocksReported > reported && form->Acquisition->acquisitionIdle);
+    const unsigned long reported = form->Session().Thread().blocksReported;
+    for (int i = 0; i < 5000 && !(form->Session().Thread().blocksReported > reported && form->Session().Thread().acquisitionIdle);
          ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(form->Acquisition->blocksReported, reported);
+    ASSERT_GT(form->Session().Thread().blocksReported, reported);
     const int starts = Count("Start");
     if (byRateChange) {
       const int position = form->TrackBarFreq->Position();
@@ -237,7 +237,7 @@ TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
       for (int i = 0; i < 5000 && Count("Start") == starts; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       Stop();
-      EXPECT_EQ(Count("GetData"), static_cast<int>(form->Acquisition->blocksReported.load()))
+      EXPECT_EQ(Count("GetData"), static_cast<int>(form->Session().Thread().blocksReported.load()))
           << "the last block is fetched before the stop completes";
     }
     PumpFor(50);
@@ -266,9 +266,9 @@ TEST_F(DeviceRoadTest, StopWhileTheTriggerNeverComesReturnsPromptly) {
   const auto before = std::chrono::steady_clock::now();
   Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-  EXPECT_EQ(form->Running, 0u);
-  EXPECT_TRUE(form->Acquisition->acquisitionIdle);
-  EXPECT_EQ(form->Acquisition->blocksReported, 0u) << "the thread sends no message for the ended wait";
+  EXPECT_FALSE(form->Running());
+  EXPECT_TRUE(form->Session().Thread().acquisitionIdle);
+  EXPECT_EQ(form->Session().Thread().blocksReported, 0u) << "the thread sends no message for the ended wait";
   PumpFor(50);
   EXPECT_EQ(Count("GetData"), 0);
   EXPECT_EQ(form->Fps.frameCount, 0);
@@ -285,7 +285,7 @@ TEST_F(DeviceRoadTest, InitFailuresAtTheStart) {
     ASSERT_NO_FATAL_FAILURE(Start("QSB-0412M", row.control));
     TDialogService::Instance().ClearRecords();
     Run();
-    EXPECT_EQ(form->Running, 1u);
+    EXPECT_TRUE(form->Running());
     EXPECT_EQ(form->ButtonRun->Caption(), "Stop") << "the button stays as the start left it";
     const auto boxes = qortest::Boxes();
     if (row.box) {
@@ -294,7 +294,7 @@ TEST_F(DeviceRoadTest, InitFailuresAtTheStart) {
       EXPECT_EQ(Panel(1), "Init method failure!");
       PumpFor(100);
       EXPECT_EQ(Count("GetData"), 0);
-      EXPECT_EQ(form->Acquisition->blocksReported, 0u);
+      EXPECT_EQ(form->Session().Thread().blocksReported, 0u);
     } else {
       EXPECT_TRUE(boxes.empty());
       EXPECT_TRUE(PumpUntil([&] { return Count("GetData") >= 2; }));
@@ -343,7 +343,7 @@ class HotPlugTest : public DeviceRoadTest {
   }
   // The check as the timer makes it once no block is due any more.
   void Check() {
-    form->StartTick = GetTickCount() - form->BlockTimeout - 1;
+    form->Session().ExpireBlockWait();
     form->CheckHotPlug();
   }
   std::string Line(int i) { return (i == 1 ? FormHotPlug->Label1 : FormHotPlug->Label2)->Caption(); }
@@ -361,8 +361,8 @@ TEST_F(HotPlugTest, UnpluggedWhileRunningAndBackAgain) {
     EXPECT_EQ(Line(2).rfind("[0x1010000] ", 0), 0u) << Line(2);
     EXPECT_GT(Line(2).size(), std::string("[0x1010000] ").size()) << "the code's text follows";
     EXPECT_TRUE(FormHotPlug->Timer2->Enabled()) << "the lines blink";
-    EXPECT_EQ(form->Running, 0u);
-    EXPECT_EQ(form->Connected, 0);
+    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Connected());
     // Still missing: the timer's checks change nothing.
     Check();
     EXPECT_EQ(Line(1), "Device is disconnected");
@@ -373,9 +373,9 @@ TEST_F(HotPlugTest, UnpluggedWhileRunningAndBackAgain) {
     EXPECT_EQ(Line(1), "Device is connected now");
     EXPECT_FALSE(FormHotPlug->Timer2->Enabled());
     EXPECT_TRUE(FormHotPlug->Timer1->Enabled()) << "the gauge closes the notice";
-    EXPECT_EQ(form->Connected, 1);
+    EXPECT_TRUE(form->Connected());
     EXPECT_NE(form->HotPlugTimer, 0u);
-    EXPECT_EQ(form->Running, 1u) << "the acquisition that ran starts again";
+    EXPECT_TRUE(form->Running()) << "the acquisition that ran starts again";
     EXPECT_TRUE(PumpUntil([&] { return Count("GetData") > before; }));
   });
   Check();
@@ -397,8 +397,8 @@ TEST_F(HotPlugTest, UnpluggedWhileStoppedStaysStopped) {
   });
   Check();
   EXPECT_EQ(notices, 1);
-  EXPECT_EQ(form->Connected, 1);
-  EXPECT_EQ(form->Running, 0u);
+  EXPECT_TRUE(form->Connected());
+  EXPECT_FALSE(form->Running());
   PumpFor(100);
   EXPECT_EQ(Count("GetData"), 0);
 }
@@ -407,12 +407,14 @@ TEST_F(HotPlugTest, NoCheckWhileABlockIsStillDue) {
   ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "trigger = never\n"));
   Run();
   Control("timescale = 0.01\ntrigger = never\npresent = 0\n");
-  form->StartTick = GetTickCount();
-  form->BlockTimeout = 60000;
-  form->CheckHotPlug();
-  EXPECT_EQ(notices, 0);
-  EXPECT_EQ(form->Connected, 1);
-  EXPECT_EQ(form->Running, 1u);
+  // Right after the start a block is still due: no check until three block durations passed.
+  const std::uint32_t start = form->Session().StartTick(), due = form->Session().BlockTimeout();
+  ASSERT_GT(due, 0u);
+  EXPECT_FALSE(form->Session().PresenceDue(start));
+  EXPECT_FALSE(form->Session().PresenceDue(start + due - 1));
+  EXPECT_TRUE(form->Session().PresenceDue(start + due));
+  EXPECT_TRUE(form->Connected());
+  EXPECT_TRUE(form->Running());
   Stop();
 }
 
@@ -429,7 +431,7 @@ TEST_F(HotPlugTest, AFailedReconnectionLeavesTheTimerOff) {
   });
   Check();
   EXPECT_EQ(form->HotPlugTimer, 0u);
-  EXPECT_EQ(form->Running, 0u);
+  EXPECT_FALSE(form->Running());
 }
 
 TEST_F(DeviceRoadTest, EachFrequencyModeKeepsItsChannelChoice) {

@@ -231,10 +231,10 @@ TEST_F(PlotTest, TheLevelModeRestartsTheBoardOncePerMove) {
   }
   Mouse(QEvent::MouseButtonRelease, x + 30, row, Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(applied(), before + 3) << "the release";
-  EXPECT_EQ(form->Running, 1u);
+  EXPECT_TRUE(form->Running());
   ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; })) << "blocks come again after the restarts";
   form->ButtonRunClick(nullptr);
-  ASSERT_EQ(form->Running, 0u);
+  ASSERT_FALSE(form->Running());
   ASSERT_TRUE(PumpUntil([&] { return form->DataValid == 1; }));
 
   const int blocks = Count("GetData");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QImage>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "apps/workstation/MainWindow.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
@@ -51,8 +53,7 @@ TEST_F(MainWindowTest, AStartListsTheAcquisitionBoardsAndSizesTheWindow) {
   EXPECT_FALSE(form->TBFader->Enabled());
   EXPECT_TRUE(form->ButtonRun->Enabled());
   EXPECT_EQ(form->SettingsWindow->ComboBoxWindow->ItemIndex(), 1);
-  ASSERT_NE(form->Acquisition, nullptr);
-  EXPECT_TRUE(form->Acquisition->acquisitionIdle);
+  EXPECT_TRUE(form->Session().Thread().acquisitionIdle);
   EXPECT_EQ(std::string(form->InfoFile->application).rfind("Vandrel NX [", 0), 0u);
   EXPECT_EQ(form->SettingsWindow->Edit1->Text().rfind(form->DataFolder + "/", 0), 0u);
   EXPECT_EQ(form->DataFolder.substr(form->DataFolder.size() - 5), "/Data");
@@ -116,11 +117,11 @@ TEST_F(MainWindowTest, ClosingRunsTheThirteenStepsAndTouchesNoReleasedObject) {
   Control("trigger = never\n");
   ASSERT_TRUE(form->ButtonRun->Enabled());
   form->ButtonRunClick(nullptr);
-  ASSERT_EQ(form->Running, 1u);
+  ASSERT_TRUE(form->Running());
   ASSERT_TRUE(PostMessage(form->Handle(), WM_ACQUISITION_DATA_READY, 0, 0));
   form->Close();
   EXPECT_EQ(form->closeSteps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
-  EXPECT_EQ(form->Running, 0u) << "step 7 stops the acquisition";
+  EXPECT_FALSE(form->Running()) << "step 7 stops the acquisition";
   EXPECT_EQ(form->Fps.frameCount, 0) << "the waiting block message finds the display objects gone";
   EXPECT_EQ(Count("GetData"), 0);
   EXPECT_EQ(form->SettingsWindow, nullptr);
@@ -130,6 +131,31 @@ TEST_F(MainWindowTest, ClosingRunsTheThirteenStepsAndTouchesNoReleasedObject) {
   const std::string written = ConfigText();
   EXPECT_NE(written.find("Language=0"), std::string::npos) << written;
   EXPECT_NE(written.find("IsRunning=true"), std::string::npos) << "written before the stop: " << written;
+  form = nullptr;  // freed by its close
+  Application->ProcessMessages();
+}
+
+// The stop's handshake handles the window's messages while the board stops: a close that comes
+// in there runs its steps, and the stop lets go of the board before the drivers go.
+TEST_F(MainWindowTest, ACloseInsideTheStopLetsTheStopEndBeforeTheDriversGo) {
+  Create();
+  ASSERT_FALSE(form->Aborted());
+  Control("trigger = never\n");
+  form->Show();
+  auto* run = qobject_cast<QAbstractButton*>(form->ButtonRun->Widget());
+  ASSERT_NE(run, nullptr);
+  run->click();
+  ASSERT_TRUE(form->Running());
+  ASSERT_TRUE(PumpUntil([&] { return Count("Start") >= 1; }));
+  TMainWindowForm* window = form;
+  ASSERT_TRUE(PostWindowCall(window->Handle(), [window] { window->Close(); }));
+  run->click();  // Stop: the close waits in the queue for the handshake's message rounds
+  EXPECT_EQ(window->closeSteps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_FALSE(window->Running());
+  EXPECT_EQ(window->CurrentDevice, nullptr) << "the drivers went once the stop had let go of the board";
+  const auto calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().call, "Stop") << "the board was stopped last, before its driver went";
   form = nullptr;  // freed by its close
   Application->ProcessMessages();
 }

@@ -38,7 +38,7 @@ class PlotTest : public MainWindowTest {
     ASSERT_NO_FATAL_FAILURE(Create());
     form->Show();
     Application->ProcessMessages();
-    ASSERT_EQ(form->Connected, 1) << device;
+    ASSERT_TRUE(form->Connected()) << device;
     if (form->DeviceInfo.frequencyList.Length() == 0) {
       form->TrackBarFreq->SetMax(1000);
       form->TrackBarFreq->SetPosition(100);

@@ -87,14 +87,14 @@ TEST_F(SoakTest, UnplugReplugAndADebugFloodWhileAcquiring) {
   Create();
   ASSERT_FALSE(form->Aborted()) << form->abortReason;
   form->Show();
-  ASSERT_EQ(form->Connected, 1);
+  ASSERT_TRUE(form->Connected());
   ASSERT_NE(form->HotPlugTimer, 0u);
   // Every kind asked of the driver, shown in the window and written to the file.
   TDebugWindowForm* debug = form->DebugWindow;
   for (TCheckBox* box : {debug->cbDebugDebug, debug->cbDebugInfo, debug->cbDebugAlert, debug->cbDebugPlot, debug->cbWriteFile})
     box->SetChecked(true);
   form->ButtonRunClick(nullptr);
-  ASSERT_EQ(form->Running, 1u);
+  ASSERT_TRUE(form->Running());
 
   // The board goes and comes back from a thread of its own, as a person's
   // hand would; the notice of the window runs its own modal loop meanwhile.
@@ -128,12 +128,12 @@ TEST_F(SoakTest, UnplugReplugAndADebugFloodWhileAcquiring) {
 
   // Plugged in for good: the acquisition that ran comes back and blocks flow.
   const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(form->Connected == 1 && form->Running == 1) && std::chrono::steady_clock::now() < back) {
+  while (!(form->Connected() && form->Running()) && std::chrono::steady_clock::now() < back) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(form->Connected, 1);
-  EXPECT_EQ(form->Running, 1u);
+  EXPECT_TRUE(form->Connected());
+  EXPECT_TRUE(form->Running());
   const int before = Count("GetData");
   const auto flow = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Count("GetData") <= before && std::chrono::steady_clock::now() < flow) {

@@ -59,7 +59,7 @@ class UserPath : public PlotTest {
     ASSERT_NO_FATAL_FAILURE(PlotTest::Create());
     form->Show();
     Application->ProcessMessages();
-    ASSERT_EQ(form->Connected, 1) << device;
+    ASSERT_TRUE(form->Connected()) << device;
   }
   // The click a person makes: a button's or box's own widget click (a check box toggles, a
   // disabled control does nothing).
@@ -76,12 +76,12 @@ class UserPath : public PlotTest {
     Application->ProcessMessages();
   }
   void Run() {
-    ASSERT_EQ(form->Running, 0u);
+    ASSERT_FALSE(form->Running());
     UserClick(form->ButtonRun);
-    ASSERT_EQ(form->Running, 1u);
+    ASSERT_TRUE(form->Running());
   }
   void Stop() {
-    if (form->Running != 0) UserClick(form->ButtonRun);
+    if (form->Running()) UserClick(form->ButtonRun);
   }
   // Save: the dialog answered with `name`.
   void Save(const std::string& name) {
@@ -106,7 +106,7 @@ class UserPath : public PlotTest {
   }
   // The hot-plug check as its timer makes it once no block is due any more.
   void Check() {
-    form->StartTick = GetTickCount() - form->BlockTimeout - 1;
+    form->Session().ExpireBlockWait();
     form->CheckHotPlug();
   }
   std::string Line(int i) { return (i == 1 ? FormHotPlug->Label1 : FormHotPlug->Label2)->Caption(); }
@@ -155,14 +155,14 @@ TEST_F(UserPath, TheBoardComesBackAfterTheUserClosedTheNotice) {
   TDialogService::Instance().SetModalHandler([&](TForm* f) {
     if (f != FormHotPlug) return;
     shown.push_back(Line(1));
-    runningInside = form->Running != 0;
+    runningInside = form->Running();
     // The disconnection: the user closes it with Ok. The reconnection: its gauge closes it.
     if (shown.size() == 1) UserClick(FormHotPlug->Button1);
   });
   Check();
   ASSERT_EQ(shown, std::vector<std::string>{"Device is disconnected"});
   EXPECT_FALSE(FormHotPlug->Showing());
-  EXPECT_EQ(form->Running, 0u);
+  EXPECT_FALSE(form->Running());
 
   Control("timescale = 0.01\n");
   const int before = Count("GetData");
@@ -172,7 +172,7 @@ TEST_F(UserPath, TheBoardComesBackAfterTheUserClosedTheNotice) {
   EXPECT_FALSE(runningInside) << "Run is pressed once the notice has closed";
   EXPECT_FALSE(FormHotPlug->Showing()) << "the gauge closed the notice";
   EXPECT_FALSE(FormHotPlug->Timer1->Enabled());
-  EXPECT_EQ(form->Running, 1u) << "the acquisition that ran starts again";
+  EXPECT_TRUE(form->Running()) << "the acquisition that ran starts again";
   EXPECT_TRUE(PumpUntil([&] { return Count("GetData") > before; }));
   Stop();
 }
@@ -199,7 +199,7 @@ TEST_F(UserPath, AFailedReconnectionClosesWithOkAndTheNoticeSpeaksTheLanguage) {
   EXPECT_FALSE(gauge);
   EXPECT_FALSE(FormHotPlug->Showing()) << "Ok closed it";
   EXPECT_EQ(form->HotPlugTimer, 0u);
-  EXPECT_EQ(form->Running, 0u);
+  EXPECT_FALSE(form->Running());
 }
 
 // ----- saving a block -----
@@ -239,7 +239,7 @@ TEST_F(UserPath, TheFrameBoxEnablesItsRateButtonAndAppliesWhileRunning) {
   UserClick(s->CheckBoxPack);
   EXPECT_TRUE(s->SpeedButtonBirstFreq->Enabled());
   EXPECT_EQ(Last("Init").Number("control").value_or(0) & 2u, 2u) << "the running board takes the frame mode";
-  EXPECT_EQ(form->Running, 1u);
+  EXPECT_TRUE(form->Running());
   const int blocks = Count("GetData");
   EXPECT_TRUE(PumpUntil([&] { return Count("GetData") > blocks; })) << "blocks flow on";
   UserClick(s->CheckBoxPack);
@@ -485,7 +485,7 @@ TEST_F(UserPath, AnotherBaseLetsTheNextTrackBarChangeApply) {
   ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U"));
   ASSERT_NE(form->LastRatePosition, -1);
   UserSelect(form->SettingsWindow->ComboBoxBase, 0);
-  EXPECT_EQ(form->Connected, 1);
+  EXPECT_TRUE(form->Connected());
   EXPECT_EQ(form->LastRatePosition, -1);
   EXPECT_EQ(form->LastSizePosition, -1);
   // The same position once more goes through to the parameters-changed path.
