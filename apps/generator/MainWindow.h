@@ -316,6 +316,9 @@ class TForm1 : public TForm {
   void ToggleWindow(TForm* window);
   bool LoadFileCommand();
   void BlockChanged();
+  // The block setters' -1 with no file loaded: the kept block is shown
+  // unchanged; true when that was the case.
+  bool KeepBlockWithoutFile(double x);
 
   MainWindowServices services_;
   QorDllClient libraryLoader_;

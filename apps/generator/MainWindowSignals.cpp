@@ -235,11 +235,23 @@ void TForm1::BlockChanged() {
   if (outputRunning && settings.AutoStart) ScheduleRestart();
 }
 
+bool TForm1::KeepBlockWithoutFile(double x) {
+  // Re-applied with no file loaded (at start, after a preset or a board
+  // change), the block kept in the settings has nothing to be measured
+  // against: it is shown as it is and checked against the file when one is
+  // loaded and its settings are accepted.
+  if (x != -1 || signalFile.lastIndex != 0) return false;
+  BlockChanged();
+  return true;
+}
+
 void TForm1::SetBlockStart(double x) {
+  if (KeepBlockWithoutFile(x)) return;
   if (generator::SetBlockStart(x, settings.BlockStart, settings.BlockSize, signalFile.lastIndex)) BlockChanged();
 }
 
 void TForm1::SetBlockSize(double x) {
+  if (KeepBlockWithoutFile(x)) return;
   if (generator::SetBlockSize(x, settings.BlockStart, settings.BlockSize, signalFile.lastIndex,
                               deviceInfo.memorySize, fileLoaded)) {
     BlockChanged();

@@ -221,6 +221,9 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
   } else if (p == "color") {
     if (auto* x = dynamic_cast<TShape*>(c)) return ColourText(x->Brush()->Color);
     if (control) return ColourText(control->Color());
+  } else if (p == "imageindex") {
+    if (auto* x = dynamic_cast<TToolButton*>(c)) return std::to_string(x->ImageIndex());
+    if (item) return std::to_string(item->ImageIndex());
   } else if (p == "items") {
     if (TStrings* items = ItemsOf(c)) return Joined(items);
   } else if (p == "left" || p == "top" || p == "width" || p == "height") {

@@ -93,7 +93,8 @@
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
 // Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
 // (numbers; of a form its place and size on the screen), Items (the items, joined with "|"),
-// Color (#RRGGBB: a shape's fill, another control's background).
+// Color (#RRGGBB: a shape's fill, another control's background), ImageIndex (the picture a tool
+// button or a menu item shows, as its index in the image list).
 //
 // A step that opens a modal form or a message box that waits does not hold the script: the next
 // steps run while it is open, so that they can fill it in and close it. Any other step is done

@@ -258,11 +258,11 @@ TEST_F(GeneratorEntry, PlaysAFileBlockAfterItsSettingsAreAccepted) {
   EXPECT_TRUE(Calls("GetData").empty());
   form->FinishFileSettings(true);
   EXPECT_TRUE(form->Visible());
-  // The block of the settings was held within "no file" at start; accepted,
-  // the block is the whole file.
-  EXPECT_EQ(form->settings.BlockStart, 0);
-  EXPECT_EQ(form->settings.BlockSize, 1000);
-  EXPECT_EQ(form->SizeBlockMain->Caption(), "1000");
+  // The kept block start stays; accepted, the block runs from it to the
+  // file's end.
+  EXPECT_EQ(form->settings.BlockStart, 5);
+  EXPECT_EQ(form->settings.BlockSize, 994);
+  EXPECT_EQ(form->SizeBlockMain->Caption(), "994");
   ASSERT_TRUE(TransferEnded());
   EXPECT_TRUE(Boxes().size() == 2) << BoxTexts();
   const auto inits = Calls("Init");
@@ -272,10 +272,10 @@ TEST_F(GeneratorEntry, PlaysAFileBlockAfterItsSettingsAreAccepted) {
   const auto data = Calls("GetData");
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(data[0].Field("mode"), "0x0");
-  std::vector<std::int16_t> block(1000);
+  std::vector<std::int16_t> block(994);
   FileConversion conversion = FileConversionOf(form->settings, additional->GetValue(kParamAdditional),
                                                form->deviceInfo);
-  ConvertFileBlock(words.data(), block.data(), block.size(), false, conversion);
+  ConvertFileBlock(words.data() + 5, block.data(), block.size(), false, conversion);
   EXPECT_EQ(data[0].Field("hash"), simboard::HashText(simboard::HashSamples(block.data(), block.size())));
   EXPECT_FALSE(form->presencePollAllowed);
   std::filesystem::remove(log_);

@@ -102,11 +102,16 @@ TEST_F(GeneratorRoundTrip, TheOtherBoardSurvivesARestart) {
 }
 
 // A played file's settings, in a round trip of their own: the file is loaded through the file
-// menu, its settings window shows how its samples are read, and the preview window (shown after
-// the settings are agreed) is placed.
+// menu, its settings window shows how its samples are read, the preview window (shown after the
+// settings are agreed) is placed, and the block played is chosen on the digit row. After the
+// restart the block shows before the same file is loaded again and stays when it is. Agreeing to
+// a file's settings makes the block run from its start to the file's end (unless the block size
+// is the parameter being edited), so the size kept is the rest of the file from the start kept.
 std::vector<qortest::KeptSetting> FileKeys(const std::string& file) {
   const std::string load = "answer OK " + file + "\nclick Form1.N6\n";
   return {
+      {"(the block before the file is loaded again)", "",
+       "expect Form1.StartBlockMain 100\nexpect Form1.SizeBlockMain 1948", ""},
       {"Application/NonSigned", load + "click Form7.IsNonSigned", load + "expect Form7.IsNonSigned.Checked true", "true"},
       {"Application/NullBits", "click Form7.IsNullBits", "expect Form7.IsNullBits.Checked true", "true"},
       {"(the file settings are agreed)", "click Form7.Agree", "click Form7.Agree", ""},
@@ -115,6 +120,11 @@ std::vector<qortest::KeptSetting> FileKeys(const std::string& file) {
       {"Application/View_Y", "", "expect Form6.Form6.Top 200", "200"},
       {"Application/View_DX", "", "expect Form6.Form6.Width 400", "400"},
       {"Application/View_DY", "", "expect Form6.Form6.Height 250", "250"},
+      // Block start 100 on a file of 2048 words: the size becomes the 1948 words after it.
+      {"Application/BlockStart",
+       "click Form1.BlockStart\nkey Form1.Num5 Up\nkey Form1.NumPower Up\nkey Form1.NumPower Up",
+       "expect Form1.StartBlockMain 100\nclick Form1.BlockStart\nexpect Form1.Num5 1\nexpect Form1.NumPower 2", "100"},
+      {"Application/BlockSize", "expect Form1.SizeBlockMain 1948", "expect Form1.SizeBlockMain 1948", "1948"},
   };
 }
 

@@ -15,6 +15,7 @@
 #include "apps/recorder/FileNaming.h"
 #include "apps/recorder/tests/RecorderWindowFixture.h"
 #include "boards/SimPattern.h"
+#include "platform/vcl/RunScript.h"
 
 namespace strommel {
 namespace {
@@ -47,6 +48,37 @@ class RecordingWindow : public test::RecorderWindow {
     return folder.File(name);
   }
   std::string Attention() const { return form->attentionBox->Text(); }
+  // Runs run-script steps on the shown windows as a person does; the
+  // failure, empty when every step passed.
+  std::string Steps(const std::string& text) {
+    std::string error;
+    auto script = TRunScript::Parse(text, "steps", error);
+    if (!script) return error;
+    bool done = false;
+    std::string failure;
+    script->Start([&](const std::string& f) {
+      failure = f;
+      done = true;
+    });
+    if (!WaitFor([&] { return done; })) failure = "the steps did not end";
+    script->Stop();
+    return failure;
+  }
+  // The main window shown, two channels of the QSB-0824P at 10 kHz in real
+  // time recorded into rec.dat, chosen in its panels.
+  void ShowRecordingOfTwoChannels() {
+    Control("pattern = 1\n");
+    Create();
+    form->Show();
+    ASSERT_EQ(Steps("click MainForm.ShannelSettingEnabDis\n"
+                    "click MainForm.ChannelButton0\n"
+                    "click MainForm.ChannelButton1\n"
+                    "click MainForm.MeasuringSettingEnabDis\n"
+                    "text MainForm.FreqBox 10000\n"
+                    "click MainForm.FileSettingsEnabDis\n"
+                    "text MainForm.FileNameEdit " + folder.File("rec.dat") + "\n"),
+              "");
+  }
   static bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
   unsigned SampleSize() const { return static_cast<unsigned>(form->board->sampleSize); }
 };
@@ -373,6 +405,65 @@ TEST_F(RecordingWindow, TheLiveViewFollowsTheRecordingBlockByBlock) {
   EXPECT_EQ(form->showForm->sampleSize.load(), static_cast<std::int32_t>(SampleSize()));
   form->StopButtonClick(nullptr);
   form->showForm->Hide();
+}
+
+// The live view restarts from the newest frame each time it is full; a new
+// recording's frames are counted from 0 again, so that its view starts at
+// its first frame and not where the last recording's view ended.
+TEST_F(RecordingWindow, EachStartCountsTheLiveViewsFramesFromZero) {
+  ASSERT_NO_FATAL_FAILURE(ShowRecordingOfTwoChannels());
+  ASSERT_EQ(Steps("click MainForm.ProgramSettingEnabDis\n"
+                  "text MainForm.AxisXEdit 100\n"
+                  "key MainForm.AxisXEdit Enter\n"
+                  "click MainForm.ShowWindowEnabDis\n"
+                  "choose ShowForm.ShowModeButton \"Режим самописца с обнулением\"\n"
+                  "click MainForm.StartButton\n"
+                  "expect MainForm.LabelStart Сбор\n"),
+            "");
+  T_ShowForm* view = form->showForm;
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return view->viewStart >= 1000; })) << view->viewStart;
+  // The next recording with a view of 50000 frames (5 s): it fills the
+  // first view from its own frame 0.
+  ASSERT_EQ(Steps("click MainForm.StopButton\n"
+                  "text MainForm.AxisXEdit 50000\n"
+                  "key MainForm.AxisXEdit Enter\n"
+                  "click MainForm.StartButton\n"
+                  "expect MainForm.LabelStart Сбор\n"),
+            "");
+  ASSERT_TRUE(WaitFor([&] { return view->totalFrames > 0 && !view->markers.empty(); }));
+  EXPECT_EQ(view->viewStart, 0u);
+  EXPECT_LT(view->totalFrames, 50000u);
+  EXPECT_EQ(Steps("click MainForm.StopButton\n"), "");
+}
+
+// A cut factor that is not a whole number is taken as 2 at the start, and
+// the debug log says so (it is written when the debug log is open, as in
+// the unattended mode with "DebugMode").
+TEST_F(RecordingWindow, ACutFactorThatIsNoNumberIsSaidInTheDebugLogAtTheStart) {
+  struct Case {
+    const char* typed;
+    bool ticked;
+    bool said;
+  } cases[] = {{"abc", true, true}, {"1.5", true, true}, {"5", true, false}, {"abc", false, false}};
+  ASSERT_NO_FATAL_FAILURE(ShowRecordingOfTwoChannels());
+  const std::string debugLog = folder.File("AutoLog.dbg");
+  ProcessDebugLog().file.Open(debugLog);
+  ProcessDebugLog().enabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.ticked ? " ticked" : " not ticked"));
+    fs::remove(debugLog);
+    ProcessDebugLog().file.Close();
+    ProcessDebugLog().file.Open(debugLog);
+    std::string steps = "click MainForm.MeasuringSettingEnabDis\n";
+    if (form->CutModeCheckBox->Checked() != c.ticked) steps += "click MainForm.CutModeCheckBox\n";
+    if (c.ticked) steps += "text MainForm.CutModeEdit " + std::string(c.typed) + "\n";
+    steps += "click MainForm.StartButton\nexpect MainForm.LabelStart Сбор\nclick MainForm.StopButton\n";
+    ASSERT_EQ(Steps(steps), "") << Attention();
+    const std::string log = test::ReadAll(debugLog);
+    EXPECT_NE(log.find("StopButtonClick"), std::string::npos) << log;
+    EXPECT_EQ(log.find("!!!! CutNumber catching= 2\r\n") != std::string::npos, c.said) << log;
+  }
 }
 
 TEST_F(RecordingWindow, TheMainWindowDuringARecording) {

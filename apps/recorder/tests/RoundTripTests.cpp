@@ -173,4 +173,56 @@ TEST_F(RecorderRoundTrip, TheExternalClockSurvivesARestart) {
   });
 }
 
+// The digital lines of a board that carries them in its analog words (QSB-1612D), in a round
+// trip of their own: recorded beside the analog channels, shown in the live view as traces, and
+// a line's zero level, amplitude and colour set in the digital-line settings window (line 2 stands
+// for the 32 lines of section "Digital").
+class RecorderDigitalRoundTrip : public qortest::RoundTripSuite {
+ protected:
+  static void SetUpTestSuite() {
+    MakeRoot("strommel2-digital-roundtrip");
+    if (root_.empty()) return;
+    RegisterModules(QOR_MODULE_QOR_REGISTER,
+                    {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE, QOR_MODULE_SIMBOARD_QSB0412M,
+                     QOR_MODULE_SIMBOARD_QSB1612D},
+                    QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+  }
+  void SetUp() override {
+    RoundTripSuite::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(dir_ + "/config");
+  }
+};
+
+const std::vector<qortest::KeptSetting> kDigitalLineKeys = {
+    {"Strommel/DriverName", "select MainForm.DriverBox QSB-1612D", "expect MainForm.DriverBox QSB-1612D",
+     "QSB-1612D"},
+    {"Strommel/IsUseDigitalPortSave", "click MainForm.FileSettingsEnabDis\nclick MainForm.IsUseDigitalPortCheck",
+     "click MainForm.FileSettingsEnabDis\nexpect MainForm.IsUseDigitalPortCheck.Checked true", "true"},
+    {"Strommel/ShowFormVisible", "click MainForm.ShowWindowEnabDis", "expect ShowForm.ShowForm.Visible true", "true"},
+    // The signal mode shows as the picture of its tool button (the mode's image, 3 + the mode).
+    {"Strommel/ShowSignalMode", "choose ShowForm.ShowDigital \"Аналоговые и цифровые\"",
+     "expect ShowForm.ShowDigital.ImageIndex 4\nexpect ShowForm.AnalogAndDigitalData.Enabled true", "1"},
+    {"Digital/ZeroLevel2",
+     "click ShowForm.DigitalSignalSettings\nselect DigitalSignalSettings.DigitalLineList 2\n"
+     "key DigitalSignalSettings.ZeroLevelTrack Home\nkey DigitalSignalSettings.ZeroLevelTrack PageUp",
+     "click ShowForm.DigitalSignalSettings\nselect DigitalSignalSettings.DigitalLineList 2\n"
+     "expect DigitalSignalSettings.ZeroLevelTrack.Position -998",
+     "-998"},
+    {"Digital/AmplLevel2", "key DigitalSignalSettings.AmpLevelTrack End\nkey DigitalSignalSettings.AmpLevelTrack Left",
+     "expect DigitalSignalSettings.AmpLevelTrack.Position 999", "999"},
+    {"Digital/Color2", "answer OK #00C040\nclick DigitalSignalSettings.ChooseColorButton",
+     "expect DigitalSignalSettings.DigitalColorImage.Color #00C040", "4243456"},
+    {"(the digital-line settings window closes)", "close DigitalSignalSettings", "close DigitalSignalSettings", ""},
+};
+
+TEST_F(RecorderDigitalRoundTrip, TheDigitalLinesSurviveARestart) {
+  qortest::RoundTrip trip(kDigitalLineKeys, {}, {});
+  RunRoundTrip(trip, ConfigFile("Strommel2.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_STROMMEL2}, script, {},
+                 {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
+                 {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+  });
+}
+
 }  // namespace

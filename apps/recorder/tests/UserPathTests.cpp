@@ -3,6 +3,7 @@
 // additional mode chosen in its window and kept across a restart, and
 // recordings that end on a full disk.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -344,6 +345,39 @@ TEST_F(RecordingEndOnDisk, AFailedFinalWriteOrDescriptionEndsAnUnattendedRunWith
     }
   }
   fs::remove_all(Data() + ".txt");
+}
+
+// SIGTERM ends an unattended recording with no stop: the program's end
+// closes the file, and the last write of what the writer still holds fails
+// at the process's size limit. That close is logged like any other failed
+// write and ends the run with status 2.
+TEST_F(RecordingEndOnDisk, AFailedCloseAtTheProgramsEndIsLoggedAndEndsWithStatusTwo) {
+  // 120000 bytes a second: the writer's buffer holds the first 26 s.
+  Control("timescale = 0.1\n");
+  Start("", {"/c", Recording("WorkMode=0\r\n")}, {{"LANG", "C"}});
+  const auto fetched = [this] {
+    std::uint64_t frames = 0;
+    for (const simboard::CallRecord& call : simboard::ReadCallLog(dir_ + "/calls.log"))
+      if (call.call == "GetData") frames += call.Number("frames").value_or(0);
+    return frames * 6;
+  };
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (fetched() < 200000 && Clock::now() < end && run_->Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(fetched(), 200000u) << AutoLog();
+  ASSERT_EQ(fs::file_size(Data()), 0u) << "written before the end";
+  // From now on no file of the program grows beyond 100001 bytes (not a
+  // multiple of the 6-byte frame).
+  const rlimit limit{100001, 100001};
+  ASSERT_EQ(::prlimit(run_->Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  ::kill(run_->Pid(), SIGTERM);
+  ASSERT_EQ(Wait(), 2) << Stderr() << AutoLog();
+  const std::string log = AutoLog();
+  const auto attention = log.find("Attention: File write error: file too large\r\n");
+  EXPECT_NE(attention, std::string::npos) << log;
+  EXPECT_LT(attention, log.find("Program exit at")) << log;
+  EXPECT_EQ(fs::file_size(Data()), 99996u);
+  ExpectDescription();
 }
 
 TEST_F(RecordingEndOnDisk, AFullDiskLeavesWholeFramesAndTheDescriptionSavedWithTheFile) {

@@ -331,7 +331,9 @@ TEST_F(HandForm, MouseStepsReachTheControlAtThePointWithButtonsAndKeys) {
 }
 
 TEST_F(HandForm, ChooseOpensTheMenuAndTakesTheItemByItsCaption) {
-  EXPECT_EQ(Run("choose Dlg.Pad Копировать\n"
+  copy->SetImageIndex(4);
+  EXPECT_EQ(Run("expect Dlg.CopyItem.ImageIndex 4\n"
+                "choose Dlg.Pad Копировать\n"
                 "choose Dlg.Pad \"x 2\"\n"
                 "choose Dlg.FileMenu Открыть...\n"
                 "choose Dlg.Combo1 Beta\n"
