@@ -441,28 +441,73 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     }
     if constexpr (SlotBytes != 0) {
       // Whole rows at once, up to the next progress report: the per-word
-      // checks are made once a row.
+      // checks are made once a row, the counts once for the rows up to the
+      // next hand-over or new file.
       const std::uint64_t limit = std::min(words, nextPublish);
       if (channel == 0 && limit - i >= channels) {
+        const std::size_t rowBytes = static_cast<std::size_t>(channels) * WordBytes;
+        // The texts of a row a few rows on are fetched while this one is
+        // written: the table of a 16-bit word is larger than the nearest
+        // cache. Near the end of the words the row itself is fetched again.
+        const std::uint64_t aheadWords = (kPrefetchRows + 1) * channels;
         do {
-          if (out > roomEnd) {
+          std::uint64_t run = std::min<std::uint64_t>((limit - i) / channels, kRowsPerWrite - rowsInPiece);
+          if (split) run = std::min(run, linesInFile - rowsInFile);
+          if (out > held_.RoomEnd(maxRow * run)) {
             save();
-            held_.Reserve(maxRow);
+            held_.Reserve(maxRow * run);
             load();
           }
+          // The text pointer and the row number in locals of this loop alone
+          // stay in registers while the text is written.
+          char* p = out;
+          RowNumberText rowNumber = number;
           const unsigned char* row = data + i * WordBytes;
-          // The texts of a row a few rows on are fetched while this one is
-          // written: the table of a 16-bit word is larger than the nearest
-          // cache. Near the end of the words the row itself is fetched again.
-          const unsigned char* ahead =
-              limit - i >= kPrefetchRows * channels + channels ? row + kPrefetchRows * channels * WordBytes : row;
-          if (firstColumn) firstColumnText();
-          out = WriteRowValues<WordBytes, SlotBytes>(out, row, ahead, tables, channels, dividerInSlot);
-          i += channels;
-          done += channels;
+          bool stopped = false;
+          for (std::uint64_t n = 0, w = i; n < run; ++n, row += rowBytes, w += channels) {
+            const unsigned char* ahead = limit - w >= aheadWords ? row + kPrefetchRows * rowBytes : row;
+            if (firstColumn) {
+              if (counting) {
+                p += rowNumber.Write(p);
+                rowNumber.Increment();
+              } else {
+                p += formater_->Format(rows + n, p);
+              }
+              if (dividerLength == 1) {
+                *p++ = dividerChar;
+              } else {
+                p = PutDivider(p);
+              }
+            }
+            p = WriteRowValues<WordBytes, SlotBytes>(p, row, ahead, tables, channels, dividerInSlot);
+            p[0] = '\r';
+            p[1] = '\n';
+            p += 2;
+            // The last row of the run is followed by its hand-over first.
+            if (n + 1 < run && stop_.IsSet()) [[unlikely]] {
+              run = n + 1;
+              stopped = true;
+            }
+          }
+          out = p;
+          number = rowNumber;
+          i += run * channels;
+          done += run * channels;
+          rows += run;
           bool pieceDone = false;
           bool newFileDue = false;
-          endRow(pieceDone, newFileDue);
+          if ((rowsInPiece += run) == kRowsPerWrite) {
+            rowsInPiece = 0;
+            pieceDone = true;
+          }
+          if (split && (rowsInFile += run) == linesInFile) {
+            rowsInFile = 0;
+            newFileDue = true;
+          }
+          if (stopped) {  // within the run: no piece or file was complete
+            save();
+            return Step::Stop;
+          }
           newFileDue = newFileDue && done < total;
           if (pieceDone || done == total || newFileDue) {
             if (handOver(newFileDue) == Step::Fail) return Step::Fail;
