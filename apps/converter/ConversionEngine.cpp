@@ -44,8 +44,10 @@ constexpr std::uint64_t kPrefetchRows = 4;
 // carry, sign, separator and 8 decimals); the general form is shorter.
 constexpr std::size_t kMaxValueText = 26;
 // Cached value texts: slots of 8, 16 or 32 bytes holding the text (and the
-// divider when it fits) with the length in the slot's last byte. Small slots
-// keep the table of a 16-bit word in the processor's cache.
+// divider when it fits). A slot of 16 or 32 bytes has the length in its last
+// byte; a slot of 8 is padded with zero bytes, which no text or divider put
+// there holds, so its length is where the zeros start. Small slots keep the
+// table of a 16-bit word in the processor's cache.
 constexpr std::size_t kSlotBytes = 32;  // the largest slot and the divider's padding
 
 // The SDK code of a failure, with the system error in its low 16 bits.
@@ -99,30 +101,6 @@ std::string PaddedDivider(const std::string& divider) {
   return padded;
 }
 
-// The decimal text of the frame number, counted up in place.
-class DecimalCounter {
- public:
-  DecimalCounter() { std::memset(digits_, '0', sizeof digits_); }
-  void Increment() {
-    int i = length_ - 1;
-    while (i >= 0 && digits_[i] == '9') digits_[i--] = '0';
-    if (i >= 0) {
-      ++digits_[i];
-    } else {
-      std::memmove(digits_ + 1, digits_, static_cast<std::size_t>(length_));
-      digits_[0] = '1';
-      ++length_;
-    }
-  }
-  // Copies a fixed 24 bytes; Length() of them are the number.
-  void CopyTo(char* out) const { std::memcpy(out, digits_, sizeof digits_); }
-  std::size_t Length() const { return static_cast<std::size_t>(length_); }
-
- private:
-  char digits_[24];
-  int length_ = 1;
-};
-
 bool ValidSettings(const ConversionSettings& s) {
   if (s.wordBits != 8 && s.wordBits != 16 && s.wordBits != 32) return false;
   if (s.channelCount < 1 || s.channelCount > kMaxChannels) return false;
@@ -175,10 +153,74 @@ class Conversion {
       std::memcpy(text + length, divider_.data(), dividerLength_);
       length += dividerLength_;
     }
-    if (length >= SlotBytes) throw std::logic_error("value text longer than its slot");
-    std::memcpy(slot, text, length);
-    slot[SlotBytes - 1] = static_cast<unsigned char>(length);
+    if (length >= SlotBytes + (SlotBytes == 8 ? 1 : 0)) throw std::logic_error("value text longer than its slot");
+    std::memcpy(slot, text, length);  // a slot of 8 stays padded with zeros
+    if constexpr (SlotBytes != 8) slot[SlotBytes - 1] = static_cast<unsigned char>(length);
     return static_cast<unsigned>(length);
+  }
+  // Copies the cached text of `word` of `channel` (formatted when it is not
+  // there yet) to out, SlotBytes bytes, and returns its length.
+  template <std::size_t SlotBytes>
+  unsigned CopySlot(unsigned char* slot, std::uint32_t word, std::uint32_t channel, char* out) const {
+    if constexpr (SlotBytes == 8) {
+      std::uint64_t text;
+      std::memcpy(&text, slot, sizeof text);
+      if (text == 0) [[unlikely]] {
+        FillSlot<8>(slot, word, channel);
+        std::memcpy(&text, slot, sizeof text);
+      }
+      std::memcpy(out, &text, sizeof text);
+      return static_cast<unsigned>(63 ^ __builtin_clzll(text)) / 8 + 1;  // the text's bytes are not zero
+    } else {
+      unsigned length = slot[SlotBytes - 1];
+      if (length == 0) [[unlikely]]
+        length = FillSlot<SlotBytes>(slot, word, channel);
+      std::memcpy(out, slot, SlotBytes);
+      return length;
+    }
+  }
+  // The divider after a column: one byte, or a fixed-size copy of the padded
+  // divider (a call to copy a length known only here would cost more).
+  char* PutDivider(char* out) const {
+    const std::size_t length = dividerLength_;
+    if (length == 1) {
+      *out = divider_[0];
+    } else if (length <= kSlotBytes) {
+      std::memcpy(out, divider_.data(), kSlotBytes);
+    } else {
+      std::memcpy(out, divider_.data(), length);
+    }
+    return out + length;
+  }
+  // The values of a whole row and their dividers from the cached texts. The
+  // state is passed by value, so that it stays in registers while the text
+  // is written through a char pointer.
+  template <int WordBytes, std::size_t SlotBytes>
+  char* WriteRowValues(char* out, const unsigned char* row, const unsigned char* ahead, unsigned char* const* tables,
+                       std::uint32_t channels, bool dividerInSlot) const {
+    const char dividerChar = divider_[0];
+    const std::size_t dividerLength = dividerLength_;
+    const auto value = [&](std::uint32_t c) {
+      __builtin_prefetch(tables[c] + static_cast<std::size_t>(LoadWord(ahead + c * WordBytes, WordBytes)) * SlotBytes);
+      const std::uint32_t word = LoadWord(row + c * WordBytes, WordBytes);
+      out += CopySlot<SlotBytes>(tables[c] + static_cast<std::size_t>(word) * SlotBytes, word, c, out);
+      if (!dividerInSlot) {
+        if (dividerLength == 1) {
+          *out++ = dividerChar;
+        } else {
+          out = PutDivider(out);
+        }
+      }
+    };
+    std::uint32_t c = 0;
+    for (; c + 4 <= channels; c += 4) {
+      value(c);
+      value(c + 1);
+      value(c + 2);
+      value(c + 3);
+    }
+    for (; c < channels; ++c) value(c);
+    return out;
   }
   template <int WordBytes, std::size_t SlotBytes>  // SlotBytes 0: no cached texts
   Step ProcessBlock(const unsigned char* data, std::uint64_t words);
@@ -215,7 +257,7 @@ class Conversion {
   std::uint64_t rowsInPiece_ = 0;
   std::uint64_t rowsInFile_ = 0;
   bool counting_ = false;  // the first column counts frames
-  DecimalCounter rowNumber_;
+  RowNumberText rowNumber_;
   std::chrono::steady_clock::time_point start_;
   ConversionFailure failure_ = ConversionFailure::None;
   int error_ = 0;
@@ -250,9 +292,10 @@ void Conversion::PrepareTables() {
       longest = std::max(longest, FormatFixed(volts, s_.precision, separator_, text));
     }
   }
-  if (longest + dividerLength_ <= 7) {
+  const bool dividerWithoutZero = s_.columnDivider.find('\0') == std::string::npos;
+  if (longest + dividerLength_ <= 8 && dividerWithoutZero) {
     slotBytes_ = 8, dividerInSlot_ = true;
-  } else if (longest <= 7) {
+  } else if (longest <= 8) {
     slotBytes_ = 8, dividerInSlot_ = false;
   } else if (longest + dividerLength_ <= 15) {
     slotBytes_ = 16, dividerInSlot_ = true;
@@ -300,6 +343,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
   const std::uint32_t channels = channels_;
   const char* divider = divider_.data();
   const std::size_t dividerLength = dividerLength_;
+  const char dividerChar = divider[0];  // kept in a register: the text written could alias the divider
   const std::size_t maxRow = maxRowBytes_;
   unsigned char* tables[kMaxChannels];
   std::memcpy(tables, channelTable_, sizeof tables);
@@ -312,6 +356,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
   std::uint64_t done = wordsDone_;
   std::uint64_t rowsInPiece = rowsInPiece_;
   std::uint64_t rowsInFile = rowsInFile_;
+  RowNumberText number = rowNumber_;
   char* out = held_.End();
   const char* roomEnd = held_.RoomEnd(maxRow);
   const auto save = [&] {
@@ -320,6 +365,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     wordsDone_ = done;
     rowsInPiece_ = rowsInPiece;
     rowsInFile_ = rowsInFile;
+    rowNumber_ = number;
     held_.SetEnd(out);
   };
   const auto load = [&] {
@@ -349,7 +395,7 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
       rowsInFile = 0;
       newFileDue = true;
     }
-    if (counting) rowNumber_.Increment();
+    if (counting) number.Increment();
   };
   const auto handOver = [&](bool newFileDue) {
     save();
@@ -366,15 +412,20 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     load();
     return Step::Go;
   };
+  const auto putDivider = [&] {
+    if (dividerLength == 1) {
+      *out++ = dividerChar;
+    } else {
+      out = PutDivider(out);
+    }
+  };
   const auto firstColumnText = [&] {
     if (counting) {
-      rowNumber_.CopyTo(out);
-      out += rowNumber_.Length();
+      out += number.Write(out);
     } else {
       out += formater_->Format(rows, out);
     }
-    std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
-    out += dividerLength;
+    putDivider();
   };
 
   std::uint64_t nextPublish = 0;
@@ -390,46 +441,73 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
     }
     if constexpr (SlotBytes != 0) {
       // Whole rows at once, up to the next progress report: the per-word
-      // checks are made once a row.
+      // checks are made once a row, the counts once for the rows up to the
+      // next hand-over or new file.
       const std::uint64_t limit = std::min(words, nextPublish);
       if (channel == 0 && limit - i >= channels) {
+        const std::size_t rowBytes = static_cast<std::size_t>(channels) * WordBytes;
+        // The texts of a row a few rows on are fetched while this one is
+        // written: the table of a 16-bit word is larger than the nearest
+        // cache. Near the end of the words the row itself is fetched again.
+        const std::uint64_t aheadWords = (kPrefetchRows + 1) * channels;
         do {
-          if (out > roomEnd) {
+          std::uint64_t run = std::min<std::uint64_t>((limit - i) / channels, kRowsPerWrite - rowsInPiece);
+          if (split) run = std::min(run, linesInFile - rowsInFile);
+          if (out > held_.RoomEnd(maxRow * run)) {
             save();
-            held_.Reserve(maxRow);
+            held_.Reserve(maxRow * run);
             load();
           }
-          if (firstColumn) firstColumnText();
+          // The text pointer and the row number in locals of this loop alone
+          // stay in registers while the text is written.
+          char* p = out;
+          RowNumberText rowNumber = number;
           const unsigned char* row = data + i * WordBytes;
-          // The texts of a row a few rows on are fetched while this one is
-          // written: the table of a 16-bit word is larger than the nearest cache.
-          if (limit - i >= kPrefetchRows * channels + channels) {
-            const unsigned char* ahead = row + kPrefetchRows * channels * WordBytes;
-            for (std::uint32_t c = 0; c < channels; ++c)
-              __builtin_prefetch(tables[c] + static_cast<std::size_t>(LoadWord(ahead + c * WordBytes, WordBytes)) * SlotBytes);
-          }
-          for (std::uint32_t c = 0; c < channels; ++c) {
-            const std::uint32_t word = LoadWord(row + c * WordBytes, WordBytes);
-            unsigned char* slot = tables[c] + static_cast<std::size_t>(word) * SlotBytes;
-            unsigned length = slot[SlotBytes - 1];
-            if (length == 0) [[unlikely]]
-              length = FillSlot<SlotBytes>(slot, word, c);
-            std::memcpy(out, slot, SlotBytes);
-            out += length;
-            if (!dividerInSlot) {
-              if (dividerLength == 1) {
-                *out = divider[0];
+          bool stopped = false;
+          for (std::uint64_t n = 0, w = i; n < run; ++n, row += rowBytes, w += channels) {
+            const unsigned char* ahead = limit - w >= aheadWords ? row + kPrefetchRows * rowBytes : row;
+            if (firstColumn) {
+              if (counting) {
+                p += rowNumber.Write(p);
+                rowNumber.Increment();
               } else {
-                std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
+                p += formater_->Format(rows + n, p);
               }
-              out += dividerLength;
+              if (dividerLength == 1) {
+                *p++ = dividerChar;
+              } else {
+                p = PutDivider(p);
+              }
+            }
+            p = WriteRowValues<WordBytes, SlotBytes>(p, row, ahead, tables, channels, dividerInSlot);
+            p[0] = '\r';
+            p[1] = '\n';
+            p += 2;
+            // The last row of the run is followed by its hand-over first.
+            if (n + 1 < run && stop_.IsSet()) [[unlikely]] {
+              run = n + 1;
+              stopped = true;
             }
           }
-          i += channels;
-          done += channels;
+          out = p;
+          number = rowNumber;
+          i += run * channels;
+          done += run * channels;
+          rows += run;
           bool pieceDone = false;
           bool newFileDue = false;
-          endRow(pieceDone, newFileDue);
+          if ((rowsInPiece += run) == kRowsPerWrite) {
+            rowsInPiece = 0;
+            pieceDone = true;
+          }
+          if (split && (rowsInFile += run) == linesInFile) {
+            rowsInFile = 0;
+            newFileDue = true;
+          }
+          if (stopped) {  // within the run: no piece or file was complete
+            save();
+            return Step::Stop;
+          }
           newFileDue = newFileDue && done < total;
           if (pieceDone || done == total || newFileDue) {
             if (handOver(newFileDue) == Step::Fail) return Step::Fail;
@@ -452,22 +530,11 @@ Conversion::Step Conversion::ProcessBlock(const unsigned char* data, std::uint64
       if (firstColumn) firstColumnText();
     }
     if constexpr (SlotBytes != 0) {
-      unsigned char* slot = tables[channel] + static_cast<std::size_t>(word) * SlotBytes;
-      unsigned length = slot[SlotBytes - 1];
-      if (length == 0) length = FillSlot<SlotBytes>(slot, word, channel);
-      std::memcpy(out, slot, SlotBytes);
-      out += length;
+      out += CopySlot<SlotBytes>(tables[channel] + static_cast<std::size_t>(word) * SlotBytes, word, channel, out);
     } else {
       out += ValueText(word, channel, out);
     }
-    if (SlotBytes == 0 || !dividerInSlot) {
-      if (dividerLength == 1) {
-        *out = divider[0];
-      } else {
-        std::memcpy(out, divider, dividerLength <= kSlotBytes ? kSlotBytes : dividerLength);  // padded
-      }
-      out += dividerLength;
-    }
+    if (SlotBytes == 0 || !dividerInSlot) putDivider();
     bool pieceDone = false;
     bool newFileDue = false;
     if (++channel == channels) endRow(pieceDone, newFileDue);

@@ -1,5 +1,6 @@
 #include "apps/converter/NumberText.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -137,7 +138,7 @@ std::size_t FormatUnsigned(unsigned long long value, char* out) {
   return length;
 }
 
-std::size_t FormatGeneral(double value, char separator, char* out) {
+std::size_t FormatGeneralReference(double value, char separator, char* out) {
   if (!std::isfinite(value)) return WriteSpecial(value, out);
   if (value == 0) {
     out[0] = '0';
@@ -190,7 +191,7 @@ std::size_t FormatFixedReference(double value, int precision, char separator, ch
   if (value == 0) return WriteZero(precision, separator, out);
   Expansion e;
   Expand18(std::fabs(value), e);
-  if (e.exponent > 15) return FormatGeneral(value, separator, out);
+  if (e.exponent > 15) return FormatGeneralReference(value, separator, out);
   const int keep = std::min(e.exponent + precision, 15);
   if (keep < 0) return WriteZero(precision, separator, out);
   RoundHalfUp(e, keep);
@@ -297,6 +298,107 @@ std::size_t FormatFixedP(double value, char separator, char* out) {
 
 }  // namespace
 
+namespace {
+
+constexpr u128 Pow10Wide(int k) {
+  u128 p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
+}
+
+// 10^0 to 10^22 for the general form's exact scaling.
+constexpr auto kPow10Wide = [] {
+  std::array<u128, 23> table{};
+  for (int k = 0; k < 23; ++k) table[static_cast<std::size_t>(k)] = Pow10Wide(k);
+  return table;
+}();
+
+// The eight digits of n < 10^8 as characters in one word, the first digit
+// in its lowest byte: split into halves of four, two and one digit, all the
+// lanes of the word at once.
+inline std::uint64_t EightDigits(std::uint64_t n) {
+  const std::uint64_t fours = n / 10000 | (n % 10000) << 32;
+  const std::uint64_t twosHigh = ((fours * 10486) >> 20) & 0x0000007F0000007Full;  // / 100
+  const std::uint64_t twos = twosHigh | (fours - twosHigh * 100) << 16;
+  const std::uint64_t onesHigh = ((twos * 103) >> 10) & 0x000F000F000F000Full;  // / 10
+  return (onesHigh | (twos - onesHigh * 10) << 8) | 0x3030303030303030ull;
+}
+
+constexpr std::uint64_t kZeroDigits = 0x3030303030303030ull;
+
+inline void Store8(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
+
+inline void Store16(char* out, u128 text) {
+  Store8(out, static_cast<std::uint64_t>(text));
+  Store8(out + 8, static_cast<std::uint64_t>(text >> 64));
+}
+
+}  // namespace
+
+std::size_t FormatGeneral(double value, char separator, char* out) {
+  // Exact integer arithmetic for 2^-14 <= |value| < 2^50, where every time of
+  // a long recording lies: |value| = m * 2^-s, and with E decimal digits
+  // before the point (10^(E-1) <= |value| < 10^E) the 18-digit cut is
+  // |value| * 10^(18-E) = (m * 10^(18-E)) >> s, rounded to even. Everything
+  // else, and every text in the scientific form, takes the reference.
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;  // |value| in [2^binary, 2^(binary+1))
+  if (binary < -14 || binary > 49) return FormatGeneralReference(value, separator, out);
+  const std::uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+  const int shift = 52 - binary;  // 3 to 66
+  // E is floor(binary * log10(2)) + 1 or one more.
+  int E = ((binary * 78913) >> 18) + 1;
+  u128 scaled = static_cast<u128>(mantissa) * kPow10Wide[static_cast<std::size_t>(18 - E)];
+  std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
+  if (q >= kPow10[18]) {
+    ++E;
+    scaled = static_cast<u128>(mantissa) * kPow10Wide[static_cast<std::size_t>(18 - E)];
+    q = static_cast<std::uint64_t>(scaled >> shift);
+  }
+  const u128 remainder = scaled & ((static_cast<u128>(1) << shift) - 1);
+  const u128 half = static_cast<u128>(1) << (shift - 1);
+  if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
+  if (q == kPow10[18]) {
+    q = kPow10[17];
+    ++E;
+  }
+  // 15 significant digits, half up on the 16th.
+  std::uint64_t d = (q + 500) / 1000;
+  if (d == kPow10[15]) {
+    d = kPow10[14];
+    ++E;
+  }
+  if (E > 15 || E < -3) return FormatGeneralReference(value, separator, out);
+
+  // The 15 digits in the registers, the first in the lowest byte; the text
+  // is put together by shifts and only stored, never read back.
+  const std::uint64_t first7 = EightDigits(d / 100000000) >> 8;  // a leading '0' dropped
+  const std::uint64_t last8 = EightDigits(d % 100000000);
+  const u128 digits = first7 | static_cast<u128>(last8) << 56;
+  const std::uint64_t lastNonZero = last8 ^ kZeroDigits;
+  const int count = lastNonZero != 0 ? 15 - __builtin_clzll(lastNonZero) / 8
+                                     : 8 - __builtin_clzll(first7 ^ (kZeroDigits >> 8)) / 8;  // d1 is never 0
+  char* p = out;
+  *p = '-';
+  p += (bits >> 63) != 0 ? 1 : 0;
+  if (E <= 0) {
+    Store8(p, 0x303030'0030ull | static_cast<std::uint64_t>(static_cast<unsigned char>(separator)) << 8);  // "0,000"
+    p += 2 - E;
+    Store16(p, digits);
+    p += count;
+  } else {
+    Store16(p, digits);  // the integer part, '0' where the digits ran out
+    p += E;
+    if (count > E) {
+      *p = separator;
+      Store16(p + 1, digits >> (8 * E));
+      p += 1 + count - E;
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 std::size_t FormatFixed(double value, int precision, char separator, char* out) {
   switch (precision) {
     case 0: return FormatFixedP<0>(value, separator, out);
@@ -309,6 +411,22 @@ std::size_t FormatFixed(double value, int precision, char separator, char* out) 
     case 7: return FormatFixedP<7>(value, separator, out);
     default: return FormatFixedP<8>(value, separator, out);
   }
+}
+
+RowNumberText::RowNumberText(std::uint64_t first) {
+  std::memset(highText_, '0', sizeof highText_);
+  std::uint64_t last8 = first % 100000000;
+  for (int i = 0; i < 8; ++i, last8 /= 10) low_ |= (last8 % 10) << (8 * i);
+  if (first >= 100000000) SetHigh(first / 100000000);
+}
+
+void RowNumberText::CarryIntoHigh() { SetHigh(high_ + 1); }
+
+void RowNumberText::SetHigh(std::uint64_t high) {
+  high_ = high;
+  char buffer[24];
+  highLength_ = static_cast<int>(FormatUnsigned(high_, buffer));
+  std::memcpy(highText_, buffer, static_cast<std::size_t>(highLength_));
 }
 
 std::string FixedText(double value, int precision, char separator) {

@@ -1,7 +1,7 @@
 // Speed of the conversion engine against two baselines on the same recording
 // (64 MiB of 16-bit words, 4 channels): a plain snprintf("%.3f") loop with
-// fwrite, and numpy.savetxt (skipped when numpy is not installed). Also the
-// number formatter alone against snprintf, for the 32-bit words that have no
+// fwrite, and numpy.savetxt (skipped when numpy is not installed); the engine
+// also with the time in its first column. Also the number formatter alone against snprintf, for the 32-bit words that have no
 // cached texts. Every benchmark runs three times unless
 // --benchmark_repetitions says otherwise; the ratios are of the medians and
 // printed with the machine's load.
@@ -91,6 +91,23 @@ void BM_Engine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputBytes));
 }
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same with the time in seconds in the first column, at 48 kHz.
+void BM_EngineTimeColumn(benchmark::State& state) {
+  ConversionSettings s = BenchSettings();
+  s.firstColumnKind = 1;
+  s.samplePeriod = 1.0 / 48000;
+  StopEvent stop;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(s.outputFileName);
+    state.ResumeTiming();
+    const ConversionOutcome outcome = Convert(s, stop);
+    if (outcome.status != ConversionStatus::Finished) state.SkipWithError(outcome.message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputBytes));
+}
+BENCHMARK(BM_EngineTimeColumn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_SnprintfLoop(benchmark::State& state) {
   const std::string output = (WorkDir() / "snprintf.txt").string();
@@ -200,11 +217,11 @@ void Summary(const qorbench::SecondsReporter& recorder) {
   std::printf("\nInput: %.0f MiB of 16-bit words, %u channels, \"%%.3f\", files in %s (medians)\n", mib, kChannels,
               WorkDir().parent_path().c_str());
   std::printf("  load (/proc/loadavg) %s\n", qorbench::LoadAverage().c_str());
-  for (const char* name : {"BM_Engine", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
+  for (const char* name : {"BM_Engine", "BM_EngineTimeColumn", "BM_SnprintfLoop", "BM_NumpySavetxt"}) {
     if (!recorder.Ran(name)) {
-      std::printf("  %-16s skipped\n", name);
+      std::printf("  %-19s skipped\n", name);
     } else {
-      std::printf("  %-16s %9.1f MiB/s of input (%.3f s)\n", name, mib / recorder.Seconds(name), recorder.Seconds(name));
+      std::printf("  %-19s %9.1f MiB/s of input (%.3f s)\n", name, mib / recorder.Seconds(name), recorder.Seconds(name));
     }
   }
   const auto ratio = [&](const char* label, const char* slow, const char* fast) {

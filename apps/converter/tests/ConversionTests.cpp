@@ -141,7 +141,7 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
     std::uint32_t channels;
     std::uint32_t firstColumnKind;
     bool firstColumn, header, point;
-    const char* divider;
+    std::string divider;
     int precision;
     std::size_t blockBytes;
     double range = 10.0;
@@ -159,6 +159,8 @@ TEST_F(ConversionTest, TablesMatchTheWordByWordRules) {
       {16, true, 0, 16, 1, 0, true, true, false, ";", 2, 4096, 1e300 * 1e300},
       {16, false, 0, 16, 2, 1, true, true, false, ";", 3, 4096, 3.3e16},
       {16, false, 0, 16, 2, 1, true, true, false, "", 0, 4096, -6.5e303},  // extremes overflow
+      {16, true, 0, 16, 4, 0, true, true, false, std::string("\0", 1), 2, 4096},  // a zero byte divides
+      {16, true, 0, 16, 7, 0, true, false, true, std::string(40, '|'), 1, 4096},
   };
   std::mt19937 random(14);
   for (const auto& l : layouts) {

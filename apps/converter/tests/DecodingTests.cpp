@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "apps/converter/ConverterJob.h"
 #include "apps/converter/NumberText.h"
@@ -91,6 +92,43 @@ TEST(TimeFormaters, TextsOfEachKind) {
     auto formater = MakeTimeFormater(c.kind, c.period, ',');
     char out[kMaxFirstColumnText];
     EXPECT_EQ(std::string(out, formater->Format(c.row, out)), c.text) << c.kind << " " << c.row;
+  }
+}
+
+// The time columns of long recordings at many sampling rates give, row after
+// row, the general form of row * period (* 1000, * 1000000) as the rule
+// writes it digit by digit: the first rows, the rows around powers of ten,
+// and rows of recordings of days at the highest rates.
+TEST(TimeFormaters, TimeColumnsMatchTheGeneralFormRowByRow) {
+  const double rates[] = {1,     3,       7,        50,        1000,    1024,       3000,   44100, 48000,
+                          1e5,   312500,  1e6,      2.5e6,     1e7,     3.3333e7,   5e7,    1.5e8, 0.3,
+                          12345.678,      1.0 / 60, 400000000.0 / 3};
+  const struct {
+    std::uint32_t kind;
+    double scale;
+  } kinds[] = {{kFirstColumnSeconds, 1}, {kFirstColumnMilliSeconds, 1000}, {kFirstColumnMicroSeconds, 1000000}};
+  std::vector<std::uint64_t> rows;
+  for (std::uint64_t r = 0; r < 3000; ++r) rows.push_back(r);
+  for (std::uint64_t power = 10; power <= 10000000000000ull; power *= 10) {
+    for (std::uint64_t r = power - 300; r < power + 300; ++r) rows.push_back(r);
+  }
+  for (std::uint64_t start : {123456789ull, 86400ull * 150000000ull}) {
+    for (std::uint64_t r = start; r < start + 2000; ++r) rows.push_back(r);
+  }
+  char out[kMaxFirstColumnText];
+  char expected[kMaxNumberText];
+  for (const double rate : rates) {
+    const double period = 1.0 / rate;
+    for (const auto& kind : kinds) {
+      auto formater = MakeTimeFormater(kind.kind, period, '.');
+      for (const std::uint64_t row : rows) {
+        double value = static_cast<double>(row) * period;
+        if (kind.scale != 1) value *= kind.scale;
+        const std::string text(out, formater->Format(row, out));
+        ASSERT_EQ(text, std::string(expected, FormatGeneralReference(value, '.', expected)))
+            << "rate " << rate << ", kind " << kind.kind << ", row " << row;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "apps/converter/NumberText.h"
 
@@ -163,6 +164,59 @@ TEST(NumberText, GeneralFormMatchesTheRule) {
   for (int i = 0; i < 50000; ++i) {
     const double v = unit(random) * std::pow(10.0, scale(random));
     ASSERT_EQ(std::string(out, FormatGeneral(v, '.', out)), OracleGeneral(v, '.')) << std::hexfloat << v;
+  }
+}
+
+// The fast general form agrees with the rule where it decides by itself:
+// every binary exponent it covers and its edges, the powers of ten where the
+// digits before the point change, and the ties of the 15th and the 18th digit
+// with their neighbours a few units in the last place away.
+TEST(NumberText, GeneralFormMatchesTheRuleAtItsEdges) {
+  std::mt19937_64 random(54);
+  std::vector<double> values;
+  for (int binary = -16; binary <= 52; ++binary) {
+    values.push_back(std::ldexp(1.0, binary));
+    values.push_back(std::nextafter(std::ldexp(1.0, binary), 0.0));
+    for (int i = 0; i < 200; ++i) values.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, binary));
+  }
+  for (int e = -6; e <= 17; ++e) {
+    const double power = std::pow(10.0, e);
+    for (const double v : {power, power * (1 - 1e-15), power * (1 - 5e-16), power * (1 - 1e-16), power * (1 + 1e-16)}) {
+      values.push_back(v);
+    }
+  }
+  for (int i = 0; i < 60000; ++i) {
+    // (k + 1/2) units of the 15th or of the 18th significant digit.
+    const int e = static_cast<int>(random() % 20) - 4;
+    const int digits = i % 2 == 0 ? 15 : 18;
+    const double k = static_cast<double>(random() % 900000000000000ull + 100000000000000ull);
+    double v = (digits == 15 ? (k + 0.5) : (k * 1000 + 0.5)) * std::pow(10.0, e - digits);
+    for (int n = i % 9 - 4; n < 0; ++n) v = std::nextafter(v, 0.0);
+    for (int n = i % 9 - 4; n > 0; --n) v = std::nextafter(v, INFINITY);
+    values.push_back(v);
+  }
+  char out[kMaxNumberText];
+  char reference[kMaxNumberText];
+  for (const double magnitude : values) {
+    for (const double v : {magnitude, -magnitude}) {
+      const std::string text(out, FormatGeneral(v, ',', out));
+      ASSERT_EQ(text, std::string(reference, FormatGeneralReference(v, ',', reference))) << std::hexfloat << v;
+      ASSERT_EQ(text, OracleGeneral(v, ',')) << std::hexfloat << v;
+    }
+  }
+}
+
+// The row numbers counted up one by one are the decimal numbers, where a
+// digit is added and where the eight digits of the low word carry.
+TEST(NumberText, RowNumbersCountedUpAreTheirDecimalText) {
+  const std::uint64_t starts[] = {0, 99999990, 199999990, 9999999999999990ull, 18446744073609551610ull};
+  for (const std::uint64_t start : starts) {
+    RowNumberText number(start);
+    const std::uint64_t count = start == 0 ? 200000 : 20;
+    for (std::uint64_t row = start; row < start + count; ++row, number.Increment()) {
+      char out[32];
+      ASSERT_EQ(std::string(out, number.Write(out)), std::to_string(row));
+    }
   }
 }
 
