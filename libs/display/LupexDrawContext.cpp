@@ -1,10 +1,12 @@
 #include "libs/display/LupexDrawContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
+#include "platform/gdi/GdiColumnLines.h"
 
 namespace lupex {
 
@@ -97,6 +99,44 @@ void LupexDrawContext::NoteColumns(int x, const int* top, const int* bottom, int
   c.bottom.assign(bottom, bottom + count);
   for (int i = 0; i < count; ++i)
     if (top[i] <= bottom[i]) plain_->columnPixels += static_cast<std::size_t>(bottom[i] - top[i]) + 1;
+}
+
+void LupexDrawContext::NoteAnything() {
+  if (!deferred_.empty()) DrawDeferred();
+  if (plain_) plain_->anything = true;
+}
+
+bool LupexDrawContext::DeferColumnLines(COLORREF colour, int x, std::vector<int>&& from, std::vector<int>&& to) {
+  if (!valid_ || !plain_ || plain_->anything || !clip_ || GetROP2(memoryDC_) != R2_COPYPEN ||
+      from.size() != to.size())
+    return false;
+  deferred_.push_back(ColumnLines{colour, x, std::move(from), std::move(to)});
+  return true;
+}
+
+void LupexDrawContext::DrawDeferred() {
+  std::vector<ColumnLines> lines = std::move(deferred_);
+  deferred_.clear();
+  SelectClipRgn(memoryDC_, clip_);
+  std::vector<int> top, bottom;
+  for (const ColumnLines& c : lines) {
+    HPEN pen = CreatePen(PS_SOLID, 1, c.colour);
+    if (!pen) continue;
+    HGDIOBJ previous = SelectObject(memoryDC_, pen);
+    if (previous) {
+      const int n = static_cast<int>(c.from.size());
+      QorDrawColumnLines(memoryDC_, c.x, c.from.data(), c.to.data(), n);
+      top.resize(c.from.size());
+      bottom.resize(c.from.size());
+      for (std::size_t i = 0; i < c.from.size(); ++i) {
+        top[i] = c.from[i] == c.to[i] ? 1 : std::min(c.from[i], c.to[i]);
+        bottom[i] = c.from[i] == c.to[i] ? 0 : std::max(c.from[i], c.to[i]);
+      }
+      NoteColumns(c.x, top.data(), bottom.data(), n);
+      SelectObject(memoryDC_, previous);
+    }
+    DeleteObject(pen);
+  }
 }
 
 bool LupexDrawContext::RestorePlain(const PlainKey& key) {
@@ -303,18 +343,24 @@ void LupexDrawContext::DrawGrid(const PaneRequest& r, Divisions divisions) {
 }
 
 void LupexDrawContext::FinishPane() {
+  const bool cursor = valid_ && cursor_.kind != 0 && (fill_ >> 24) != 0 && cursor_.x >= 0 && cursor_.y >= 0;
+  if (cursor) NoteAnything();  // the cursor goes over the traces
   if (memoryDC_) SelectClipRgn(memoryDC_, nullptr);
   if (clip_) {
     DeleteObject(clip_);
     clip_ = nullptr;
   }
   if (valid_) {
-    if (cursor_.kind != 0 && (fill_ >> 24) != 0 && cursor_.x >= 0 && cursor_.y >= 0) {
-      DrawPointerCursor(memoryDC_, layout_, cursor_);
-      NoteAnything();
-    }
+    if (cursor) DrawPointerCursor(memoryDC_, layout_, cursor_);
     BitBlt(hostDC_, left_, top_, layout_.width, layout_.height, memoryDC_, 0, 0, SRCCOPY);
+    // The traces kept back go over the copy, within the plot interior.
+    const RECT inner = layout_.Interior();
+    const RECT onHost{left_ + inner.left, top_ + inner.top, left_ + inner.right, top_ + inner.bottom};
+    for (const ColumnLines& c : deferred_)
+      QorDrawColumnLinesIn(hostDC_, &onHost, c.colour, left_ + c.x, top_, c.from.data(), c.to.data(),
+                           static_cast<int>(c.from.size()));
   }
+  deferred_.clear();
   Release();
 }
 

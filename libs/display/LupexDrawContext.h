@@ -115,9 +115,18 @@ class LupexDrawContext {
   // can restore it: column spans (rows top[i]..bottom[i] of column x + i, in
   // pane pixels), or anything anywhere.
   void NoteColumns(int x, const int* top, const int* bottom, int count);
-  void NoteAnything() {
-    if (plain_) plain_->anything = true;
-  }
+  // Before anything else is drawn into the memory DC: draws the lines kept
+  // back (DeferColumnLines) into it first.
+  void NoteAnything();
+
+  // Traces of a pane that keeps its picture without traces: column lines
+  // (as QorDrawColumnLines draws them with a solid copy pen of `colour`, within
+  // the plot interior) that go straight onto the host after the picture is
+  // copied there, so that the kept bitmap stays without them and the next
+  // drawing has nothing to put back. False when they cannot wait: nothing is
+  // kept then, or something else was drawn. Drawn into the memory DC after all
+  // when anything else is drawn over them.
+  bool DeferColumnLines(COLORREF colour, int x, std::vector<int>&& from, std::vector<int>&& to);
 
  private:
   void Create(const PaneRequest& request);
@@ -125,6 +134,8 @@ class LupexDrawContext {
   bool RestorePlain(const PlainKey& key);
   void KeepPlain(const PlainKey& key);
   void DrawGrid(const PaneRequest& request, Divisions divisions);
+  // Draws the lines kept back into the memory DC (clip region: the plot interior).
+  void DrawDeferred();
   void Release();
 
   bool valid_ = false;
@@ -141,6 +152,13 @@ class LupexDrawContext {
   COLORREF fill_ = 0;
   CursorState cursor_;
   PlainPicture* plain_ = nullptr;
+  struct ColumnLines {
+    COLORREF colour;
+    int x;
+    std::vector<int> from;
+    std::vector<int> to;
+  };
+  std::vector<ColumnLines> deferred_;
 };
 
 }  // namespace lupex

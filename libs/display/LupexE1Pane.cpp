@@ -6,6 +6,7 @@
 
 #include "libs/display/LupexGdi.h"
 #include "libs/display/LupexMath.h"
+#include "platform/gdi/GdiColumnLines.h"
 
 namespace lupex {
 
@@ -36,12 +37,34 @@ void LupexE1Pane::Destroy() {
   bitmapWidth_ = bitmapHeight_ = bitmapClass_ = 0;
   markers_.clear();
   markers_.shrink_to_fit();
+  deferred_.clear();
   surface_ = PixelSurface{};
   surface_.mmx = DetectMmx();
   frameBrush_ = nullptr;
 }
 
+bool LupexE1Pane::DeferColumns(std::uint32_t pixel, std::vector<int>&& from, std::vector<int>&& to) {
+  if (!valid_ || surface_.bits <= 8 || from.size() != to.size() || GetObjectType(hostDC_) == OBJ_MEMDC) return false;
+  deferred_.push_back(ColumnRuns{pixel, std::move(from), std::move(to)});
+  return true;
+}
+
+void LupexE1Pane::DrawDeferred() {
+  for (const ColumnRuns& c : deferred_) {
+    for (std::size_t i = 0; i < c.from.size(); ++i) {
+      if (c.from[i] >= c.to[i]) continue;
+      const int x = static_cast<int>(i);
+      VerticalLine(surface_, x, c.from[i], c.to[i] - 1, c.pixel);
+      NoteColumn(x, c.from[i], c.to[i] - 1);
+    }
+  }
+  deferred_.clear();
+}
+
 bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
+  // A picture that fades or stays is the last one with its traces.
+  if (fadeLevel != 0) DrawDeferred();
+  deferred_.clear();
   valid_ = false;
   markers_.clear();
   DeleteMemoryDC();
@@ -226,11 +249,18 @@ void LupexE1Pane::Finish() {
     SetDIBitsToDevice(hostDC_, left_ + inner.left, top_ + inner.top, static_cast<DWORD>(surface_.width),
                       static_cast<DWORD>(surface_.height), 0, 0, 0, static_cast<UINT>(surface_.height),
                       surface_.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header_), DIB_RGB_COLORS);
+    // The traces kept out of the surface go over its copy.
+    const RECT onHost{left_ + inner.left, top_ + inner.top, left_ + inner.left + surface_.width,
+                      top_ + inner.top + surface_.height};
+    for (const ColumnRuns& c : deferred_)
+      QorDrawColumnLinesIn(hostDC_, &onHost, ToColorRef(c.pixel), onHost.left, onHost.top, c.from.data(),
+                           c.to.data(), static_cast<int>(c.from.size()));
     if (previousBitmap_) SelectObject(memoryDC_, previousBitmap_);
     if (previousFont_) SelectObject(memoryDC_, previousFont_);
     previousBitmap_ = previousFont_ = nullptr;
     return;
   }
+  DrawDeferred();
   HRGN clip = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
   if (clip) SelectClipRgn(memoryDC_, clip);
   BlitSurface(surface_, header_, memoryDC_, l.leftMargin + 1, l.headerHeight + 1);

@@ -39,7 +39,22 @@ class LupexE1Pane {
     surfaceDirty_.push_back(DirtyColumn{x, top, bottom});
     if (top <= bottom) surfaceDirtyPixels_ += static_cast<std::size_t>(bottom - top) + 1;
   }
-  void NoteAnything() { surfaceDirtyAll_ = true; }
+  // Before anything else is drawn into the surface: draws the trace columns
+  // kept out of it (DeferColumns) first.
+  void NoteAnything() {
+    DrawDeferred();
+    surfaceDirtyAll_ = true;
+  }
+
+  // Trace columns of one colour kept out of the surface: rows from[i] up to,
+  // not including, to[i] of column i. When nothing else goes over the surface
+  // they are drawn onto the host over the surface's copy there, so that the
+  // surface keeps its picture without traces; otherwise, and before a drawing
+  // that fades or keeps the picture, they are drawn into the surface. False
+  // when the surface must take them now.
+  bool DeferColumns(std::uint32_t pixel, std::vector<int>&& from, std::vector<int>&& to);
+  // Draws the trace columns kept out of the surface into it.
+  void DrawDeferred();
 
   // A marker drawn after the surface is shown (pane pixels).
   void QueueMarker(int shape, int x, int y, COLORREF colour, COLORREF fill);
@@ -102,6 +117,12 @@ class LupexE1Pane {
   std::vector<DirtyColumn> surfaceDirty_;
   std::size_t surfaceDirtyPixels_ = 0;
   bool surfaceDirtyAll_ = true;
+  struct ColumnRuns {
+    std::uint32_t pixel;
+    std::vector<int> from;
+    std::vector<int> to;
+  };
+  std::vector<ColumnRuns> deferred_;
   ZoomFrame frame_{};
   HBRUSH frameBrush_ = nullptr;
 };

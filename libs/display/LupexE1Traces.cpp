@@ -78,15 +78,25 @@ int DrawChannels(LupexE1Pane& pane, const PaneSamples<T>& p) {
     scanned = true;
     spans.assign(columns, ColumnSpan{});
     SpansFromExtremes(extremes, c, scale, spans.data());
-    for (int i = 0; i + 1 < columns; ++i) {
+    // Rows top[i] up to, not including, end[i] of column i.
+    const int drawn = std::max(columns - 1, 0);
+    std::vector<int> top(drawn), end(drawn);
+    for (int i = 0; i < drawn; ++i) {
       const ColumnSpan& span = spans[i];
-      if (!span.valid) continue;
+      if (!span.valid) {
+        top[i] = end[i] = 0;
+        continue;
+      }
       const int from = scale.bottom - span.low, to = scale.bottom - span.high;
-      if (span.low == span.high)
-        PutPixel(surface, i, from, pixel);
-      else
-        VerticalLine(surface, i, from, to, pixel);
-      pane.NoteColumn(i, std::min(from, to), std::max(from, to));
+      top[i] = std::min(from, to);
+      end[i] = std::max(from, to) + 1;
+    }
+    if (pane.DeferColumns(pixel, std::move(top), std::move(end))) continue;
+    pane.DrawDeferred();  // earlier traces first
+    for (int i = 0; i < drawn; ++i) {
+      if (top[i] >= end[i]) continue;
+      VerticalLine(surface, i, top[i], end[i] - 1, pixel);
+      pane.NoteColumn(i, top[i], end[i] - 1);
     }
   }
 

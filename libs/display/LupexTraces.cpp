@@ -59,15 +59,28 @@ void DrawSpans(LupexDrawContext& context, HDC dc, const PaneLayout& l, int botto
   const int x0 = l.leftMargin + 1;
   std::vector<int> from(drawn), to(drawn), top, lowest;
   if (HasFill(fillWord)) {
-    ScopedPen fillPen(dc, CreatePen(PS_SOLID, 1, fillWord & 0xFFFFFF));
-    if (fillPen.ok()) {
-      for (int i = 0; i < drawn; ++i) {
-        from[i] = spans[i].valid ? bottom - spans[i].low : 0;
-        to[i] = spans[i].valid ? bottom : 0;
-      }
-      QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
-      NoteColumnLines(context, x0, from, to, top, lowest);
+    for (int i = 0; i < drawn; ++i) {
+      from[i] = spans[i].valid ? bottom - spans[i].low : 0;
+      to[i] = spans[i].valid ? bottom : 0;
     }
+    if (!context.DeferColumnLines(fillWord & 0xFFFFFF, x0, std::move(from), std::move(to))) {
+      ScopedPen fillPen(dc, CreatePen(PS_SOLID, 1, fillWord & 0xFFFFFF));
+      if (fillPen.ok()) {
+        QorDrawColumnLines(dc, x0, from.data(), to.data(), drawn);
+        NoteColumnLines(context, x0, from, to, top, lowest);
+      }
+    } else {
+      from.assign(drawn, 0);
+      to.assign(drawn, 0);
+    }
+  }
+  if (GetROP2(dc) == R2_COPYPEN) {
+    for (int i = 0; i < drawn; ++i) {
+      const ColumnSpan& s = spans[i];
+      from[i] = s.valid ? bottom - s.low : 0;
+      to[i] = !s.valid ? 0 : (s.low == s.high ? from[i] - 1 : bottom - s.high);
+    }
+    if (context.DeferColumnLines(colour, x0, std::move(from), std::move(to))) return;
   }
   ScopedPen pen(dc, CreatePen(PS_SOLID, 1, colour));
   if (!pen.ok()) return;

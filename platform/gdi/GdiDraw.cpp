@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gdi/GdiColumnLines.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/win32/WinError.h"
 
@@ -313,6 +314,26 @@ void fillRect(Dc& dc, QRect rect, const Brush* brush, DWORD rop) {
 using namespace qor::gdi;
 
 namespace {
+
+// Line i from (x + i, y + from[i]) towards (x + i, y + to[i]), the end excluded,
+// in `pixel`, cut to `bounds` (within the surface).
+void solidColumnLines(Dc& dc, const QRect& bounds, std::uint32_t pixel, int x, int y, const int* from, const int* to,
+                      int count) {
+  const long long top = bounds.top(), bottom = bounds.bottom();
+  const long long first = std::max<long long>(0, static_cast<long long>(bounds.left()) - x);
+  const long long last = std::min<long long>(count - 1, static_cast<long long>(bounds.right()) - x);
+  for (long long i = first; i <= last; ++i) {
+    const long long y0 = static_cast<long long>(y) + from[i], y1 = static_cast<long long>(y) + to[i];
+    if (y0 == y1) continue;
+    long long lo = y0 < y1 ? y0 : y1 + 1, hi = y0 < y1 ? y1 - 1 : y0;
+    lo = std::max(lo, top);
+    hi = std::min(hi, bottom);
+    if (lo > hi) continue;
+    std::uint32_t* p = dc.pixels + lo * dc.stride + (x + i);
+    for (long long row = lo; row <= hi; ++row, p += dc.stride) *p = pixel;
+  }
+}
+
 QRect gdiRect(int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
@@ -369,22 +390,20 @@ BOOL QorDrawColumnLines(HDC handle, int x, const int* from, const int* to, int c
     }
     return TRUE;
   }
-  // One solid copy pen and one clip rectangle: each line is the run of rows from
-  // its start towards its end, the end excluded, cut to the clip rectangle.
-  const std::uint32_t colour = toPixel(pen.colour);
-  const QRect& cb = dc->clipBounds;
-  const long long top = cb.top(), bottom = cb.bottom();
-  const long long first = std::max<long long>(0, static_cast<long long>(cb.left()) - x);
-  const long long last = std::min<long long>(count - 1, static_cast<long long>(cb.right()) - x);
-  for (long long i = first; i <= last; ++i) {
-    const long long y0 = from[i], y1 = to[i];
-    if (y0 == y1) continue;
-    long long lo = y0 < y1 ? y0 : y1 + 1, hi = y0 < y1 ? y1 - 1 : y0;
-    lo = std::max(lo, top);
-    hi = std::min(hi, bottom);
-    if (lo > hi) continue;
-    std::uint32_t* p = dc->pixels + lo * dc->stride + (x + i);
-    for (long long y = lo; y <= hi; ++y, p += dc->stride) *p = colour;
+  // One solid copy pen and one clip rectangle.
+  solidColumnLines(*dc, dc->clipBounds, toPixel(pen.colour), x, 0, from, to, count);
+  return TRUE;
+}
+
+BOOL QorDrawColumnLinesIn(HDC handle, const RECT* clip, COLORREF colour, int x, int y, const int* from, const int* to,
+                          int count) {
+  Dc* dc = lookupDc(handle);
+  if (!dc || !clip || count < 0 || (count > 0 && (!from || !to))) return FALSE;
+  if (count == 0 || !dc->surface) return TRUE;
+  const QRect limit = edgeRect(clip->left, clip->top, clip->right, clip->bottom);
+  for (const QRect& r : dc->clipRects) {
+    const QRect within = r.intersected(limit);
+    if (!within.isEmpty()) solidColumnLines(*dc, within, toPixel(colour), x, y, from, to, count);
   }
   return TRUE;
 }

@@ -60,6 +60,24 @@ void MinMaxScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(data.size()));
 }
 
+// What every repaint does besides the scan: one copy of a finished 1920 x 1080
+// picture to the host (BitBlt from a memory bitmap into the host's image).
+void FrameCopy(benchmark::State& state) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  HDC host = QorCreateImageDC(&image);
+  HDC memory = CreateCompatibleDC(host);
+  HBITMAP bitmap = CreateCompatibleBitmap(host, kWidth, kHeight);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  for (auto _ : state) {
+    BitBlt(host, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  DeleteDC(host);
+}
+
 // samples 0: the picture without traces, the fixed part of every drawing.
 template <class View>
 void Draw(benchmark::State& state) {
@@ -93,6 +111,7 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, qtArgv);
   Samples();
   benchmark::RegisterBenchmark("minmax_scan", MinMaxScan)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("frame_copy", FrameCopy)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe_draw", Draw<lupex::LupexEView>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe_draw", Draw<lupex::LupexEView>)->Arg(0)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lupexe1_draw", Draw<lupex::LupexE1View>)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
@@ -105,6 +124,7 @@ int main(int argc, char** argv) {
   const double empty = recorder.Seconds("lupexe_draw/0");
   const double draw1 = recorder.Seconds("lupexe1_draw/" + std::to_string(kSamples));
   const double empty1 = recorder.Seconds("lupexe1_draw/0");
+  const double copy = recorder.Seconds("frame_copy");
   if (floor > 0 && draw > 0 && empty > 0) {
     std::printf("\n4 x 1,000,000 int16 into 1920 x 1080, as a ratio to the bare min/max scan of the samples (medians)\n");
     std::printf("  load (/proc/loadavg) %s\n", qorbench::LoadAverage().c_str());
@@ -115,6 +135,8 @@ int main(int argc, char** argv) {
     std::printf("  LupexE1 (bitmap renderer)          %6.2f\n", draw1 / floor);
     std::printf("  of which the picture without traces %5.2f\n", empty1 / floor);
   }
+  if (floor > 0 && copy > 0)
+    std::printf("  for comparison: one copy of the finished frame to the host %5.2f\n", copy / floor);
   benchmark::Shutdown();
   return 0;
 }

@@ -594,3 +594,65 @@ TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
     ++phase;
   }
 }
+
+// The traces of a surface that is shown without overlays stay out of it and
+// go onto the host over its copy; a host that is a memory context gets them
+// through the surface and the pane bitmap. Every picture of a sequence is the
+// same either way, fading and kept pictures (which start from the last traces)
+// and those with markers or a readout included.
+TEST_F(LupexE1ViewTest, TracesOverTheCopyAreThoseOfTheSurface) {
+  struct Step {
+    const char* what;
+    int samples;
+    int fade;
+    int selected;
+    bool markers;
+  };
+  const Step steps[] = {
+      {"first", 20000, 0, -1, false},        {"again", 20000, 0, -1, false},    {"fading", 20000, 12, -1, false},
+      {"fading again", 20000, 30, -1, false}, {"kept", 20000, -1, -1, false},    {"clean", 20000, 0, -1, false},
+      {"readout", 20000, 0, 2, false},        {"markers", 20000, 0, -1, true},   {"after markers", 20000, 0, -1, false},
+      {"few samples", 300, 0, -1, false},     {"fading after few", 20000, 20, -1, false},
+      {"clean at the end", 20000, 0, -1, false},
+  };
+  const RECT area{0, 0, 639, 419};
+  const float ranges[6] = {0, 1, -10, 10, -32768, 32767};
+  const LupexMarker markers[] = {{LUPEX_SHAPE_CIRCLE, 0xFFFFFF, 0x0000FF, 5000, 0}, {}};
+  const auto draw = [&](View& view, HDC host, const Step& s, int phase) {
+    std::vector<std::int16_t> data(static_cast<std::size_t>(s.samples) * 4);
+    for (int k = 0; k < s.samples; ++k)
+      for (int c = 0; c < 4; ++c)
+        data[static_cast<std::size_t>(k) * 4 + c] = static_cast<std::int16_t>(
+            4000 * std::sin((k + 300 * phase) * (0.0007 + 0.0004 * c)) + (k * 31 + c + phase) % 40 + 6000 * c - 9000);
+    view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, const_cast<int*>(&s.fade));
+    ASSERT_TRUE(view->BeginDraw(host, &area, ranges, s.samples, nullptr, 0));
+    view->DrawData16(data.data(), s.samples, 4, s.selected, nullptr, nullptr, s.markers ? markers : nullptr, 0);
+    view->EndDraw();
+  };
+  LupexAppearance a = kLupexDefaultAppearance;
+  a.flags = LUPEX_FLAG_MAIN_HEADER2;
+  a.gridColour = 0x606060;
+  a.plotColour = 0x201810;
+  View onImage(&a), onMemory(&a);
+  Canvas canvas(640, 420);
+  HDC memory = CreateCompatibleDC(canvas.dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(canvas.dc, 640, 420);
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  ASSERT_EQ(GetObjectType(memory), static_cast<DWORD>(OBJ_MEMDC));
+  int phase = 0;
+  for (const Step& s : steps) {
+    draw(onImage, canvas.dc, s, phase);
+    draw(onMemory, memory, s, phase);
+    ++phase;
+    const QImage throughBitmap = QorDCImage(memory);
+    int differ = 0;
+    for (int y = 0; y < 420; ++y)
+      for (int x = 0; x < 640; ++x)
+        differ += (canvas.image.pixel(x, y) & 0xFFFFFF) != (throughBitmap.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << s.what;
+    if (differ != 0) canvas.Save("lupexe1_traces_over_the_copy.png");
+  }
+  SelectObject(memory, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}

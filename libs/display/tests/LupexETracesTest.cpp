@@ -706,8 +706,7 @@ struct Step {
 
 // Draws a step into a canvas with a view that may have drawn before.
 // With `mouse` the selection is dragged first, as a user does after a first picture.
-void DrawStep(View& view, Canvas& canvas, const Step& s, const RECT& area, bool mouse,
-              const Step* previous = nullptr) {
+void DrawStep(View& view, HDC host, const Step& s, const RECT& area, bool mouse, const Step* previous = nullptr) {
   // A new appearance makes new fonts: set only when it changes, as hosts do.
   if (!previous || std::memcmp(&previous->appearance, &s.appearance, sizeof s.appearance) != 0)
     view->SetAppearance(&s.appearance);
@@ -717,7 +716,7 @@ void DrawStep(View& view, Canvas& canvas, const Step& s, const RECT& area, bool 
   int percent = s.zoom ? 50 : 0;
   view->SetParameter(LUPEX_PARAM_SET_ZOOM_PERCENT, &percent);
   if (mouse) {
-    EXPECT_TRUE(view->BeginDraw(canvas.dc, &area, s.ranges, s.samples, nullptr, 0));
+    EXPECT_TRUE(view->BeginDraw(host, &area, s.ranges, s.samples, nullptr, 0));
     view->EndDraw();
     view->OnMouseButton(&area, 0, 0, 2);
     view->OnMouseButton(&area, 2, MAKELONG(100, 40), 0);
@@ -734,7 +733,7 @@ void DrawStep(View& view, Canvas& canvas, const Step& s, const RECT& area, bool 
                                  {LUPEX_SHAPE_CROSSHAIR, 0x00FFFF, LUPEX_NO_COLOUR, s.samples / 2, 1},
                                  {}};
   LupexDrawInfo info{};
-  ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, s.ranges, s.samples, s.hostDraws ? &info : nullptr, 0));
+  ASSERT_TRUE(view->BeginDraw(host, &area, s.ranges, s.samples, s.hostDraws ? &info : nullptr, 0));
   view->DrawData16(data.data(), s.samples, kC, s.phase % 2 ? 1 : -1, nullptr, nullptr, s.markers ? markers : nullptr,
                    0);
   if (s.hostDraws) {
@@ -791,12 +790,12 @@ TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
   bool zoomed = false;
   const Step* previous = nullptr;
   for (const Step& s : steps) {
-    DrawStep(kept, canvas, s, area, s.zoom && !zoomed, previous);
+    DrawStep(kept, canvas.dc, s, area, s.zoom && !zoomed, previous);
     previous = &s;
     zoomed = zoomed || s.zoom;
     View fresh(nullptr, checker.bitmap);
     Canvas reference(600, 400);
-    DrawStep(fresh, reference, s, area, zoomed);
+    DrawStep(fresh, reference.dc, s, area, zoomed);
     int differ = 0;
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 600; ++x) differ += canvas.image.pixel(x, y) != reference.image.pixel(x, y);
@@ -806,4 +805,59 @@ TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
       reference.Save("lupexe_repeated_reference.png");
     }
   }
+}
+
+// A pane that keeps its picture without traces leaves the traces out of its
+// bitmap and draws them onto the host over the copy; a host that is itself a
+// memory context gets them through the bitmap. Every picture of a sequence
+// (readout, markers and the host's drawing over the traces, fill, zoom) is
+// the same either way, pixel for pixel.
+TEST_F(LupexETraces, TracesOverTheCopyAreThoseOfThePaneBitmap) {
+  const RECT area{0, 0, 599, 399};
+  LupexAppearance plain = kLupexDefaultAppearance;
+  plain.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
+  plain.plotColour = 0x302010;
+  plain.gridColour = 0x707070;
+  LupexAppearance filled = plain;
+  filled.fillColour = 0x01405040;
+  const float ranges[6] = {0, 1, -1, 1, -1000, 1000};
+  // Odd phases read out channel 1 in the header.
+  const Step steps[] = {
+      {"first", plain, "ms", ranges, 5000, 0, false, false, false},
+      {"again", plain, "ms", ranges, 5000, 2, false, false, false},
+      {"readout", plain, "ms", ranges, 5000, 3, false, false, false},
+      {"after the readout", plain, "ms", ranges, 5000, 4, false, false, false},
+      {"fill", filled, "ms", ranges, 5000, 6, false, false, false},
+      {"fill again", filled, "ms", ranges, 5000, 8, false, false, false},
+      {"markers", plain, "ms", ranges, 5000, 10, true, false, false},
+      {"few samples", plain, "ms", ranges, 300, 12, false, false, false},
+      {"host draws", plain, "ms", ranges, 5000, 14, false, true, false},
+      {"after the host", plain, "ms", ranges, 5000, 16, false, false, false},
+      {"zoom", plain, "s", ranges, 5000, 18, false, false, true},
+      {"zoom again", plain, "s", ranges, 5000, 20, false, false, true},
+  };
+  CheckerBitmap checker;
+  View onImage(nullptr, checker.bitmap), onMemory(nullptr, checker.bitmap);
+  Canvas canvas(600, 400);
+  HDC memory = CreateCompatibleDC(canvas.dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(canvas.dc, 600, 400);
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  ASSERT_EQ(GetObjectType(memory), static_cast<DWORD>(OBJ_MEMDC));
+  bool zoomed = false;
+  const Step* previous = nullptr;
+  for (const Step& s : steps) {
+    DrawStep(onImage, canvas.dc, s, area, s.zoom && !zoomed, previous);
+    DrawStep(onMemory, memory, s, area, s.zoom && !zoomed, previous);
+    previous = &s;
+    zoomed = zoomed || s.zoom;
+    const QImage throughBitmap = QorDCImage(memory);
+    int differ = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x) differ += (canvas.image.pixel(x, y) & 0xFFFFFF) != (throughBitmap.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << s.what;
+    if (differ != 0) canvas.Save("lupexe_traces_over_the_copy.png");
+  }
+  SelectObject(memory, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
 }

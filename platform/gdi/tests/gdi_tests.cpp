@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/GdiColumnLines.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinWindow.h"
@@ -213,6 +214,70 @@ TEST(GdiLines, ColumnLinesMatchOnePolylinePerColumn) {
   EXPECT_FALSE(QorDrawColumnLines(columns.dc, 0, &one, &one, -1));
   EXPECT_FALSE(QorDrawColumnLines(nullptr, 0, &one, &one, 1));
   for (HRGN r : {rect, beyond}) DeleteObject(r);
+}
+
+TEST(GdiLines, ColumnLinesInAColourAreThoseOfASolidCopyPen) {
+  // Drawn over a picture in place: the context's pen and raster operation are
+  // neither used nor changed, its clip region limits the lines besides the
+  // given rectangle.
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> row(-20, 50), far(-100000, 100000);
+  Canvas in(40, 30), pen(40, 30);
+  const RECT region{2, 2, 36, 24};
+  struct Case {
+    RECT clip;
+    int x, y;
+  };
+  const Case cases[] = {{{0, 0, 40, 30}, 0, 0}, {{5, 3, 33, 27}, -7, 4}, {{-9, 12, 18, 60}, 25, -6}, {{8, 8, 8, 20}, 0, 0}};
+  for (bool clipped : {false, true}) {
+    for (const Case& k : cases) {
+      constexpr int kCount = 40;
+      std::vector<int> from(kCount), to(kCount);
+      for (int i = 0; i < kCount; ++i) {
+        from[i] = i % 9 == 0 ? far(rng) : row(rng);
+        to[i] = i % 7 == 0 ? from[i] : (i % 11 == 0 ? far(rng) : row(rng));
+      }
+      in.clear(0x336699);
+      pen.clear(0x336699);
+      HRGN own = clipped ? CreateRectRgn(region.left, region.top, region.right, region.bottom) : nullptr;
+      SelectClipRgn(in.dc, own);
+      SetROP2(in.dc, R2_XORPEN);
+      {
+        Pen other(in.dc, PS_DOT, 1, kWhite);
+        ASSERT_TRUE(QorDrawColumnLinesIn(in.dc, &k.clip, kRed, k.x, k.y, from.data(), to.data(), kCount));
+        EXPECT_EQ(GetROP2(in.dc), R2_XORPEN);
+        EXPECT_EQ(GetCurrentObject(in.dc, OBJ_PEN), other.pen);
+      }
+      SetROP2(in.dc, R2_COPYPEN);
+      RECT both = k.clip;
+      if (clipped) {
+        both.left = std::max(both.left, region.left);
+        both.top = std::max(both.top, region.top);
+        both.right = std::min(both.right, region.right);
+        both.bottom = std::min(both.bottom, region.bottom);
+      }
+      HRGN limit = CreateRectRgn(both.left, both.top, std::max(both.left, both.right), std::max(both.top, both.bottom));
+      SelectClipRgn(pen.dc, limit);
+      {
+        Pen solid(pen.dc, PS_SOLID, 1, kRed);
+        for (int& f : from) f += k.y;
+        for (int& t : to) t += k.y;
+        ASSERT_TRUE(QorDrawColumnLines(pen.dc, k.x, from.data(), to.data(), kCount));
+      }
+      SelectClipRgn(in.dc, nullptr);
+      SelectClipRgn(pen.dc, nullptr);
+      for (HRGN r : {own, limit})
+        if (r) DeleteObject(r);
+      ASSERT_EQ(QorDCImage(in.dc), QorDCImage(pen.dc)) << "x " << k.x << " y " << k.y << " clip " << k.clip.left;
+    }
+  }
+  const int one = 0;
+  const RECT all{0, 0, 40, 30};
+  EXPECT_TRUE(QorDrawColumnLinesIn(in.dc, &all, kRed, 0, 0, nullptr, nullptr, 0));
+  EXPECT_FALSE(QorDrawColumnLinesIn(in.dc, nullptr, kRed, 0, 0, &one, &one, 1));
+  EXPECT_FALSE(QorDrawColumnLinesIn(in.dc, &all, kRed, 0, 0, nullptr, &one, 1));
+  EXPECT_FALSE(QorDrawColumnLinesIn(in.dc, &all, kRed, 0, 0, &one, &one, -1));
+  EXPECT_FALSE(QorDrawColumnLinesIn(nullptr, &all, kRed, 0, 0, &one, &one, 1));
 }
 
 // Run lengths (on, off, on, ...) along a horizontal line.
