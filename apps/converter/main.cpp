@@ -2,7 +2,7 @@
 // tables.
 #include <cstdio>
 
-#include "apps/converter/MainWindow.h"
+#include "apps/converter/forms/MainWindow.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinThread.h"
 

@@ -1,7 +1,7 @@
 // generator: drives a generator or DAC board with seven waveforms or a
 // recorded file.
-#include "apps/generator/GeneratorWindows.h"
-#include "apps/generator/MainWindow.h"
+#include "apps/generator/forms/GeneratorWindows.h"
+#include "apps/generator/forms/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/win32/WinFolders.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/MainWindow.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/forms/MainWindow.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 #include "platform/win32/WinFolders.h"
 
 int main(int argc, char** argv) {

@@ -3,10 +3,10 @@
 #include <exception>
 #include <memory>
 
-#include "apps/workstation/HorSlider.h"
-#include "apps/workstation/HotPlug.h"
-#include "apps/workstation/MainWindow.h"
-#include "apps/workstation/VerSlider.h"
+#include "apps/workstation/forms/HorSlider.h"
+#include "apps/workstation/forms/HotPlug.h"
+#include "apps/workstation/forms/MainWindow.h"
+#include "apps/workstation/forms/VerSlider.h"
 #include "platform/vcl/Dialogs.h"
 
 int main(int argc, char** argv) {

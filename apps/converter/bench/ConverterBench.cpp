@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/converter/ConversionEngine.h"
-#include "apps/converter/NumberText.h"
-#include "apps/converter/SampleDecoding.h"
+#include "apps/converter/logic/ConversionEngine.h"
+#include "apps/converter/logic/NumberText.h"
+#include "apps/converter/logic/SampleDecoding.h"
 #include "tests/support/BenchReporter.h"
 
 namespace {

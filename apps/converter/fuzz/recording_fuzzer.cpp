@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "apps/converter/ConversionEngine.h"
-#include "apps/converter/NumberText.h"
+#include "apps/converter/logic/ConversionEngine.h"
+#include "apps/converter/logic/NumberText.h"
 
 namespace {
 

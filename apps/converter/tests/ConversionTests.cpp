@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "apps/converter/ConversionEngine.h"
-#include "apps/converter/ConversionWorker.h"
-#include "apps/converter/InputFile.h"
-#include "apps/converter/NumberText.h"
-#include "apps/converter/SampleDecoding.h"
-#include "apps/converter/TimeFormaters.h"
+#include "apps/converter/logic/ConversionEngine.h"
+#include "apps/converter/logic/ConversionWorker.h"
+#include "apps/converter/logic/InputFile.h"
+#include "apps/converter/logic/NumberText.h"
+#include "apps/converter/logic/SampleDecoding.h"
+#include "apps/converter/logic/TimeFormaters.h"
 #include "platform/win32/WinError.h"
 #include "sdk/QorErrors.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/converter/ConverterJob.h"
-#include "apps/converter/NumberText.h"
-#include "apps/converter/SampleDecoding.h"
-#include "apps/converter/TimeFormaters.h"
+#include "apps/converter/logic/ConverterJob.h"
+#include "apps/converter/logic/NumberText.h"
+#include "apps/converter/logic/SampleDecoding.h"
+#include "apps/converter/logic/TimeFormaters.h"
 #include "sdk/QorInfoFile.h"
 
 namespace converter {

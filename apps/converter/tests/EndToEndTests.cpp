@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "apps/converter/ConversionEngine.h"
+#include "apps/converter/logic/ConversionEngine.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/RecordingDescription.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/converter/AboutWindow.h"
-#include "apps/converter/MainWindow.h"
+#include "apps/converter/forms/AboutWindow.h"
+#include "apps/converter/forms/MainWindow.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"
 #include "sdk/QorInfoFile.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/converter/NumberText.h"
+#include "apps/converter/logic/NumberText.h"
 
 namespace converter {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "apps/converter/OptionRules.h"
+#include "apps/converter/logic/OptionRules.h"
 #include "libs/settings/QorSimpleConfig.h"
 
 using namespace converter;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/converter/WindowTexts.h"
+#include "apps/converter/logic/WindowTexts.h"
 #include "platform/win32/WinLocale.h"
 #include "sdk/QorInfoFile.h"
 

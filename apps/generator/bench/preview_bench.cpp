@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "apps/generator/PreviewWindow.h"
+#include "apps/generator/forms/PreviewWindow.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "libs/display/LupexEView.h"
 #include "platform/vcl/Forms.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "apps/generator/FileSettingsWindow.h"
+#include "apps/generator/forms/FileSettingsWindow.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/tests/FormsTestSupport.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/generator/AdditionalWindow.h"
-#include "apps/generator/MainWindow.h"
+#include "apps/generator/forms/AdditionalWindow.h"
+#include "apps/generator/forms/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"

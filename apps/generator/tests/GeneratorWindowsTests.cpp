@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/generator/GeneratorWindows.h"
+#include "apps/generator/forms/GeneratorWindows.h"
 #include "apps/generator/tests/FormsTestSupport.h"
 #include "apps/generator/tests/GeneratorWindowFixture.h"
 

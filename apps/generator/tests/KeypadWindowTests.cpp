@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "apps/generator/KeypadWindow.h"
+#include "apps/generator/forms/KeypadWindow.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/tests/FormsTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/generator/MainWindow.h"
+#include "apps/generator/forms/MainWindow.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"

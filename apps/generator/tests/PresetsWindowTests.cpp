@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/generator/PresetsWindow.h"
+#include "apps/generator/forms/PresetsWindow.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/tests/FormsTestSupport.h"

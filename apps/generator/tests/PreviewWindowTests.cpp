@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/generator/PreviewWindow.h"
+#include "apps/generator/forms/PreviewWindow.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/tests/FormsTestSupport.h"

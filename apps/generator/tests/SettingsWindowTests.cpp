@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/generator/MainWindow.h"
-#include "apps/generator/SettingsWindow.h"
+#include "apps/generator/forms/MainWindow.h"
+#include "apps/generator/forms/SettingsWindow.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "apps/generator/tests/FormsTestSupport.h"

@@ -1,7 +1,7 @@
 // Krundle: reads and writes the registers of the 48-line I/O board by hand.
 #include <memory>
 
-#include "apps/porttools/Krundle/MainWindow.h"
+#include "apps/porttools/Krundle/forms/MainWindow.h"
 
 int main(int argc, char** argv) {
   using namespace krundle;

@@ -2,7 +2,7 @@
 // of a chosen board, with a loopback test of the port.
 #include <memory>
 
-#include "apps/porttools/ViveRuraVizNX/Form1.h"
+#include "apps/porttools/ViveRuraVizNX/forms/Form1.h"
 
 int main(int argc, char** argv) {
   using namespace viveruraviznx;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/Analyser.h"
-#include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/logic/Analyser.h"
+#include "apps/recorder/logic/GatheringThread.h"
 #include "apps/recorder/bench/RawWrite.h"
 #include "tests/support/BenchReporter.h"
 

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "apps/recorder/Board.h"
-#include "apps/recorder/DiskCheck.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/logic/DiskCheck.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/bench/RawWrite.h"
 #include "boards/SimDevice.h"
 #include "boards/SimPattern.h"

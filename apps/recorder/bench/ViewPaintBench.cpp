@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/Board.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/ShowForm.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/forms/ShowForm.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "libs/display/LupexEView.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "platform/gdi/GdiQt.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/bench/RawWrite.h"
 #include "tests/support/BenchReporter.h"
 

@@ -1,4 +1,4 @@
-#include "apps/recorder/AboutForm.h"
+#include "apps/recorder/forms/AboutForm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 
 namespace strommel {
 namespace {

@@ -1,4 +1,4 @@
-#include "apps/recorder/AdditionalModeCheck.h"
+#include "apps/recorder/logic/AdditionalModeCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // by a small session: its modes and lists, the size controls, the store on
 // closing with its input errors, the silent reload from the settings file
 // and its pictures.
-#include "apps/recorder/AdditionalModeWindow.h"
+#include "apps/recorder/forms/AdditionalModeWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 #include "tests/support/ApplicationTest.h"
 
 namespace strommel {

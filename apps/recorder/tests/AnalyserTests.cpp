@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "apps/recorder/Analyser.h"
-#include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/logic/Analyser.h"
+#include "apps/recorder/logic/GatheringThread.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorInfoFile.h"

@@ -1,5 +1,5 @@
 // The unattended mode's settings file and its log.
-#include "apps/recorder/AutoSettings.h"
+#include "apps/recorder/logic/AutoSettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/RecorderLogs.h"
+#include "apps/recorder/logic/RecorderLogs.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "libs/settings/QorSimpleConfig.h"
 

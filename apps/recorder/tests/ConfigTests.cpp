@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/recorder/RecorderConfig.h"
+#include "apps/recorder/logic/RecorderConfig.h"
 #include "libs/settings/QorSimpleConfig.h"
 
 namespace strommel {

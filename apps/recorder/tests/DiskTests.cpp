@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/recorder/DiskCheck.h"
+#include "apps/recorder/logic/DiskCheck.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "platform/win32/WinVolume.h"
 

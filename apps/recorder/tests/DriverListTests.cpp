@@ -1,4 +1,4 @@
-#include "apps/recorder/DriverList.h"
+#include "apps/recorder/logic/DriverList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "apps/recorder/FileNaming.h"
+#include "apps/recorder/logic/FileNaming.h"
 
 #include <gtest/gtest.h>
 

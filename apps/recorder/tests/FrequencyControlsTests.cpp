@@ -1,4 +1,4 @@
-#include "apps/recorder/FrequencyControls.h"
+#include "apps/recorder/logic/FrequencyControls.h"
 
 #include <gtest/gtest.h>
 

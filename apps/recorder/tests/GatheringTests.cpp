@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "apps/recorder/Board.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorErrors.h"

@@ -1,4 +1,4 @@
-#include "apps/recorder/ParameterCheck.h"
+#include "apps/recorder/logic/ParameterCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/RecordingPaths.h"
+#include "apps/recorder/logic/RecordingPaths.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 
 namespace strommel {

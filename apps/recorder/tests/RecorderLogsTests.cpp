@@ -1,4 +1,4 @@
-#include "apps/recorder/RecorderLogs.h"
+#include "apps/recorder/logic/RecorderLogs.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

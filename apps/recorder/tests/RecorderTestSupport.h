@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/FakeDrivers.h"

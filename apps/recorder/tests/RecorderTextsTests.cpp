@@ -1,4 +1,4 @@
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 
 #include <gtest/gtest.h>
 

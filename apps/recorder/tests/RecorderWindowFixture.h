@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/MainWindow.h"
-#include "apps/recorder/RecorderLogs.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/forms/MainWindow.h"
+#include "apps/recorder/logic/RecorderLogs.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"

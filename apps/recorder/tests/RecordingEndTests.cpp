@@ -1,10 +1,10 @@
-#include "apps/recorder/RecordingEnd.h"
+#include "apps/recorder/logic/RecordingEnd.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "apps/recorder/GatheringThread.h"
+#include "apps/recorder/logic/GatheringThread.h"
 
 namespace strommel {
 namespace {

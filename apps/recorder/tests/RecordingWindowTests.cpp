@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/FileNaming.h"
+#include "apps/recorder/logic/FileNaming.h"
 #include "apps/recorder/tests/RecorderWindowFixture.h"
 #include "boards/SimPattern.h"
 #include "platform/vcl/RunScript.h"

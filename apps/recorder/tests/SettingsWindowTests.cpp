@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/recorder/ViewAxes.h"
+#include "apps/recorder/logic/ViewAxes.h"
 #include "apps/recorder/tests/RecorderWindowFixture.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/win32/WinFolders.h"

@@ -2,7 +2,7 @@
 // and its deferred paint, the follow modes and the newest-frame marker, the
 // keys, the X axis in time units, and the picture with digital lines drawn
 // by the display library.
-#include "apps/recorder/ShowForm.h"
+#include "apps/recorder/forms/ShowForm.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 
 #include "apps/common/components/ComponentLibrary.h"
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/Board.h"
-#include "apps/recorder/DigitalSignalSettings.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/RecorderTexts.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/forms/DigitalSignalSettings.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/logic/RecorderTexts.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "platform/win32/WinRegistry.h"

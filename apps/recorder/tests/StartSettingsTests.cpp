@@ -1,4 +1,4 @@
-#include "apps/recorder/StartSettings.h"
+#include "apps/recorder/logic/StartSettings.h"
 
 #include <gtest/gtest.h>
 

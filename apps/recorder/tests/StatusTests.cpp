@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "apps/common/languages/LanguageStrings.h"
-#include "apps/recorder/AttentionBox.h"
-#include "apps/recorder/BoardState.h"
-#include "apps/recorder/InterfaceTexts.h"
-#include "apps/recorder/RecorderLogs.h"
-#include "apps/recorder/RecorderTexts.h"
+#include "apps/recorder/forms/AttentionBox.h"
+#include "apps/recorder/forms/BoardState.h"
+#include "apps/recorder/forms/InterfaceTexts.h"
+#include "apps/recorder/logic/RecorderLogs.h"
+#include "apps/recorder/logic/RecorderTexts.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"

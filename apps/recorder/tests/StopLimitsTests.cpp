@@ -1,4 +1,4 @@
-#include "apps/recorder/StopLimits.h"
+#include "apps/recorder/logic/StopLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "apps/recorder/Board.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "boards/SimDevice.h"
 #include "boards/SimPattern.h"

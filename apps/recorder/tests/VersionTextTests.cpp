@@ -1,4 +1,4 @@
-#include "apps/recorder/VersionText.h"
+#include "apps/recorder/logic/VersionText.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "apps/recorder/ViewAxes.h"
+#include "apps/recorder/logic/ViewAxes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/common/components/ComponentLibrary.h"
-#include "apps/recorder/ViewRecords.h"
+#include "apps/recorder/logic/ViewRecords.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/vcl/Forms.h"

@@ -1,5 +1,5 @@
 // The live view's conversion of samples with digital lines in their words.
-#include "apps/recorder/ViewConversion.h"
+#include "apps/recorder/logic/ViewConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "apps/recorder/Board.h"
-#include "apps/recorder/GatheringThread.h"
-#include "apps/recorder/RecordingPaths.h"
-#include "apps/recorder/WriteBehindWriter.h"
+#include "apps/recorder/logic/Board.h"
+#include "apps/recorder/logic/GatheringThread.h"
+#include "apps/recorder/logic/RecordingPaths.h"
+#include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "platform/win32/WinError.h"

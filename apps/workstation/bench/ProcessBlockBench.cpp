@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "apps/workstation/BlockProcessing.h"
+#include "apps/workstation/logic/BlockProcessing.h"
 #include "tests/support/BenchReporter.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "apps/workstation/BlockProcessing.h"
-#include "apps/workstation/Recordings.h"
+#include "apps/workstation/logic/BlockProcessing.h"
+#include "apps/workstation/logic/Recordings.h"
 #include "sdk/QorInfoFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

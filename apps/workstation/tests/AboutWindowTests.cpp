@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "apps/workstation/AboutWindow.h"
+#include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinString.h"

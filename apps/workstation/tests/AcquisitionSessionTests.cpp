@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/workstation/AcquisitionSession.h"
+#include "apps/workstation/logic/AcquisitionSession.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "sdk/IQorDevice.h"
 #include "sdk/QorErrors.h"

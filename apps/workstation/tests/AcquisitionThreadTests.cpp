@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "apps/workstation/AcquisitionThread.h"
-#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/logic/AcquisitionThread.h"
+#include "apps/workstation/logic/InitStructures.h"
 #include "apps/workstation/tests/BoardFixture.h"
 
 using namespace vandrel;

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "apps/workstation/BlockProcessing.h"
+#include "apps/workstation/logic/BlockProcessing.h"
 
 using namespace vandrel;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/DeviceInformation.h"
+#include "apps/workstation/logic/DeviceInformation.h"
 #include "boards/SimCallLog.h"
 #include "sdk/QorDriverAccess.h"
 #include "sdk/QorGetCodes.h"

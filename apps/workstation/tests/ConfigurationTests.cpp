@@ -1,6 +1,6 @@
-#include "apps/workstation/Configuration.h"
+#include "apps/workstation/logic/Configuration.h"
 
-#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/logic/InitStructures.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "apps/workstation/DebugLog.h"
+#include "apps/workstation/logic/DebugLog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/DebugWindow.h"
+#include "apps/workstation/forms/DebugWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "sdk/QorDriverAccess.h"
 #include "sdk/QorGetCodes.h"

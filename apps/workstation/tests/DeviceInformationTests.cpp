@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/DeviceInformation.h"
+#include "apps/workstation/logic/DeviceInformation.h"
 #include "platform/win32/WinRegistry.h"
 #include "sdk/QorCaps.h"
 #include "sdk/QorDriverAccess.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apps/workstation/DisplayLibraries.h"
+#include "apps/workstation/logic/DisplayLibraries.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ScratchRegistry.h"
 

@@ -4,9 +4,9 @@
 #include <numbers>
 #include <vector>
 
-#include "apps/workstation/DisplayLibraries.h"
-#include "apps/workstation/InitStructures.h"
-#include "apps/workstation/DynamicMetrics.h"
+#include "apps/workstation/logic/DisplayLibraries.h"
+#include "apps/workstation/logic/InitStructures.h"
+#include "apps/workstation/logic/DynamicMetrics.h"
 #include "libs/spectrum/ISigmork.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "tests/support/ScratchRegistry.h"

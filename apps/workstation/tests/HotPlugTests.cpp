@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "apps/workstation/BoardLoadScreen.h"
-#include "apps/workstation/HotPlug.h"
+#include "apps/workstation/forms/BoardLoadScreen.h"
+#include "apps/workstation/forms/HotPlug.h"
 #include "apps/workstation/tests/WindowTest.h"
 #include "platform/vcl/Dialogs.h"
 

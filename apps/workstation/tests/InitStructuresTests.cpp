@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "apps/workstation/InitStructures.h"
+#include "apps/workstation/logic/InitStructures.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "sdk/QorErrors.h"
 

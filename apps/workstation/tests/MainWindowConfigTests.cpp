@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
-#include "apps/workstation/Gains.h"
-#include "apps/workstation/LanguageTable.h"
-#include "apps/workstation/HotPlug.h"
-#include "apps/workstation/MainWindow.h"
-#include "apps/workstation/MarkersWindow.h"
-#include "apps/workstation/ParamWindow.h"
+#include "apps/workstation/forms/Gains.h"
+#include "apps/workstation/logic/LanguageTable.h"
+#include "apps/workstation/forms/HotPlug.h"
+#include "apps/workstation/forms/MainWindow.h"
+#include "apps/workstation/forms/MarkersWindow.h"
+#include "apps/workstation/forms/ParamWindow.h"
 #include "apps/workstation/tests/ConfigKey.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 #include "platform/gdi/WinWindow.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/Gains.h"
-#include "apps/workstation/HorSlider.h"
-#include "apps/workstation/InitStructures.h"
-#include "apps/workstation/MainWindow.h"
-#include "apps/workstation/VerSlider.h"
+#include "apps/workstation/forms/Gains.h"
+#include "apps/workstation/forms/HorSlider.h"
+#include "apps/workstation/logic/InitStructures.h"
+#include "apps/workstation/forms/MainWindow.h"
+#include "apps/workstation/forms/VerSlider.h"
 #include "boards/SimCallLog.h"
 #include "sdk/QorGetCodes.h"
 #include "tests/support/ApplicationTest.h"

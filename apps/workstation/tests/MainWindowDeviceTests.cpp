@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "apps/workstation/ChannelSelection.h"
-#include "apps/workstation/HotPlug.h"
-#include "apps/workstation/InitStructures.h"
-#include "apps/workstation/MainWindow.h"
-#include "apps/workstation/OpenDataWindow.h"
+#include "apps/workstation/forms/ChannelSelection.h"
+#include "apps/workstation/forms/HotPlug.h"
+#include "apps/workstation/logic/InitStructures.h"
+#include "apps/workstation/forms/MainWindow.h"
+#include "apps/workstation/forms/OpenDataWindow.h"
 #include "platform/win32/WinFloat.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 #include "platform/vcl/Dialogs.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/workstation/MainWindow.h"
+#include "apps/workstation/forms/MainWindow.h"
 #include "apps/workstation/tests/BoardFixture.h"
 #include "boards/SimCallLog.h"
 #include "platform/win32/WinRegistry.h"

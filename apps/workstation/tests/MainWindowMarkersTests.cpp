@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/AboutWindow.h"
-#include "apps/workstation/DebugWindow.h"
-#include "apps/workstation/MainWindow.h"
-#include "apps/workstation/MarkersWindow.h"
-#include "apps/workstation/ParamWindow.h"
-#include "apps/workstation/VerSlider.h"
+#include "apps/workstation/forms/AboutWindow.h"
+#include "apps/workstation/forms/DebugWindow.h"
+#include "apps/workstation/forms/MainWindow.h"
+#include "apps/workstation/forms/MarkersWindow.h"
+#include "apps/workstation/forms/ParamWindow.h"
+#include "apps/workstation/forms/VerSlider.h"
 #include "apps/workstation/tests/PlotFixture.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"

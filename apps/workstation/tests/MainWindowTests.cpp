@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/MainWindow.h"
+#include "apps/workstation/forms/MainWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/MainThread.h"
 #include "platform/win32/WinNamedObjects.h"

@@ -1,4 +1,4 @@
-#include "apps/workstation/Markers.h"
+#include "apps/workstation/logic/Markers.h"
 
 #include <gtest/gtest.h>
 

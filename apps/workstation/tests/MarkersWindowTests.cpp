@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/Markers.h"
-#include "apps/workstation/MarkersWindow.h"
-#include "apps/workstation/ParamWindow.h"
-#include "apps/workstation/PlotPainting.h"
+#include "apps/workstation/logic/Markers.h"
+#include "apps/workstation/forms/MarkersWindow.h"
+#include "apps/workstation/forms/ParamWindow.h"
+#include "apps/workstation/logic/PlotPainting.h"
 #include "apps/workstation/tests/WindowTest.h"
 
 using namespace vandrel;

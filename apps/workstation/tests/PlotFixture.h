@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/ChannelSelection.h"
-#include "apps/workstation/MainWindow.h"
+#include "apps/workstation/forms/ChannelSelection.h"
+#include "apps/workstation/forms/MainWindow.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 
 namespace vandrel::test {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "apps/workstation/PlotPainting.h"
+#include "apps/workstation/logic/PlotPainting.h"
 
 using namespace vandrel;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/ChannelSelection.h"
-#include "apps/workstation/Gains.h"
-#include "apps/workstation/GlyphCopy.h"
-#include "apps/workstation/HorSlider.h"
-#include "apps/workstation/OpenDataWindow.h"
-#include "apps/workstation/VerSlider.h"
+#include "apps/workstation/forms/ChannelSelection.h"
+#include "apps/workstation/forms/Gains.h"
+#include "apps/workstation/forms/GlyphCopy.h"
+#include "apps/workstation/forms/HorSlider.h"
+#include "apps/workstation/forms/OpenDataWindow.h"
+#include "apps/workstation/forms/VerSlider.h"
 #include "apps/workstation/tests/WindowTest.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WinUser.h"

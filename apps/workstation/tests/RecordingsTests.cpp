@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "apps/workstation/BlockProcessing.h"
-#include "apps/workstation/Recordings.h"
+#include "apps/workstation/logic/BlockProcessing.h"
+#include "apps/workstation/logic/Recordings.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "platform/win32/WinFile.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "apps/workstation/SettingsWindow.h"
+#include "apps/workstation/forms/SettingsWindow.h"
 #include "tests/support/ApplicationTest.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinFile.h"

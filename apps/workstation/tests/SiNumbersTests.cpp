@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apps/workstation/SiNumbers.h"
+#include "apps/workstation/logic/SiNumbers.h"
 
 using namespace vandrel;
 

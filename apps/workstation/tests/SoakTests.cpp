@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "apps/workstation/DebugWindow.h"
-#include "apps/workstation/HotPlug.h"
+#include "apps/workstation/forms/DebugWindow.h"
+#include "apps/workstation/forms/HotPlug.h"
 #include "apps/workstation/tests/MainWindowFixture.h"
 
 namespace vandrel::test {

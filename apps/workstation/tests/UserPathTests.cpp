@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/workstation/DebugWindow.h"
-#include "apps/workstation/HotPlug.h"
-#include "apps/workstation/OpenDataWindow.h"
-#include "apps/workstation/ParamWindow.h"
-#include "apps/workstation/Recordings.h"
-#include "apps/workstation/SiNumbers.h"
+#include "apps/workstation/forms/DebugWindow.h"
+#include "apps/workstation/forms/HotPlug.h"
+#include "apps/workstation/forms/OpenDataWindow.h"
+#include "apps/workstation/forms/ParamWindow.h"
+#include "apps/workstation/logic/Recordings.h"
+#include "apps/workstation/logic/SiNumbers.h"
 #include "apps/workstation/tests/PlotFixture.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinLocale.h"

@@ -1,4 +1,4 @@
-#include "apps/workstation/ViewArrangement.h"
+#include "apps/workstation/logic/ViewArrangement.h"
 
 #include <gtest/gtest.h>
 

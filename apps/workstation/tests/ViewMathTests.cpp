@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "apps/workstation/ViewMath.h"
+#include "apps/workstation/logic/ViewMath.h"
 
 using namespace vandrel;
 

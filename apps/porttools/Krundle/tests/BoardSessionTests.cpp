@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/porttools/Krundle/BoardSession.h"
-#include "apps/porttools/Krundle/KrundleTexts.h"
+#include "apps/porttools/Krundle/logic/BoardSession.h"
+#include "apps/porttools/Krundle/logic/KrundleTexts.h"
 #include "sdk/QorErrors.h"
 #include "platform/win32/WinString.h"
 #include "sdk/QorGetCodes.h"

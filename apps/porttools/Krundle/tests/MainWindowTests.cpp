@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/porttools/Krundle/MainWindow.h"
+#include "apps/porttools/Krundle/forms/MainWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ApplicationTest.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/porttools/ViveRuraVizNX/Form1.h"
-#include "apps/porttools/ViveRuraVizNX/PortValues.h"
+#include "apps/porttools/ViveRuraVizNX/forms/Form1.h"
+#include "apps/porttools/ViveRuraVizNX/logic/PortValues.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/ApplicationTest.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/porttools/ViveRuraVizNX/PortSession.h"
+#include "apps/porttools/ViveRuraVizNX/logic/PortSession.h"
 #include "platform/win32/WinModule.h"
 #include "sdk/QorBuffers.h"
 #include "sdk/QorCaps.h"

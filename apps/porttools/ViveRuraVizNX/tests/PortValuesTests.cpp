@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "apps/porttools/ViveRuraVizNX/PortValues.h"
+#include "apps/porttools/ViveRuraVizNX/logic/PortValues.h"
 
 using namespace viveruraviznx;
 

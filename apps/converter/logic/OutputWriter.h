@@ -1,0 +1,119 @@
+// The output side of a conversion: the text held for the next write, the
+// output file, and the writer thread that writes the held pieces while the
+// conversion formats the next ones.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/converter/logic/ConversionEngine.h"
+
+namespace converter {
+
+// Room after the held text for the fixed-size copies of the hot loop.
+inline constexpr std::size_t kSlack = 64;
+
+// Text formatted for the output and not yet handed to the writer.
+class HeldText {
+ public:
+  explicit HeldText(std::size_t capacity) : storage_(capacity + kSlack) {}
+  // Makes room for `bytes` more (plus the slack of the fixed-size copies).
+  void Reserve(std::size_t bytes) {
+    if (storage_.size() - length_ < bytes + kSlack) storage_.resize((length_ + bytes + kSlack) * 2);
+  }
+  char* End() { return storage_.data() + length_; }
+  void SetEnd(const char* end) { length_ = static_cast<std::size_t>(end - storage_.data()); }
+  // The last end at which `bytes` more (and the slack) still fit.
+  const char* RoomEnd(std::size_t bytes) const {
+    return storage_.data() + storage_.size() - std::min(storage_.size(), bytes + kSlack);
+  }
+  const char* Data() const { return storage_.data(); }
+  std::size_t Length() const { return length_; }
+  std::size_t Capacity() const { return storage_.size(); }
+  // Gives the text away and goes on, empty, in `replacement`.
+  std::vector<char> Take(std::vector<char> replacement) {
+    storage_.swap(replacement);
+    length_ = 0;
+    return replacement;
+  }
+
+ private:
+  std::vector<char> storage_;
+  std::size_t length_ = 0;
+};
+
+// The output file: created or replaced, refusing the input file itself.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates (or replaces) the file, refusing the input file itself under any name.
+  ConversionFailure Open(const std::string& name, const struct stat& input);
+  bool Write(const char* data, std::size_t length);
+  // Writes the texts one after another.
+  bool WriteAll(std::vector<iovec>& parts);
+  bool Close();
+  int Error() const { return error_; }
+
+ private:
+  // The bytes one write call took: 0 when it was interrupted and is to be
+  // repeated, -1 (the cause in error_) when it failed or took nothing.
+  ssize_t Took(ssize_t n);
+
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Writes the pieces of text the conversion hands over on a thread of its own,
+// so that formatting and the system's copying of the text overlap. A piece
+// that was handed over counts as written: it is written before the
+// conversion ends, also when it is stopped.
+class PieceWriter {
+ public:
+  explicit PieceWriter(OutputFile& file);
+  ~PieceWriter();
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  // Hands the held text over; false when an earlier write has failed.
+  bool Submit(HeldText& held);
+  // Waits until every piece handed over is written; false when one failed.
+  bool Drain();
+
+ private:
+  // The writer waits for a few pieces and writes them with one call.
+  static constexpr std::size_t kBatch = 8;
+  static constexpr std::size_t kMaxQueued = 64;
+  struct Piece {
+    std::vector<char> text;
+    std::size_t length;
+  };
+
+  bool Failed();
+  void Loop();
+
+  OutputFile& file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Piece> queue_;
+  std::vector<std::vector<char>> spare_;
+  bool busy_ = false;
+  bool draining_ = false;
+  bool failed_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // last: starts when everything else is ready
+};
+
+}  // namespace converter
