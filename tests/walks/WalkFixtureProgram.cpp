@@ -1,8 +1,13 @@
 // A small program for the walker's own tests: a main window with a menu whose
 // "Окно..." item opens a second window, a button that does the same, and a
-// button that asks a question. QOR_WALK_FIXTURE_BREAK=window breaks the menu
-// item: its window is made but never shown, as a fault would leave it.
+// button that asks a question. The second window's check box is kept in
+// walk_fixture.cfg of the configuration folder. QOR_WALK_FIXTURE_BREAK=window
+// breaks the menu item: its window is made but never shown, as a fault would
+// leave it; QOR_WALK_FIXTURE_BREAK=setting reads the kept check box but never
+// shows it.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/vcl/Vcl.h"
@@ -15,9 +20,16 @@ class TSecondForm : public TForm {
     SetName("SecondForm");
     SetCaption("Второе окно");
     SetBounds(60, 60, 240, 120);
-    vcl::Make<TCheckBox>(this, this, "Option", {8, 8, 160, 20}, "Параметр");
+    option = vcl::Make<TCheckBox>(this, this, "Option", {8, 8, 160, 20}, "Параметр");
   }
+  TCheckBox* option = nullptr;
 };
+
+// The configuration file: "[Second]" with "Option=true" or "Option=false".
+std::string ConfigPath() {
+  const char* home = std::getenv("XDG_CONFIG_HOME");
+  return std::string(home && *home ? home : ".") + "/JSC Kelmar-Osten/walk_fixture.cfg";
+}
 
 class TFixtureForm : public TForm {
  public:
@@ -28,6 +40,15 @@ class TFixtureForm : public TForm {
     second_ = new TSecondForm(this);
     const char* broken = std::getenv("QOR_WALK_FIXTURE_BREAK");
     const bool windowBroken = broken && std::string(broken) == "window";
+    const bool settingBroken = broken && std::string(broken) == "setting";
+    std::ifstream in(ConfigPath());
+    for (std::string line; std::getline(in, line);) {
+      if (line == "Option=true" && !settingBroken) second_->option->SetChecked(true);
+    }
+    OnClose = [this](TObject*, TCloseAction&) {
+      std::filesystem::create_directories(std::filesystem::path(ConfigPath()).parent_path());
+      std::ofstream(ConfigPath()) << "[Second]\nOption=" << (second_->option->Checked() ? "true" : "false") << "\n";
+    };
     auto* menu = new TMainMenu(this);
     menu->SetName("MainMenu1");
     auto* file = Item(menu->Items(), "FileMenu", "&Файл");

@@ -3,6 +3,7 @@
 // filled as scripts/install fills a user's, in Russian and in English where
 // the program speaks both. QOR_WALK_SEED chooses another order of steps;
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/ProgramWalk.h"
 #include "tests/support/RecordingDescription.h"
+#include "tests/support/RoundTrip.h"
 
 namespace fs = std::filesystem;
 
@@ -124,6 +126,38 @@ TEST_F(ProgramWalks, ABrokenControlOrAnUnexpectedBoxFailsTheWalkNamingIt) {
     EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << "\n" << failure;
     EXPECT_NE(failure.find("(seed "), std::string::npos) << "the seed is named";
   }
+}
+
+// The round trip of the walker's own program: its one kept setting, a check box of the second
+// window, survives a restart; read but not shown, it fails the round trip naming the key and the
+// control.
+class FixtureRoundTrip : public qortest::RoundTripSuite {
+ protected:
+  static void SetUpTestSuite() { MakeRoot("walk-fixture-roundtrip"); }
+
+  void Run(const std::map<std::string, std::string>& environment) {
+    qortest::RoundTrip trip({{"Second/Option", "click FixtureForm.OpenButton\nclick SecondForm.Option",
+                              "click FixtureForm.OpenButton\nexpect SecondForm.Option.Checked true", "true"}},
+                            {}, {});
+    RunRoundTrip(trip, ConfigFile("walk_fixture.cfg"), [this, &environment](const std::string& script, const std::string&) {
+      StartProgram({QOR_MODULE_WALK_FIXTURE_PROGRAM}, script, {}, environment);
+    }, std::chrono::seconds(60));
+  }
+};
+
+TEST_F(FixtureRoundTrip, AKeptSettingSurvivesARestart) { Run({}); }
+
+TEST_F(FixtureRoundTrip, ASettingReadButNotShownFailsTheRoundTripNamingItsControl) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    Run({{"QOR_WALK_FIXTURE_BREAK", "setting"}});
+  }
+  std::string said;
+  for (int i = 0; i < failures.size(); ++i) said += failures.GetTestPartResult(i).message() + std::string("\n");
+  EXPECT_NE(said.find("after the restart, key Second/Option is not shown"), std::string::npos) << said;
+  EXPECT_NE(said.find("SecondForm.Option"), std::string::npos) << said;
 }
 
 // ---------------------------------------------------------------------------------------------
