@@ -29,6 +29,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Frames.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
@@ -132,15 +133,31 @@ std::optional<std::string> Resolve(const std::string& name, bool withProperty, T
   std::string part;
   std::istringstream in(name);
   while (std::getline(in, part, '.')) parts.push_back(part);
-  if (parts.size() < 2 || parts.size() > (withProperty ? 3u : 2u))
+  const auto wrong = [withProperty] {
     return withProperty ? "a control is named Form.Component or Form.Component.Property"
                         : "a control is named Form.Component";
+  };
+  if (parts.size() < 2) return wrong();
   target.form = FindForm(parts[0]);
   if (!target.form) return "there is no form " + parts[0];
   // The form itself goes by its own name (Form.Form: its caption, its state).
   target.component = SameText(parts[1], target.form->Name()) ? target.form : target.form->FindComponent(parts[1]);
   if (!target.component) return "the form " + parts[0] + " has no component " + parts[1];
-  if (parts.size() == 3) target.property = parts[2];
+  // A control of a frame is named through the frame (Form.Frame.Component, frames within frames
+  // likewise); a name the frame does not own is the frame's own property.
+  std::size_t next = 2;
+  while (next < parts.size() && dynamic_cast<TFrame*>(target.component)) {
+    TComponent* inner = target.component->FindComponent(parts[next]);
+    if (!inner) break;
+    target.component = inner;
+    ++next;
+  }
+  if (parts.size() - next > (withProperty ? 1u : 0u)) {
+    if (dynamic_cast<TFrame*>(target.component))
+      return "the frame " + target.component->Name() + " has no component " + parts[next];
+    return wrong();
+  }
+  if (next < parts.size()) target.property = parts[next];
   return std::nullopt;
 }
 
@@ -717,6 +734,36 @@ std::string MenuName(TPopupMenu* menu) {
   return text;
 }
 
+// The controls a person can reach among those `owner` (a form or a frame) owns, named from
+// `prefix` (Form, or Form.Frame for a frame's controls), one line each.
+void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std::string& out) {
+  for (int k = 0; k < owner->ComponentCount(); ++k) {
+    TComponent* c = owner->Components(k);
+    if (auto* main = dynamic_cast<TMainMenu*>(c)) {
+      if (form->Menu() == main) ListItems(main->Items(), prefix, "item", "-", out);
+      continue;
+    }
+    if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
+      ListItems(popup->Items(), prefix, "popupitem", MenuName(popup), out);
+      continue;
+    }
+    if (c->Name().empty()) continue;
+    auto* control = dynamic_cast<TControl*>(c);
+    if (!control || Reachable(c)) continue;
+    if (dynamic_cast<TFrame*>(c)) {
+      ListControls(form, c, prefix + "." + c->Name(), out);
+      continue;
+    }
+    TPopupMenu* popup = control->PopupMenu();
+    if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) popup = tool->DropdownMenu();
+    const char* kind = KindOf(c);
+    if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
+    if (!kind) continue;
+    out += "control\t" + prefix + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" +
+           (popup ? MenuName(popup) : std::string("-")) + "\n";
+  }
+}
+
 // The shown forms and the controls a person can reach on them, one line each.
 std::string Listing() {
   std::string out;
@@ -726,27 +773,7 @@ std::string Listing() {
     const std::string name = form->Name();
     out += "form\t" + Field(name) + "\t" + Field(form->Caption()) + "\t" + (form->Modal() ? "modal" : "modeless") +
            "\n";
-    for (int k = 0; k < form->ComponentCount(); ++k) {
-      TComponent* c = form->Components(k);
-      if (auto* main = dynamic_cast<TMainMenu*>(c)) {
-        if (form->Menu() == main) ListItems(main->Items(), name, "item", "-", out);
-        continue;
-      }
-      if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
-        ListItems(popup->Items(), name, "popupitem", MenuName(popup), out);
-        continue;
-      }
-      if (c->Name().empty()) continue;
-      auto* control = dynamic_cast<TControl*>(c);
-      if (!control || Reachable(c)) continue;
-      TPopupMenu* popup = control->PopupMenu();
-      if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) popup = tool->DropdownMenu();
-      const char* kind = KindOf(c);
-      if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
-      if (!kind) continue;
-      out += "control\t" + name + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" +
-             (popup ? MenuName(popup) : std::string("-")) + "\n";
-    }
+    ListControls(form, form, name, out);
   }
   return out;
 }

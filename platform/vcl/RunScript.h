@@ -14,8 +14,10 @@
 // separated by spaces; a word with spaces is written in double quotes ("Имя файла", with \" and
 // \\ inside). A control is named Form.Component: the Name of a form (the main form is also
 // "Main") and the Name of a component the form owns, or the form's own Name for the form itself
-// (Main.MainWindowForm: its caption). Components are found without regard to case. A step acts
-// only on a control that is shown and enabled, as a person could.
+// (Main.MainWindowForm: its caption). A control of a frame is named through the frame:
+// Form.Frame.Component (a frame within a frame adds its name in the same way). Components are found
+// without regard to case. A step acts only on a control that is shown and enabled, as a person
+// could.
 //
 //   click  Form.Component            clicks a button, speed button, tool button, check box,
 //                                    radio button or menu item (its OnClick runs)
@@ -81,6 +83,7 @@
 // then for `list` the forms whose platform window is on screen and their reachable controls,
 //     form<TAB>Name<TAB>caption<TAB>modal|modeless
 //     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)
+// (a control of a frame as Form.Frame.Name)
 // (kinds: button, check, radio, combo, list, radiogroup, tabs, edit, memo, readonly (an edit or
 // memo that takes no text), menu (an item with a
 // sub-menu), item (a menu item), popupitem (an item of the pop-up menu named last), track,

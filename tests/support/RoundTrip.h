@@ -75,7 +75,15 @@ class RoundTrip {
   RoundTrip(std::vector<KeptSetting> rows, std::vector<NotKept> notKept, KnownFaults knownFaults)
       : rows_(std::move(rows)), notKept_(std::move(notKept)), faults_(std::move(knownFaults)) {}
 
-  // The script of run 1 (`second` false: the changes) or of run 2 (the checks), ended by a close.
+  // Steps that end each run before the close (after every row's steps): where a state that
+  // several rows pass through must be left the same at the end of both runs.
+  void SetClosingSteps(std::string change, std::string shows) {
+    closingChange_ = std::move(change);
+    closingShows_ = std::move(shows);
+  }
+
+  // The script of run 1 (`second` false: the changes) or of run 2 (the checks), ended by the
+  // closing steps (or `extraBeforeClose`) and a close.
   std::string Script(bool second, const std::string& extraBeforeClose = {}) {
     std::string& lines = second ? secondLines_ : firstLines_;
     std::vector<std::string>& owners = second ? secondOwners_ : firstOwners_;
@@ -90,7 +98,7 @@ class RoundTrip {
         owners.push_back(row.key);
       }
     }
-    std::istringstream extra(extraBeforeClose);
+    std::istringstream extra(!extraBeforeClose.empty() ? extraBeforeClose : second ? closingShows_ : closingChange_);
     std::string step;
     while (std::getline(extra, step)) {
       lines += step + "\n";
@@ -153,6 +161,7 @@ class RoundTrip {
   std::vector<KeptSetting> rows_;
   std::vector<NotKept> notKept_;
   KnownFaults faults_;
+  std::string closingChange_, closingShows_;
   std::string firstLines_, secondLines_;
   std::vector<std::string> firstOwners_, secondOwners_;
 };

@@ -366,6 +366,9 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   void ComboBoxChChange(TObject* Sender);
   void ResetParameterControls();
   void SetTrackBarsFromValues(float rate, std::uint32_t size);
+  // Puts the rate bar of a device with a rate list on the place of the double or quadruple mode
+  // and the size bar on `size` in that mode's sizes (their handlers detached).
+  void PlaceFrequencyMode(int mode, std::uint32_t size);
   void UpdateRateTrackBarRange(std::uint32_t selected);
   void RebuildViewChannelList();
   void RebuildChannelPairList();

@@ -233,6 +233,10 @@ ConfigurationLimits TMainWindowForm::CurrentLimits() const {
   l.viewItems = std::max(1, ComboBoxView->Items()->Count());
   l.syncInputItems = std::max(1, SettingsWindow->RGISSync->Items()->Count());
   for (std::uint32_t i = 0; i < DeviceInfo.sizeList.length; ++i) l.bufferSizes.push_back(DeviceInfo.sizeList[i]);
+  for (std::uint32_t i = 0; i < DeviceInfo.sizeListDouble.length; ++i)
+    l.bufferSizesDouble.push_back(DeviceInfo.sizeListDouble[i]);
+  for (std::uint32_t i = 0; i < DeviceInfo.sizeListQuadro.length; ++i)
+    l.bufferSizesQuadro.push_back(DeviceInfo.sizeListQuadro[i]);
   if (CurrentDevice != nullptr) {
     l.minRate = DeviceInfo.minFrequency;
     l.maxRate = DeviceInfo.maxFrequency;
@@ -441,8 +445,11 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
     FrequencyMode = v.MultiFreqMode;
     ChannelSelection->SetSelection(ChannelLists.List(FrequencyMode), kConfigChannels);
   }
-  // 29. The track bars, then the parameters as the controls now give them.
+  // 29. The track bars, then the parameters as the controls now give them. With a rate list the
+  // rate bar gives the mode, and the values alone never reach its double and quadruple places:
+  // the mode read puts the bar there and the size bar on the size in that mode's sizes.
   SetTrackBarsFromValues(Frequency, BufferSize);
+  if (FrequencyMode != kModeNormal) PlaceFrequencyMode(FrequencyMode, BufferSize);
   ApplyParameters(false);
 }
 

@@ -328,6 +328,20 @@ void TMainWindowForm::SetTrackBarsFromValues(float rate, std::uint32_t size) {
   ShowSizeAndRate(size, rate);
 }
 
+void TMainWindowForm::PlaceFrequencyMode(int mode, std::uint32_t size) {
+  const QorBufferTypeDouble& rates = DeviceInfo.frequencyList;
+  const int place = static_cast<int>(rates.Length()) - 1 + mode;  // one past the list: double
+  if (rates.Length() == 0 || !TrackBarFreq->Visible() || mode <= kModeNormal || place > TrackBarFreq->Max()) return;
+  const QorBufferTypeU32& sizes = mode == kModeDouble ? DeviceInfo.sizeListDouble : DeviceInfo.sizeListQuadro;
+  Quietly(TrackBarFreq->OnChange, [&] {
+    Quietly(TrackBarSize->OnChange, [&] {
+      TrackBarFreq->SetPosition(place);
+      const int index = FirstSizeAtLeast(sizes, size, TrackBarSize->Max() + 1, -1);
+      if (index >= 0) TrackBarSize->SetPosition(index);
+    });
+  });
+}
+
 // ----- channels and view ------------------------------------------------------------------------
 
 void TMainWindowForm::ComboBoxChChange(TObject*) {

@@ -237,19 +237,26 @@ void LimitConfiguration(WorkstationConfiguration& v, const ConfigurationLimits& 
     }
   }
 
-  if (!l.bufferSizes.empty()) {
-    const auto low = static_cast<std::int64_t>(l.bufferSizes.front());
-    const auto high = static_cast<std::int64_t>(l.bufferSizes.back());
+  // The frequency mode the device offers: the double rate with either capability (a device with
+  // the quadruple rate has the double one too), the quadruple rate with its own.
+  if (v.MultiFreqMode == 2)
+    v.MultiFreqMode = l.quadroRate ? 2 : 0;
+  else if (v.MultiFreqMode == 1)
+    v.MultiFreqMode = l.doubleRate || l.quadroRate ? 1 : 0;
+  else
+    v.MultiFreqMode = 0;
+
+  // A block of the double or quadruple rate is counted in that mode's sizes.
+  const std::vector<std::uint32_t>& sizes = v.MultiFreqMode == 2 && !l.bufferSizesQuadro.empty() ? l.bufferSizesQuadro
+                                            : v.MultiFreqMode == 1 && !l.bufferSizesDouble.empty()
+                                                ? l.bufferSizesDouble
+                                                : l.bufferSizes;
+  if (!sizes.empty()) {
+    const auto low = static_cast<std::int64_t>(sizes.front());
+    const auto high = static_cast<std::int64_t>(sizes.back());
     v.BufferSize = static_cast<int>(std::clamp<std::int64_t>(v.BufferSize, low, high));
   }
   if (l.maxRate > 0.0) v.Frequency = std::clamp(v.Frequency, std::min(l.minRate, l.maxRate), l.maxRate);
-
-  if (l.doubleRate)
-    v.MultiFreqMode = v.MultiFreqMode == 1 ? 1 : 0;
-  else if (l.quadroRate)
-    v.MultiFreqMode = v.MultiFreqMode == 1 || v.MultiFreqMode == 2 ? v.MultiFreqMode : 0;
-  else
-    v.MultiFreqMode = 0;
 }
 
 WindowBounds DebugWindowBounds(int settingsTop, int settingsWidth, int settingsHeight, int screenWidth) {

@@ -157,6 +157,10 @@ struct ConfigurationLimits {
   int viewItems = 1;         // items of the channel view list
   int syncInputItems = 2;    // items of the external trigger input's coupling
   std::vector<std::uint32_t> bufferSizes;  // the device's size list, ascending; empty: no limit
+  // The sizes of the double and quadruple rates (a block of each holds that many samples more);
+  // empty: the plain list.
+  std::vector<std::uint32_t> bufferSizesDouble;
+  std::vector<std::uint32_t> bufferSizesQuadro;
   double minRate = 0.0;  // the device's rates; maxRate 0: no limit
   double maxRate = 0.0;
   bool doubleRate = false;
@@ -167,9 +171,9 @@ struct ConfigurationLimits {
 
 // The clamps and capability rules of reading, applied to a record that was
 // just read: window bounds kept on the screen, the view channel, trigger
-// input and prehistory within their ranges, the buffer size and rate within
-// the device's, the frequency mode to what the device offers and the input
-// resistances to the modes it has.
+// input and prehistory within their ranges, the frequency mode to what the
+// device offers, the buffer size (within the sizes of that mode) and rate
+// within the device's and the input resistances to the modes it has.
 void LimitConfiguration(WorkstationConfiguration& values, const ConfigurationLimits& limits);
 
 // Where the debug window goes beside the settings window: the same top and

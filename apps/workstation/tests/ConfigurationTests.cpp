@@ -315,8 +315,9 @@ TEST(ConfigurationLimits, FrequencyModeAndResistanceFollowTheDevice) {
     int mode, modeLimited;
   };
   const Case modes[] = {
-      {true, false, 1, 1},  {true, false, 2, 0},  {true, true, 2, 0},   {false, true, 2, 2},
-      {false, true, 1, 1},  {false, true, 3, 0},  {false, false, 1, 0}, {false, true, -1, 0},
+      {true, false, 1, 1},  {true, false, 2, 0},  {true, true, 2, 2},   {true, true, 1, 1},
+      {false, true, 2, 2},  {false, true, 1, 1},  {false, true, 3, 0},  {false, false, 1, 0},
+      {false, true, -1, 0},
   };
   for (const Case& c : modes) {
     ConfigurationLimits limits;
@@ -326,6 +327,24 @@ TEST(ConfigurationLimits, FrequencyModeAndResistanceFollowTheDevice) {
     v.MultiFreqMode = c.mode;
     LimitConfiguration(v, limits);
     EXPECT_EQ(v.MultiFreqMode, c.modeLimited) << c.doubleRate << c.quadroRate << c.mode;
+  }
+
+  // A block of the double or quadruple rate is limited by that mode's sizes.
+  struct Size {
+    int mode, size, sizeLimited;
+  };
+  const Size sizes[] = {{0, 4096, 2048}, {1, 4096, 4096}, {1, 100, 256}, {2, 1 << 20, 8192}, {2, 4096, 4096}};
+  for (const Size& c : sizes) {
+    ConfigurationLimits limits;
+    limits.doubleRate = limits.quadroRate = true;
+    limits.bufferSizes = {128, 2048};
+    limits.bufferSizesDouble = {256, 4096};
+    limits.bufferSizesQuadro = {512, 8192};
+    WorkstationConfiguration v;
+    v.MultiFreqMode = c.mode;
+    v.BufferSize = c.size;
+    LimitConfiguration(v, limits);
+    EXPECT_EQ(v.BufferSize, c.sizeLimited) << c.mode << " " << c.size;
   }
 
   struct Resistance {

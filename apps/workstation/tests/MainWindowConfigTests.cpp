@@ -223,8 +223,8 @@ TEST_F(MainWindowConfigTest, ReadingKeepsToTheBoard) {
 }
 
 // A board with a rate list and double and quadruple modes: each mode's channel
-// choice goes to its own keys and comes back; reading starts in the normal
-// mode, as the rate track bar never stands in another one after reading.
+// choice goes to its own keys and comes back; reading goes back to the mode the
+// file was saved in, with the rate track bar on its place.
 TEST_F(MainWindowConfigTest, EachFrequencyModeKeepsItsChannelsInTheFile) {
   ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(QOR_MODULE_SIMBOARD_QSB0408Q));
   ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-0408Q"));
@@ -260,10 +260,12 @@ TEST_F(MainWindowConfigTest, EachFrequencyModeKeepsItsChannelsInTheFile) {
   ASSERT_NO_FATAL_FAILURE(CreateOn("QSB-0408Q"));
   choose({0});
   ASSERT_EQ(Restore(saved), 0u);
+  EXPECT_EQ(form->FrequencyMode, 1);
+  EXPECT_EQ(form->TrackBarFreq->Position(), n);
+  EXPECT_EQ(Ticked(), twice) << "the double mode's own choice";
+  mode(n - 1);
   EXPECT_EQ(form->FrequencyMode, 0);
   EXPECT_EQ(Ticked(), (std::vector<int>{1, 3}));
-  mode(n);
-  EXPECT_EQ(Ticked(), twice) << "the double mode's own choice";
 }
 
 // A first start's spectrum with "Calculate" ticked and the metrics switched on

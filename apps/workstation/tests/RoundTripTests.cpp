@@ -129,6 +129,10 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
      "click SettingsWindowForm.SpeedButtonBirstFreq\nexpect FormVerSlider.TrackBar.Position 500000\nclose FormVerSlider", "434000"},
     {"Channel0/Resist", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RadioGroupInResistance #1",
      "expect SettingsWindowForm.RadioGroupInResistance.ItemIndex 1", "1"},
+    // The gains pop-up under its tool button: QSB-0816H has one gain for all channels, in the row
+    // of channel 0 (after the 50 Ohm input above, whose gains are 1, 2 and 4).
+    {"Channel0/Gain", "click MainWindowForm.SpeedButtonGains\nselect FormGains.FrameGains0.ComboBox1 4\nclose FormGains",
+     "click MainWindowForm.SpeedButtonGains\nexpect FormGains.FrameGains0.ComboBox1 4\nclose FormGains", "4"},
     {"Info/WhereToShowParameters",
      "select SettingsWindowForm.PageControl1 #5\nselect SettingsWindowForm.RadioGroupShowAt #1",
      "expect SettingsWindowForm.RadioGroupShowAt.ItemIndex 1", "1"},
@@ -163,21 +167,22 @@ const std::vector<qortest::KeptSetting> kWorkstationKeys = {
 };
 
 TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
+  // Keys QSB-0816H does not offer round-trip on the boards that have them (the tests below).
   const std::vector<qortest::NotKept> notKept = {
       {"Application/IsRunning", "written only"},
       {"Application/SingleMode", "written only"},
       {"Application/ActiveChannel", "written only"},
       {"Device/BaseAddressIndex", "taken from the board: each simulated driver has one board"},
-      {"Application/MultiFreqMode", "taken from the board: QSB-0816H has no double or quadruple rate"},
-      {"Synchronization/PrehistorySwitch", "taken from the board: QSB-0816H has no rate switch"},
-      {"Synchronization/SynchroChannelInput", "taken from the board: QSB-0816H has no synchronisation input"},
-      {"Synchronization/Prehistory", "taken from the board: QSB-0816H has no prehistory (its edit is disabled)"},
-      {"Synchronization/Source", "taken from the board: QSB-0816H shows no source boxes"},
-      {"MultiRecord/IsActive", "read only for a board with packet mode; QSB-0816H has none"},
-      {"MultiRecord/PacketSizeIndex", "read only for a board with packet mode; QSB-0816H has none"},
-      {"MultiRecord/PacketNumber", "read only for a board with packet mode; QSB-0816H has none"},
-      {"Channel0/Delta", "taken from the board: QSB-0816H has no input offsets"},
-      {"Channel0/Input", "taken from the board: QSB-0816H has no AC coupling"},
+      {"Application/MultiFreqMode", "QSB-0816H has no double or quadruple rate: kept on QSB-0408Q, below"},
+      {"Synchronization/PrehistorySwitch", "QSB-0816H has no rate switch: kept on QSB-0408Q, below"},
+      {"Synchronization/SynchroChannelInput", "QSB-0816H has no trigger input: kept on QSB-0408Q, below"},
+      {"Synchronization/Prehistory", "QSB-0816H has no prehistory: kept on QSB-0408Q, below"},
+      {"Synchronization/Source", "QSB-0816H shows no source boxes: kept on QSB-0408Q, below"},
+      {"MultiRecord/IsActive", "QSB-0816H has no packet mode: kept on QSB-0412M, below"},
+      {"MultiRecord/PacketSizeIndex", "QSB-0816H has no packet mode: kept on QSB-0412M, below"},
+      {"MultiRecord/PacketNumber", "QSB-0816H has no packet mode: kept on QSB-0412M, below"},
+      {"Channel0/Delta", "QSB-0816H has no input offsets: kept on QSB-0408Q, below"},
+      {"Channel0/Input", "QSB-0816H has no AC coupling: kept on QSB-0412M, below"},
   };
   qortest::RoundTrip trip(kWorkstationKeys, notKept, {});
   RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
@@ -188,31 +193,105 @@ TEST_F(WorkstationRoundTrip, EveryKeptSettingSurvivesARestart) {
 
 // The double and quadruple rates, in a round trip of their own on a board that has them: the rate
 // bar's last two places (End: quadruple, one step back: double). Each mode keeps its own choice
-// of channels: the second run goes to each mode again and finds the channels chosen there.
-const std::vector<qortest::KeptSetting> kMultiRateKeys = {
-    {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0408Q",
-     "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0408Q", "QSB-0408Q"},
-    // The rate bar's last place, the quadruple rate, set by the rows below: it is back at the start.
-    {"Application/MultiFreqMode", "", "expect MainWindowForm.TrackBarFreq.Position 6", "2"},
-    {"Channel1/EnabledDouble",
-     "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
-     "expect FormChannelSelection.CheckBox1.Checked false\nclick FormChannelSelection.CheckBox1\nexpect FormChannelSelection.CheckBox1.Checked true\n"
-     "close FormChannelSelection",
-     "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
-     "expect FormChannelSelection.CheckBox1.Checked true\n"
-     "close FormChannelSelection", "1"},
-    {"Channel2/EnabledQuadro",
-     "key MainWindowForm.TrackBarFreq Right\nclick MainWindowForm.spbChannels\n"
-     "expect FormChannelSelection.CheckBox2.Checked false\nclick FormChannelSelection.CheckBox2\nclose FormChannelSelection",
-     "key MainWindowForm.TrackBarFreq End\nclick MainWindowForm.spbChannels\nexpect FormChannelSelection.CheckBox2.Checked true\n"
-     "close FormChannelSelection", "1"},
-};
+// of channels: the second run goes to each mode again and finds the channels chosen there. Both
+// runs end in the mode under test with the size bar at the end of that mode's sizes, and the
+// next start comes back there.
+std::vector<qortest::KeptSetting> MultiRateKeys(const std::string& mode, const std::string& ratePlace,
+                                                 const std::string& bufferSize) {
+  return {
+      {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0408Q",
+       "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0408Q", "QSB-0408Q"},
+      // Set by the closing steps: back at the start.
+      {"Application/MultiFreqMode", "", "expect MainWindowForm.TrackBarFreq.Position " + ratePlace, mode},
+      {"Application/BufferSize", "", "expect MainWindowForm.TrackBarSize.Position 7", bufferSize},
+      {"Channel1/EnabledDouble",
+       "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
+       "expect FormChannelSelection.CheckBox1.Checked false\nclick FormChannelSelection.CheckBox1\n"
+       "expect FormChannelSelection.CheckBox1.Checked true\nclose FormChannelSelection",
+       "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left\nclick MainWindowForm.spbChannels\n"
+       "expect FormChannelSelection.CheckBox1.Checked true\nclose FormChannelSelection",
+       "1"},
+      {"Channel2/EnabledQuadro",
+       "key MainWindowForm.TrackBarFreq Right\nclick MainWindowForm.spbChannels\n"
+       "expect FormChannelSelection.CheckBox2.Checked false\nclick FormChannelSelection.CheckBox2\nclose FormChannelSelection",
+       "key MainWindowForm.TrackBarFreq End\nclick MainWindowForm.spbChannels\nexpect FormChannelSelection.CheckBox2.Checked true\n"
+       "close FormChannelSelection",
+       "1"},
+  };
+}
 
 TEST_F(WorkstationRoundTrip, TheDoubleAndQuadrupleRatesSurviveARestart) {
-  qortest::RoundTrip trip(kMultiRateKeys, {},
-                          {{"Application/MultiFreqMode",
-                            "the file holds the quadruple rate (2) but the rate bar starts at the highest single rate: "
-                            "to be mended in the workstation's start"}});
+  struct Mode {
+    std::string name, value, toMode, ratePlace, bufferSize;
+  };
+  // QSB-0408Q: five rates (places 0..4), the double rate at place 5 and the quadruple at 6; the
+  // largest block of 131072 samples a channel doubles and quadruples with the rate.
+  const Mode modes[] = {
+      {"double", "1", "key MainWindowForm.TrackBarFreq End\nkey MainWindowForm.TrackBarFreq Left", "5", "262144"},
+      {"quadruple", "2", "key MainWindowForm.TrackBarFreq End", "6", "524288"},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name + " rate");
+    std::filesystem::remove_all(dir_ + "/config");  // each mode from a first start
+    qortest::RoundTrip trip(MultiRateKeys(m.value, m.ratePlace, m.bufferSize), {}, {});
+    const std::string closing = m.toMode + "\nkey MainWindowForm.TrackBarSize End";
+    trip.SetClosingSteps(closing, closing);
+    RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
+      StartProgram({QOR_MODULE_VANDREL}, script, {},
+                   {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
+    });
+    if (HasFailure()) return;
+  }
+}
+
+// The settings that QSB-0816H does not offer, on the boards that have them. QSB-0408Q: the
+// rate switch after the trigger, the external trigger input and its coupling, the prehistory and
+// the input offsets (its inputs are 50 Ohm and DC only).
+const std::vector<qortest::KeptSetting> kTriggerBoardKeys = {
+    {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0408Q",
+     "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0408Q", "QSB-0408Q"},
+    {"Synchronization/PrehistorySwitch", "select SettingsWindowForm.PageControl1 Sync\nselect SettingsWindowForm.RadioGroupFSW #1",
+     "select SettingsWindowForm.PageControl1 Sync\nexpect SettingsWindowForm.RadioGroupFSW.ItemIndex 1", "true"},
+    {"Synchronization/Source", "click SettingsWindowForm.cbSyncSourceExternal",
+     "expect SettingsWindowForm.cbSyncSourceExternal.Checked true", "127"},
+    // The coupling of the external input, shown while that input is the source.
+    {"Synchronization/SynchroChannelInput", "select SettingsWindowForm.RGISSync #1",
+     "expect SettingsWindowForm.RGISSync.ItemIndex 1", "1"},
+    {"Synchronization/Prehistory", "text SettingsWindowForm.EditPrehist 7\nkey SettingsWindowForm.EditPrehist Enter",
+     "expect SettingsWindowForm.EditPrehist 7", "7"},
+    {"Channel0/Delta",
+     "select SettingsWindowForm.PageControl1 Input\ntext SettingsWindowForm.EditOfs0 -5\nkey SettingsWindowForm.EditOfs0 Enter",
+     "select SettingsWindowForm.PageControl1 Input\nexpect SettingsWindowForm.EditOfs0 -5", "-5"},
+};
+
+TEST_F(WorkstationRoundTrip, TheTriggerInputAndOffsetsSurviveARestart) {
+  qortest::RoundTrip trip(kTriggerBoardKeys, {}, {});
+  RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
+    StartProgram({QOR_MODULE_VANDREL}, script, {},
+                 {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});
+  });
+}
+
+// QSB-0412M: AC coupling of its 1 MOhm inputs and the multi-record mode (offered while a trigger
+// edge is chosen).
+const std::vector<qortest::KeptSetting> kMultiRecordBoardKeys = {
+    {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0412M",
+     "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0412M", "QSB-0412M"},
+    {"Channel0/Input", "select SettingsWindowForm.PageControl1 Input\nselect SettingsWindowForm.RGISCh0 #1",
+     "select SettingsWindowForm.PageControl1 Input\nexpect SettingsWindowForm.RGISCh0.ItemIndex 1", "1"},
+    {"MultiRecord/IsActive",
+     "click MainWindowForm.SpdBtnSyncFront\nselect SettingsWindowForm.PageControl1 \"Multi record\"\n"
+     "click SettingsWindowForm.CheckBoxUseMult",
+     "select SettingsWindowForm.PageControl1 \"Multi record\"\nexpect SettingsWindowForm.CheckBoxUseMult.Checked true",
+     "true"},
+    {"MultiRecord/PacketSizeIndex", "select SettingsWindowForm.ComboBoxPacketSizeList #2",
+     "expect SettingsWindowForm.ComboBoxPacketSizeList.ItemIndex 2", "2"},
+    {"MultiRecord/PacketNumber", "text SettingsWindowForm.EditPacketNumber 3", "expect SettingsWindowForm.EditPacketNumber 3",
+     "3"},
+};
+
+TEST_F(WorkstationRoundTrip, TheInputCouplingAndMultiRecordSurviveARestart) {
+  qortest::RoundTrip trip(kMultiRecordBoardKeys, {}, {});
   RunRoundTrip(trip, ConfigFile("vandrel.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_VANDREL}, script, {},
                  {{"HOME", dir_ + "/home"}, {"XDG_STATE_HOME", dir_ + "/state"}, {"XDG_RUNTIME_DIR", dir_ + "/run"}});

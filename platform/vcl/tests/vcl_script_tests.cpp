@@ -18,6 +18,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/vcl/Frames.h"
 #include "platform/vcl/RunScript.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/tests/FormTest.h"
@@ -209,6 +210,54 @@ TEST_F(ScriptedForm, AFailedStepStopsTheScriptAndSaysWhy) {
   EXPECT_EQ(Run("click Dlg.Check1\n"), "run script test:1: click Dlg.Check1: Check1 is not shown");
 }
 
+// A control of a frame (a row of a scrolling popup, for example) is named through its frame, and
+// through each frame of frames within frames; a name the frame does not own is its property.
+TEST_F(ScriptedForm, AControlOfAFrameIsNamedThroughTheFrame) {
+  auto* row = new TFrame(form);
+  row->SetName("Row1");
+  row->SetParent(form);
+  row->SetBounds(180, 8, 170, 60);
+  auto* gain = vcl::Make<TComboBox>(row, row, "Combo1", {0, 0, 90, 24});
+  gain->SetStyle(csDropDownList);
+  for (const char* item : {"1", "2", "4"}) gain->Items()->Add(item);
+  gain->SetItemIndex(0);
+  auto* inner = new TFrame(row);
+  inner->SetName("Inner");
+  inner->SetParent(row);
+  inner->SetBounds(0, 30, 100, 28);
+  auto* flag = vcl::Make<TCheckBox>(inner, inner, "Check1", {0, 0, 90, 20}, "Внутри");
+  std::string changed;
+  gain->OnChange = [&](TObject*) { changed = gain->Text(); };
+  row->Show();
+  EXPECT_EQ(Run("expect Dlg.Row1.Visible true\n"
+                "select Dlg.Row1.Combo1 4\n"
+                "expect Dlg.Row1.Combo1 4\n"
+                "expect Dlg.Row1.Combo1.ItemIndex 2\n"
+                "click Dlg.Row1.Inner.Check1\n"
+                "expect Dlg.Row1.Inner.Check1.Checked true\n"
+                "expect Dlg.Combo1 \"\"\n"),  // the form's own Combo1 is another control
+            "");
+  EXPECT_EQ(changed, "4") << "the change handler runs as for a user's choice";
+  EXPECT_TRUE(flag->Checked());
+
+  struct Case {
+    std::string script;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"select Dlg.Row1.Nothing 4\n", "run script test:1: select Dlg.Row1.Nothing 4: the frame Row1 has no component Nothing"},
+      {"expect Dlg.Row1.Nothing.Text 4\n",
+       "run script test:1: expect Dlg.Row1.Nothing.Text 4: the frame Row1 has no component Nothing"},
+      {"click Dlg.Ask.Check1\n", "run script test:1: click Dlg.Ask.Check1: a control is named Form.Component"},
+      {"expect Dlg.Row1.Combo1.Text.More 4\n",
+       "run script test:1: expect Dlg.Row1.Combo1.Text.More 4: a control is named Form.Component or "
+       "Form.Component.Property"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.failure);
+  row->Hide();
+  EXPECT_EQ(Run("select Dlg.Row1.Combo1 2\n"), "run script test:1: select Dlg.Row1.Combo1 2: Combo1 is not shown");
+}
+
 // A form is moved and resized as a drag of its title bar and border does: its resize handler
 // runs, a maximized form comes back to its normal state, its tracking limits hold, and a form
 // of fixed size keeps its size.
@@ -385,6 +434,13 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   const std::string pipe = (dir / "steps").string();
   const std::string answers = (dir / "answers").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // A row of controls in a frame: listed through the frame.
+  auto* row = new TFrame(form);
+  row->SetName("Row1");
+  row->SetParent(form);
+  row->SetBounds(250, 130, 100, 26);
+  vcl::Make<TComboBox>(row, row, "Gain", {0, 0, 90, 24});
+  row->Show();
   ::setenv("QOR_RUN_SCRIPT", pipe.c_str(), 1);
   ::setenv("QOR_RUN_ANSWERS", answers.c_str(), 1);
   auto script = TRunScript::FromEnvironment();
@@ -450,6 +506,7 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   EXPECT_TRUE(has("control\tDlg.Ask\tbutton\tСпросить\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-")) << text;
   EXPECT_TRUE(has("control\tDlg.Edit1\tedit\t-\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Row1.Gain\tcombo\t-\t-")) << "a control of a frame\n" << text;
   EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu")) << "a control with a pop-up menu\n" << text;
   EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu")) << text;
   EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu")) << text;
