@@ -69,20 +69,31 @@ std::string Join(const std::set<std::string>& names) {
   return text.str();
 }
 
+// What a module exports beyond its entry points, and which of them it lacks.
+struct Difference {
+  std::set<std::string> extra;
+  std::set<std::string> missing;
+};
+
+Difference CompareWithEntryPoints(const std::set<std::string>& exports) {
+  Difference d;
+  std::set_difference(exports.begin(), exports.end(), kEntryPoints.begin(), kEntryPoints.end(),
+                      std::inserter(d.extra, d.extra.end()));
+  std::set_difference(kEntryPoints.begin(), kEntryPoints.end(), exports.begin(), exports.end(),
+                      std::inserter(d.missing, d.missing.end()));
+  return d;
+}
+
 class ModuleExports : public ::testing::TestWithParam<Module> {};
 
 TEST_P(ModuleExports, OnlyTheEntryPoints) {
   const Module& module = GetParam();
   const std::set<std::string> exports = Exports(module.file);
   ASSERT_FALSE(exports.empty()) << "nm found nothing in " << module.file;
-  std::set<std::string> extra, missing;
-  std::set_difference(exports.begin(), exports.end(), kEntryPoints.begin(), kEntryPoints.end(),
-                      std::inserter(extra, extra.end()));
-  std::set_difference(kEntryPoints.begin(), kEntryPoints.end(), exports.begin(), exports.end(),
-                      std::inserter(missing, missing.end()));
-  EXPECT_TRUE(extra.empty()) << module.file << " exports " << extra.size() << " names beyond its entry points:"
-                             << Join(extra);
-  EXPECT_TRUE(missing.empty()) << module.file << " does not export:" << Join(missing);
+  const Difference d = CompareWithEntryPoints(exports);
+  EXPECT_TRUE(d.extra.empty()) << module.file << " exports " << d.extra.size() << " names beyond its entry points:"
+                               << Join(d.extra);
+  EXPECT_TRUE(d.missing.empty()) << module.file << " does not export:" << Join(d.missing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleExports, ::testing::ValuesIn(kModules),
@@ -103,6 +114,23 @@ TEST(ModuleExportsList, NamesEveryBuiltModule) {
     }
   }
   EXPECT_TRUE(unlisted.empty()) << "modules without a list of exports here:" << Join(unlisted);
+}
+
+// The check sees a name too many and one too few: two fixture modules of the
+// component tests, built without an export list, one with an export of its
+// own, one without a factory.
+TEST(ModuleExportsCheck, FindsAStrayAndAMissingName) {
+  const std::set<std::string> stray = Exports(QOR_MODULE_COMPONENT_FIXTURE);
+  ASSERT_FALSE(stray.empty());
+  const Difference withStray = CompareWithEntryPoints(stray);
+  EXPECT_EQ(withStray.extra, std::set<std::string>{"FixtureAttachCount"});
+  EXPECT_TRUE(withStray.missing.empty()) << Join(withStray.missing);
+
+  const std::set<std::string> lacking = Exports(QOR_MODULE_COMPONENT_FIXTURE_NOFACTORY);
+  ASSERT_FALSE(lacking.empty());
+  const Difference withGap = CompareWithEntryPoints(lacking);
+  EXPECT_TRUE(withGap.extra.empty()) << Join(withGap.extra);
+  EXPECT_EQ(withGap.missing, std::set<std::string>{"StaticFactory"});
 }
 
 }  // namespace
