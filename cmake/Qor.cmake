@@ -173,16 +173,21 @@ endfunction()
 
 # qor_add_module(<name> SOURCES <files...> LIBS <targets...>
 #                [VERSION a.b.c.d] [DESCRIPTION <text>] [PRODUCT <text>]
-#                [BITMAPS <NAME> <file.bmp> ...] [OUTPUT_DIRECTORY <dir>])
+#                [BITMAPS <NAME> <file.bmp> ...] [OUTPUT_DIRECTORY <dir>]
+#                [EXPORT_MAP <file.map>])
 # A loadable component module or board driver: <name>.so in ${QOR_MODULE_DIR}
 # (or OUTPUT_DIRECTORY, for test fixtures that the install step must not
-# register), hidden visibility, exporting only what QOR_EXPORT marks.
+# register), hidden visibility, exporting only what QOR_EXPORT marks. With
+# EXPORT_MAP, a linker version script ("global:" the module's entry points,
+# "local: *"), the dynamic table holds those names and nothing else: the
+# templates of the standard library that the compiler emits with default
+# visibility stay inside the module.
 # The module carries its version information (VERSION, default the suite's
 # version; DESCRIPTION and PRODUCT texts) and named bitmap resources, read
 # with GetFileVersionInfo/VerQueryValue and FindResource/LoadBitmap
 # (platform/win32/WinResource.h).
 function(qor_add_module name)
-  cmake_parse_arguments(M "" "OUTPUT_DIRECTORY;VERSION;DESCRIPTION;PRODUCT" "SOURCES;LIBS;BITMAPS" ${ARGN})
+  cmake_parse_arguments(M "" "OUTPUT_DIRECTORY;VERSION;DESCRIPTION;PRODUCT;EXPORT_MAP" "SOURCES;LIBS;BITMAPS" ${ARGN})
   if(NOT M_OUTPUT_DIRECTORY)
     set(M_OUTPUT_DIRECTORY ${QOR_MODULE_DIR})
   endif()
@@ -194,6 +199,14 @@ function(qor_add_module name)
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE qor_win32 ${M_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(M_EXPORT_MAP)
+    get_filename_component(map "${M_EXPORT_MAP}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS "${map}")
+      message(FATAL_ERROR "${name}: no export map ${map}")
+    endif()
+    target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+  endif()
   set(_qor_file_type VFT_DLL)
   set(_qor_file_name ${name}.so)
   _qor_module_resources(${name})

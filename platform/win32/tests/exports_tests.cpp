@@ -2,12 +2,6 @@
 // the dynamic table of each library is named in one of its public headers.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -16,37 +10,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/DynamicSymbols.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The demangled names of the symbols a library defines in its dynamic table.
-std::vector<std::string> ExportedSymbols(const std::string& library) {
-  const std::string out = ::testing::TempDir() + "qor_exports_" + std::to_string(::getpid());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const char* argv[] = {"nm", "-D", "-C", "--defined-only", library.c_str(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "nm", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  std::vector<std::string> names;
-  if (spawned != 0) return names;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    // "<address> <type> <name>"
-    const std::size_t first = line.find(' ');
-    if (first == std::string::npos || first + 3 > line.size()) continue;
-    names.push_back(line.substr(first + 3));
-  }
-  fs::remove(out);
-  return names;
-}
 
 // The identifier a symbol is known by in a header: the class of a vtable,
 // type information or destructor, else the last part of the qualified name
@@ -81,7 +49,8 @@ std::string HeaderName(std::string symbol) {
     if (depth == 0 && c != '<' && c != '>') parts.back() += c;
   }
   std::string name = parts.back();
-  if (name.rfind("operator", 0) == 0 || name.rfind('~', 0) == 0 || parts.size() > 1 && name == parts[parts.size() - 2]) {
+  if (name.rfind("operator", 0) == 0 || name.rfind('~', 0) == 0 ||
+      (parts.size() > 1 && name == parts[parts.size() - 2])) {
     name = parts.size() > 1 ? parts[parts.size() - 2] : name;  // operators, constructors, destructors: the class
   }
   for (std::size_t tag = name.find("[abi:"); tag != std::string::npos; tag = name.find("[abi:")) {
@@ -125,7 +94,7 @@ bool NamedIn(const std::string& text, const std::string& name) {
 }
 
 void ExpectOnlyTheApi(const std::string& library, const std::string& folder, const std::set<std::string>& internal) {
-  const std::vector<std::string> symbols = ExportedSymbols(library);
+  const std::vector<std::string> symbols = qortest::DynamicSymbols(library);
   ASSERT_FALSE(symbols.empty()) << "nm found nothing in " << library;
   const std::string headers = PublicHeaders(fs::path(QOR_SOURCE_ROOT) / folder, internal);
   std::vector<std::string> strays;
@@ -137,9 +106,7 @@ void ExpectOnlyTheApi(const std::string& library, const std::string& folder, con
         symbol.find(" std::") != std::string::npos || symbol.find(" __gnu_cxx::") != std::string::npos ||
         IsQtMember(symbol))
       continue;
-    if (symbol.rfind("_init", 0) == 0 || symbol.rfind("_fini", 0) == 0 || symbol.rfind("__", 0) == 0 ||
-        symbol.rfind("_edata", 0) == 0 || symbol.rfind("_end", 0) == 0 || symbol.rfind("_bss", 0) == 0)
-      continue;
+    if (qortest::IsToolchainSymbol(symbol)) continue;
     if (symbol.find("(anonymous namespace)") != std::string::npos || !NamedIn(headers, HeaderName(symbol))) {
       strays.push_back(symbol);
     }
