@@ -4,6 +4,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-fast-math)
 endif()
+# The suite's own code stays free of warnings: what the builds of the tests
+# (scripts/build test, opt) see is an error. Headers of other libraries come
+# in as system headers, whose warnings the compiler does not show.
+if(QOR_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(QOR_SANITIZE)
   # vptr checks do not work across modules that are loaded with RTLD_LOCAL and

@@ -81,7 +81,7 @@ std::string HeaderName(std::string symbol) {
     if (depth == 0 && c != '<' && c != '>') parts.back() += c;
   }
   std::string name = parts.back();
-  if (name.rfind("operator", 0) == 0 || name.rfind('~', 0) == 0 || parts.size() > 1 && name == parts[parts.size() - 2]) {
+  if (name.rfind("operator", 0) == 0 || name.rfind('~', 0) == 0 || (parts.size() > 1 && name == parts[parts.size() - 2])) {
     name = parts.size() > 1 ? parts[parts.size() - 2] : name;  // operators, constructors, destructors: the class
   }
   for (std::size_t tag = name.find("[abi:"); tag != std::string::npos; tag = name.find("[abi:")) {
