@@ -225,16 +225,15 @@ TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
     ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Session().Thread().acquisitionIdle; }));
     // The thread reports its block and turns idle; its message waits in the queue.
     const unsigned long reported = form->Session().Thread().blocksReported;
-    for (int i = 0; i < 5000 && !(form->Session().Thread().blocksReported > reported && form->Session().Thread().acquisitionIdle);
-         ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(form->Session().Thread().blocksReported, reported);
+    ASSERT_TRUE(WaitUntil([&] {
+      return form->Session().Thread().blocksReported > reported && form->Session().Thread().acquisitionIdle;
+    }));
     const int starts = Count("Start");
     if (byRateChange) {
       const int position = form->TrackBarFreq->Position();
       form->TrackBarFreq->SetPosition(position > form->TrackBarFreq->Min() ? position - 1 : position + 1);
       // The board is started again before any message is handled.
-      for (int i = 0; i < 5000 && Count("Start") == starts; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(WaitUntil([&] { return Count("Start") > starts; }));
     } else {
       Stop();
       EXPECT_EQ(Count("GetData"), static_cast<int>(form->Session().Thread().blocksReported.load()))
