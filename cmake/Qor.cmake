@@ -70,8 +70,11 @@ function(qor_add_test name)
     string(MAKE_C_IDENTIFIER "QOR_MODULE_${macro}" macro)
     target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${module}>")
   endforeach()
+  # The list is asked for when CTest runs: a program with the sanitizers may
+  # take far longer than the default 5 s to start on a loaded machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # The environment of every discovered test. (A list given through
   # gtest_discover_tests' PROPERTIES loses all but its first element.)

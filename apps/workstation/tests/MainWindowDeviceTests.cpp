@@ -219,8 +219,10 @@ TEST_F(DeviceRoadTest, ASingleShotStopsAfterOneBlock) {
 TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
   for (const bool byRateChange : {false, true}) {
     SCOPED_TRACE(byRateChange ? "a rate change" : "Stop");
-    // Blocks of a tenth of a second, so the thread is seen at work.
-    ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 0.4\n"));
+    // Blocks of a second, so the thread is seen at work: with shorter ones a window that paints
+    // slowly (the sanitizers on a loaded machine) always finds the next block due and the thread
+    // waiting for its message.
+    ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 4\n"));
     Run();
     ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Session().Thread().acquisitionIdle; }));
     // The thread reports its block and turns idle; its message waits in the queue.
