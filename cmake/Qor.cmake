@@ -4,6 +4,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-fast-math)
 endif()
+# The suite's own code stays free of warnings: what the builds of the tests
+# (scripts/build test, opt) see is an error. Headers of other libraries come
+# in as system headers, whose warnings the compiler does not show.
+if(QOR_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(QOR_SANITIZE)
   # vptr checks do not work across modules that are loaded with RTLD_LOCAL and
@@ -64,8 +70,11 @@ function(qor_add_test name)
     string(MAKE_C_IDENTIFIER "QOR_MODULE_${macro}" macro)
     target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${module}>")
   endforeach()
+  # The list is asked for when CTest runs: a program with the sanitizers may
+  # take far longer than the default 5 s to start on a loaded machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # The environment of every discovered test. (A list given through
   # gtest_discover_tests' PROPERTIES loses all but its first element.)

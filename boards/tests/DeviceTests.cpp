@@ -391,25 +391,44 @@ TEST_F(DeviceTest, PendingWaitEndsOnStopCancelOrUnplug) {
       {"QSB-0412M", 1, How::Cancel, kGatheringStopped},
   };
   for (const Case& c : cases) {
-    Control("trigger = never\n");
-    IQorDevice* d = Connected(c.board, c.base);
-    QorInitDMA dma;
-    QorInitMemory mem;
-    QorInitADC& init = std::string(c.board) == "QSB-0412M" ? static_cast<QorInitADC&>(mem) : dma;
-    Fill(init, 10000, 1024, std::string(c.board) == "QSB-0412M" ? 4 : 16, {{0, 1}});
-    ASSERT_EQ(d->Init(&init, 1), 0u);
-    ASSERT_EQ(d->Start(), 0u);
-    auto waiter = std::async(std::launch::async, [d] {
-      QorU32 wait(kForever);
-      return d->Get(QOR_GET_WAIT_BUFFER_READY, &wait);
-    });
-    EXPECT_EQ(waiter.wait_for(150ms), std::future_status::timeout) << "the block never comes";
-    if (c.how == How::Stop) d->Stop();
-    if (c.how == How::Cancel) d->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr);
-    if (c.how == How::Unplug) Control("trigger = never\npresent = 0\n");
-    ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready) << c.board;
-    EXPECT_EQ(waiter.get(), c.result) << c.board;
-    d->Stop();
+    // The wait cannot be seen from here: the stop or cancel may come before
+    // the waiting thread got into it on a loaded machine. A stop then makes
+    // the wait find the board stopped, and a cancel misses it (the stop that
+    // follows ends it). Such a round proves nothing and is run again, with
+    // more time for the thread; a real fault fails every round.
+    bool decided = false;
+    for (auto head = 100ms; !decided && head <= 6400ms; head *= 4) {
+      Control("trigger = never\n");
+      IQorDevice* d = Connected(c.board, c.base);
+      QorInitDMA dma;
+      QorInitMemory mem;
+      QorInitADC& init = std::string(c.board) == "QSB-0412M" ? static_cast<QorInitADC&>(mem) : dma;
+      Fill(init, 10000, 1024, std::string(c.board) == "QSB-0412M" ? 4 : 16, {{0, 1}});
+      ASSERT_EQ(d->Init(&init, 1), 0u);
+      ASSERT_EQ(d->Start(), 0u);
+      std::promise<void> running;
+      auto waiter = std::async(std::launch::async, [d, &running] {
+        running.set_value();
+        QorU32 wait(kForever);
+        return d->Get(QOR_GET_WAIT_BUFFER_READY, &wait);
+      });
+      running.get_future().wait();
+      EXPECT_EQ(waiter.wait_for(head), std::future_status::timeout) << "the block never comes";
+      if (c.how == How::Stop) d->Stop();
+      if (c.how == How::Cancel) d->Get(QOR_GET_GATHERING_CANCEL_WAIT, nullptr);
+      if (c.how == How::Unplug) Control("trigger = never\npresent = 0\n");
+      const bool ended = waiter.wait_for(10s) == std::future_status::ready;
+      d->Stop();
+      ASSERT_EQ(waiter.wait_for(30s), std::future_status::ready) << c.board << ": a stop ends every wait";
+      const std::uint32_t result = waiter.get();
+      const bool late = c.how == How::Stop ? result == kNotStarted
+                                           : c.how == How::Cancel && !ended && result == QOR_API_DEVICE_ADCSTOPPEDBYPROGRAM;
+      if (late) continue;
+      decided = true;
+      EXPECT_TRUE(ended) << c.board;
+      EXPECT_EQ(result, c.result) << c.board;
+    }
+    EXPECT_TRUE(decided) << c.board << ": the wait never began before the " << (c.how == How::Stop ? "stop" : "cancel");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "boards/SimBlockClock.h"
 #include "boards/SimControl.h"
 #include "boards/SimPattern.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace simboard;
 using namespace std::chrono_literals;
@@ -19,13 +20,13 @@ namespace {
 
 class PatternFile : public ::testing::Test {
  protected:
-  ~PatternFile() override { std::filesystem::remove(path); }
   template <class T>
   void Write(const std::vector<T>& words) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * sizeof(T)));
   }
-  std::string path = (std::filesystem::temp_directory_path() / ("pattern-" + std::to_string(::getpid()))).string();
+  qortest::ScratchFolder scratch{"pattern"};
+  std::string path = scratch / "pattern.dat";
   const std::vector<unsigned> channels{0, 2, 5};
 };
 

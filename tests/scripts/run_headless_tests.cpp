@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -39,17 +40,15 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 class RunWithoutDisplay : public ::testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qor-run-headless-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("qor-run-headless");
+    ASSERT_FALSE(root_.empty());
     fs::create_directory(root_ + "/registry");
     fs::permissions(root_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(root_ + "/control.txt") << "";
   }
   void TearDown() override {
     run_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    qortest::RemoveScratch(root_);
   }
 
   // `more`: further variables of the run's environment.

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/PreparedRegistry.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace qortest {
 
@@ -29,10 +31,8 @@ class ProgramSuite : public ::testing::Test {
  protected:
   // Called by the suite's SetUpTestSuite: the scratch folder and its store.
   static void MakeRoot(const std::string& prefix) {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder(prefix);
+    ASSERT_FALSE(root_.empty());
     MakeStore(root_ + "/registry");
   }
   // An empty registry store at `path`, open to its owner alone.
@@ -50,32 +50,23 @@ class ProgramSuite : public ::testing::Test {
   // Registers `modules` into the suite's store with the registration command
   // `registerTool`, then copies the keys of `displayLibraries` from version
   // 1.0, where they register, to 2.0, where the programs look for them, with
-  // the registry command `registryTool`.
+  // the registry command `registryTool` (a store prepared once for the build
+  // and copied: tests/support/PreparedRegistry.h).
   static void RegisterModules(const char* registerTool, std::initializer_list<const char*> modules,
                               const char* registryTool = nullptr,
                               std::initializer_list<const char*> displayLibraries = {}) {
-    const std::string store = root_ + "/registry";
-    for (const char* module : modules) {
-      ASSERT_NO_FATAL_FAILURE(InStore(store, "'" + std::string(registerTool) + "' '" + module + "'"));
-    }
-    const std::string key = "HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\";
-    for (const char* name : displayLibraries) {
-      ASSERT_NO_FATAL_FAILURE(InStore(store, "'" + std::string(registryTool) + "' copy '" + key + "1.0\\" + name +
-                                                 "' '" + key + "2.0\\" + name + "'"));
-    }
+    ASSERT_TRUE(FillStore(root_ + "/registry", RegisteredModules(registerTool, modules, registryTool, displayLibraries),
+                          root_ + "/install.log"));
   }
   // Fills `store` as a user's is filled: the install step of the build under
   // test (QOR_SOURCE_DIR, QOR_BUILD_DIR) registers every module of the build
-  // and writes the keys of the tables.
+  // and writes the keys of the tables (a store prepared once for the build
+  // and copied).
   static void InstallBuild(const std::string& store) {
-    const char* source = std::getenv("QOR_SOURCE_DIR");
-    const char* build = std::getenv("QOR_BUILD_DIR");
-    ASSERT_TRUE(source && build);
-    InStore(store, "'" + std::string(source) + "/scripts/install' '" + build + "'");
+    ASSERT_TRUE(FillStore(store, InstalledBuild(), root_ + "/install.log"));
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    RemoveScratch(root_);
     root_.clear();
   }
 

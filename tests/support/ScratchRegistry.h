@@ -8,11 +8,15 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
+#include "tests/support/PreparedRegistry.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace qortest {
 
@@ -38,7 +42,7 @@ inline void SetValue(const std::string& path, const char* name, const char* data
 
 // A scratch folder /tmp/<prefix>-XXXXXX (root_) whose registry store is store_:
 // the folder itself, or the folder `storeName` in it. Tear-down gives the
-// owner back the store's access rights (a test may take them away) and removes
+// owner back the access rights a test may have taken away and removes
 // everything.
 class ScratchRegistryTest : public ::testing::Test {
  protected:
@@ -46,18 +50,15 @@ class ScratchRegistryTest : public ::testing::Test {
       : prefix_(std::move(prefix)), storeName_(std::move(storeName)) {}
 
   void SetUp() override {
-    std::string pattern = "/tmp/" + prefix_ + "-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder(prefix_);
+    ASSERT_FALSE(root_.empty());
     store_ = storeName_.empty() ? root_ : root_ + "/" + storeName_;
     ::setenv("QOR_REGISTRY_DIR", store_.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("QOR_REGISTRY_DIR");
-    if (root_.empty()) return;
-    std::error_code ec;
-    std::filesystem::permissions(store_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(root_, ec);
+    RemoveScratch(root_);
+    root_.clear();
   }
 
   // Whether HKLM\<path> exists.
@@ -119,16 +120,46 @@ inline void RegisterModule(const char* path) {
   ASSERT_EQ(r, S_OK) << path;
 }
 
-// Runs the install step of the build under test (QOR_SOURCE_DIR,
-// QOR_BUILD_DIR) into the current registry store; its output goes to
-// `logPath`.
-inline void InstallModules(const std::string& logPath) {
-  const char* source = std::getenv("QOR_SOURCE_DIR");
+// A text value HKLM\<key>\<name> = <data> for RegisterInStore.
+struct StoreValue {
+  std::string key;
+  std::string name;
+  std::string data;
+};
+
+// Fills the current registry store (QOR_REGISTRY_DIR) with `modules`, each
+// registered through its own DllRegisterServer, and then the text values
+// `values`: from a store prepared once for the build by its registration and
+// registry commands (QOR_BUILD_DIR/bin/qor-register, qor-registry); without
+// QOR_BUILD_DIR, in this process. The commands' output goes to `logPath`.
+inline void RegisterInStore(std::initializer_list<const char*> modules, std::initializer_list<StoreValue> values,
+                            const std::string& logPath) {
+  const char* store = std::getenv("QOR_REGISTRY_DIR");
+  ASSERT_TRUE(store != nullptr && *store != '\0') << "QOR_REGISTRY_DIR is not set";
   const char* build = std::getenv("QOR_BUILD_DIR");
-  ASSERT_TRUE(source && build);
-  const std::string install =
-      std::string("'") + source + "/scripts/install' '" + build + "' > '" + logPath + "' 2>&1";
-  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  if (build == nullptr || *build == '\0') {
+    for (const char* module : modules) ASSERT_NO_FATAL_FAILURE(RegisterModule(module));
+    for (const StoreValue& v : values) ASSERT_NO_FATAL_FAILURE(SetValue(v.key, v.name.c_str(), v.data.c_str()));
+    return;
+  }
+  const std::string registerTool = std::string(build) + "/bin/qor-register";
+  const std::string registryTool = std::string(build) + "/bin/qor-registry";
+  std::vector<std::string> commands;
+  for (const char* module : modules) commands.push_back(prepared::Quote(registerTool) + " " + prepared::Quote(module));
+  for (const StoreValue& v : values) {
+    commands.push_back(prepared::Quote(registryTool) + " set " + prepared::Quote("HKLM\\" + v.key) + " " +
+                       prepared::Quote(v.name) + " " + prepared::Quote(v.data));
+  }
+  ASSERT_TRUE(FillStore(store, commands, logPath));
+}
+
+// Fills the current registry store (QOR_REGISTRY_DIR) as the install step of
+// the build under test (QOR_SOURCE_DIR, QOR_BUILD_DIR) fills it, from a store
+// prepared once for the build; the install step's output goes to `logPath`.
+inline void InstallModules(const std::string& logPath) {
+  const char* store = std::getenv("QOR_REGISTRY_DIR");
+  ASSERT_TRUE(store != nullptr && *store != '\0') << "QOR_REGISTRY_DIR is not set";
+  ASSERT_TRUE(FillStore(store, InstalledBuild(), logPath));
 }
 
 // A scratch registry store (root_/registry) and control file (control_) for

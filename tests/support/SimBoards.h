@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "boards/SimCallLog.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace qortest {
@@ -34,21 +35,19 @@ class SimBoardsSuite : public ::testing::Test {
  protected:
   // Call from the derived fixture's SetUpTestSuite.
   static void RegisterBoards(std::initializer_list<const char*> modules) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "simboards-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Root() = pattern;
+    Root() = MakeScratchFolder("simboards");
+    ASSERT_FALSE(Root().empty());
     ::setenv("QOR_REGISTRY_DIR", Store().c_str(), 1);
     ::setenv("QOR_SIMBOARD_CONTROL", ControlFile().c_str(), 1);
     std::filesystem::create_directory(Store());
     std::filesystem::permissions(Store(), std::filesystem::perms::owner_all);
-    for (const char* module : modules) ASSERT_NO_FATAL_FAILURE(RegisterModule(module));
+    ASSERT_NO_FATAL_FAILURE(RegisterInStore(modules, {}, Root() + "/install.log"));
     std::filesystem::copy(Store(), Snapshot(), std::filesystem::copy_options::recursive);
   }
   static void TearDownTestSuite() {
     ::unsetenv("QOR_REGISTRY_DIR");
     ::unsetenv("QOR_SIMBOARD_CONTROL");
-    std::error_code ec;
-    if (!Root().empty()) std::filesystem::remove_all(Root(), ec);
+    RemoveScratch(Root());
     Root().clear();
   }
 

@@ -23,6 +23,7 @@
 #include "apps/converter/logic/TimeFormaters.h"
 #include "platform/win32/WinError.h"
 #include "sdk/QorErrors.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace converter {
 namespace {
@@ -33,11 +34,10 @@ using Bytes = std::vector<unsigned char>;
 class ConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qor-converter-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = qortest::MakeScratchFolder("qor-converter");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { qortest::RemoveScratch(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 

@@ -25,6 +25,7 @@
 #include "sdk/QorInfoFile.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SimBoards.h"
 
 using namespace converter;
@@ -41,8 +42,8 @@ class ConverterWindow : public qortest::SimBoardsSuite {
     SimBoardsSuite::SetUp();
     qortest::StartApplication();
     win32::SetLocaleOverride(',', ':', std::nullopt);
-    dir_ = (fs::temp_directory_path() / ("converter-window-" + std::to_string(::getpid()))).string();
-    fs::remove_all(dir_);
+    dir_ = qortest::MakeScratchFolder("converter-window");
+    ASSERT_FALSE(dir_.empty());
     fs::create_directories(dir_ + "/data");
     config_ = dir_ + "/config/JSC Kelmar-Osten/converter.cfg";
   }
@@ -51,7 +52,7 @@ class ConverterWindow : public qortest::SimBoardsSuite {
     form = nullptr;
     win32::SetLocaleOverride(std::nullopt, std::nullopt, std::nullopt);
     qortest::EndApplication();
-    fs::remove_all(dir_);
+    qortest::RemoveScratch(dir_);
   }
 
   // `stopWaitMs`: how long a stop waits for the worker.

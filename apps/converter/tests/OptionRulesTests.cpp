@@ -10,6 +10,7 @@
 
 #include "apps/converter/logic/OptionRules.h"
 #include "libs/settings/QorSimpleConfig.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace converter;
 
@@ -128,12 +129,11 @@ TEST(OptionRules, TheFieldsAsAConversionTakesThem) {
 class ConverterConfiguration : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/converter-config-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = qortest::MakeScratchFolder("converter-config");
+    ASSERT_FALSE(folder_.empty());
     path_ = folder_ + "/converter.cfg";
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void TearDown() override { qortest::RemoveScratch(folder_); }
   void Write(const std::string& text) { std::ofstream(path_) << text; }
   std::string Read() {
     std::ifstream in(path_);

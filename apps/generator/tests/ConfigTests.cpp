@@ -11,6 +11,7 @@
 #include "apps/generator/logic/GeneratorConstants.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "libs/settings/QorSimpleConfig.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace generator {
 namespace {
@@ -18,12 +19,11 @@ namespace {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/generator-config-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("generator-config");
+    ASSERT_FALSE(root_.empty());
     path_ = GeneratorConfigPath(root_);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { qortest::RemoveScratch(root_); }
   std::string Read() const {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream s;

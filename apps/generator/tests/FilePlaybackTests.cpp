@@ -16,6 +16,7 @@
 #include "apps/generator/logic/GeneratorDevice.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinSync.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace generator {
 namespace {
@@ -23,11 +24,10 @@ namespace {
 class FilePlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/generator-playback-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("generator-playback");
+    ASSERT_FALSE(root_.empty());
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { qortest::RemoveScratch(root_); }
   std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = root_ + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

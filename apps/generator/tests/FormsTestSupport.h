@@ -12,18 +12,20 @@
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/vcl/Forms.h"
 #include "tests/support/ApplicationTest.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace generator {
 
-// Saves a picture of the form into the temporary folder, and into
+// Saves a picture of the form into a scratch folder, and into
 // QOR_KEEP_PICTURES when that names a folder.
 inline void SavePicture(TForm* form, const std::string& name) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  const qortest::ScratchFolder scratch("generator-picture");
+  ASSERT_TRUE(scratch.Made());
+  const std::string path = scratch / name;
   ASSERT_TRUE(form->SaveToPng(path));
   if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
     std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
   }
-  std::filesystem::remove(path);
 }
 
 class GeneratorFormTest : public qortest::ApplicationTest {

@@ -111,7 +111,9 @@ TEST_F(GeneratorOutput, AmplitudeCodesTheConstantSignalAndThePciBoard) {
     Press();
     ASSERT_TRUE(TransferEnded());
     EXPECT_TRUE(Boxes().empty()) << BoxTexts();
-    if (c.amplitudeCode >= 0) EXPECT_EQ(form->synthesis.amplitudeCode, c.amplitudeCode);
+    if (c.amplitudeCode >= 0) {
+      EXPECT_EQ(form->synthesis.amplitudeCode, c.amplitudeCode);
+    }
     const auto inits = Calls("Init");
     ASSERT_FALSE(inits.empty());
     EXPECT_EQ((*inits[0].Number("control") & 1) != 0, c.synthesizerBit);

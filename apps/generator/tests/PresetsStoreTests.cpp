@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/generator/logic/PresetsStore.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace generator {
 namespace {
@@ -17,12 +18,11 @@ namespace {
 class PresetsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/generator-presets-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("generator-presets");
+    ASSERT_FALSE(root_.empty());
     path_ = root_ + "/generator.sav";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { qortest::RemoveScratch(root_); }
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   std::string Read() {
     std::ifstream in(path_, std::ios::binary);

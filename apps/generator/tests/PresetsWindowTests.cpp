@@ -14,6 +14,7 @@
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/tests/FormsTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace generator {
 namespace {
@@ -22,14 +23,13 @@ class PresetsWindow : public GeneratorFormTest {
  protected:
   void SetUp() override {
     GeneratorFormTest::SetUp();
-    std::string pattern = "/tmp/generator-presets-window-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("generator-presets-window");
+    ASSERT_FALSE(root_.empty());
     path_ = root_ + "/generator.sav";
   }
   void TearDown() override {
     form.reset();
-    std::filesystem::remove_all(root_);
+    qortest::RemoveScratch(root_);
     GeneratorFormTest::TearDown();
   }
   static SavedSignalRecord Record(const std::string& name, int type, double frequency = 1000) {

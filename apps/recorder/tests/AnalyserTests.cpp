@@ -57,8 +57,11 @@ class AnalyserTest : public ::testing::Test {
                                      &channels, false);
     }
     Result r{code, {}, out == nullptr, channels};
-    if (out != nullptr) r.out.assign(out, out + count);
-    else EXPECT_EQ(count, 0u);
+    if (out != nullptr) {
+      r.out.assign(out, out + count);
+    } else {
+      EXPECT_EQ(count, 0u);
+    }
     return r;
   }
 

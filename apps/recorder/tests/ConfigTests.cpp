@@ -10,6 +10,7 @@
 
 #include "apps/recorder/logic/RecorderConfig.h"
 #include "libs/settings/QorSimpleConfig.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace strommel {
 namespace {
@@ -17,12 +18,11 @@ namespace {
 class RecorderConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "strommel-config-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = qortest::MakeScratchFolder("strommel-config");
+    ASSERT_FALSE(root_.empty());
     path_ = RecorderSettingsFile(root_);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { qortest::RemoveScratch(root_); }
 
   std::string Text() const {
     std::ifstream in(path_, std::ios::binary);

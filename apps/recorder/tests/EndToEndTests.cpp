@@ -298,6 +298,16 @@ TEST_F(RecorderProgram, ARecordingStartedWithTheProgramShowsInTheLiveViewAndEnds
         "png ShowForm " + dir_ + "/view.png\n"
         "wait 600000\n");
   ASSERT_TRUE(WaitForFile(dir_ + "/view.png")) << Stderr();
+  // The recording has begun once its data file holds words.
+  const auto recording = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec))
+      if (entry.path().extension() == ".dat" && fs::file_size(entry.path(), ec) > 0) return true;
+    return false;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!recording() && std::chrono::steady_clock::now() < end && run_->Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "");

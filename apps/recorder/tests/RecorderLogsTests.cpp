@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/WinTime.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace strommel {
 namespace {
@@ -20,15 +21,14 @@ namespace {
 class RecorderLogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/strommel-logs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = qortest::MakeScratchFolder("strommel-logs");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     ProcessDebugLog().file.Close();
     ProcessDebugLog().enabled = false;
     ProcessConsoleLog().Close();
-    std::filesystem::remove_all(folder_);
+    qortest::RemoveScratch(folder_);
   }
   std::string Path(const char* name) const { return folder_ + "/" + name; }
   static std::string Read(const std::string& path) {

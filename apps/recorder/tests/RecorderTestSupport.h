@@ -19,28 +19,17 @@
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinRegistry.h"
 #include "tests/support/FakeDrivers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace strommel::test {
 
-// A folder /tmp/strommel-XXXXXX removed with everything in it at the end.
-class ScratchFolder {
+// A folder /tmp/strommel-XXXXXX removed with everything in it at the end
+// (tests/support/ScratchFolder.h).
+class ScratchFolder : public qortest::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = "/tmp/strommel-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolder() : qortest::ScratchFolder("strommel") {}
 
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  std::string File(const std::string& name) const { return *this / name; }
 };
 
 inline std::string ReadAll(const std::string& path) {

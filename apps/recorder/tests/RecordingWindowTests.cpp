@@ -140,15 +140,15 @@ TEST_F(RecordingWindow, EachRefusalShowsItsTextAndLeavesNothingRunningOrOpen) {
          t.UseChannels(1);
          t.form->PacketModeCheck->SetChecked(true);
        },
-       385, false},
+       385, false, {}},
       {"a packet rate that is no number",
        [](RecordingWindow& t) {
          t.form->PacketModeCheck->SetChecked(true);
          t.form->PacketFreqBox->SetText("x");
        },
-       126, false},
-      {"no channel", [](RecordingWindow& t) { t.UseChannels(0); }, 67, false},
-      {"a rate that is no number", [](RecordingWindow& t) { t.form->FreqBox->SetText("fast"); }, 68, false},
+       126, false, {}},
+      {"no channel", [](RecordingWindow& t) { t.UseChannels(0); }, 67, false, {}},
+      {"a rate that is no number", [](RecordingWindow& t) { t.form->FreqBox->SetText("fast"); }, 68, false, {}},
       {"the board refuses its settings", [](RecordingWindow&) { Control("fail = init\n"); }, 123, true, "; [0x"},
       {"a stop value that is no number",
        [](RecordingWindow& t) {
@@ -156,7 +156,7 @@ TEST_F(RecordingWindow, EachRefusalShowsItsTextAndLeavesNothingRunningOrOpen) {
          t.form->TimeButtonClick(t.form->TimeButton);
          t.form->StopAfterEdit->SetText("abc");
        },
-       303, true},
+       303, true, {}},
       {"a write condition on a channel not recorded",
        [](RecordingWindow& t) {
          S_AdditionalModeSettings& a = t.form->additionalMode;
@@ -166,13 +166,13 @@ TEST_F(RecordingWindow, EachRefusalShowsItsTextAndLeavesNothingRunningOrOpen) {
          a.write.mode = kConditionAbove;
          a.write.channel = 5;
        },
-       302, true},
+       302, true, {}},
       {"a folder that cannot be made",
        [](RecordingWindow& t) {
          std::ofstream(t.folder.File("plain")) << "x";
          t.form->FileNameEdit->SetText(t.folder.File("plain/rec.dat"));
        },
-       187, true},
+       187, true, {}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +305,9 @@ TEST_F(RecordingWindow, AnEndByTheBoardClosesTheFileWithItsDescriptionAtOnce) {
     EXPECT_TRUE(fs::exists(folder.File("rec.dat.txt")));
     EXPECT_GT(fs::file_size(folder.File("rec.dat")), 0u);
     EXPECT_EQ(form->boardState, c.state) << Attention();
-    if (!c.text.empty()) EXPECT_TRUE(StartsWith(Attention(), c.text)) << Attention();
+    if (!c.text.empty()) {
+      EXPECT_TRUE(StartsWith(Attention(), c.text)) << Attention();
+    }
     EXPECT_TRUE(form->settingsEditable);
     EXPECT_EQ(form->FileNameEdit->Text(), Named(1));
     // Stop then finds nothing left to close.

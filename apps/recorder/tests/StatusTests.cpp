@@ -19,6 +19,7 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace strommel {
 namespace {
@@ -49,9 +50,8 @@ class RecorderStatus : public ::testing::Test {
     timer_ = Add<TTimer>(form_.get(), "Timer1");
     state_ = std::make_unique<BoardStateDisplay>(labelStart_, errorLabel_, start_, stop_,
                                                  [this](int code) { quits_.push_back(code); });
-    std::string folder = "/tmp/strommel-status-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
+    folder_ = qortest::MakeScratchFolder("strommel-status");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     ProcessConsoleLog().Close();
@@ -59,7 +59,7 @@ class RecorderStatus : public ::testing::Test {
     ProcessDebugLog().enabled = false;
     state_.reset();
     form_.reset();
-    std::filesystem::remove_all(folder_);
+    qortest::RemoveScratch(folder_);
   }
   std::string OpenConsoleLog() {
     const std::string path = folder_ + "/AutoLog.txt";

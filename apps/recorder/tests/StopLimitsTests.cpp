@@ -9,6 +9,16 @@
 namespace strommel {
 namespace {
 
+// The settings of a board of `sampleSize` bytes per sample, outside the cut mode.
+RateSettings Rate(int sampleSize, bool synchroChannels = false, bool externalClock = false, bool packetMode = false) {
+  RateSettings r;
+  r.sampleSize = sampleSize;
+  r.synchroChannels = synchroChannels;
+  r.externalClock = externalClock;
+  r.packetMode = packetMode;
+  return r;
+}
+
 struct LimitCase {
   const char* name;
   StopCondition stop;
@@ -23,9 +33,9 @@ struct LimitCase {
 };
 
 TEST(StopLimits, ComputedFromTheStopCondition) {
-  const RateSettings two{2, false};
-  const RateSettings twoSynchro{2, true};
-  const RateSettings external{2, false, true};
+  const RateSettings two = Rate(2);
+  const RateSettings twoSynchro = Rate(2, true);
+  const RateSettings external = Rate(2, false, true);
   const RateSettings cut{2, true, false, false, true, "4"};
   const LimitCase cases[] = {
       {"manual", {StopMode::Manual, "abc", 0}, two, 3, 1000, true, 0, false, 0, nullptr},
@@ -36,11 +46,11 @@ TEST(StopLimits, ComputedFromTheStopCondition) {
       {"0 s: no limit", {StopMode::Time, "0", 0}, two, 1, 1000, true, 0, false, 0, nullptr},
       {"external clock, a fifth of a second", {StopMode::Time, "0.2", 0}, external, 1, 1000, true, 0, true, 1, "0:0:1"},
       {"external clock, 0: no limit", {StopMode::Time, "0", 0}, external, 1, 1000, true, 0, false, 0, nullptr},
-      {"packet mode, 2.7 minutes", {StopMode::Time, "2.7", 1}, {2, false, false, true}, 2, 1000, true, 0, true, 162,
+      {"packet mode, 2.7 minutes", {StopMode::Time, "2.7", 1}, Rate(2, false, false, true), 2, 1000, true, 0, true, 162,
        "0:2:42"},
       {"external clock beyond 9999 h", {StopMode::Time, "10000", 2}, external, 1, 1000, true, 0, true, 35996400,
        "9999:0:0"},
-      {"1 Kbyte of 3 channels of 4 bytes", {StopMode::Size, "1", 1}, {4, true}, 3, 1, true, 1032, false, 0, "0:1:26"},
+      {"1 Kbyte of 3 channels of 4 bytes", {StopMode::Size, "1", 1}, Rate(4, true), 3, 1, true, 1032, false, 0, "0:1:26"},
       {"size with external clock", {StopMode::Size, "2", 2}, external, 1, 1000, true, 2097152, false, 0, nullptr},
       {"4294967296 bytes", {StopMode::Size, "4294967296", 0}, twoSynchro, 1, 1048576, true, 4294967296ull, false, 0,
        "0:34:8"},
@@ -91,7 +101,7 @@ TEST(StopLimits, PreviewWhileTheSettingsChange) {
     std::optional<std::string> expected;
   };
   const std::string dash(kDashText);
-  const RateSettings two{2, false};
+  const RateSettings two = Rate(2);
   const Case cases[] = {
       {"no frequency yet", {StopMode::Time, "10", 0}, two, "", "", 1, dash},
       {"frequency not a number", {StopMode::Time, "10", 0}, two, "-", "", 1, dash},
@@ -100,7 +110,7 @@ TEST(StopLimits, PreviewWhileTheSettingsChange) {
       {"stop value not a number: unchanged", {StopMode::Time, "x", 0}, two, "1000", "", 1, std::nullopt},
       {"2.5 hours", {StopMode::Time, "2.5", 2}, two, "1000", "", 1, "2:30:0"},
       {"1.5 Kbyte previews", {StopMode::Size, "1.5", 1}, two, "1000", "", 1, "0:0:0"},
-      {"size raised to frames", {StopMode::Size, "1", 2}, {2, true}, "1000", "", 3, "0:2:54"},
+      {"size raised to frames", {StopMode::Size, "1", 2}, Rate(2, true), "1000", "", 3, "0:2:54"},
       // A multiplexing board shows the rate it set for each channel too.
       {"each channel's rate on a multiplexing board", {StopMode::Size, "6000", 0}, two, "1000", "", 3, "0:0:1"},
       {"cut frequency", {StopMode::Size, "60", 1}, {2, false, false, false, true, "4"}, "4000", "1024", 1, "0:0:30"},
@@ -123,7 +133,7 @@ TEST(StopLimits, SliderValuesAreReadBackByTheStart) {
   for (int unit : {0, 1, 2}) {
     const std::optional<std::string> value = StopValueFromBar({StopMode::Size, "", unit}, 10007, free, 1000, 1, 2);
     ASSERT_TRUE(value);
-    EXPECT_TRUE(ComputeStopLimits({StopMode::Size, *value, unit}, {2, true}, 1, 1000).ok) << *value;
+    EXPECT_TRUE(ComputeStopLimits({StopMode::Size, *value, unit}, Rate(2, true), 1, 1000).ok) << *value;
   }
   // A disk larger than 64 bits times the bar's range does not overflow.
   EXPECT_EQ(StopValueFromBar({StopMode::Size, "", 0}, kStopBarMaximum, UINT64_MAX, 1, 1, 2),

@@ -1,4 +1,5 @@
 #include "apps/recorder/logic/VersionText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -33,10 +34,9 @@ TEST(VersionText, ReadOnceFromAFileWithAVersionRecord) {
 }
 
 TEST(VersionText, EmptyAndLookedUpAgainWithoutAVersionRecord) {
-  std::string path = "/tmp/strommel-version-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const qortest::ScratchFolder scratch("strommel-version");
+  ASSERT_TRUE(scratch.Made());
+  const std::string path = scratch / "Strommel2";
   std::ofstream(path) << "no version record here";
   for (const std::string& file : {path, std::string("/nonexistent/Strommel2"), std::string()}) {
     int reads = 0;
@@ -48,7 +48,6 @@ TEST(VersionText, EmptyAndLookedUpAgainWithoutAVersionRecord) {
     EXPECT_EQ(cache.Get(), "") << file;
     EXPECT_EQ(reads, 2) << file;
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace

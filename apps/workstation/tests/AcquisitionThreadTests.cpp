@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "apps/workstation/logic/AcquisitionThread.h"
 #include "apps/workstation/logic/InitStructures.h"
@@ -11,6 +12,18 @@
 using namespace vandrel;
 
 namespace {
+
+// Waits until `done` holds, at most a minute (a bound that only keeps a fault
+// from hanging the test); whether it does.
+template <class Done>
+bool WaitUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // The main thread's side: blocks the acquisition thread reported, as the
 // posted messages would bring them.
@@ -106,7 +119,7 @@ TEST_F(AcquisitionThreadTest, StopWhileTheTriggerNeverComes) {
   thread_->running = true;
   thread_->Release();
   // The thread goes to work and waits for a buffer that never comes.
-  for (int i = 0; i < 4000 && thread_->acquisitionIdle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntil([&] { return !thread_->acquisitionIdle.load(); });
   ASSERT_FALSE(thread_->acquisitionIdle.load());
   // A block message still in hand keeps the stop pumping until a handler
   // run by the pump has tried to stop again; the thread itself may already
@@ -158,7 +171,7 @@ TEST_F(AcquisitionThreadTest, TheStopWaitsForTheBlockInHand) {
   thread_->running = false;
   const int stops = Count("Stop");
   thread_->Release();
-  for (int i = 0; i < 20000 && Count("Stop") == stops; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntil([&] { return Count("Stop") > stops; });
   EXPECT_EQ(Count("Stop"), stops + 1);
   EXPECT_EQ(mail_.posted, 0);
 
@@ -166,7 +179,7 @@ TEST_F(AcquisitionThreadTest, TheStopWaitsForTheBlockInHand) {
   Control("trigger = never\n");
   thread_->running = true;
   thread_->Release();
-  for (int i = 0; i < 4000 && thread_->acquisitionIdle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntil([&] { return !thread_->acquisitionIdle.load(); });
   thread_.reset();
   EXPECT_EQ(mail_.posted, 0);
 }

@@ -23,9 +23,8 @@ class BoardFixture : public qortest::SimBoardsTest {
   void SetUp() override {
     SimBoardsTest::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* m : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}) {
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(m));
-    }
+    ASSERT_NO_FATAL_FAILURE(qortest::RegisterInStore({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M}, {},
+                                                     root_ + "/install.log"));
     log_ = root_ + "/calls.log";
     Control("");
   }

@@ -12,6 +12,7 @@
 
 #include "libs/settings/QorSimpleConfig.h"
 #include "sdk/QorErrors.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,10 @@ namespace {
 class ConfigurationFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vandrel-cfg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = qortest::MakeScratchFolder("vandrel-cfg");
+    ASSERT_FALSE(folder_.empty());
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { qortest::RemoveScratch(folder_); }
 
   std::string File(const std::string& name) const { return (fs::path(folder_) / name).string(); }
   void WriteText(const std::string& name, const std::string& text) const { std::ofstream(File(name)) << text; }

@@ -18,6 +18,7 @@
 #include "apps/workstation/tests/BoardFixture.h"
 #include "sdk/QorGetCodes.h"
 #include "tests/support/FakeDrivers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,9 +80,8 @@ TEST(DebugMessages, FileLineAndFileName) {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vandrel-log-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = qortest::MakeScratchFolder("vandrel-log");
+    ASSERT_FALSE(folder_.empty());
     log_.show = [this](const ShownLine& line) {
       std::lock_guard<std::mutex> hold(shownLock_);
       shown_.push_back(line);
@@ -90,7 +90,7 @@ class DebugLogTest : public ::testing::Test {
   }
   void TearDown() override {
     log_.Stop();
-    fs::remove_all(folder_);
+    qortest::RemoveScratch(folder_);
   }
   std::string File(const std::string& name) const { return (fs::path(folder_) / name).string(); }
   std::vector<std::string> Lines(const std::string& name) const {

@@ -237,7 +237,7 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
   std::tm day{};
   localtime_r(&now, &day);
   char dated[16];
-  std::snprintf(dated, sizeof dated, "%04d_%02d_%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+  std::strftime(dated, sizeof dated, "%Y_%m_%d", &day);
   const std::string folder = dir_ + "/home/Documents/Data/" + dated;
   const std::string first = folder + "/data_000000.dat";
   const std::string board = "\"Vandrel NX [QSB-0412M PCI ADC board with memory, 4 channels, 12 bit № 4120001]\"";

@@ -36,7 +36,9 @@ TEST_F(HotPlugWindow, ModalShowEndsWithOkAfterTenTicks) {
     for (int i = 1; i <= 10 && form.Modal(); ++i) {
       form.Timer1Timer(form.Timer1);
       ++ticks;
-      if (i < 10) EXPECT_EQ(form.CGauge1->Progress(), i);
+      if (i < 10) {
+        EXPECT_EQ(form.CGauge1->Progress(), i);
+      }
     }
   });
   EXPECT_EQ(form.ShowModal(), mrOk);

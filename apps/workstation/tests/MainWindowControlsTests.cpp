@@ -38,11 +38,11 @@ class ControlsTest : public qortest::SimBoardsTest {
     SimBoardsTest::SetUp();
     if (HasFatalFailure()) return;
     std::ofstream(control_) << "";
-    for (const char* module : {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSB0408Q,
-                               QOR_MODULE_SIMBOARD_QSB0816H, QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
-    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
+    ASSERT_NO_FATAL_FAILURE(qortest::RegisterInStore(
+        {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSB0408Q,
+         QOR_MODULE_SIMBOARD_QSB0816H, QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK},
+        {{kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE}, {kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1}},
+        root_ + "/install.log"));
     for (const char* folder : {"/config", "/run"}) fs::create_directories(root_ + folder);
     fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);

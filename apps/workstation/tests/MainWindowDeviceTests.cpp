@@ -219,22 +219,23 @@ TEST_F(DeviceRoadTest, ASingleShotStopsAfterOneBlock) {
 TEST_F(DeviceRoadTest, ABlockQueuedAtTheStopIsTakenInBeforeTheStopCompletes) {
   for (const bool byRateChange : {false, true}) {
     SCOPED_TRACE(byRateChange ? "a rate change" : "Stop");
-    // Blocks of a tenth of a second, so the thread is seen at work.
-    ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 0.4\n"));
+    // Blocks of a second, so the thread is seen at work: with shorter ones a window that paints
+    // slowly (the sanitizers on a loaded machine) always finds the next block due and the thread
+    // waiting for its message.
+    ASSERT_NO_FATAL_FAILURE(Start("QSB-1614U", "timescale = 4\n"));
     Run();
     ASSERT_TRUE(PumpUntil([&] { return Count("GetData") >= 1 && !form->Session().Thread().acquisitionIdle; }));
     // The thread reports its block and turns idle; its message waits in the queue.
     const unsigned long reported = form->Session().Thread().blocksReported;
-    for (int i = 0; i < 5000 && !(form->Session().Thread().blocksReported > reported && form->Session().Thread().acquisitionIdle);
-         ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(form->Session().Thread().blocksReported, reported);
+    ASSERT_TRUE(WaitUntil([&] {
+      return form->Session().Thread().blocksReported > reported && form->Session().Thread().acquisitionIdle;
+    }));
     const int starts = Count("Start");
     if (byRateChange) {
       const int position = form->TrackBarFreq->Position();
       form->TrackBarFreq->SetPosition(position > form->TrackBarFreq->Min() ? position - 1 : position + 1);
       // The board is started again before any message is handled.
-      for (int i = 0; i < 5000 && Count("Start") == starts; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(WaitUntil([&] { return Count("Start") > starts; }));
     } else {
       Stop();
       EXPECT_EQ(Count("GetData"), static_cast<int>(form->Session().Thread().blocksReported.load()))

@@ -57,14 +57,13 @@ class MainWindowTest : public boardtest::BoardFixture {
   }
   // The six boards of this program's tests, the settings and spectrum libraries, and the display
   // libraries under the version the programs look for.
-  static void Install() {
-    for (const char* module :
-         {QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
-          QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
-          QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK})
-      ASSERT_NO_FATAL_FAILURE(qortest::RegisterModule(module));
-    qortest::SetValue(kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE);
-    qortest::SetValue(kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1);
+  void Install() {
+    qortest::RegisterInStore({QOR_MODULE_SIMBOARD_QSB1614U, QOR_MODULE_SIMBOARD_QSB0412M, QOR_MODULE_SIMBOARD_QSBDIO8A,
+                              QOR_MODULE_SIMBOARD_QSBDIO8F, QOR_MODULE_SIMBOARD_QSBDAC2, QOR_MODULE_SIMBOARD_QSB8254T,
+                              QOR_MODULE_QORSETTINGS, QOR_MODULE_SIGMORK},
+                             {{kLibraries + "LUPEXE", "path", QOR_MODULE_LUPEXE},
+                              {kLibraries + "LUPEXE1", "path", QOR_MODULE_LUPEXE1}},
+                             root_ + "/install.log");
   }
   void Create() {
     MainWindowServices services;
@@ -82,13 +81,25 @@ class MainWindowTest : public boardtest::BoardFixture {
     return s.str();
   }
 
-  // Handles the application's messages until `done` holds; false when it did not within `ms`.
-  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  // Handles the application's messages until `done` holds; false when it did not within `ms`
+  // (the default only keeps a fault from hanging the test: it holds under the sanitizers on a
+  // loaded machine).
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       Application->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // Waits without handling messages until `done` holds, at most `limit`; whether it does.
+  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
   }

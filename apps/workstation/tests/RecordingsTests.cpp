@@ -13,6 +13,7 @@
 #include "apps/workstation/logic/Recordings.h"
 #include "libs/settings/QorSimpleConfig.h"
 #include "platform/win32/WinFile.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace vandrel;
 namespace fs = std::filesystem;
@@ -22,15 +23,10 @@ namespace {
 class RecordingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vandrel-rec-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = qortest::MakeScratchFolder("vandrel-rec");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { qortest::RemoveScratch(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   static std::vector<char> Bytes(const std::string& path) {

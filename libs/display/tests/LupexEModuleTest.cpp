@@ -52,10 +52,14 @@ TEST_F(LupexEModule, FactoryNamesAndInterfaceMatch) {
     EXPECT_NE(object, previous);
     EXPECT_EQ(object->AddRef(), 2) << "created with a count of 1";
     EXPECT_EQ(object->Release(), 1);
-    if (previous) EXPECT_EQ(previous->Release(), 0);
+    if (previous) {
+      EXPECT_EQ(previous->Release(), 0);
+    }
     previous = object;
   }
-  if (previous) EXPECT_EQ(previous->Release(), 0);
+  if (previous) {
+    EXPECT_EQ(previous->Release(), 0);
+  }
 }
 
 // A host calls the object by slot number: 0 AddRef, 1 Release, 3 SetParameter, 8 EndDraw.

@@ -729,8 +729,8 @@ void DrawStep(View& view, HDC host, const Step& s, const RECT& area, bool mouse,
     for (int c = 0; c < kC; ++c)
       data[static_cast<std::size_t>(k) * kC + c] = static_cast<std::int16_t>(
           300 * std::sin((k + 37 * s.phase) * (0.002 + 0.003 * c)) + ((k * (7 + c) + s.phase) % 11) + 200 * c - 200);
-  const LupexMarker markers[] = {{LUPEX_SHAPE_CIRCLE, 0xFFFFFF, 0x0000FF, s.samples / 3, 0},
-                                 {LUPEX_SHAPE_CROSSHAIR, 0x00FFFF, LUPEX_NO_COLOUR, s.samples / 2, 1},
+  const LupexMarker markers[] = {{LUPEX_SHAPE_CIRCLE, 0xFFFFFF, 0x0000FF, static_cast<DWORD>(s.samples / 3), 0},
+                                 {LUPEX_SHAPE_CROSSHAIR, 0x00FFFF, LUPEX_NO_COLOUR, static_cast<DWORD>(s.samples / 2), 1},
                                  {}};
   LupexDrawInfo info{};
   ASSERT_TRUE(view->BeginDraw(host, &area, s.ranges, s.samples, s.hostDraws ? &info : nullptr, 0));

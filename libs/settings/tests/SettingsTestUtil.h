@@ -8,30 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace settings_test {
 
-class ScratchFolder {
+// A scratch folder of the test's own (tests/support/ScratchFolder.h) with the
+// names of the files in it.
+class ScratchFolder : public qortest::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qor-settings-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolder() : qortest::ScratchFolder("qor-settings") {}
 
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string File(const std::string& name) const { return *this / name; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(Path())) names.push_back(entry.path().filename());
     return names;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline std::string ReadBytes(const std::string& path) {

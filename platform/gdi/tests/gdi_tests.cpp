@@ -19,6 +19,7 @@
 #include "platform/gdi/WinWindow.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinModule.h"
+#include "tests/support/ScratchFolder.h"
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -970,8 +971,9 @@ TEST(GdiPng, WritesThePictureOfAContext) {
   SelectObject(c.dc, oldFont);
   DeleteObject(font);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qor_gdi_tests";
-  std::filesystem::create_directories(dir);
+  const qortest::ScratchFolder scratch("qor-gdi-tests");
+  ASSERT_TRUE(scratch.Made());
+  const std::filesystem::path dir = scratch.Path();
   const std::string path = (dir / "plot.png").string();
   ASSERT_TRUE(QorSaveDCAsPng(c.dc, path.c_str()));
   QImage loaded(QString::fromStdString(path));

@@ -23,6 +23,7 @@
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/tests/FormTest.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -121,7 +122,9 @@ TEST_F(ScriptedForm, StepsDriveTheControlsAsAPersonWould) {
   status->SetParent(form);
   status->SetSimplePanel(true);
   status->SetSimpleText("Готово к работе");
-  const std::string png = std::filesystem::temp_directory_path() / ("qor-script-" + std::to_string(getpid()) + ".png");
+  const qortest::ScratchFolder scratch("qor-script");
+  ASSERT_TRUE(scratch.Made());
+  const std::string png = scratch / "dialog.png";
   EXPECT_EQ(Run("expect Dlg.Status \"Готово к работе\"\n"
                 "text Dlg.Edit1 \"два слова\"\n"
                 "key Dlg.Edit1 Enter\n"
@@ -146,7 +149,6 @@ TEST_F(ScriptedForm, StepsDriveTheControlsAsAPersonWould) {
   EXPECT_TRUE(check->Checked());
   QImage picture(QString::fromStdString(png));
   EXPECT_EQ(picture.width(), form->Width());
-  std::filesystem::remove(png);
   auto rec = TDialogService::Instance().LastRecord();
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->Text, "Сохранить?");
@@ -429,8 +431,9 @@ TEST_F(HandForm, ABoxOtherThanTheExpectedOneFailsTheScript) {
 // Interactive mode: steps come one at a time through a pipe and each is answered.
 TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("qor-pipe-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const qortest::ScratchFolder scratch("qor-pipe");
+  ASSERT_TRUE(scratch.Made());
+  const fs::path dir = scratch.Path();
   const std::string pipe = (dir / "steps").string();
   const std::string answers = (dir / "answers").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -519,8 +522,6 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   EXPECT_TRUE(has("fail\tunknown step jump")) << text;
   EXPECT_TRUE(has("box\tMessageBox\tВопрос\tСохранить?\tYes")) << text;
   EXPECT_EQ(answer->Caption(), std::to_string(IDYES));
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/win32/WinString.h"
 #include "platform/win32/WinSync.h"
 #include "platform/win32/WinTime.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -151,15 +152,24 @@ TEST(Sync, AutoResetEventWakesExactlyOneOfTwo) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ASSERT_NE(event, nullptr);
   std::atomic<int> woken{0};
+  // The waits' bound only keeps a fault from hanging the test.
   auto waiter = [&] {
-    if (WaitForSingleObject(event, 1500) == WAIT_OBJECT_0) ++woken;
+    if (WaitForSingleObject(event, 60000) == WAIT_OBJECT_0) ++woken;
   };
   std::thread a(waiter), b(waiter);
+  // The event stays set until a wait takes it, whenever the threads get there.
+  SetEvent(event);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (woken.load() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(woken.load(), 1);
+  // A second wake for the other would show by now; the next set releases it.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(woken.load(), 1) << "one set wakes one waiter";
   SetEvent(event);
   a.join();
   b.join();
-  EXPECT_EQ(woken.load(), 1);
+  EXPECT_EQ(woken.load(), 2);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // reset by the wake
   CloseHandle(event);
 }
@@ -231,7 +241,8 @@ TEST(Cpu, FeatureTestsAreConsistent) {
 class KnownFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qor-folders-" + std::to_string(getpid()));
+    root_ = qortest::MakeScratchFolder("qor-folders");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "home");
     saveHome_ = Env("HOME");
     saveXdg_ = Env("XDG_CONFIG_HOME");
@@ -244,7 +255,7 @@ class KnownFolders : public ::testing::Test {
     Restore("HOME", saveHome_);
     Restore("XDG_CONFIG_HOME", saveXdg_);
     Restore("XDG_STATE_HOME", saveState_);
-    fs::remove_all(root_);
+    qortest::RemoveScratch(root_);
   }
   static std::optional<std::string> Env(const char* name) {
     const char* v = std::getenv(name);
