@@ -3,6 +3,12 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-fast-math)
+  # GCC 12's optimiser reports a false overlap inside <string> wherever a
+  # literal is added to a temporary string ("text" + std::string(...)); later
+  # releases no longer do, and unoptimised builds never did.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
+  endif()
 endif()
 # The suite's own code stays free of warnings: what the builds of the tests
 # (scripts/build test, opt) see is an error. Headers of other libraries come
