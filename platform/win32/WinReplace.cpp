@@ -98,11 +98,13 @@ bool WriteFileReplacing(const std::string& path, std::string_view data, unsigned
   if (path.empty()) return Fail(ENOENT);
   std::error_code ec;
   fs::path target(path);
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
+  // Replace the file a link points to, not the link: followed link by link,
+  // so that a link to a file not there yet (or on a disk not mounted) stays.
+  for (int hops = 0; fs::is_symlink(target, ec); ++hops) {
+    if (hops == 40) return Fail(ELOOP);
+    const fs::path next = fs::read_symlink(target, ec);
     if (ec) return Fail(ec.value());
-    target = resolved;
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
   const std::string base = target.filename().string();
   if (base.empty() || base == "." || base == "..") return Fail(EISDIR);

@@ -37,7 +37,7 @@ std::set<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-enum class Layout { Missing, Plain, Symlink, HardLink };
+enum class Layout { Missing, Plain, Symlink, LinkToNothing, HardLink };
 
 struct Case {
   const char* what;
@@ -102,6 +102,7 @@ TEST_F(Replace, EachCaseOfTheTarget) {
       {"a private file keeps its mode", Layout::Plain, 0600, 0755, false, 0, false},
       {"a program keeps its mode", Layout::Plain, 0750, 0755, false, 0, false},
       {"through a symbolic link", Layout::Symlink, 0640, 0755, false, 0, false},
+      {"through a link to a file not made yet", Layout::LinkToNothing, 0, 0755, false, 0, false},
       {"a file with a second link", Layout::HardLink, 0644, 0755, false, 0, true},
       {"a folder that takes no new file", Layout::Plain, 0640, 0555, false, 0, true},
       {"a read-only file", Layout::Plain, 0444, 0755, false, EACCES, false},
@@ -118,12 +119,12 @@ TEST_F(Replace, EachCaseOfTheTarget) {
     const fs::path file = folder / "settings.ini";
     fs::path target = file;
     std::set<std::string> names;
-    if (c.layout != Layout::Missing) {
+    if (c.layout != Layout::Missing && c.layout != Layout::LinkToNothing) {
       WriteBytes(file, kOld);
       ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
       names.insert("settings.ini");
     }
-    if (c.layout == Layout::Symlink) {
+    if (c.layout == Layout::Symlink || c.layout == Layout::LinkToNothing) {
       target = folder / "link.ini";
       fs::create_symlink("settings.ini", target);
       names.insert("link.ini");
@@ -139,6 +140,9 @@ TEST_F(Replace, EachCaseOfTheTarget) {
 
     if (c.error == 0) names.insert("settings.ini");
     EXPECT_EQ(Names(folder), names) << "no temporary file is left behind";
+    if (c.layout == Layout::Symlink || c.layout == Layout::LinkToNothing) {
+      EXPECT_TRUE(fs::is_symlink(target)) << "the link stays a link";
+    }
     if (!existed) {
       if (c.error == 0) {
         EXPECT_EQ(ReadBytes(file), kNew);
@@ -155,9 +159,6 @@ TEST_F(Replace, EachCaseOfTheTarget) {
       EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
     } else {
       EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
-    }
-    if (c.layout == Layout::Symlink) {
-      EXPECT_TRUE(fs::is_symlink(target)) << "the link stays a link";
     }
     if (c.layout == Layout::HardLink) {
       EXPECT_EQ(ReadBytes(folder / "other.ini"), ReadBytes(file)) << "the links stay one file";
@@ -191,6 +192,7 @@ TEST_F(Replace, WhatCannotBeAFileIsRefusedWithItsReason) {
       {root_.string(), EISDIR},
       {root_.string() + "/.", EISDIR},
   };
+  ASSERT_TRUE(Names(root_).empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     SetLastError(0);
@@ -199,7 +201,12 @@ TEST_F(Replace, WhatCannotBeAFileIsRefusedWithItsReason) {
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(GetLastError(), WinErrorFromErrno(c.error));
   }
-  EXPECT_TRUE(Names(root_).empty());
+  // A link into a folder that is not there (a disk that is not mounted).
+  fs::create_symlink(root_ / "unmounted" / "file.ini", root_ / "link.ini");
+  errno = 0;
+  EXPECT_FALSE(win32::WriteFileReplacing((root_ / "link.ini").string(), kNew));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(Names(root_), std::set<std::string>{"link.ini"});
 }
 
 TEST_F(Replace, ANewPrivateFileGetsTheModeAsked) {
