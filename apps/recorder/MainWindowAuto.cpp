@@ -7,7 +7,6 @@
 #include "apps/common/languages/NumberTexts.h"
 #include "apps/recorder/MainWindow.h"
 #include "apps/recorder/RecorderLogs.h"
-#include "apps/recorder/VersionText.h"
 #include "platform/win32/WinFolders.h"
 
 namespace strommel {
