@@ -1,5 +1,6 @@
 // qor-registry: lists, reads, writes, deletes, imports and exports keys of the
 // registry store.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinRegistryText.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinString.h"
 
 namespace regtext = win32::regtext;
@@ -393,20 +395,8 @@ int Run(std::vector<std::string> args) {
       return 0;
     }
     // Written whole or not at all.
-    const std::string temp = args[1] + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << "; exported by qor-registry\n" << text;
-      out.close();
-      if (!out) {
-        std::remove(temp.c_str());
-        throw Failure("cannot write " + args[1] + ": " + std::strerror(errno));
-      }
-    }
-    if (std::rename(temp.c_str(), args[1].c_str()) != 0) {
-      const int e = errno;
-      std::remove(temp.c_str());
-      throw Failure("cannot write " + args[1] + ": " + std::strerror(e));
+    if (!win32::WriteFileReplacing(args[1], "; exported by qor-registry\n" + text)) {
+      throw Failure("cannot write " + args[1] + ": " + std::strerror(errno));
     }
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/WinReplace.h"
 #include "sdk/QorErrors.h"
 
 using qor::settings::Tree;
@@ -63,7 +64,7 @@ std::uint32_t QorSimpleConfig::Save(const char* fileName) {
   try {
     std::string text;
     if (!qor::settings::RenderIni(*tree_, text)) return QOR_API_FILE_CANTWRITE;
-    return qor::settings::WriteFileReplacing(fileName, text) ? 0 : QOR_API_FILE_CANTWRITE;
+    return win32::WriteFileReplacing(fileName, text) ? 0 : QOR_API_FILE_CANTWRITE;
   } catch (...) {
     return QOR_API_FILE_CANTWRITE;
   }

@@ -4,13 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <limits>
-#include <random>
-#include <system_error>
 
 namespace qor::settings {
 
@@ -209,113 +205,6 @@ bool ReadWholeFile(const char* path, std::string& out) {
   ::close(fd);
   if (!ok) out.clear();
   return ok;
-}
-
-namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-  }
-  return true;
-}
-
-// Writes the file where it stands: truncated, written and flushed to disk.
-// Used where no replacement can be made beside it, and for a file with more
-// than one link, whose links would otherwise part.
-bool WriteInPlace(const std::filesystem::path& target, std::string_view data) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
-// A new file in `folder` whose name tells whose temporary file it is; -1 with
-// errno when none can be made.
-int CreateTemporary(const std::filesystem::path& folder, const std::string& base, std::filesystem::path& temp) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // The start of the name is enough to tell whose it is; the whole name of
-    // a long file would make the temporary name too long for the folder.
-    temp = folder / ("." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
-                     "." + std::to_string(seed() & 0xFFFFFF) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Errors after which the plain write may still succeed where a second copy
-// beside the file did not: no right or no room to add a file to the folder,
-// or a target that cannot be renamed over (a mount point).
-bool PlainWriteMayWork(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT ||
-         error == EBUSY || error == EXDEV || error == EMLINK;
-}
-
-}  // namespace
-
-bool WriteFileReplacing(const char* path, std::string_view data) {
-  namespace fs = std::filesystem;
-  if (path == nullptr || *path == '\0') return false;
-  std::error_code ec;
-  fs::path target(path);
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (ec) return false;
-    target = resolved;
-  }
-  const std::string base = target.filename().string();
-  if (base.empty() || base == "." || base == "..") return false;
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A file the user may not write stays as it is, although the folder would
-  // let a new one take its place (errno tells why).
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) return WriteInPlace(target, data);
-
-  fs::path temp;
-  const int fd = CreateTemporary(folder, base, temp);
-  if (fd < 0) return exists && PlainWriteMayWork(errno) && WriteInPlace(target, data);
-
-  int error = 0;
-  const auto check = [&error](bool done) {
-    if (!done && error == 0) error = errno != 0 ? errno : EIO;
-    return done;
-  };
-  bool ok = check(WriteAll(fd, data));
-  if (ok && exists && S_ISREG(old.st_mode)) {
-    // The old file's owner and group where the process may give them (else
-    // its group alone), then its mode, which a change of owner may have cut.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    ok = check(::fchmod(fd, old.st_mode & 07777) == 0);
-  }
-  if (ok) ok = check(::fsync(fd) == 0);
-  if (!check(::close(fd) == 0)) ok = false;
-  if (ok) ok = check(::rename(temp.c_str(), target.c_str()) == 0);
-  if (ok) return true;
-  ::unlink(temp.c_str());
-  if (exists && PlainWriteMayWork(error) && WriteInPlace(target, data)) return true;
-  errno = error;
-  return false;
 }
 
 }  // namespace qor::settings

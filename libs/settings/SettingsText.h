@@ -51,16 +51,5 @@ bool RenderIni(const Tree& tree, std::string& out);
 
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& out);
-// Writes `data` to a new file in the target's folder and renames it over the
-// target only when everything was written. An existing target that the
-// process may not write is refused (false, errno EACCES or EROFS) and stays
-// as it was, whatever the folder allows; on failure the target stays as it
-// was and the temporary file is removed. An existing target keeps its mode,
-// and its owner and group as far as the process may set them. Where no such
-// replacement can be made but the target itself is writable (a folder the
-// process may not add to, a full disk, a mount point), and for a target with
-// more than one link, the target is written in place: truncated, written and
-// flushed to disk. A failure leaves errno at its cause.
-bool WriteFileReplacing(const char* path, std::string_view data);
 
 }  // namespace qor::settings

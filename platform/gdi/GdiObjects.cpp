@@ -1,6 +1,7 @@
 // The object table, stock objects, device contexts and object creation.
 #include <QGuiApplication>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/win32/WinError.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinResource.h"
 #include "platform/win32/WinString.h"
 
@@ -191,17 +193,15 @@ bool savePng(const QImage& image, LPCSTR path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  QSaveFile file(QString::fromUtf8(path));
-  if (!file.open(QIODevice::WriteOnly)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (!image.save(&file, "PNG") || !file.commit()) {
-    file.cancelWriting();
+  // Encoded whole first, so that a failed write leaves no half picture.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
     SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  return true;
+  // The last error tells why a write failed.
+  return win32::WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace

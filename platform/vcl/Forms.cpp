@@ -1,6 +1,8 @@
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,6 +33,7 @@
 #include "platform/vcl/RunScript.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinReplace.h"
 
 using namespace vcl::detail;
 
@@ -439,16 +442,11 @@ bool TForm::SaveToPng(const std::string& path) {
   w->ensurePolished();
   QPixmap pm = w->grab();
   if (pm.isNull()) return false;
-  // Write beside the target and rename, so a failed write leaves no half file.
-  std::string tmp = path + ".part";
-  if (!pm.save(Q(tmp), "PNG")) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  // Encoded whole first, so that a failed write leaves no half picture.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !pm.save(&buffer, "PNG")) return false;
+  return win32::WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 TBitmap* TForm::GetFormImage() {

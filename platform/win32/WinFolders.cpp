@@ -80,24 +80,56 @@ std::string ProgramPath() {
 
 std::string ProgramFolder() { return fs::path(ProgramPath()).parent_path().string(); }
 
-bool EnsureFolder(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return true;
-  // Level by level from the top, so that every level made here is 0700
-  // whatever the umask; existing levels are left as they are.
+namespace {
+
+// True when `level` is `root` or a folder above it, compared level by level.
+bool AtOrAboveRoot(const fs::path& level, const fs::path& root) {
+  if (root.empty()) return false;
+  auto r = root.begin();
+  for (auto l = level.begin(); l != level.end(); ++l) {
+    if (l->empty()) continue;
+    while (r != root.end() && r->empty()) ++r;
+    if (r == root.end() || *l != *r) return false;
+    ++r;
+  }
+  return true;
+}
+
+int Failed(int error) {
+  errno = error;
+  return error;
+}
+
+}  // namespace
+
+int CreateFolders(const std::string& path, unsigned mode, const std::string& root, std::vector<std::string>* created) {
+  if (path.empty()) return Failed(ENOENT);
+  const mode_t levelMode = static_cast<mode_t>(mode & 07777);
+  const fs::path rootPath(root);
   fs::path made;
+  // Level by level from the top; existing levels are left as they are.
   for (const fs::path& part : fs::path(path)) {
+    if (part.empty()) continue;
     made /= part;
-    if (part.empty() || part == "/" || fs::is_directory(made, ec)) continue;
-    if (::mkdir(made.c_str(), 0700) != 0) {
-      if (errno != EEXIST || !fs::is_directory(made, ec)) return false;
+    struct stat st {};
+    if (::stat(made.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return Failed(ENOTDIR);
       continue;
     }
-    ::chmod(made.c_str(), 0700);
+    if (errno != ENOENT) return Failed(errno);
+    if (AtOrAboveRoot(made, rootPath)) return Failed(ENOENT);
+    if (::mkdir(made.c_str(), levelMode) != 0) {
+      // Made meanwhile by someone else: as good as made here.
+      if (errno == EEXIST && ::stat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      return Failed(errno == EEXIST ? ENOTDIR : errno);
+    }
+    if ((levelMode & 077) == 0) ::chmod(made.c_str(), levelMode);
+    if (created != nullptr) created->push_back(made.string());
   }
-  return fs::is_directory(path, ec);
+  return 0;
 }
+
+bool EnsureFolder(const std::string& path) { return CreateFolders(path, 0700) == 0; }
 
 bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
 

@@ -20,6 +20,7 @@
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinRegistryText.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinString.h"
 
 namespace fs = std::filesystem;
@@ -114,11 +115,10 @@ class Store {
         missing_ = true;
         return ERROR_SUCCESS;
       }
-      std::error_code ec;
-      fs::create_directories(fs::path(folder_).parent_path(), ec);
-      if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-        return Fail(errno, "cannot create the registry store " + folder_);
-      }
+      // The levels above it as any folder, the store itself for the user alone.
+      int error = win32::CreateFolders(fs::path(folder_).parent_path().string(), 0777);
+      if (error == 0) error = win32::CreateFolders(folder_, 0700);
+      if (error != 0) return Fail(error, "cannot create the registry store " + folder_);
       if (stat(folder_.c_str(), &st) != 0) return Fail(errno, "cannot reach the registry store " + folder_);
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -215,27 +215,8 @@ class Store {
     section.hive = hive;
     AppendKey(text, section, root, true);
     const std::string path = HiveFile(folder_, hive);
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Fail(errno, "cannot write the registry hive " + temp);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-      unlink(temp.c_str());
-      return Fail(error, "cannot write the registry hive " + path);
-    }
+    // A private store: a hive made here is for the user alone.
+    if (!win32::WriteFileReplacing(path, text, 0600)) return Fail(errno, "cannot write the registry hive " + path);
     return ERROR_SUCCESS;
   }
 

@@ -1,9 +1,6 @@
 #include "apps/converter/forms/AboutWindow.h"
 
-#include <vector>
-
 #include "platform/vcl/FormBuilder.h"
-#include "platform/win32/WinResource.h"
 
 #ifndef QOR_CONVERTER_UPDATE_ADDRESS
 #define QOR_CONVERTER_UPDATE_ADDRESS "https://www.kelmar-osten.example/software/"
@@ -12,23 +9,6 @@
 namespace converter {
 
 std::string UpdateAddress() { return QOR_CONVERTER_UPDATE_ADDRESS; }
-
-std::string FileVersionText(const std::string& path) {
-  if (path.empty()) return {};
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
-  if (size == 0) return {};
-  std::vector<unsigned char> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), handle, size, block.data())) return {};
-  void* data = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\", &data, &length) || data == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
-    return {};
-  }
-  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(data);
-  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
-}
 
 TAbout::TAbout(TComponent* AOwner, const std::string& name) : TForm(AOwner) {
   SetName("About");

@@ -13,10 +13,6 @@ namespace converter {
 // The page of the maker's updates (a build setting).
 std::string UpdateAddress();
 
-// The file version of a program or module file as four numbers joined by "."
-// (2.5.15.1); empty when the file or its version record cannot be read.
-std::string FileVersionText(const std::string& path);
-
 class TAbout : public TForm {
  public:
   // `name` is the program's name and version as the box shows it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/common/version/ProgramVersion.h"
 #include "apps/converter/forms/AboutWindow.h"
 #include "apps/converter/logic/WindowTexts.h"
 #include "platform/vcl/FormBuilder.h"
@@ -602,7 +603,8 @@ void TForm1::btnExitClick(TObject*) {
 }
 
 std::string TForm1::VersionText() const {
-  return FileVersionText(services.programPath ? services.programPath() : std::string());
+  return appversion::VersionText(services.programPath ? services.programPath() : std::string(),
+                                 appversion::VersionKind::File);
 }
 
 void TForm1::N5Click(TObject*) {

@@ -648,7 +648,6 @@ TEST_F(ConverterWindow, TheAboutBox) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Программа для конвертирования бинарных файлов.", "",
                                              std::string("Последние обновления: ") + QOR_CONVERTER_UPDATE_ADDRESS}));
   EXPECT_FALSE(png.empty());
-  EXPECT_EQ(FileVersionText(dir_ + "/missing"), "");
 }
 
 TEST_F(ConverterWindow, WithoutTheSettingsLibraryTheProgramEnds) {

@@ -11,7 +11,7 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/generator/logic/GeneratorConstants.h"
 #include "apps/generator/logic/GeneratorTexts.h"
-#include "apps/recorder/logic/VersionText.h"
+#include "apps/common/version/ProgramVersion.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/vcl/WinUser.h"
 #include "sdk/IQorSimpleConfig.h"
@@ -385,7 +385,7 @@ bool TForm1::Startup() {
   ImgLoadingIndicator->SetAnimate(true);
   ImgLoadingIndicator->SetVisible(false);
   // Step 8: the settings, and the program's own version beside them.
-  programVersion = strommel::ProgramFileVersionText();
+  programVersion = appversion::ProgramVersionText(appversion::VersionKind::File);
   ConfigHost host;
   host.loadLanguage = [](WORD language) { languages::LoadLanguageStrings(language); };
   host.moveMainWindow = [this](int x, int y) { SetBounds(x, y, Width(), Height()); };

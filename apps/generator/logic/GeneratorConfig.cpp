@@ -1,7 +1,5 @@
 #include "apps/generator/logic/GeneratorConfig.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/generator/logic/C_Rezist.h"
 #include "apps/generator/logic/GeneratorConstants.h"
+#include "platform/win32/WinFolders.h"
 #include "sdk/IQorSimpleConfig.h"
 
 namespace generator {
@@ -135,13 +134,7 @@ std::string GeneratorConfigPath(const std::optional<std::string>& appData) {
 bool EnsureConfigFolder(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) return true;
-  std::filesystem::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  std::error_code ec;
-  return std::filesystem::is_directory(folder, ec);
+  return win32::EnsureFolder(folder.string());
 }
 
 int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& s, C_Rezist& loads,

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReplace.h"
 
 namespace generator {
 
@@ -113,7 +115,6 @@ int PresetsStore::Save() {
     std::memset(r.reserved3, 0, sizeof r.reserved3);
     std::memset(r.reserved4, 0, sizeof r.reserved4);
   }
-  const std::string temp = path_ + ".tmp";
   // The folder (the maker's, on a fresh system) may not be there yet.
   const std::string folder = std::filesystem::path(path_).parent_path().string();
   if (!folder.empty() && !win32::EnsureFolder(folder)) {
@@ -121,29 +122,10 @@ int PresetsStore::Save() {
     writeError_ = std::system_category().message(err != 0 ? err : ENOTDIR);
     return kPresetFailed;
   }
-  bool ok;
-  bool created;
-  int err = 0;
-  {
-    errno = 0;
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    ok = created = static_cast<bool>(file);
-    if (!ok) err = errno;
-    if (ok) {
-      file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size() * kPresetRecordSize));
-      file.flush();
-      ok = static_cast<bool>(file);
-      if (!ok) err = errno;
-    }
-  }
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temp, path_, ec);
-    ok = !ec;
-    if (!ok) err = ec.value();
-  }
-  if (!ok) {
-    if (created) std::filesystem::remove(temp, ec);
+  errno = 0;
+  if (!win32::WriteFileReplacing(path_, std::string_view(reinterpret_cast<const char*>(out.data()),
+                                                         out.size() * kPresetRecordSize))) {
+    const int err = errno;
     writeError_ = std::system_category().message(err != 0 ? err : EIO);
     return kPresetFailed;
   }

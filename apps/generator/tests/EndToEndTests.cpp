@@ -347,8 +347,10 @@ TEST_F(GeneratorProgram, APresetSavedInTheFirstRunIsThereInTheNext) {
 }
 
 TEST_F(GeneratorProgram, APresetsFileThatCannotBeWrittenIsReported) {
-  // A folder stands where the new file would be written.
-  fs::create_directories(ConfigFile("generator.sav.tmp"));
+  // The presets file is a link into a folder that is not there (a disk that
+  // is not mounted): nothing can be written.
+  fs::create_directories(fs::path(ConfigFile("generator.sav")).parent_path());
+  fs::create_symlink(dir_ + "/unmounted/generator.sav", ConfigFile("generator.sav"));
   Start("click Form1.N4\n"
         "click Form5.SaveButton\n"
         "close\n");

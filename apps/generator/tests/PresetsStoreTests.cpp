@@ -1,12 +1,15 @@
 // The presets file and the store that holds it in memory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "apps/generator/logic/PresetsStore.h"
@@ -197,16 +200,22 @@ TEST_F(PresetsStoreTest, TheFolderIsCreatedAndAFailedWriteSaysWhy) {
 
 TEST_F(PresetsStoreTest, AFileThatWasNotReadWholeIsKeptUntilPresetsChange) {
   Write(Bytes(Record("kept", 1)));
-  std::filesystem::create_directory(path_ + ".tmp");
   {
-    // A failed write keeps the old file.
+    // A failed write (a file-size limit below two records) keeps the old file
+    // and leaves nothing beside it.
     PresetsStore store(path_);
     store.Append(Record("new", 2));
-    EXPECT_EQ(store.Save(), kPresetFailed);
-    EXPECT_NE(store.WriteError(), "");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small{kPresetRecordSize + 1, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = store.Save();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(result, kPresetFailed);
+    EXPECT_EQ(store.WriteError(), std::system_category().message(EFBIG));
   }
   EXPECT_EQ(Read(), Bytes(Record("kept", 1)));
-  std::filesystem::remove(path_ + ".tmp");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()), 1);
   {
     PresetsStore store(path_);
     EXPECT_EQ(store.GetCount(), 1);

@@ -5,7 +5,7 @@
 
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/logic/RecorderTexts.h"
-#include "apps/recorder/logic/VersionText.h"
+#include "apps/common/version/ProgramVersion.h"
 #include "platform/win32/WinShell.h"
 
 namespace strommel {
@@ -64,8 +64,8 @@ T_AboutForm::T_AboutForm(TComponent* AOwner, DocumentOpener opener, std::functio
   Strommel2Label->Font()->SetSize(16);
   Strommel2Label->Font()->SetStyle(TFontStyles{fsBold});
 
-  if (!programPath) programPath = ProgramFilePath;
-  versionText = VersionTextCache(VersionKind::File, programPath).Get();
+  if (!programPath) programPath = appversion::ProgramFilePath;
+  versionText = appversion::VersionTextCache(appversion::VersionKind::File, programPath).Get();
   LabelVersion = AddLabel(this, this, "LabelVersion", 112, 48, GetLanguageString(kTextVersion) + " " + versionText);
   ZAO_KELOST = AddLabel(this, this, "ZAO_KELOST", 112, 72, GetLanguageString(kTextMaker));
 

@@ -13,10 +13,10 @@
 
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/common/languages/NumberTexts.h"
+#include "apps/common/version/ProgramVersion.h"
 #include "apps/recorder/forms/InterfaceTexts.h"
 #include "apps/recorder/logic/RecorderLogs.h"
 #include "apps/recorder/logic/RecorderTexts.h"
-#include "apps/recorder/logic/VersionText.h"
 #include "apps/recorder/logic/ViewRecords.h"
 #include "libs/display/LupexTypes.h"
 #include "platform/win32/WinFolders.h"
@@ -111,7 +111,7 @@ void T_MainForm::Construct() {
   cycleStart = false;
   autoStartOnRun = false;
   FullDriverNameBox->SetText(GetLanguageString(kTextUnknown));
-  versionText = ProgramFileVersionText();
+  versionText = appversion::ProgramVersionText(appversion::VersionKind::Product);
   additionalMode.mode = kModeOff;
   additionalMode.analogSelected = false;
   additionalMode.portSelected = false;

@@ -7,7 +7,6 @@
 #include "apps/common/languages/NumberTexts.h"
 #include "apps/recorder/forms/MainWindow.h"
 #include "apps/recorder/logic/RecorderLogs.h"
-#include "apps/recorder/logic/VersionText.h"
 #include "platform/win32/WinFolders.h"
 
 namespace strommel {

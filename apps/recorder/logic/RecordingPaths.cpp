@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/win32/WinError.h"
-#include "platform/win32/WinFile.h"
+#include "platform/win32/WinFolders.h"
 #include "platform/win32/WinVolume.h"
 
 namespace strommel {
@@ -29,19 +29,6 @@ std::string CompletePath(const std::string& path) {
 
 std::string PathRoot(const std::string& completedPath) { return win32::VolumeRoot(completedPath); }
 
-std::vector<std::string> FolderLevels(const std::string& completedPath, const std::string& root) {
-  std::vector<std::string> levels;
-  std::size_t from = 0;
-  if (!root.empty() && completedPath.compare(0, root.size(), root) == 0) from = root.size();
-  for (std::size_t slash = completedPath.find('/', from); slash != std::string::npos;
-       slash = completedPath.find('/', slash + 1)) {
-    if (slash == 0 || completedPath[slash - 1] == '/') continue;  // the first "/" or an empty level
-    if (slash <= root.size() && from != 0) continue;
-    levels.push_back(completedPath.substr(0, slash));
-  }
-  return levels;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
@@ -50,15 +37,11 @@ std::string FolderOf(const std::string& path) {
 
 DWORD CreateMissingLevels(const std::string& completedPath, const std::string& root,
                           std::vector<std::string>* created) {
-  for (const std::string& level : FolderLevels(completedPath, root)) {
-    if (CreateDirectoryA(level.c_str(), nullptr)) {
-      if (created != nullptr) created->push_back(level);
-      continue;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS) return error;
-  }
-  return 0;
+  const std::string folder = FolderOf(completedPath);
+  if (folder.empty() || folder == "/") return 0;
+  const int error = win32::CreateFolders(folder, 0777, root, created);
+  if (error == 0) return 0;
+  return error == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(error);
 }
 
 }  // namespace strommel

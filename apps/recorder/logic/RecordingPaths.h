@@ -21,17 +21,12 @@ std::string CompletePath(const std::string& path);
 // found.
 std::string PathRoot(const std::string& completedPath);
 
-// The folder levels of `completedPath` below `root`, from the top down: the
-// text from the start of the path up to (not including) each "/" after the
-// root. Empty levels ("//") are skipped.
-std::vector<std::string> FolderLevels(const std::string& completedPath, const std::string& root);
-
 // The folder part of a path: up to its last "/" (excluded), "/" for a file in
 // the root folder; empty when the path has no "/".
 std::string FolderOf(const std::string& path);
 
 // Creates the missing folder levels of `completedPath` below `root`, top down.
-// A level that exists passes. Returns 0, or the Windows error of the first
+// A level that exists as a folder passes. Returns 0, or the Windows error of the first
 // level that could not be made; `created` (when given) receives the levels
 // this call created, top down.
 DWORD CreateMissingLevels(const std::string& completedPath, const std::string& root,

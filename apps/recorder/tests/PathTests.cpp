@@ -11,24 +11,6 @@
 namespace strommel {
 namespace {
 
-TEST(RecordingPaths, LevelsBelowTheRootTopDown) {
-  struct Case {
-    std::string path, root;
-    std::vector<std::string> levels;
-  };
-  const Case cases[] = {
-      {"/mnt/usb/rec/a.dat", "/mnt/usb", {"/mnt/usb/rec"}},
-      {"/mnt/usb/a.dat", "/mnt/usb", {}},
-      {"/data.dat", "/", {}},
-      {"/home/u/rec/day/f.dat", "/", {"/home", "/home/u", "/home/u/rec", "/home/u/rec/day"}},
-      {"/home/u/rec/day/f.dat", "/home", {"/home/u", "/home/u/rec", "/home/u/rec/day"}},
-      {"/a//b/f.dat", "/", {"/a", "/a//b"}},
-      {"/a/dir\\name/f.dat", "/", {"/a", "/a/dir\\name"}},  // a backslash is part of a name
-      {"/a/b/", "/", {"/a", "/a/b"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FolderLevels(c.path, c.root), c.levels) << c.path << " under " << c.root;
-}
-
 TEST(RecordingPaths, CompletionAndFolders) {
   EXPECT_EQ(CompletePathAgainst("dir/f.dat", "/home/u"), "/home/u/dir/f.dat");
   EXPECT_EQ(CompletePathAgainst("f.dat", "/"), "/f.dat");

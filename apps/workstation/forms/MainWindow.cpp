@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "apps/common/version/ProgramVersion.h"
 #include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/forms/DebugWindow.h"
 #include "apps/workstation/forms/Gains.h"
@@ -615,19 +616,7 @@ void TMainWindowForm::Abort(const std::string& reason, const std::string& text) 
 }
 
 void TMainWindowForm::ReadVersion() {
-  VersionText.clear();
-  char path[257] = {};
-  if (GetModuleFileNameA(nullptr, path, 256) == 0) return;
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
-  if (size == 0) return;
-  std::vector<BYTE> data(size);
-  if (!GetFileVersionInfoA(path, 0, size, data.data())) return;
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr) return;
-  VersionText = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
-                "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+  VersionText = appversion::ProgramVersionText(appversion::VersionKind::File);
 }
 
 bool TMainWindowForm::SingleInstance() {

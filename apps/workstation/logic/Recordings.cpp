@@ -10,9 +10,9 @@
 
 #include "apps/workstation/logic/BlockProcessing.h"
 #include "apps/workstation/logic/InitStructures.h"
-#include "libs/settings/SettingsText.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinString.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorErrors.h"
@@ -130,7 +130,7 @@ SaveOutcome SaveBlockAs(const std::string& dataFile, const std::int16_t* samples
                         const QorInfoFile& info, IQorSimpleConfig* config) {
   const std::string_view bytes(reinterpret_cast<const char*>(samples), count * sizeof(std::int16_t));
   errno = 0;
-  if (!qor::settings::WriteFileReplacing(dataFile.c_str(), bytes)) {
+  if (!win32::WriteFileReplacing(dataFile, bytes)) {
     return Failed(dataFile, WinErrorFromErrno(errno != 0 ? errno : EIO));
   }
   return SaveDescription(dataFile, info, config);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/win32/WinFolders.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
@@ -107,12 +108,10 @@ std::string NumberedDataName(std::uint32_t counter) {
 }
 
 bool CreateFolderLevels(const std::string& folder, std::string* reason) {
-  std::error_code ec;
-  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return true;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder)) {
-    if (reason != nullptr)
-      *reason = "cannot create the folder " + folder + ": " + (ec ? ec.message() : std::string("not a folder"));
+  if (folder.empty()) return true;
+  const int error = win32::CreateFolders(folder, 0777);
+  if (error != 0) {
+    if (reason != nullptr) *reason = "cannot create the folder " + folder + ": " + std::system_category().message(error);
     return false;
   }
   return true;

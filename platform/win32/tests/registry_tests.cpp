@@ -320,7 +320,9 @@ TEST_F(Registry, ProcessesShareTheStore) {
     }
   }
   RegCloseKey(key);
-  EXPECT_FALSE(fs::exists(store_ + "/HKEY_LOCAL_MACHINE.reg.tmp"));
+  for (const auto& entry : fs::directory_iterator(store_)) {
+    EXPECT_EQ(entry.path().extension(), entry.path().filename() == ".lock" ? "" : ".reg") << "left behind: " << entry.path();
+  }
 }
 
 // A store that others could have written to is refused, and why is told.

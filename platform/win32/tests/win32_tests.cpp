@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -314,6 +317,58 @@ TEST_F(KnownFolders, StateFolderAndPrivateLevels) {
   EXPECT_FALSE(win32::EnsureFolder((root_ / "file").string()));
   EXPECT_FALSE(win32::EnsureFolder((root_ / "file" / "below").string()));
   EXPECT_FALSE(win32::EnsureFolder(""));
+}
+
+// The one folder maker: the levels it makes, their modes, the root it never
+// makes, and why it fails.
+TEST_F(KnownFolders, CreateFoldersLevelByLevel) {
+  fs::create_directories(root_ / "disk");
+  std::ofstream((root_ / "file").string()) << "x";
+  const std::string top = root_.string();
+  struct Case {
+    const char* what;
+    std::string path, root;
+    unsigned mode;
+    int error;
+    std::vector<std::string> created;
+    fs::perms perms;  // of each level made
+  };
+  const Case cases[] = {
+      {"shared levels: 0777 less the umask", top + "/disk/rec/day", top + "/disk", 0777, 0,
+       {top + "/disk/rec", top + "/disk/rec/day"}, fs::perms(0755)},
+      {"private levels: 0700 exactly", top + "/home/.config/maker", "", 0700, 0,
+       {top + "/home/.config", top + "/home/.config/maker"}, fs::perms(0700)},
+      {"doubled and trailing slashes", top + "//disk//x/", "", 0700, 0, {top + "/disk/x"}, fs::perms(0700)},
+      {"all there: nothing made", top + "/disk/rec", top + "/disk", 0777, 0, {}, fs::perms::none},
+      {"a missing root is never made", top + "/unmounted/rec", top + "/unmounted", 0777, ENOENT, {}, fs::perms::none},
+      {"a file in the way", top + "/file/below", "", 0700, ENOTDIR, {}, fs::perms::none},
+      {"a file where the folder should be", top + "/file", "", 0700, ENOTDIR, {}, fs::perms::none},
+      {"no path", "", "", 0700, ENOENT, {}, fs::perms::none},
+  };
+  const mode_t saved = umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> created;
+    errno = 0;
+    EXPECT_EQ(win32::CreateFolders(c.path, c.mode, c.root, &created), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(errno, c.error);
+    } else {
+      EXPECT_TRUE(fs::is_directory(c.path));
+    }
+    EXPECT_EQ(created, c.created);
+    for (const std::string& level : created) EXPECT_EQ(fs::status(level).permissions(), c.perms) << level;
+  }
+  umask(saved);
+  EXPECT_FALSE(fs::exists(root_ / "unmounted"));
+  EXPECT_EQ(fs::status(root_ / "disk").permissions(), fs::perms(0755)) << "an existing level stays as it is";
+
+  // A relative path is made below the current folder.
+  const fs::path here = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(win32::CreateFolders("rel/a", 0700), 0);
+  fs::current_path(here);
+  EXPECT_TRUE(fs::is_directory(root_ / "rel" / "a"));
 }
 
 TEST(Program, PathAndVersion) {

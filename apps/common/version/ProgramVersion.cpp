@@ -1,10 +1,10 @@
-#include "apps/recorder/logic/VersionText.h"
+#include "apps/common/version/ProgramVersion.h"
 
 #include <vector>
 
 #include "platform/win32/WinModule.h"
 
-namespace strommel {
+namespace appversion {
 
 std::optional<VS_FIXEDFILEINFO> ReadFixedVersion(const std::string& path) {
   if (path.empty()) return std::nullopt;
@@ -33,15 +33,18 @@ std::string VersionNumbersText(DWORD mostSignificant, DWORD leastSignificant) {
          std::to_string(HIWORD(leastSignificant)) + "." + std::to_string(LOWORD(leastSignificant));
 }
 
+std::string VersionText(const std::string& path, VersionKind kind) {
+  const std::optional<VS_FIXEDFILEINFO> info = ReadFixedVersion(path);
+  if (!info) return {};
+  return kind == VersionKind::Product ? VersionNumbersText(info->dwProductVersionMS, info->dwProductVersionLS)
+                                      : VersionNumbersText(info->dwFileVersionMS, info->dwFileVersionLS);
+}
+
+std::string ProgramVersionText(VersionKind kind) { return VersionText(ProgramFilePath(), kind); }
+
 const std::string& VersionTextCache::Get() {
-  if (!text_.empty()) return text_;
-  if (const std::optional<VS_FIXEDFILEINFO> info = ReadFixedVersion(path_())) {
-    text_ = kind_ == VersionKind::Product ? VersionNumbersText(info->dwProductVersionMS, info->dwProductVersionLS)
-                                          : VersionNumbersText(info->dwFileVersionMS, info->dwFileVersionLS);
-  }
+  if (text_.empty()) text_ = VersionText(path_(), kind_);
   return text_;
 }
 
-std::string ProgramFileVersionText() { return VersionTextCache(VersionKind::File).Get(); }
-
-}  // namespace strommel
+}  // namespace appversion
