@@ -57,6 +57,18 @@ struct V {
     return _mm256_add_ps(
         lo, _mm256_xor_ps(hi, _mm256_setr_ps(0.0f, 0.0f, 0.0f, 0.0f, -0.0f, -0.0f, -0.0f, -0.0f)));
   }
+  // The 4 x 4 complex values of r[0..3] transposed: r[i] then holds the
+  // i-th complex value of each.
+  static void Transpose(F* r) {
+    const __m256d a = _mm256_castps_pd(r[0]), b = _mm256_castps_pd(r[1]);
+    const __m256d c = _mm256_castps_pd(r[2]), e = _mm256_castps_pd(r[3]);
+    const __m256d t0 = _mm256_unpacklo_pd(a, b), t1 = _mm256_unpackhi_pd(a, b);
+    const __m256d t2 = _mm256_unpacklo_pd(c, e), t3 = _mm256_unpackhi_pd(c, e);
+    r[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
+    r[1] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
+    r[2] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));
+    r[3] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x31));
+  }
   static F PairSums(F x, F y) {
     const F s = _mm256_add_ps(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
                               _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));

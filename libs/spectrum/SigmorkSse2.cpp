@@ -45,6 +45,12 @@ struct V {
     const F b = _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 2, 3, 2));
     return _mm_add_ps(a, _mm_xor_ps(b, _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f)));
   }
+  // The 2 x 2 complex values of r[0..1] transposed.
+  static void Transpose(F* r) {
+    const F a = r[0], b = r[1];
+    r[0] = _mm_movelh_ps(a, b);
+    r[1] = _mm_movehl_ps(b, a);
+  }
   static F PairSums(F x, F y) {
     return _mm_add_ps(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
                       _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));

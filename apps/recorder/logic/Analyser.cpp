@@ -412,6 +412,7 @@ S_SynchroRecord* T_Convert::NewRecord(std::size_t bytes) {
   r->next = nullptr;
   r->ringFull = prehistoryFrames == 0;  // an empty history is full from the start
   r->triggered = false;
+  r->source = nullptr;
   return r;
 }
 
@@ -537,6 +538,37 @@ int T_Convert::AnalyseConditions(const T* block, std::uint32_t frames, std::uint
   return result;
 }
 
+// A record is fresh while it holds no frame of an earlier block: its frames
+// are then taken from the block at hand when it is written, or copied into
+// its data once, at the end of the block, when it is still pending.
+void T_Convert::KeepRecordsOf(S_SynchroRecord* fresh, const std::byte* block, std::uint32_t frames,
+                              std::uint32_t freshStart, std::uint32_t freshTrigger, std::size_t frameBytes) {
+  const std::uint32_t P = prehistoryFrames;
+  const std::uint32_t Q = postFrames;
+  for (S_SynchroRecord* r = records; r != nullptr; r = r->next) {
+    if (r->source == nullptr) continue;
+    // Complete: its history in ring order from slot 0, then its Q frames.
+    std::memcpy(r->data.get(), r->source, (std::size_t{P} + Q) * frameBytes);
+    r->ringPosition = 0;
+    r->source = nullptr;
+  }
+  if (fresh == nullptr) return;
+  if (!fresh->ringFull) {
+    // Filling: the frames from its start on, from slot 0.
+    std::memcpy(fresh->data.get(), block + std::size_t{freshStart} * frameBytes,
+                std::size_t{fresh->ringPosition} * frameBytes);
+  } else if (!fresh->triggered) {
+    // Waiting for the trigger: the last P frames, the oldest in slot 0.
+    std::memcpy(fresh->data.get(), block + std::size_t{frames - P} * frameBytes, std::size_t{P} * frameBytes);
+    fresh->ringPosition = 0;
+  } else {
+    // Triggered: the P frames ahead of the trigger and those from it on.
+    std::memcpy(fresh->data.get(), block + std::size_t{freshTrigger - P} * frameBytes,
+                (std::size_t{P} + fresh->postCount) * frameBytes);
+    fresh->ringPosition = 0;
+  }
+}
+
 template <class T>
 int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n, const T** out,
                            std::uint32_t* outCount) {
@@ -562,6 +594,12 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
 
   const Trigger<T> trigger = SynchroTrigger<T>(gathering->analysis, *gathering, n, digitalShift);
   const std::byte* bytes = reinterpret_cast<const std::byte*>(block);
+  // The current record while it is fresh (null once it holds frames of an
+  // earlier block), the block frame where it began and its trigger frame.
+  S_SynchroRecord* fresh = nullptr;
+  std::uint32_t freshStart = 0;
+  std::uint32_t freshTrigger = 0;
+  if (!current->triggered && (P == 0 || (!current->ringFull && current->ringPosition == 0))) fresh = current;
   if (trigger.kind != Trigger<T>::None && frames > 0) {
     if (!hasPreviousValue) {
       previousValue = trigger.Value(block);
@@ -572,8 +610,10 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
       const std::uint32_t left = frames - pos;
       if (!current->ringFull) {
         const std::uint32_t g = std::min(P - current->ringPosition, left);
-        std::memcpy(current->data.get() + current->ringPosition * frameBytes, bytes + pos * frameBytes,
-                    g * frameBytes);
+        if (fresh == nullptr) {
+          std::memcpy(current->data.get() + current->ringPosition * frameBytes, bytes + pos * frameBytes,
+                      g * frameBytes);
+        }
         current->ringPosition += g;
         if (current->ringPosition == P) {
           current->ringFull = true;
@@ -586,7 +626,7 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
         const bool fired = k < frames;
         previousValue = trigger.Value(block + std::size_t{fired ? k : frames - 1} * n);
         const std::uint32_t m = k - pos;  // frames ahead of the trigger (or all that are left)
-        if (P > 0 && m > 0) {
+        if (P > 0 && m > 0 && fresh == nullptr) {
           if (m >= P) {
             CopyIntoRing(current->data.get(), P, current->ringPosition, bytes + (k - P) * frameBytes, P, frameBytes);
           } else {
@@ -595,18 +635,29 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
           }
         }
         pos = k;
-        if (fired) current->triggered = true;
+        if (fired) {
+          current->triggered = true;
+          freshTrigger = k;
+        }
       } else {
         const std::uint32_t g = std::min(Q - current->postCount, left);
-        std::memcpy(current->data.get() + (std::size_t{P} + current->postCount) * frameBytes,
-                    bytes + pos * frameBytes, g * frameBytes);
+        if (fresh == nullptr) {
+          std::memcpy(current->data.get() + (std::size_t{P} + current->postCount) * frameBytes,
+                      bytes + pos * frameBytes, g * frameBytes);
+        }
         current->postCount += g;
         pos += g;
         if (g > 0) previousValue = trigger.Value(block + std::size_t{pos - 1} * n);
         if (current->postCount == Q) {
+          if (fresh != nullptr) current->source = bytes + std::size_t{freshTrigger - P} * frameBytes;
           current->next = NewRecord(recordBytes);
-          if (current->next == nullptr) return kAnalyseNoMemory;
+          if (current->next == nullptr) {
+            KeepRecordsOf(nullptr, bytes, frames, freshStart, freshTrigger, frameBytes);
+            return kAnalyseNoMemory;
+          }
           current = current->next;
+          fresh = current;
+          freshStart = pos;
         }
       }
     }
@@ -615,13 +666,20 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
   // Complete records at the head of the list are written, oldest first.
   std::uint64_t complete = 0;
   for (const S_SynchroRecord* r = records; r != nullptr && r->triggered && r->postCount == Q; r = r->next) ++complete;
-  if (complete == 0) return kAnalyseGoOn;
   const std::uint64_t total = complete * recordSamples;
-  if (total > 0xFFFFFFFFu || !EnsureOut(total * sizeof(T))) return kAnalyseNoMemory;
+  if (complete > 0 && (total > 0xFFFFFFFFu || !EnsureOut(total * sizeof(T)))) {
+    KeepRecordsOf(fresh, bytes, frames, freshStart, freshTrigger, frameBytes);
+    return kAnalyseNoMemory;
+  }
   std::byte* target = outBuffer.get();
   for (std::uint64_t i = 0; i < complete; ++i) {
     S_SynchroRecord* r = records;
-    if (recordBytes > 0) {
+    if (recordBytes == 0) {
+      // Records of no frames write nothing.
+    } else if (r->source != nullptr) {
+      std::memcpy(target, r->source, recordBytes);
+      target += recordBytes;
+    } else {
       const std::uint32_t oldest = r->ringPosition;
       std::memcpy(target, r->data.get() + oldest * frameBytes, (P - oldest) * frameBytes);
       target += (P - oldest) * frameBytes;
@@ -630,10 +688,14 @@ int T_Convert::Synchronise(const T* block, std::uint32_t frames, std::uint32_t n
       std::memcpy(target, r->data.get() + std::size_t{P} * frameBytes, std::size_t{Q} * frameBytes);
       target += std::size_t{Q} * frameBytes;
     }
+    r->source = nullptr;
     records = r->next;
     r->next = spareRecords;
     spareRecords = r;
   }
+  // The record still pending keeps its frames of this block.
+  if (fresh != nullptr) KeepRecordsOf(fresh, bytes, frames, freshStart, freshTrigger, frameBytes);
+  if (complete == 0) return kAnalyseGoOn;
   if (total > 0) {
     *out = reinterpret_cast<const T*>(outBuffer.get());
     *outCount = static_cast<std::uint32_t>(total);

@@ -31,6 +31,9 @@ struct S_SynchroRecord {
   S_SynchroRecord* next = nullptr;
   bool ringFull = false;
   bool triggered = false;
+  // A record that began and ended within the block at hand is not copied
+  // into `data`: its P + Q frames lie there in one piece from here on.
+  const std::byte* source = nullptr;
 };
 
 // Analyser results.
@@ -113,6 +116,10 @@ class T_Convert {
   int Synchronise(const T* block, std::uint32_t frames, std::uint32_t n, const T** out, std::uint32_t* outCount);
   bool EnsureOut(std::uint64_t bytes);
   S_SynchroRecord* NewRecord(std::size_t bytes);
+  // Copies the frames of the records that still refer to the block at hand
+  // into their own data, so that they outlive it.
+  void KeepRecordsOf(S_SynchroRecord* fresh, const std::byte* block, std::uint32_t frames, std::uint32_t freshStart,
+                     std::uint32_t freshTrigger, std::size_t frameBytes);
   void FreeRecords();
 
   IQorDevice* device = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -463,6 +464,100 @@ TYPED_TEST(SynchroTest, PortTriggerAndRecordsTooLargeForMemory) {
   EXPECT_EQ(r.code, -3);
   EXPECT_TRUE(r.outNull);
   EXPECT_EQ(r.channels, 0u);
+}
+
+// Records that begin, wait, trigger and end anywhere in or across blocks of
+// any length, against the rules applied frame by frame: a history of the last
+// P frames (none looked at for a trigger until P have come since the record
+// began), then the trigger frame and the Q - 1 frames after it; with Q = 0
+// the trigger frame begins the next record.
+TYPED_TEST(SynchroTest, RecordsSplitAnyWayOverBlocksMatchTheFrameByFrameRules) {
+  std::mt19937 gen(5120);
+  for (int round = 0; round < 300; ++round) {
+    const std::uint32_t P = round % 10 == 0 ? 12 : gen() % 6;
+    const std::uint32_t Q = round % 10 == 1 ? 25 : gen() % 6;
+    const bool rising = gen() % 2 == 0;
+    const std::int32_t code = 50;
+    this->Arm(P, Q);
+    if (!rising) this->data.analysis.synchroAnalog = this->Analog(kConditionFalling, 3, code);
+
+    bool hasPrevious = false;
+    std::int32_t previous = 0;
+    std::deque<std::int64_t> history;
+    std::uint32_t filled = 0;
+    bool triggered = false;
+    std::vector<std::int64_t> post;
+    auto level = [&](std::int32_t v) { return rising ? v >= code : v <= code; };
+
+    std::int64_t first = 0;
+    std::int32_t held = 0;
+    std::uint32_t left = 0;
+    for (int b = 0; b < 25; ++b) {
+      const std::uint32_t frames = 1 + gen() % (gen() % 3 == 0 ? 60 : 8);
+      std::vector<std::int32_t> values(frames);
+      for (auto& v : values) {
+        if (left == 0) {
+          const std::int32_t levels[] = {code - 1, code, code + 1, -1000, 1000};
+          held = levels[gen() % 5];
+          left = 1 + gen() % 5;
+        }
+        --left;
+        v = held;
+      }
+      std::vector<std::int64_t> expected;
+      int completed = 0;
+      if (!hasPrevious) {
+        previous = values[0];
+        hasPrevious = true;
+      }
+      for (std::uint32_t i = 0; i < frames;) {
+        const std::int64_t number = first + i;
+        const std::int32_t v = values[i];
+        if (filled < P) {
+          history.push_back(number);
+          ++filled;
+          previous = v;
+          ++i;
+          continue;
+        }
+        if (!triggered) {
+          const bool edge = level(v) && !level(previous);
+          previous = v;
+          if (!edge) {
+            history.push_back(number);
+            if (history.size() > P) history.pop_front();
+            ++i;
+            continue;
+          }
+          triggered = true;
+        }
+        if (post.size() < Q) {
+          post.push_back(number);
+          previous = v;
+          ++i;
+        }
+        if (post.size() == Q) {
+          expected.insert(expected.end(), history.begin(), history.end());
+          expected.insert(expected.end(), post.begin(), post.end());
+          ++completed;
+          history.clear();
+          post.clear();
+          filled = 0;
+          triggered = false;
+        }
+      }
+      const auto block = Block<TypeParam>(frames, 2, [&](auto k, auto r) -> std::int64_t {
+        return r == 0 ? first + k : values[k];
+      });
+      first += frames;
+      const auto r = this->Run(block);
+      SCOPED_TRACE(::testing::Message() << "P " << P << ", Q " << Q << ", round " << round << ", block " << b);
+      ASSERT_EQ(r.code, 0);
+      ASSERT_EQ(this->Frames(r), expected);
+      ASSERT_EQ(r.outNull, expected.empty());
+      ASSERT_EQ(this->analyser.PendingRecords(), 1u) << completed << " records completed";
+    }
+  }
 }
 
 // 16-bit frames of whole vectors are judged a vector at a time, 32-bit ones
