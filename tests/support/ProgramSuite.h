@@ -55,7 +55,9 @@ class ProgramSuite : public ::testing::Test {
   static void RegisterModules(const char* registerTool, std::initializer_list<const char*> modules,
                               const char* registryTool = nullptr,
                               std::initializer_list<const char*> displayLibraries = {}) {
-    ASSERT_TRUE(FillStore(root_ + "/registry", RegisteredModules(registerTool, modules, registryTool, displayLibraries),
+    // Not fatal: a fatal failure here would make GoogleTest skip the suite's
+    // tests, and a skipped test passes under CTest.
+    EXPECT_TRUE(FillStore(root_ + "/registry", RegisteredModules(registerTool, modules, registryTool, displayLibraries),
                           root_ + "/install.log"));
   }
   // Fills `store` as a user's is filled: the install step of the build under
@@ -63,7 +65,7 @@ class ProgramSuite : public ::testing::Test {
   // and writes the keys of the tables (a store prepared once for the build
   // and copied).
   static void InstallBuild(const std::string& store) {
-    ASSERT_TRUE(FillStore(store, InstalledBuild(), root_ + "/install.log"));
+    EXPECT_TRUE(FillStore(store, InstalledBuild(), root_ + "/install.log"));  // not fatal: see RegisterModules
   }
   static void TearDownTestSuite() {
     RemoveScratch(root_);

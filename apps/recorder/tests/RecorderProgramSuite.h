@@ -43,8 +43,13 @@ class RecorderProgramSuite : public qortest::ProgramSuite {
   static void RegisterRecorder(const std::string& prefix, std::initializer_list<const char*> boards) {
     MakeRoot(prefix);
     if (root_.empty()) return;
-    ASSERT_NO_FATAL_FAILURE(RegisterModules(QOR_MODULE_QOR_REGISTER, {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE}));
-    RegisterModules(QOR_MODULE_QOR_REGISTER, boards, QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+    // One fill: each fill gives the store the prepared copy of its own modules alone.
+    std::vector<std::string> commands =
+        qortest::RegisteredModules(QOR_MODULE_QOR_REGISTER, {QOR_MODULE_QORSETTINGS, QOR_MODULE_LUPEXE});
+    const std::vector<std::string> withBoards =
+        qortest::RegisteredModules(QOR_MODULE_QOR_REGISTER, boards, QOR_MODULE_QOR_REGISTRY, {"LUPEXE"});
+    commands.insert(commands.end(), withBoards.begin(), withBoards.end());
+    EXPECT_TRUE(qortest::FillStore(root_ + "/registry", commands, root_ + "/install.log"));
   }
 
   void SetUp() override {
