@@ -704,6 +704,19 @@ struct Step {
   bool zoom;
 };
 
+// The two appearances of the drawing sequences: plain, and filled below the traces.
+struct SequenceLooks {
+  SequenceLooks() {
+    plain.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
+    plain.plotColour = 0x302010;
+    plain.gridColour = 0x707070;
+    filled = plain;
+    filled.fillColour = 0x01405040;
+  }
+  LupexAppearance plain = kLupexDefaultAppearance;
+  LupexAppearance filled = kLupexDefaultAppearance;
+};
+
 // Draws a step into a canvas with a view that may have drawn before.
 // With `mouse` the selection is dragged first, as a user does after a first picture.
 void DrawStep(View& view, HDC host, const Step& s, const RECT& area, bool mouse, const Step* previous = nullptr) {
@@ -753,12 +766,9 @@ void DrawStep(View& view, HDC host, const Step& s, const RECT& area, bool mouse,
 // is, pixel for pixel, the one a new object draws.
 TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
   const RECT area{0, 0, 599, 399};
-  LupexAppearance plain = kLupexDefaultAppearance;
-  plain.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
-  plain.plotColour = 0x302010;
-  plain.gridColour = 0x707070;
-  LupexAppearance filled = plain;
-  filled.fillColour = 0x01405040;  // filled below the traces
+  const SequenceLooks looks;
+  const LupexAppearance& plain = looks.plain;
+  const LupexAppearance& filled = looks.filled;
   const float ranges[6] = {0, 1, -1, 1, -1000, 1000};
   const float other[6] = {0, 2, -2, 1, -1000, 1000};
   const Step steps[] = {
@@ -814,12 +824,9 @@ TEST_F(LupexETraces, RepeatedDrawingsAreThePicturesOfANewObject) {
 // the same either way, pixel for pixel.
 TEST_F(LupexETraces, TracesOverTheCopyAreThoseOfThePaneBitmap) {
   const RECT area{0, 0, 599, 399};
-  LupexAppearance plain = kLupexDefaultAppearance;
-  plain.flags = LUPEX_FLAG_MAIN_HEADER2 | LUPEX_FLAG_ZOOM_HEADER1;
-  plain.plotColour = 0x302010;
-  plain.gridColour = 0x707070;
-  LupexAppearance filled = plain;
-  filled.fillColour = 0x01405040;
+  const SequenceLooks looks;
+  const LupexAppearance& plain = looks.plain;
+  const LupexAppearance& filled = looks.filled;
   const float ranges[6] = {0, 1, -1, 1, -1000, 1000};
   // Odd phases read out channel 1 in the header.
   const Step steps[] = {
