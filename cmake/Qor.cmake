@@ -35,6 +35,14 @@ if(QOR_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Qt's test library for the tests that send keys and mouse events, without
+  # the folders it writes into every compiled source (QT_TESTCASE_SOURCEDIR,
+  # unused here), which would make each checkout's objects differ.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  add_library(qor_qt_test INTERFACE)
+  target_link_libraries(qor_qt_test INTERFACE $<LINK_ONLY:Qt6::Test>)
+  target_include_directories(qor_qt_test SYSTEM INTERFACE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(qor_qt_test INTERFACE QT_TESTLIB_LIB)
 endif()
 
 # Version numbers of every module and program (four numbers).
@@ -58,6 +66,23 @@ string(APPEND _qor_lsan_cpp "extern \"C\" __attribute__((visibility(\"default\")
 file(CONFIGURE OUTPUT ${QOR_LSAN_SOURCE} CONTENT "${_qor_lsan_cpp}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOR_LSAN_SUPPRESSIONS})
 
+# qor_test_built_files(<test> <MACRO> <target> [<MACRO> <target>...])
+# Builds each target before the test and gives the test's sources the text
+# macro MACRO, the full path of the target's file (a const char*). The path
+# is found when the test runs, from the test program's place in the build
+# folder, so that the compiled test is the same in every checkout and the
+# compiler cache serves it to a fresh one (tests/support/BuiltFile.h).
+function(qor_test_built_files test)
+  set(pairs ${ARGN})
+  target_compile_options(${test} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-include tests/support/BuiltFile.h>)
+  while(pairs)
+    list(POP_FRONT pairs macro target)
+    add_dependencies(${test} ${target})
+    target_compile_definitions(${test} PRIVATE
+      "${macro}=(::qortest::BuiltFile(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${CMAKE_BINARY_DIR}>\"))")
+  endwhile()
+endfunction()
+
 # qor_add_test(<name> SOURCES <files...> LIBS <targets...> [MODULES <targets...>])
 # A GoogleTest program run by CTest, headless and with its own scratch folders.
 # Each of MODULES (loadable modules, board drivers, programs) is built before
@@ -71,10 +96,9 @@ function(qor_add_test name)
   add_executable(${name} ${T_SOURCES} ${QOR_LSAN_SOURCE})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   foreach(module IN LISTS T_MODULES)
-    add_dependencies(${name} ${module})
     string(TOUPPER "${module}" macro)
     string(MAKE_C_IDENTIFIER "QOR_MODULE_${macro}" macro)
-    target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${module}>")
+    qor_test_built_files(${name} ${macro} ${module})
   endforeach()
   # The list is asked for when CTest runs: a program with the sanitizers may
   # take far longer than the default 5 s to start on a loaded machine.

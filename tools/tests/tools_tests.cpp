@@ -68,20 +68,20 @@ TEST_F(Tools, RegistrationCommandWritesTheModulesKeyAndTheRegistryCommandListsIt
 
   r = Reg({"list", "HKLM\\SOFTWARE"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Qor Fixtures\\Fixture]\n"
-                          "\"path\"=\"" QOR_MODULE_FIXTURE_MODULE "\"\n"
-                          "\"UIName\"=\"IFixture\"\n"),
+  EXPECT_NE(r.output.find(std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Qor Fixtures\\Fixture]\n"
+                                      "\"path\"=\"") +
+                          QOR_MODULE_FIXTURE_MODULE + "\"\n\"UIName\"=\"IFixture\"\n"),
             std::string::npos)
       << r.output;
   r = Reg({"get", kFixtureKey, "path"});
-  EXPECT_EQ(r.output, QOR_MODULE_FIXTURE_MODULE "\n");
+  EXPECT_EQ(r.output, std::string(QOR_MODULE_FIXTURE_MODULE) + "\n");
 
   r = Tool("qor-register", {"-u", QOR_MODULE_FIXTURE_MODULE});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(Reg({"get", kFixtureKey, "path"}).status, 1);
   r = Tool("qor-register", {"-u", QOR_MODULE_FIXTURE_MODULE});  // nothing left to remove
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("DllUnregisterServer of " QOR_MODULE_FIXTURE_MODULE " failed (0x80004005)"), std::string::npos)
+  EXPECT_NE(r.output.find(std::string("DllUnregisterServer of ") + QOR_MODULE_FIXTURE_MODULE + " failed (0x80004005)"), std::string::npos)
       << r.output;
 }
 

@@ -147,8 +147,8 @@ TEST_F(GeneratorProgram, PlaysASineAndStopsIt) {
 TEST_F(GeneratorProgram, WithoutTheSynthesisModuleItSaysSoAndEnds) {
   // A store of the test's own without the module's key.
   const std::string registry = OwnStore();
-  ASSERT_NO_FATAL_FAILURE(InStore(registry, "'" QOR_MODULE_QOR_REGISTRY "' delete "
-                                            "'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\KPX\\KPX_Wavesmith'"));
+  ASSERT_NO_FATAL_FAILURE(InStore(registry, std::string("'") + QOR_MODULE_QOR_REGISTRY +
+                                            "' delete 'HKLM\\SOFTWARE\\Ostwind LTD\\Base library\\2.0\\KPX\\KPX_Wavesmith'"));
   Start("wait 600000\n", registry);
   EXPECT_EQ(Wait(), 0) << Stderr();
   const std::string log = DialogLog();

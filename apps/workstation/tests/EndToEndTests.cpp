@@ -81,7 +81,7 @@ class WorkstationProgram : public qortest::ProgramSuite {
   std::string Dialogs(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".dialogs"); }
   std::string Stderr(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".stderr"); }
   void RemoveKey(const std::string& key) {
-    const std::string command = "QOR_REGISTRY_DIR='" + dir_ + "/registry' '" QOR_MODULE_QOR_REGISTRY "' delete 'HKLM\\" +
+    const std::string command = "QOR_REGISTRY_DIR='" + dir_ + "/registry' '" + QOR_MODULE_QOR_REGISTRY + "' delete 'HKLM\\" +
                                 key + "' >> '" + dir_ + "/registry.log' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ + "/registry.log");
   }

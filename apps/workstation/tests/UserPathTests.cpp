@@ -367,12 +367,12 @@ TEST_F(UserPath, F12SmoothsTheFrameRateAndSaysSo) {
   Key(Qt::Key_F12);
   Key(Qt::Key_F12);
   ASSERT_NO_FATAL_FAILURE(Run());
-  EXPECT_TRUE(PumpUntil([&] { return Panel(0).find("exp.avg. = 3 times") != std::string::npos; }, 30000)) << Panel(0);
+  EXPECT_TRUE(PumpUntil([&] { return Panel(0).find("exp.avg. = 3 times") != std::string::npos; })) << Panel(0);
   Key(Qt::Key_F11);
   Key(Qt::Key_F11);
-  EXPECT_TRUE(PumpUntil([&] { return Panel(0).find("fps") != std::string::npos && Panel(0).find("exp.avg.") == std::string::npos; },
-                        30000))
-      << Panel(0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Panel(0).find("fps") != std::string::npos && Panel(0).find("exp.avg.") == std::string::npos;
+  })) << Panel(0);
   Stop();
 }
 

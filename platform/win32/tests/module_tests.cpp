@@ -12,6 +12,7 @@
 
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinResource.h"
+#include "platform/win32/WinString.h"
 #include "platform/win32/tests/fixtures/FixtureFactory.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -41,15 +42,15 @@ class Modules : public qortest::ScratchRegistryTest {
 TEST_F(Modules, AttachOnceAndDetachAtTheLastFree) {
   HMODULE first = LoadLibraryA(QOR_MODULE_FIXTURE_MODULE);
   ASSERT_NE(first, nullptr) << win32::LastModuleLoadError();
-  HMODULE second = LoadLibraryW(u"" QOR_MODULE_FIXTURE_MODULE);
+  HMODULE second = LoadLibraryW(win32::Utf8ToUtf16(QOR_MODULE_FIXTURE_MODULE).c_str());
   EXPECT_EQ(second, first);
   // Inside attach the module found its own path and its own export.
-  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory"});
+  EXPECT_EQ(Log(), std::vector<std::string>{std::string("attach ") + QOR_MODULE_FIXTURE_MODULE + " factory"});
   ASSERT_TRUE(FreeLibrary(first));
   EXPECT_EQ(Log().size(), 1u);
   EXPECT_NE(GetModuleHandleA(QOR_MODULE_FIXTURE_MODULE), nullptr);
   ASSERT_TRUE(FreeLibrary(second));
-  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory", "detach"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{std::string("attach ") + QOR_MODULE_FIXTURE_MODULE + " factory", "detach"}));
   EXPECT_EQ(GetModuleHandleA(QOR_MODULE_FIXTURE_MODULE), nullptr);
   EXPECT_FALSE(FreeLibrary(second));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -61,7 +62,7 @@ TEST_F(Modules, RefusingDllMainFailsTheLoadWith1114) {
   EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
   EXPECT_EQ(GetModuleHandleA("fixture_refuse"), nullptr);  // unloaded again
   // Without a detach: the module never attached.
-  EXPECT_EQ(Log(), std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_REFUSE " factory"});
+  EXPECT_EQ(Log(), std::vector<std::string>{std::string("attach ") + QOR_MODULE_FIXTURE_REFUSE + " factory"});
 }
 
 TEST_F(Modules, ExportsAreFoundByNameOnly) {
@@ -169,7 +170,7 @@ TEST_F(Modules, ModuleStillLoadedAtExitIsDetached) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"attach " QOR_MODULE_FIXTURE_MODULE " factory", "detach exit"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{std::string("attach ") + QOR_MODULE_FIXTURE_MODULE + " factory", "detach exit"}));
 }
 
 }  // namespace
@@ -179,11 +180,11 @@ namespace {
 TEST(Resources, VersionNumbersAndStringsAreReadFromTheFile) {
   // Read from the file, without loading the module.
   DWORD handle = 7;
-  const DWORD size = GetFileVersionInfoSizeW(u"" QOR_MODULE_FIXTURE_MODULE, &handle);
+  const DWORD size = GetFileVersionInfoSizeW(win32::Utf8ToUtf16(QOR_MODULE_FIXTURE_MODULE).c_str(), &handle);
   ASSERT_GT(size, 0u);
   EXPECT_EQ(handle, 0u);
   std::vector<BYTE> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(u"" QOR_MODULE_FIXTURE_MODULE, 0, size, block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(win32::Utf8ToUtf16(QOR_MODULE_FIXTURE_MODULE).c_str(), 0, size, block.data()));
   void* data = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &data, &length));

@@ -34,7 +34,9 @@ class KrundleProgram : public qortest::ProgramSuite {
   // Fills the store as scripts/run does: every module of this build and the keys of the tables.
   void Install() { InstallBuild(Store()); }
   // Registers the board's driver alone.
-  void RegisterBoard() { InStore(Store(), "'" QOR_MODULE_QOR_REGISTER "' '" QOR_MODULE_SIMBOARD_TRB16X "'"); }
+  void RegisterBoard() {
+    InStore(Store(), std::string("'") + QOR_MODULE_QOR_REGISTER + "' '" + QOR_MODULE_SIMBOARD_TRB16X + "'");
+  }
 
   // Runs the program with a run script to its end; its exit status (-1: it did not end in time).
   int Run(const std::string& script) {
