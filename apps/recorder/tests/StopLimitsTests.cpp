@@ -6,6 +6,12 @@
 #include <optional>
 #include <string>
 
+// GCC 12, optimising, takes the strings of these tables of cases for
+// uninitialised where it unwinds their construction; later releases do not.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace strommel {
 namespace {
 
