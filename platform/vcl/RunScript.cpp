@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +50,7 @@ const std::map<std::string, Verb>& Verbs() {
   static const std::map<std::string, Verb> verbs = {
       {"click", {1, 1, true}},  {"select", {2, 2, true}}, {"text", {2, 2, true}},    {"key", {2, 2, true}},
       {"close", {0, 1, true}},  {"answer", {1, 2, false}}, {"wait", {1, 1, false}},  {"waitfor", {2, 3, false}},
+      {"waitmatch", {2, 3, false}},
       {"expect", {2, 2, false}}, {"png", {1, 2, false}},
       {"place", {5, 5, false}},
       // The hand: the mouse, the keyboard's chords, menus, boxes; what is on screen.
@@ -1098,18 +1100,30 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     scheduled = true;
     return std::nullopt;
   }
-  // expect, waitfor
+  // expect, waitfor, waitmatch
   if (auto e = Resolve(w[1], true, target)) return e;
   std::string error;
   if (!ValueOf(target.component, target.property, error)) return error;
+  std::optional<std::regex> pattern;
+  if (verb == "waitmatch") {
+    try {
+      pattern.emplace(w[2], std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+      return "not a regular expression: " + w[2];
+    }
+  }
   // The form may go away while waiting: the component is looked up again each time.
-  auto check = [name = w[1], wanted = w[2]]() -> std::optional<std::string> {
+  auto check = [name = w[1], wanted = w[2], pattern]() -> std::optional<std::string> {
     Target now;
     if (auto e = Resolve(name, true, now)) return e;
     std::string e;
     std::optional<std::string> value = ValueOf(now.component, now.property, e);
     if (!value) return e;
-    if (*value != wanted) return "shows \"" + *value + "\", not \"" + wanted + "\"";
+    if (pattern) {
+      if (!std::regex_match(*value, *pattern)) return "shows \"" + *value + "\", which does not match \"" + wanted + "\"";
+    } else if (*value != wanted) {
+      return "shows \"" + *value + "\", not \"" + wanted + "\"";
+    }
     return std::nullopt;
   };
   if (verb == "expect") return check();

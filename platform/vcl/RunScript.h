@@ -40,6 +40,10 @@
 //   waitfor Form.Component[.Property] VALUE [MS]
 //                                    waits until the value is shown, at most MS milliseconds
 //                                    (default 5000); fails when it is not
+//   waitmatch Form.Component[.Property] REGEX [MS]
+//                                    the same for a value that the whole regular expression
+//                                    (ECMAScript) matches: a count that has passed a number,
+//                                    the next of a series of file names
 //   expect Form.Component[.Property] VALUE
 //                                    the value must be shown now
 //   png    [Form] FILE               saves a picture of the form (default: the main form)

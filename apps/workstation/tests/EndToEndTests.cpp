@@ -96,6 +96,8 @@ class WorkstationProgram : public qortest::ProgramSuite {
 };
 
 const std::string kLibraries = "SOFTWARE\\Ostwind LTD\\Base library\\2.0\\";
+// The name the settings window shows while a block after the first is saved as it comes.
+const std::string kLaterBlock = "\".*/data_0*[1-9][0-9]*[.]dat\"";
 
 TEST_F(WorkstationProgram, ARunInRussianShowsTheMainWindowAndKeepsItsConfiguration) {
   fs::create_directories(fs::path(configFile_).parent_path());
@@ -257,7 +259,8 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "key MainWindowForm.ButtonRun F7\n"
                    "key MainWindowForm.ButtonRun F5\n"
                    "waitfor MainWindowForm.ButtonRun Stop\n"
-                   "wait 1500\n"
+                   // The second block is being saved: the first has been processed.
+                   "waitmatch SettingsWindowForm.Edit1 " + kLaterBlock + " 60000\n"
                    "png " + Picture("main-en") + "\n"
                    "png SettingsWindowForm " + Picture("settings-en") + "\n"
                    "key MainWindowForm.ButtonRun F5\n"
@@ -327,12 +330,13 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
               "expect FormChannelSelection.CheckBox2.Checked true\n"
               "expect FormChannelSelection.CheckBox3.Checked false\n"
               "key MainWindowForm.ButtonRun F7\n"
-              "key MainWindowForm.ButtonRun F5\n"
-              "waitfor MainWindowForm.ButtonRun Выкл\n"
-              "wait 1500\n"
-              "png " + Picture("main-ru") + "\n"
               "click MainWindowForm.ButtonSetup\n"
               "select SettingsWindowForm.PageControl1 Файл\n"
+              "click SettingsWindowForm.CheckBox6\n"
+              "key MainWindowForm.ButtonRun F5\n"
+              "waitfor MainWindowForm.ButtonRun Выкл\n"
+              "waitmatch SettingsWindowForm.Edit1 " + kLaterBlock + " 60000\n"
+              "png " + Picture("main-ru") + "\n"
               "png SettingsWindowForm " + Picture("settings-ru") + "\n"
               "key MainWindowForm.ButtonRun F5\n"
               "waitfor MainWindowForm.ButtonRun Вкл\n"

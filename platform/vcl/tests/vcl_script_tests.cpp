@@ -137,6 +137,7 @@ TEST_F(ScriptedForm, StepsDriveTheControlsAsAPersonWould) {
                 "answer No\n"
                 "click Dlg.Ask\n"
                 "expect Dlg.Answer 7\n"
+                "waitmatch Dlg.Later \"(готово|ready)\" 2000\n"
                 "waitfor Dlg.Later готово 2000\n"
                 "click Dlg.Open\n"
                 "click Modal.Ok\n"
@@ -200,6 +201,9 @@ TEST_F(ScriptedForm, AFailedStepStopsTheScriptAndSaysWhy) {
       {"select Dlg.Combo1 Gamma\n", "run script test:1: select Dlg.Combo1 Gamma: Combo1 has no item Gamma"},
       {"waitfor Dlg.Later never 30\n",
        "run script test:1: waitfor Dlg.Later never 30: shows \"-\", not \"never\" after waiting"},
+      {"waitmatch Dlg.Later [0-9]+ 30\n",
+       "run script test:1: waitmatch Dlg.Later [0-9]+ 30: shows \"-\", which does not match \"[0-9]+\" after waiting"},
+      {"waitmatch Dlg.Later -+( 30\n", "run script test:1: waitmatch Dlg.Later -+( 30: not a regular expression: -+("},
       {"expect Dlg.Edit1.Colour red\n", "run script test:1: expect Dlg.Edit1.Colour red: unknown property Colour"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.failure);
