@@ -222,10 +222,11 @@ TEST_F(SessionTest, RequestsInsideTheStopHandshakeWaitForItsEnd) {
   Control("trigger = never\n");
   ASSERT_NO_FATAL_FAILURE(Connect("QSB-1614U"));
   ASSERT_NO_FATAL_FAILURE(Run());
-  // The thread waits for a trigger that never comes.
-  for (int i = 0; i < 20000 && session_->Thread().acquisitionIdle; ++i)
+  // The thread has started the board and waits for a trigger that never comes.
+  for (int i = 0; i < 20000 && (session_->Thread().acquisitionIdle || CountOf(CallsFrom(0), "Start") == 0); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(session_->Thread().acquisitionIdle);
+  ASSERT_GE(CountOf(CallsFrom(0), "Start"), 1);
   session_->ExpireBlockWait();
   struct Inside {
     bool nestedStop = true, sent = true, released = true, due = true;
