@@ -108,7 +108,7 @@ bool PieceWriter::Submit(HeldText& held) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || failed_; });
   if (failed_) return false;
-  std::vector<char> replacement;
+  TextBuffer replacement;
   if (!spare_.empty()) {
     replacement = std::move(spare_.back());
     spare_.pop_back();
