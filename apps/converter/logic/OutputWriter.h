@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -136,7 +135,7 @@ class PieceWriter {
   OutputFile& file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Piece> queue_;
+  std::vector<Piece> queue_;
   std::vector<TextBuffer> spare_;
   bool busy_ = false;
   bool draining_ = false;
