@@ -559,10 +559,9 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
   inputSize_ = static_cast<std::uint64_t>(input_.Stat().st_size);
   totalWords_ = inputSize_ / static_cast<std::uint64_t>(wordBytes);
 
-  std::size_t bufferBytes = 0;
-  std::unique_ptr<char[]> buffer(
-      AllocateReadBuffer(tuning.readBufferBytes, tuning.minimumReadBufferBytes, bufferBytes));
+  const ReadBuffer buffer = AllocateReadBuffer(tuning.readBufferBytes, tuning.minimumReadBufferBytes);
   if (!buffer) return Fail(ConversionFailure::Memory, ENOMEM);
+  std::size_t bufferBytes = buffer.Size();
   bufferBytes -= bufferBytes % static_cast<std::size_t>(wordBytes);
   if (bufferBytes == 0) return Fail(ConversionFailure::Memory, ENOMEM);
 
@@ -581,7 +580,7 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
   if (progress_) progress_->remainingSeconds.store(0, std::memory_order_relaxed);
 
   while (wordsDone_ < totalWords_) {
-    const long long got = input_.Read(buffer.get(), bufferBytes);
+    const long long got = input_.Read(buffer.Data(), bufferBytes);
     if (got < 0) {
       writer_->Drain();
       return Fail(ConversionFailure::Read, input_.Error());
@@ -589,7 +588,7 @@ ConversionOutcome Conversion::Run(const EngineTuning& tuning) {
     if (got == 0) break;
     std::uint64_t words = static_cast<std::uint64_t>(got) / static_cast<std::uint64_t>(wordBytes);
     if (words > totalWords_ - wordsDone_) words = totalWords_ - wordsDone_;
-    const auto* data = reinterpret_cast<const unsigned char*>(buffer.get());
+    const auto* data = reinterpret_cast<const unsigned char*>(buffer.Data());
     Step step;
     switch (wordBytes * 100 + static_cast<int>(slotBytes_)) {
       case 108: step = ProcessBlock<1, 8>(data, words); break;

@@ -29,8 +29,31 @@ class InputFile {
   struct stat stat_ {};
 };
 
+// The buffer the recording is read into: anonymous memory of its own. From
+// 2 MiB on it starts on a 2 MiB boundary and is offered large pages, so that
+// filling it the first time takes a few faults instead of one every 4 KiB
+// (much of the reading where faults are dear, as under a hypervisor).
+class ReadBuffer {
+ public:
+  ReadBuffer() = default;
+  ~ReadBuffer();
+  ReadBuffer(ReadBuffer&& other) noexcept;
+  ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+
+  // Maps `size` bytes; empty when that fails.
+  static ReadBuffer Map(std::size_t size);
+  char* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+};
+
 // Obtains a buffer of `desired` bytes, halving while half stays at or above
-// `minimum`, then trying `minimum` once more; null when even that fails.
-char* AllocateReadBuffer(std::size_t desired, std::size_t minimum, std::size_t& obtained);
+// `minimum`, then trying `minimum` once more; empty when even that fails.
+ReadBuffer AllocateReadBuffer(std::size_t desired, std::size_t minimum);
 
 }  // namespace converter

@@ -108,17 +108,19 @@ bool PieceWriter::Submit(HeldText& held) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || failed_; });
   if (failed_) return false;
-  std::vector<char> replacement;
-  if (!spare_.empty()) {
-    replacement = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  lock.unlock();
-  if (replacement.size() < held.Capacity()) replacement.resize(held.Capacity());
   const std::size_t length = held.Length();
-  Piece piece{held.Take(std::move(replacement)), length};
-  lock.lock();
-  queue_.push_back(std::move(piece));
+  if (!spare_.empty() && spare_.back().size() >= held.Capacity()) {
+    // A written buffer takes the held text's place: one pass under the lock.
+    TextBuffer replacement = std::move(spare_.back());
+    spare_.pop_back();
+    queue_.push_back(Piece{held.Take(std::move(replacement)), length});
+  } else {
+    lock.unlock();
+    TextBuffer replacement(held.Capacity());  // allocated outside the lock
+    Piece piece{held.Take(std::move(replacement)), length};
+    lock.lock();
+    queue_.push_back(std::move(piece));
+  }
   const bool wake = queue_.size() >= kBatch;
   lock.unlock();
   if (wake) changed_.notify_all();
@@ -155,8 +157,7 @@ void PieceWriter::Loop() {
       return quit_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
     });
     if (queue_.empty()) return;  // quit, with everything written
-    for (auto& piece : queue_) batch.push_back(std::move(piece));
-    queue_.clear();
+    batch.swap(queue_);  // both keep their room: no allocation for a piece
     busy_ = true;
     const bool skip = failed_;
     lock.unlock();

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "apps/converter/logic/ConversionEngine.h"
@@ -21,6 +24,31 @@ namespace converter {
 
 // Room after the held text for the fixed-size copies of the hot loop.
 inline constexpr std::size_t kSlack = 64;
+
+// Leaves the bytes a text buffer grows by unset: a piece fills a small part of
+// its buffer, and setting the whole buffer first would bring in every page of
+// it (each a fault, in every conversion) only to be overwritten.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The bytes of held text, written before they are read.
+using TextBuffer = std::vector<char, UnsetAllocator<char>>;
 
 // Text formatted for the output and not yet handed to the writer.
 class HeldText {
@@ -40,14 +68,14 @@ class HeldText {
   std::size_t Length() const { return length_; }
   std::size_t Capacity() const { return storage_.size(); }
   // Gives the text away and goes on, empty, in `replacement`.
-  std::vector<char> Take(std::vector<char> replacement) {
+  TextBuffer Take(TextBuffer replacement) {
     storage_.swap(replacement);
     length_ = 0;
     return replacement;
   }
 
  private:
-  std::vector<char> storage_;
+  TextBuffer storage_;
   std::size_t length_ = 0;
 };
 
@@ -97,7 +125,7 @@ class PieceWriter {
   static constexpr std::size_t kBatch = 8;
   static constexpr std::size_t kMaxQueued = 64;
   struct Piece {
-    std::vector<char> text;
+    TextBuffer text;
     std::size_t length;
   };
 
@@ -107,8 +135,8 @@ class PieceWriter {
   OutputFile& file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Piece> queue_;
-  std::vector<std::vector<char>> spare_;
+  std::vector<Piece> queue_;
+  std::vector<TextBuffer> spare_;
   bool busy_ = false;
   bool draining_ = false;
   bool failed_ = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apps/converter/logic/ConversionEngine.h"
@@ -261,6 +263,35 @@ TEST(SplitNames, IndexWithSixDigitsBeforeTheExtension) {
   EXPECT_EQ(SplitFileName("/d/x.txt", 1234567), "/d/x_1234567.txt");
   EXPECT_EQ(SplitFileName("/d.dir/noext", 2), "/d.dir/noext_000002");
   EXPECT_EQ(SplitFileName("/d/100%_%d.csv", 3), "/d/100%_%d_000003.csv");
+}
+
+// Read buffers of each size class: every page and the last byte keep what is
+// written there, the large ones start on a 2 MiB boundary, and a buffer handed
+// on is the same memory while the one it left is empty.
+TEST(ReadBuffers, WholeAlignedAndHandedOn) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t sizes[] = {1, 4095, 4096, 4097, 2 * kMiB - 1, 2 * kMiB, 10 * kMiB, 10 * kMiB + 3};
+  for (const std::size_t size : sizes) {
+    ReadBuffer taken = AllocateReadBuffer(size, size);
+    ASSERT_TRUE(taken) << size;
+    ASSERT_EQ(taken.Size(), size);
+    if (size >= 2 * kMiB) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken.Data()) % (2 * kMiB), 0u) << size;
+    }
+    const auto mark = [size](std::size_t at) { return static_cast<char>((at * 7 + size) % 251); };
+    for (std::size_t at = 0; at < size; at += 4096) taken.Data()[at] = mark(at);
+    taken.Data()[size - 1] = mark(size - 1);
+
+    ReadBuffer held(std::move(taken));
+    EXPECT_FALSE(taken) << size;
+    ReadBuffer buffer = AllocateReadBuffer(4096, 4096);
+    buffer = std::move(held);
+    EXPECT_FALSE(held) << size;
+    ASSERT_EQ(buffer.Size(), size);
+    for (std::size_t at = 0; at < size; at += 4096) ASSERT_EQ(buffer.Data()[at], mark(at)) << size << " at " << at;
+    EXPECT_EQ(buffer.Data()[size - 1], mark(size - 1)) << size;
+  }
+  EXPECT_FALSE(AllocateReadBuffer(0, 0));
 }
 
 TEST_F(ConversionTest, EmptyInputGivesTheHeaderOnly) {
