@@ -310,7 +310,10 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
   const QRect target = edgeRect(destX, destY, static_cast<long long>(destX) + w, static_cast<long long>(destY) + h);
   for (const QRect& clipRect : dc->clipRects) {
     const QRect r = target.intersected(clipRect);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    // The picture is read in the order of its rows in memory: a bottom-up
+    // picture from the destination's last row up.
+    for (int k = 0; k < r.height(); ++k) {
+      const int y = dib.bottomUp ? r.bottom() - k : r.top() + k;
       const long long j = static_cast<long long>(y) - destY;
       // Bottom-up: sourceY counts rows from the bottom; top-down: from the top.
       const long long row = dib.bottomUp ? static_cast<long long>(sourceY) + h - 1 - j : sourceY + j;
