@@ -143,12 +143,19 @@ TraceScale MakeTraceScale(const PaneLayout& l, const float ranges[6], float offs
   return s;
 }
 
-bool SampleHeight(const TraceScale& s, double v, int* height) {
+namespace {
+
+// SampleHeight, inlined into the loops over every column.
+inline bool HeightOf(const TraceScale& s, double v, int* height) {
   const double h = s.r * (s.t + v);
   if (!std::isfinite(h)) return false;
   *height = Bounded(RoundToInt(h));
   return true;
 }
+
+}  // namespace
+
+bool SampleHeight(const TraceScale& s, double v, int* height) { return HeightOf(s, v, height); }
 
 template <typename T>
 void PlanTracePoints(const PaneLayout& l, const TraceScale& s, const T* samples, int stride, int n,
@@ -194,7 +201,7 @@ void DecimateMinMax(const T* samples, int stride, int n, int columns, const Trac
       }
     }
     ColumnSpan& span = out[j];
-    span.valid = any && SampleHeight(s, SampleValue(lo), &span.low) && SampleHeight(s, SampleValue(hi), &span.high);
+    span.valid = any && HeightOf(s, SampleValue(lo), &span.low) && HeightOf(s, SampleValue(hi), &span.high);
     start = last;
   }
 }
@@ -238,8 +245,8 @@ void SpansFromExtremes(const ColumnExtremes<T>& e, int channel, const TraceScale
   for (int j = 0; j < e.columns; ++j) {
     const std::size_t at = static_cast<std::size_t>(j) * e.channels + channel;
     ColumnSpan& span = out[j];
-    span.valid = e.finite[at] && SampleHeight(s, SampleValue(e.minima[at]), &span.low) &&
-                 SampleHeight(s, SampleValue(e.maxima[at]), &span.high);
+    span.valid = e.finite[at] && HeightOf(s, SampleValue(e.minima[at]), &span.low) &&
+                 HeightOf(s, SampleValue(e.maxima[at]), &span.high);
   }
 }
 
