@@ -35,6 +35,7 @@ void LupexE1Pane::Destroy() {
   if (bitmap_) DeleteObject(bitmap_);
   bitmap_ = nullptr;
   bitmapWidth_ = bitmapHeight_ = bitmapClass_ = 0;
+  frameKept_ = false;
   markers_.clear();
   markers_.shrink_to_fit();
   deferred_.clear();
@@ -79,7 +80,13 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   memoryDC_ = CreateCompatibleDC(r.hostDC);
   if (!memoryDC_) return false;
   const int displayClass = GetDeviceCaps(r.hostDC, BITSPIXEL) <= 8 ? 8 : 32;
+  // The pane bitmap keeps the picture around the plot from the last drawing
+  // when nothing else was drawn over it: a drawing of the same kind leaves it.
+  const PlainKey key = MakePlainKey(r, width, height);
+  bool frameAgain = frameKept_ && frameKey_ == key;
+  frameKept_ = false;
   if (!bitmap_ || bitmapWidth_ != width || bitmapHeight_ != height || bitmapClass_ != displayClass) {
+    frameAgain = false;
     if (bitmap_) DeleteObject(bitmap_);
     bitmap_ = CreateCompatibleBitmap(r.hostDC, width, height);
     bitmapWidth_ = bitmap_ ? width : 0;
@@ -104,8 +111,10 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   // The plot interior shows the surface, blitted over it when the pane is
   // finished: only the background around it is painted.
   const RECT in = l.Interior();
-  if (l.PlotUsable() && in.left < in.right && in.top < in.bottom && in.left >= 0 && in.top >= 0 &&
-      in.right <= width && in.bottom <= height) {
+  if (frameAgain) {
+    // Background, bevels, corner texts and labels are those of the last drawing.
+  } else if (l.PlotUsable() && in.left < in.right && in.top < in.bottom && in.left >= 0 && in.top >= 0 &&
+             in.right <= width && in.bottom <= height) {
     FillArea(memoryDC_, 0, 0, width, in.top, a.backgroundColour);
     FillArea(memoryDC_, 0, in.bottom, width, height, a.backgroundColour);
     FillArea(memoryDC_, 0, in.top, in.left, in.bottom, a.backgroundColour);
@@ -114,10 +123,12 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
     FillArea(memoryDC_, 0, 0, width, height, a.backgroundColour);
   }
 
-  if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
-  DrawPaneBevels(memoryDC_, l);
-  DrawCornerTexts(memoryDC_, l, r.texts, r.secondScale != nullptr);
-  SelectObject(memoryDC_, r.scaleFont);
+  if (!frameAgain) {
+    if (r.cornerFont) SelectObject(memoryDC_, r.cornerFont);
+    DrawPaneBevels(memoryDC_, l);
+    DrawCornerTexts(memoryDC_, l, r.texts, r.secondScale != nullptr);
+    SelectObject(memoryDC_, r.scaleFont);
+  }
 
   if (!l.PlotUsable()) return false;
   const Divisions divisions = DivisionCounts(l, a.xDivisions, a.yDivisions, a.gridOptions);
@@ -126,15 +137,14 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
   const std::uint32_t plot = ToPixel(a.plotColour);
   const bool made = SetupSurface(surface_, header_, l.plotWidth - 3, l.plotHeight - 3, displayClass, plot);
   // A clean plot like the last one starts from the kept surface.
-  const PlainKey key = MakePlainKey(r, width, height);
   if (fadeLevel == 0 && !made && RestoreSurface(key, displayClass)) {
-    DrawGrid(r, divisions, false);
+    if (!frameAgain) DrawGrid(r, divisions, false, true);
   } else {
     if (fadeLevel == 0)
       FillSurface(surface_, plot);
     else if (fadeLevel > 0)
       FadeSurface(surface_, std::min(fadeLevel, 100), plot);
-    DrawGrid(r, divisions, true);
+    DrawGrid(r, divisions, true, !frameAgain);
     plainValid_ = false;
     if (fadeLevel == 0 && lastClean_ && lastKey_ == key) {
       plainSurface_ = surface_.pixels;
@@ -151,6 +161,9 @@ bool LupexE1Pane::Prepare(const PaneRequest& r, int fadeLevel) {
 
   cursor_ = PlaceCursor(l, r.cursor, ranges);
   valid_ = true;
+  // A host given the memory DC may draw anywhere in the pane.
+  frameKept_ = r.info == nullptr;
+  frameKey_ = key;
   ReportPointer(l, cursor_, r.pointerSamples, r.info);
   return true;
 }
@@ -177,7 +190,7 @@ bool LupexE1Pane::RestoreSurface(const PlainKey& key, int displayClass) {
   return true;
 }
 
-void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions, bool lines) {
+void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions, bool lines, bool labels) {
   const LupexAppearance& a = *r.appearance;
   const PaneLayout& l = layout_;
   DWORD gridFlags = r.gridFlags;
@@ -197,14 +210,14 @@ void LupexE1Pane::DrawGrid(const PaneRequest& r, Divisions divisions, bool lines
   for (const GridMark& m : plan.x) {
     if (!XMarkShown(l, m.offset)) continue;
     if (lines && XLineShown(l, m.offset)) VerticalLine(surface_, m.offset, 0, l.plotHeight - 2, grid);
-    if (!xLabels) continue;
+    if (!labels || !xLabels) continue;
     const std::string text = FormatScaleNumber(m.value, plan.xDecimals, l.digits);
     DrawText(memoryDC_, XLabelOrigin(l, m.offset, TextExtent(memoryDC_, text)), text);
   }
   for (const GridMark& m : plan.y) {
     if (!YMarkShown(l, m.offset)) continue;
     if (lines && YLineShown(l, m.offset)) HorizontalLine(surface_, 0, m.offset, l.plotWidth - 2, grid);
-    if (!yLabels) continue;
+    if (!labels || !yLabels) continue;
     const std::string text = FormatScaleNumber(m.value, plan.yDecimals, l.digits);
     const POINT at = YLabelOrigin(l, m.offset, TextExtent(memoryDC_, text));
     DrawText(memoryDC_, at, text);
@@ -262,7 +275,10 @@ void LupexE1Pane::Finish() {
   }
   DrawDeferred();
   HRGN clip = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
-  if (clip) SelectClipRgn(memoryDC_, clip);
+  if (clip)
+    SelectClipRgn(memoryDC_, clip);
+  else
+    frameKept_ = false;  // what goes over the surface is not kept within the plot
   BlitSurface(surface_, header_, memoryDC_, l.leftMargin + 1, l.headerHeight + 1);
   for (const QueuedMarker& m : markers_) DrawMarkerShape(memoryDC_, m.shape, l, m.x, m.y, m.colour, m.fill);
   markers_.clear();

@@ -56,6 +56,10 @@ class LupexE1Pane {
   // Draws the trace columns kept out of the surface into it.
   void DrawDeferred();
 
+  // Something was drawn into the pane bitmap around the plot (the readout):
+  // the next drawing paints that picture again.
+  void ForgetFrame() { frameKept_ = false; }
+
   // A marker drawn after the surface is shown (pane pixels).
   void QueueMarker(int shape, int x, int y, COLORREF colour, COLORREF fill);
   std::size_t QueuedMarkers() const { return markers_.size(); }
@@ -71,8 +75,9 @@ class LupexE1Pane {
   void Destroy();
 
  private:
-  // Labels into the pane bitmap and, with `lines`, grid lines into the surface.
-  void DrawGrid(const PaneRequest& r, Divisions divisions, bool lines);
+  // With `labels` the labels into the pane bitmap, with `lines` the grid
+  // lines into the surface.
+  void DrawGrid(const PaneRequest& r, Divisions divisions, bool lines, bool labels);
   // Puts the kept surface without traces back; false when there is none.
   bool RestoreSurface(const PlainKey& key, int displayClass);
   void DeleteMemoryDC();
@@ -94,6 +99,10 @@ class LupexE1Pane {
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;
   int bitmapClass_ = 0;
+  // The bitmap holds the picture around the plot (background, bevels, texts
+  // and labels) of frameKey_, and nothing else was drawn there.
+  bool frameKept_ = false;
+  PlainKey frameKey_;
   HGDIOBJ previousBitmap_ = nullptr;
   HGDIOBJ previousFont_ = nullptr;
   PaneLayout layout_;

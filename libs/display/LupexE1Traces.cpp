@@ -105,6 +105,7 @@ int DrawChannels(LupexE1Pane& pane, const PaneSamples<T>& p) {
   if (selected >= 0 && !ColourHidden(ChannelColour(p.colours, selected))) {
     Readout readout;
     if (PlanReadout(l, p.ranges, paneData ? paneData + selected : nullptr, channels, n, p.pointerX, &readout)) {
+      pane.ForgetFrame();
       DrawReadout(pane.MemoryDC(), readout, ChannelColour(p.colours, selected));
       result = readout.index;
     }

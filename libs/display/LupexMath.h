@@ -2,13 +2,27 @@
 // step, scale number texts and the range rules. Free of any drawing.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
 namespace lupex {
 
 // Nearest integer; halves go to the even neighbour. Values beyond the int
-// range give its ends, NaN gives 0.
-int RoundToInt(double v);
+// range give its ends, NaN gives 0. Inline: traces round two values a column.
+inline int RoundToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  // The floor without a library call: truncate, then step down for negative fractions.
+  // Written without branches: the fractions of drawn values fall either way.
+  long long whole = static_cast<long long>(v);
+  whole -= static_cast<double>(whole) > v;
+  const double fraction = v - static_cast<double>(whole);
+  whole += (fraction > 0.5) | ((fraction == 0.5) & static_cast<bool>(whole & 1));
+  return static_cast<int>(std::clamp<long long>(whole, INT_MIN, INT_MAX));
+}
 
 struct NiceStep {
   double start = 0;

@@ -10,6 +10,8 @@
 #endif
 
 #include "libs/display/LupexMath.h"
+#include "libs/display/LupexTraceVector.h"
+#include "platform/win32/WinCpu.h"
 
 namespace lupex {
 
@@ -57,13 +59,26 @@ void FoldBlock(const T* block, long long count, int channels, T* mins, T* maxs, 
 }
 
 #if defined(__SSE2__)
+// The widest vectors the processor has for the 16-bit scan beyond SSE2: AVX2
+// where the build has a form for it, otherwise none.
+FoldLanes16 WideFoldLanes16() {
+  static const FoldLanes16 fold = win32::CpuHasAVX2() ? Avx2FoldLanes16() : nullptr;
+  return fold;
+}
+
 // 16-bit samples of 1, 2, 4 or 8 channels: eight lanes at a time, lane l
-// belonging to channel l % channels.
-void FoldBlock16(const std::int16_t* block, long long count, int channels, std::int16_t* mins, std::int16_t* maxs,
-                 std::uint8_t* finite) {
+// belonging to channel l % channels; `wide` (may be null) takes the leading
+// values first.
+void FoldBlock16(FoldLanes16 wide, const std::int16_t* block, long long count, int channels, std::int16_t* mins,
+                 std::int16_t* maxs, std::uint8_t* finite) {
   __m128i lo0 = _mm_set1_epi16(INT16_MAX), hi0 = _mm_set1_epi16(INT16_MIN);
   __m128i lo1 = lo0, hi1 = hi0;
+  alignas(16) std::int16_t lanesLo[8], lanesHi[8];
   long long i = 0;
+  if (wide && (i = wide(block, count, lanesLo, lanesHi)) > 0) {
+    lo0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanesLo));
+    hi0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanesHi));
+  }
   for (; i + 16 <= count; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
@@ -77,21 +92,33 @@ void FoldBlock16(const std::int16_t* block, long long count, int channels, std::
     lo0 = _mm_min_epi16(lo0, a);
     hi0 = _mm_max_epi16(hi0, a);
   }
-  lo0 = _mm_min_epi16(lo0, lo1);
-  hi0 = _mm_max_epi16(hi0, hi1);
-  alignas(16) std::int16_t lanesLo[8], lanesHi[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanesLo), lo0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanesHi), hi0);
   if (i >= 8) {
-    for (int l = 0; l < 8; ++l) {
-      const int c = l % channels;
+    lo0 = _mm_min_epi16(lo0, lo1);
+    hi0 = _mm_max_epi16(hi0, hi1);
+    // Lane l + channels belongs to the channel of lane l: the lanes fold
+    // onto the first `channels` of them.
+    if (channels <= 4) {
+      lo0 = _mm_min_epi16(lo0, _mm_srli_si128(lo0, 8));
+      hi0 = _mm_max_epi16(hi0, _mm_srli_si128(hi0, 8));
+    }
+    if (channels <= 2) {
+      lo0 = _mm_min_epi16(lo0, _mm_srli_si128(lo0, 4));
+      hi0 = _mm_max_epi16(hi0, _mm_srli_si128(hi0, 4));
+    }
+    if (channels == 1) {
+      lo0 = _mm_min_epi16(lo0, _mm_srli_si128(lo0, 2));
+      hi0 = _mm_max_epi16(hi0, _mm_srli_si128(hi0, 2));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanesLo), lo0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanesHi), hi0);
+    for (int c = 0; c < channels; ++c) {
       if (!finite[c]) {
-        mins[c] = lanesLo[l];
-        maxs[c] = lanesHi[l];
+        mins[c] = lanesLo[c];
+        maxs[c] = lanesHi[c];
         finite[c] = 1;
       } else {
-        mins[c] = std::min(mins[c], lanesLo[l]);
-        maxs[c] = std::max(maxs[c], lanesHi[l]);
+        mins[c] = std::min(mins[c], lanesLo[c]);
+        maxs[c] = std::max(maxs[c], lanesHi[c]);
       }
     }
   }
@@ -116,12 +143,19 @@ TraceScale MakeTraceScale(const PaneLayout& l, const float ranges[6], float offs
   return s;
 }
 
-bool SampleHeight(const TraceScale& s, double v, int* height) {
+namespace {
+
+// SampleHeight, inlined into the loops over every column.
+inline bool HeightOf(const TraceScale& s, double v, int* height) {
   const double h = s.r * (s.t + v);
   if (!std::isfinite(h)) return false;
   *height = Bounded(RoundToInt(h));
   return true;
 }
+
+}  // namespace
+
+bool SampleHeight(const TraceScale& s, double v, int* height) { return HeightOf(s, v, height); }
 
 template <typename T>
 void PlanTracePoints(const PaneLayout& l, const TraceScale& s, const T* samples, int stride, int n,
@@ -167,7 +201,7 @@ void DecimateMinMax(const T* samples, int stride, int n, int columns, const Trac
       }
     }
     ColumnSpan& span = out[j];
-    span.valid = any && SampleHeight(s, SampleValue(lo), &span.low) && SampleHeight(s, SampleValue(hi), &span.high);
+    span.valid = any && HeightOf(s, SampleValue(lo), &span.low) && HeightOf(s, SampleValue(hi), &span.high);
     start = last;
   }
 }
@@ -181,6 +215,9 @@ void ScanColumns(const T* data, int channels, int n, int columns, ColumnExtremes
   out->maxima.assign(cells, T{});
   out->finite.assign(cells, 0);
   if (!data || columns < 1 || channels < 1 || n < columns) return;
+#if defined(__SSE2__)
+  [[maybe_unused]] const FoldLanes16 wide = std::is_same_v<T, std::int16_t> ? WideFoldLanes16() : nullptr;
+#endif
   long long start = 0;
   for (int j = 0; j < columns; ++j) {
     const long long last = LastSampleOfColumn(j, n, columns);
@@ -192,7 +229,7 @@ void ScanColumns(const T* data, int channels, int n, int columns, ColumnExtremes
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<T, std::int16_t>) {
       if (8 % channels == 0) {
-        FoldBlock16(block, count, channels, mins, maxs, finite);
+        FoldBlock16(wide, block, count, channels, mins, maxs, finite);
         start = last;
         continue;
       }
@@ -208,8 +245,8 @@ void SpansFromExtremes(const ColumnExtremes<T>& e, int channel, const TraceScale
   for (int j = 0; j < e.columns; ++j) {
     const std::size_t at = static_cast<std::size_t>(j) * e.channels + channel;
     ColumnSpan& span = out[j];
-    span.valid = e.finite[at] && SampleHeight(s, SampleValue(e.minima[at]), &span.low) &&
-                 SampleHeight(s, SampleValue(e.maxima[at]), &span.high);
+    span.valid = e.finite[at] && HeightOf(s, SampleValue(e.minima[at]), &span.low) &&
+                 HeightOf(s, SampleValue(e.maxima[at]), &span.high);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/GdiRowsVector.h"
+#include "platform/win32/WinCpu.h"
 #include "platform/win32/WinError.h"
 
 using namespace qor::gdi;
@@ -308,9 +310,13 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
   if (!dc->surface || dc->clipRects.empty()) return static_cast<int>(lines);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const QRect target = edgeRect(destX, destY, static_cast<long long>(destX) + w, static_cast<long long>(destY) + h);
+  static const OpaqueRow wide = win32::CpuHasAVX2() ? Avx2OpaqueRow() : nullptr;
   for (const QRect& clipRect : dc->clipRects) {
     const QRect r = target.intersected(clipRect);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    // The picture is read in the order of its rows in memory: a bottom-up
+    // picture from the destination's last row up.
+    for (int k = 0; k < r.height(); ++k) {
+      const int y = dib.bottomUp ? r.bottom() - k : r.top() + k;
       const long long j = static_cast<long long>(y) - destY;
       // Bottom-up: sourceY counts rows from the bottom; top-down: from the top.
       const long long row = dib.bottomUp ? static_cast<long long>(sourceY) + h - 1 - j : sourceY + j;
@@ -324,6 +330,13 @@ int SetDIBitsToDevice(HDC handle, int destX, int destY, DWORD width, DWORD heigh
       std::uint32_t* d = dc->pixels + static_cast<qsizetype>(y) * dc->stride;
       const BYTE* sourceRow = dib.bits + static_cast<std::size_t>(memoryRow) * dib.rowBytes;
       if (dib.bpp == 32 && dib.plainRgb) {
+        const BYTE* from = sourceRow + static_cast<std::size_t>(left + shift) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * 4;
+        const auto* to = reinterpret_cast<const BYTE*>(d + left);
+        if (wide && (from + bytes <= to || to + bytes <= from)) {
+          wide(d + left, from, right - left + 1);
+          continue;
+        }
         for (int x = left; x <= right; ++x) {
           std::uint32_t v;
           std::memcpy(&v, sourceRow + static_cast<std::size_t>(x + shift) * 4, 4);

@@ -536,9 +536,10 @@ TEST_F(LupexE1ViewTest, PictureWithoutOverlaysIsTheOneThroughThePaneBitmap) {
 }
 
 // An object that draws clean plots again and again starts from the surface it
-// kept and puts back only what the last drawing changed: each picture is,
-// pixel for pixel, the one a new object draws (fading pictures are not
-// compared, only what follows them).
+// kept and puts back only what the last drawing changed, and keeps the picture
+// around the plot while nothing else went there (the readout, a host drawing
+// into the memory DC): each picture is, pixel for pixel, the one a new object
+// draws (fading pictures are not compared, only what follows them).
 TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
   struct Step {
     const char* what;
@@ -546,6 +547,8 @@ TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
     int samples;
     int fade;
     bool compare;
+    int selected = -1;
+    bool hostDraws = false;
   };
   const Step steps[] = {
       {"first", 0x201810, 20000, 0, true},          {"same settings", 0x201810, 20000, 0, true},
@@ -553,6 +556,8 @@ TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
       {"few samples", 0x201810, 300, 0, true},      {"after few samples", 0x201810, 20000, 0, true},
       {"decimated again", 0x201810, 20000, 0, true}, {"fading", 0x201810, 20000, 12, false},
       {"clean after fading", 0x201810, 20000, 0, true}, {"clean again", 0x201810, 20000, 0, true},
+      {"readout", 0x201810, 20000, 0, true, 2},     {"after the readout", 0x201810, 20000, 0, true},
+      {"host draws", 0x201810, 20000, 0, true, -1, true}, {"after the host", 0x201810, 20000, 0, true},
       {"other plot colour", 0x000040, 20000, 0, true}, {"other colour kept", 0x000040, 20000, 0, true},
       {"other colour restored", 0x000040, 20000, 0, true},
   };
@@ -565,8 +570,17 @@ TEST_F(LupexE1ViewTest, RepeatedDrawingsAreThePicturesOfANewObject) {
         data[static_cast<std::size_t>(k) * 4 + c] = static_cast<std::int16_t>(
             4000 * std::sin((k + 300 * phase) * (0.0007 + 0.0004 * c)) + (k * 31 + c + phase) % 40 + 6000 * c - 9000);
     view->SetParameter(LUPEX_PARAM_SET_FADE_LEVEL, const_cast<int*>(&s.fade));
-    ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, s.samples, nullptr, 0));
-    view->DrawData16(data.data(), s.samples, 4, -1, nullptr, nullptr, nullptr, 0);
+    LupexDrawInfo info{};
+    ASSERT_TRUE(view->BeginDraw(canvas.dc, &area, ranges, s.samples, s.hostDraws ? &info : nullptr, 0));
+    view->DrawData16(data.data(), s.samples, 4, s.selected, nullptr, nullptr, nullptr, 0);
+    if (s.hostDraws) {
+      // Over the header and the left margin of the pane bitmap.
+      ASSERT_NE(info.memoryDC, nullptr);
+      const RECT box{2, 2, 60, 300};
+      HBRUSH brush = CreateSolidBrush(0x3060F0);
+      FillRect(info.memoryDC, &box, brush);
+      DeleteObject(brush);
+    }
     view->EndDraw();
   };
   LupexAppearance a = kLupexDefaultAppearance;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "libs/display/LupexMath.h"
@@ -86,6 +88,90 @@ TEST(LupexTrace, DecimationMatchesTheAccumulatorAndJoinsColumns) {
   std::vector<ColumnSpan> spans(396);
   DecimateMinMax(ramp.data(), 1, 3000, 396, MakeTraceScale(l, kRanges, 0), spans.data());
   for (int j = 1; j < 396; ++j) EXPECT_LE(spans[j].low, spans[j - 1].high) << "column " << j;
+}
+
+// The raw extremes of every channel and column as the accumulator spreads
+// the samples (the sample that closes a column opens the next one).
+void ReferenceExtremes(const std::vector<std::int16_t>& v, int channels, int n, int columns,
+                       std::vector<std::int16_t>* minima, std::vector<std::int16_t>* maxima) {
+  minima->assign(static_cast<std::size_t>(columns) * channels, 0);
+  maxima->assign(minima->size(), 0);
+  for (int c = 0; c < channels; ++c) {
+    std::int16_t lo = v[c], hi = v[c];
+    long long acc = 0;
+    int column = 0;
+    for (int k = 0; k < n && column < columns; ++k) {
+      const std::int16_t x = v[static_cast<std::size_t>(k) * channels + c];
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+      acc += columns;
+      if (acc >= n) {
+        (*minima)[static_cast<std::size_t>(column) * channels + c] = lo;
+        (*maxima)[static_cast<std::size_t>(column) * channels + c] = hi;
+        ++column;
+        lo = hi = x;
+        acc -= n;
+      }
+    }
+  }
+}
+
+// The vector scan of 16-bit samples (all channels of a frame at once, the
+// widest vectors the processor has) finds the extremes a plain walk finds:
+// random values, runs at both ends of the range, a single extreme value
+// hidden in a column, odd sizes and columns of one or two frames.
+TEST(LupexTrace, VectorScanOfSixteenBitSamplesFindsThePlainExtremes) {
+  enum class Fill { Random, Saturated, Spike, Ramp };
+  struct Case {
+    const char* what;
+    Fill fill;
+    int n, columns, channels;
+  } cases[] = {
+      {"random, four channels", Fill::Random, 100003, 1917, 4},
+      {"random, one channel", Fill::Random, 77777, 395, 1},
+      {"random, two channels", Fill::Random, 4099, 1000, 2},
+      {"random, eight channels", Fill::Random, 50021, 333, 8},
+      {"random, three channels (no vector lanes)", Fill::Random, 9001, 700, 3},
+      {"random, five channels (no vector lanes)", Fill::Random, 5003, 17, 5},
+      {"one frame a column", Fill::Random, 1917, 1917, 4},
+      {"one or two frames a column", Fill::Random, 1918, 1917, 4},
+      {"one column", Fill::Random, 1001, 1, 8},
+      {"saturated ends", Fill::Saturated, 200003, 1917, 4},
+      {"saturated ends, one channel", Fill::Saturated, 65537, 7, 1},
+      {"a single extreme in each column", Fill::Spike, 300007, 1021, 4},
+      {"a single extreme, two channels", Fill::Spike, 123457, 389, 2},
+      {"ramps across the range", Fill::Ramp, 262147, 1917, 8},
+  };
+  std::mt19937 random(56);
+  std::uniform_int_distribution<int> any(INT16_MIN, INT16_MAX);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ": n=" << c.n << " columns=" << c.columns
+                                    << " channels=" << c.channels);
+    std::vector<std::int16_t> v(static_cast<std::size_t>(c.n) * c.channels);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      switch (c.fill) {
+        case Fill::Random: v[i] = static_cast<std::int16_t>(any(random)); break;
+        case Fill::Saturated: v[i] = any(random) % 3 == 0 ? INT16_MIN : (any(random) % 2 ? INT16_MAX : 0); break;
+        case Fill::Spike: v[i] = static_cast<std::int16_t>(any(random) % 1000); break;
+        case Fill::Ramp: v[i] = static_cast<std::int16_t>(static_cast<long long>(i) * 37 % 65536 - 32768); break;
+      }
+    }
+    if (c.fill == Fill::Spike) {
+      // One sample of one channel at an end of the range, anywhere in the block.
+      for (std::size_t at = 0; at < v.size(); at += 997 + static_cast<std::size_t>(any(random) & 0x3FF))
+        v[at] = at % 2 ? INT16_MAX : INT16_MIN;
+    }
+    std::vector<std::int16_t> minima, maxima;
+    ReferenceExtremes(v, c.channels, c.n, c.columns, &minima, &maxima);
+    ColumnExtremes<std::int16_t> scanned;
+    ScanColumns(v.data(), c.channels, c.n, c.columns, &scanned);
+    ASSERT_EQ(scanned.minima.size(), minima.size());
+    for (std::size_t at = 0; at < minima.size(); ++at) {
+      ASSERT_TRUE(scanned.finite[at]) << "column " << at / c.channels << " channel " << at % c.channels;
+      ASSERT_EQ(scanned.minima[at], minima[at]) << "column " << at / c.channels << " channel " << at % c.channels;
+      ASSERT_EQ(scanned.maxima[at], maxima[at]) << "column " << at / c.channels << " channel " << at % c.channels;
+    }
+  }
 }
 
 TEST(LupexTrace, SamplesThatAreNotFiniteAreSkipped) {

@@ -656,6 +656,48 @@ TEST(GdiDib, ThirtyTwoBitDibWithBitFields) {
   EXPECT_EQ(c.marked().size(), 1u);
 }
 
+// Rows of 32-bit pixels of every length the row copy splits into vector
+// blocks and a rest, bottom-up and top-down, at odd source and destination
+// columns, with top bytes that are not 0: each pixel lands where it belongs,
+// opaque and with its colour.
+TEST(GdiDib, WideThirtyTwoBitRowsLandPixelForPixel) {
+  struct Header {
+    BITMAPINFOHEADER h;
+    DWORD masks[3];
+  };
+  struct Case {
+    int width, sourceX, destX;
+  } cases[] = {{1, 0, 0}, {7, 0, 3}, {8, 1, 0}, {9, 2, 5}, {31, 0, 1}, {32, 0, 0}, {33, 3, 2}, {40, 1, 7}, {71, 5, 0}, {96, 0, 3}};
+  std::mt19937 rng(3);
+  constexpr int kRows = 3, kPicture = 104;
+  for (bool bottomUp : {true, false}) {
+    for (const Case& k : cases) {
+      std::vector<DWORD> pixels(static_cast<std::size_t>(kRows) * kPicture);
+      for (DWORD& p : pixels) p = static_cast<DWORD>(rng());
+      Header info{};
+      info.h = {sizeof(BITMAPINFOHEADER), kPicture, bottomUp ? kRows : -kRows, 1, 32, BI_BITFIELDS, 0, 0, 0, 0, 0};
+      info.masks[0] = 0xFF0000;
+      info.masks[1] = 0x00FF00;
+      info.masks[2] = 0x0000FF;
+      Canvas c(112, kRows + 2);
+      ASSERT_EQ(SetDIBitsToDevice(c.dc, k.destX, 1, static_cast<DWORD>(k.width), kRows, k.sourceX, 0, 0, kRows,
+                                  pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                kRows);
+      const QImage image = QorDCImage(c.dc);
+      for (int y = 0; y < kRows + 2; ++y)
+        for (int x = 0; x < 112; ++x) {
+          const bool inside = y >= 1 && y <= kRows && x >= k.destX && x < k.destX + k.width;
+          const int memoryRow = bottomUp ? kRows - y : y - 1;
+          const QRgb expected = inside ? 0xFF000000u | (pixels[static_cast<std::size_t>(memoryRow) * kPicture +
+                                                               (x - k.destX + k.sourceX)] & 0xFFFFFFu)
+                                       : 0xFFFFFFFFu;
+          ASSERT_EQ(image.pixel(x, y), expected) << "width " << k.width << " at " << x << "," << y
+                                                 << (bottomUp ? " bottom-up" : " top-down");
+        }
+    }
+  }
+}
+
 TEST(GdiText, FixedPitchExtentsAreEqualAndGrowWithHeight) {
   ensureApplication();
   HDC dc = GetDC(nullptr);
