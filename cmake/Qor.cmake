@@ -86,8 +86,8 @@ endfunction()
 # qor_add_test(<name> SOURCES <files...> LIBS <targets...> [MODULES <targets...>])
 # A GoogleTest program run by CTest, headless and with its own scratch folders.
 # Each of MODULES (loadable modules, board drivers, programs) is built before
-# the test, which finds its full path in the text macro QOR_MODULE_<TARGET>,
-# the target's name in capitals (QOR_MODULE_SIMBOARD_QSBDIO8A).
+# the test, which finds its full path in QOR_MODULE_<TARGET> (a const char*;
+# qor_test_built_files), the target's name in capitals (QOR_MODULE_SIMBOARD_QSBDIO8A).
 function(qor_add_test name)
   if(NOT QOR_TESTS)
     return()
