@@ -1,11 +1,14 @@
-// Keeps the data written into one followed file from piling up in the page
-// cache, so that a write benchmark meets the disk's steady speed after a few
-// dozen MiB instead of after the gigabytes that the kernel lets a process
-// leave unwritten. Every write() of a program linked with DiskPace.cpp passes
-// through it: after each one into the followed file, every whole piece of
-// kPacePiece bytes is handed to the disk, and the write waits until no more
-// than kPaceWindow bytes are still on their way, the pieces that reached the
-// disk leaving the cache. Writes into any other file go on as usual.
+// Keeps the data written into one followed file from piling up in the
+// caches between the program and the disk, so that a write benchmark meets
+// the disk's steady speed after a few dozen MiB instead of after the
+// gigabytes that the kernel (and, on a virtual machine, the host) would hold
+// back. Every write() of a program linked with DiskPace.cpp passes through
+// it: after each one into the followed file, every whole piece of kPacePiece
+// bytes is handed to the disk, and once more than kPaceWindow bytes have been
+// handed over since the file last reached the disk, the write waits until all
+// of them have (fdatasync, which also empties the disk's own write cache);
+// the data that reached the disk leave the page cache. Writes into any other
+// file go on as usual.
 //
 //   strommel::bench::FollowWrites(folder + "/raw.dat");
 //   ... write raw.dat, or let the recorder write it ...
@@ -21,24 +24,25 @@ constexpr std::uint64_t kPacePiece = 8ull << 20;
 constexpr std::uint64_t kPaceWindow = 64ull << 20;
 
 // The bookkeeping of one followed file, written from its first byte on in
-// order: which pieces to hand to the disk and which to wait for after a
+// order: which pieces to hand to the disk and when to wait for them after a
 // write that ended at a given offset.
 class WritePacer {
  public:
   WritePacer(std::uint64_t piece, std::uint64_t window) : piece_(piece), window_(window) {}
 
   // After a write that ended at `end`: start(offset, length) for each whole
-  // piece below `end` not yet handed over, then settle(offset, length) for
-  // the oldest ones until at most the window is handed over and not settled.
+  // piece below `end` not yet handed over, then, when more than the window
+  // has been handed over and not settled, settle(offset, length) once for all
+  // of it.
   template <class Start, class Settle>
   void After(std::uint64_t end, Start&& start, Settle&& settle) {
     while (end >= started_ + piece_) {
       start(started_, piece_);
       started_ += piece_;
     }
-    while (started_ - settled_ > window_) {
-      settle(settled_, piece_);
-      settled_ += piece_;
+    if (started_ - settled_ > window_) {
+      settle(settled_, started_ - settled_);
+      settled_ = started_;
     }
   }
 

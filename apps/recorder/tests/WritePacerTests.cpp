@@ -1,0 +1,58 @@
+// The pacing of the chain benchmark's writes (apps/recorder/bench): which
+// pieces of the followed file are handed to the disk and when they are waited
+// for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/recorder/bench/DiskPace.h"
+
+namespace strommel::bench {
+namespace {
+
+struct PaceCase {
+  const char* name;
+  std::vector<std::uint64_t> ends;  // where each write ended
+  const char* calls;                // "s<offset>" handed over, "w<offset>+<length>" waited for
+};
+
+// Pieces of 8 bytes; more than 32 handed over are waited for all at once.
+const PaceCase kCases[] = {
+    {"a partial piece is not handed over", {7}, ""},
+    {"a piece is handed over once it is whole", {3, 6, 8, 9}, "s0"},
+    {"small writes hand over each piece as it fills", {3, 6, 9, 12, 15, 18, 21, 24}, "s0 s8 s16"},
+    {"the window full is no wait", {32}, "s0 s8 s16 s24"},
+    {"one piece beyond the window waits for all handed over", {32, 40}, "s0 s8 s16 s24 s32 w0+40"},
+    {"a large write hands over every whole piece, then waits for all of them", {100},
+     "s0 s8 s16 s24 s32 s40 s48 s56 s64 s72 s80 s88 w0+96"},
+    {"a write that ends where the last one did changes nothing", {40, 40, 43}, "s0 s8 s16 s24 s32 w0+40"},
+    {"steady writes wait once per window", {24, 48, 72, 96, 120},
+     "s0 s8 s16 s24 s32 s40 w0+48 s48 s56 s64 s72 s80 s88 w48+48 s96 s104 s112"},
+};
+
+TEST(WritePacer, HandsPiecesToTheDiskAndWaitsBeyondTheWindow) {
+  for (const PaceCase& c : kCases) {
+    WritePacer pacer(8, 32);
+    std::string calls;
+    const auto note = [&calls](const std::string& call) { calls += (calls.empty() ? "" : " ") + call; };
+    for (const std::uint64_t end : c.ends) {
+      pacer.After(
+          end,
+          [&](std::uint64_t offset, std::uint64_t length) {
+            EXPECT_EQ(length, 8u) << c.name;
+            note("s" + std::to_string(offset));
+          },
+          [&](std::uint64_t offset, std::uint64_t length) {
+            note("w" + std::to_string(offset) + "+" + std::to_string(length));
+          });
+      EXPECT_LE(pacer.Started(), end) << c.name;
+      EXPECT_LE(pacer.Started() - pacer.Settled(), 32u) << c.name;
+    }
+    EXPECT_EQ(calls, c.calls) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace strommel::bench
