@@ -4,11 +4,12 @@
 // gigabytes that the kernel (and, on a virtual machine, the host) would hold
 // back. Every write() of a program linked with DiskPace.cpp passes through
 // it: after each one into the followed file, every whole piece of kPacePiece
-// bytes is handed to the disk, and once more than kPaceWindow bytes have been
-// handed over since the file last reached the disk, the write waits until all
-// of them have (fdatasync, which also empties the disk's own write cache);
-// the data that reached the disk leave the page cache. Writes into any other
-// file go on as usual.
+// bytes is handed to the disk, and the write that reaches or passes a
+// multiple of kPaceWindow waits until all the file's data are on the disk
+// (fdatasync, which also empties the disk's own write cache); the data that
+// reached the disk leave the page cache. Writers whose write sizes divide the
+// window thus wait at the same places of the file, whatever their sizes.
+// Writes into any other file go on as usual.
 //
 //   strommel::bench::FollowWrites(folder + "/raw.dat");
 //   ... write raw.dat, or let the recorder write it ...
@@ -21,7 +22,8 @@
 namespace strommel::bench {
 
 constexpr std::uint64_t kPacePiece = 8ull << 20;
-constexpr std::uint64_t kPaceWindow = 64ull << 20;
+// A multiple of the raw writes' 3 MiB and of the recorder's blocks of 32 MiB.
+constexpr std::uint64_t kPaceWindow = 96ull << 20;
 
 // The bookkeeping of one followed file, written from its first byte on in
 // order: which pieces to hand to the disk and when to wait for them after a
@@ -31,18 +33,18 @@ class WritePacer {
   WritePacer(std::uint64_t piece, std::uint64_t window) : piece_(piece), window_(window) {}
 
   // After a write that ended at `end`: start(offset, length) for each whole
-  // piece below `end` not yet handed over, then, when more than the window
-  // has been handed over and not settled, settle(offset, length) once for all
-  // of it.
+  // piece below `end` not yet handed over, then, when the write reached or
+  // passed a multiple of the window, settle(offset, length) once for all that
+  // was written since the last settle.
   template <class Start, class Settle>
   void After(std::uint64_t end, Start&& start, Settle&& settle) {
     while (end >= started_ + piece_) {
       start(started_, piece_);
       started_ += piece_;
     }
-    if (started_ - settled_ > window_) {
-      settle(settled_, started_ - settled_);
-      settled_ = started_;
+    if (end / window_ > settled_ / window_) {
+      settle(settled_, end - settled_);
+      settled_ = end;
     }
   }
 

@@ -6,10 +6,11 @@
 // loses a block (halves when the first one does), then the rate is bisected
 // between the last good and the first bad one until they lie within 10 % of
 // each other. Each run prints the stream offered, the stream the board really
-// delivered (the bytes recorded over the time until the recording ended) and
-// the rate written (the same bytes over the time until they were on the
-// disk); the ratio is the rate written at the highest stream without loss
-// over the raw rate. The search (the later ones starting where the previous
+// delivered (the bytes it gave, lost blocks included, over the time until the
+// recording ended) and the rate written (the bytes recorded over the time
+// until they were on the disk); the ratio is the rate written at the highest stream without loss
+// over the raw rate. The raw writes run on a thread of the gathering
+// thread's priority. The search (the later ones starting where the previous
 // one ended) and the raw writes are each done three times and their medians
 // compared. Each run writes QOR_BENCH_BYTES (2 GiB by default) into
 // QOR_BENCH_DIR (by default a folder on disk in the build tree); the same
@@ -17,9 +18,10 @@
 // machine's load.
 //
 // The recorder's writes and the raw ones go through the same pacing
-// (DiskPace.h): no more than 72 MiB of the file are ever left for the kernel
-// to write, so that both meet the disk's steady speed, as a recording that
-// runs past what the page cache holds does, and not the cache's.
+// (DiskPace.h): after every write, less than 96 MiB of the file are left
+// for the kernel and the disk to write, so that both meet the disk's steady
+// speed, as a recording that runs past what the caches hold does, and not
+// the caches'.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +45,7 @@
 #include "boards/SimDevice.h"
 #include "boards/SimPattern.h"
 #include "boards/SimProfiles.h"
+#include "platform/win32/WinThread.h"
 #include "sdk/QorGetCodes.h"
 
 namespace {
@@ -180,12 +183,19 @@ Step HighestStream(const std::string& label, const std::string& folder, std::uin
   return good;
 }
 
-// Seconds for the raw writes of `bytes` into `file`, paced as the
-// recorder's writes are.
-double PacedRawSeconds(const std::string& file, std::uint64_t bytes) {
-  strommel::bench::FollowWrites(file);
-  const double seconds = RawSeconds(file, bytes);
-  strommel::bench::StopFollowing();
+// Seconds for the raw writes of `bytes` into `file`, paced as the recorder's
+// writes are, on a thread of the gathering thread's priority; the priority
+// granted into `priority`.
+double PacedRawSeconds(const std::string& file, std::uint64_t bytes, std::string* priority = nullptr) {
+  double seconds = -1;
+  std::thread writer([&] {
+    const win32::PriorityResult granted = win32::RequestThreadPriority(win32::ThreadPriority::TimeCritical);
+    if (priority != nullptr) *priority = granted.Describe();
+    strommel::bench::FollowWrites(file);
+    seconds = RawSeconds(file, bytes);
+    strommel::bench::StopFollowing();
+  });
+  writer.join();
   return seconds;
 }
 
@@ -193,7 +203,9 @@ void Measure(const std::string& label, const std::string& folder, std::uint64_t 
   fs::create_directories(folder);
   std::vector<double> raws, streams, written;
   for (int i = 0; i < kRuns; ++i) {
-    const double raw = PacedRawSeconds(folder + "/raw.dat", bytes);
+    std::string priority;
+    const double raw = PacedRawSeconds(folder + "/raw.dat", bytes, &priority);
+    if (i == 0) std::printf("  %-10s writing threads at %s\n", label.c_str(), priority.c_str());
     raws.push_back(raw > 0 ? static_cast<double>(bytes) / raw : 0);
     // The first search starts at the board's own stream, the others where
     // the previous one ended.
@@ -223,9 +235,9 @@ int main() {
   const std::string folder = base + "/strommel-bench-" + std::to_string(::getpid());
   std::printf(
       "Recording chain: QSB-0824P, %u channels of 4 bytes, driver ring of %u blocks, %.2f GiB per run, at most %u MiB "
-      "left unwritten\n",
+      "left unwritten after a write\n",
       kChannels, kRing, static_cast<double>(bytes) / (1u << 30),
-      static_cast<unsigned>((strommel::bench::kPaceWindow + strommel::bench::kPacePiece) >> 20));
+      static_cast<unsigned>(strommel::bench::kPaceWindow >> 20));
   Measure(folder, folder, bytes);
   if (fs::is_directory("/dev/shm")) Measure("/dev/shm", "/dev/shm/strommel-bench-" + std::to_string(::getpid()), bytes);
   C_VKHDDTest test;

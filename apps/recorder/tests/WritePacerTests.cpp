@@ -18,21 +18,23 @@ struct PaceCase {
   const char* calls;                // "s<offset>" handed over, "w<offset>+<length>" waited for
 };
 
-// Pieces of 8 bytes; more than 32 handed over are waited for all at once.
+// Pieces of 8 bytes; a wait at each multiple of 32.
 const PaceCase kCases[] = {
     {"a partial piece is not handed over", {7}, ""},
     {"a piece is handed over once it is whole", {3, 6, 8, 9}, "s0"},
     {"small writes hand over each piece as it fills", {3, 6, 9, 12, 15, 18, 21, 24}, "s0 s8 s16"},
-    {"the window full is no wait", {32}, "s0 s8 s16 s24"},
-    {"one piece beyond the window waits for all handed over", {32, 40}, "s0 s8 s16 s24 s32 w0+40"},
-    {"a large write hands over every whole piece, then waits for all of them", {100},
-     "s0 s8 s16 s24 s32 s40 s48 s56 s64 s72 s80 s88 w0+96"},
+    {"a write that reaches the window waits for all written", {32}, "s0 s8 s16 s24 w0+32"},
+    {"a write that passes it waits for the partial piece too", {30, 35}, "s0 s8 s16 s24 w0+35"},
+    {"a large write hands over every whole piece, then waits once", {100},
+     "s0 s8 s16 s24 s32 s40 s48 s56 s64 s72 s80 s88 w0+100"},
+    {"the next wait comes at the next multiple", {35, 40, 63, 64}, "s0 s8 s16 s24 w0+35 s32 s40 s48 s56 w35+29"},
     {"a write that ends where the last one did changes nothing", {40, 40, 43}, "s0 s8 s16 s24 s32 w0+40"},
-    {"steady writes wait once per window", {24, 48, 72, 96, 120},
-     "s0 s8 s16 s24 s32 s40 w0+48 s48 s56 s64 s72 s80 s88 w48+48 s96 s104 s112"},
+    {"writes of 16 wait where writes of 4 do", {16, 32, 48, 64}, "s0 s8 s16 s24 w0+32 s32 s40 s48 s56 w32+32"},
+    {"writes of 4", {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64},
+     "s0 s8 s16 s24 w0+32 s32 s40 s48 s56 w32+32"},
 };
 
-TEST(WritePacer, HandsPiecesToTheDiskAndWaitsBeyondTheWindow) {
+TEST(WritePacer, HandsPiecesToTheDiskAndWaitsAtEachMultipleOfTheWindow) {
   for (const PaceCase& c : kCases) {
     WritePacer pacer(8, 32);
     std::string calls;
@@ -48,7 +50,7 @@ TEST(WritePacer, HandsPiecesToTheDiskAndWaitsBeyondTheWindow) {
             note("w" + std::to_string(offset) + "+" + std::to_string(length));
           });
       EXPECT_LE(pacer.Started(), end) << c.name;
-      EXPECT_LE(pacer.Started() - pacer.Settled(), 32u) << c.name;
+      EXPECT_LT(end - pacer.Settled(), 32u) << c.name;  // less than the window is left unwritten
     }
     EXPECT_EQ(calls, c.calls) << c.name;
   }
