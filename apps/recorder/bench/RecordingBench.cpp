@@ -8,9 +8,9 @@
 // each other. Each run prints the stream offered, the stream the board really
 // delivered (the bytes it gave, lost blocks included, over the time until the
 // recording ended) and the rate written (the bytes recorded over the time
-// until they were on the disk); the ratio is the rate written at the highest stream without loss
-// over the raw rate. The raw writes run on a thread of the gathering
-// thread's priority. The search (the later ones starting where the previous
+// until they were on the disk); the ratio is the rate written at the highest
+// stream without loss over the raw rate. The raw writes run on a thread of
+// the gathering thread's priority. The search (the later ones starting where the previous
 // one ended) and the raw writes are each done three times and their medians
 // compared. Each run writes QOR_BENCH_BYTES (2 GiB by default) into
 // QOR_BENCH_DIR (by default a folder on disk in the build tree); the same
