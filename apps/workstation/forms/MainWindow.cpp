@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "apps/common/languages/NumberTexts.h"
 #include "apps/common/version/ProgramVersion.h"
 #include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/forms/DebugWindow.h"
@@ -20,6 +21,7 @@
 #include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/MainThread.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinResource.h"
@@ -330,6 +332,8 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   SpectrumAveraging.SetCount(1);
   VersionText.clear();
   TitleText.clear();
+  // One decimal separator in every number shown, the user's.
+  languages::DetectDecimalSeparator(win32::FloatToStrGeneral(1.1, 15, win32::DecimalSeparator()));
 
   // 3-4. The start signal and the acquisition thread (the session's, made with it, before any
   // window exists): its blocks come to this window from now on.

@@ -171,6 +171,9 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   DisplayLibraries Libraries;  // DisplayHandle, Display1Handle, SpectrumHandle and their objects
   IQorSimpleConfig* Config = nullptr;
   std::unique_ptr<QorInfoFile> InfoFile;
+  // The device and range (volts, at gain 1) of the recording shown, for its saving.
+  std::string RecordingDevice;
+  double RecordingRange = 1.0;
   QorBufferTypeS16 SampleBuffer{32};
   QorBufferTypeS16 SpectrumInput{32};
   QorBufferTypeS16 SpectrumWork{32};
@@ -277,6 +280,8 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   RECT PlotArea() const;
   // The paint's last step: the next block, or the stop after a single shot.
   void NextBlockAfterPaint();
+  // The board let go for a recording: the controls that name a board say there is none.
+  void ShowBoardReleased();
   std::array<bool, kMaxChannels> SelectedChannels() const;
   void SetRunning(bool on);
 
