@@ -327,6 +327,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_TIMER, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_ACQUISITION_DATA_READY, [this](TMessage& m) { Dispatch(m); });
+  SetMessageHandler(WM_SINGLE_BLOCK_DONE, [this](TMessage& m) { Dispatch(m); });
 
   // 2. Loaders (the session's), buffers, texts, the device record.
   SpectrumAveraging.SetCount(1);
@@ -678,6 +679,13 @@ void TMainWindowForm::Dispatch(TMessage& Message) {
       return;
     case WM_ACQUISITION_DATA_READY:
       OnDataReady(Message);
+      return;
+    case WM_SINGLE_BLOCK_DONE:
+      // The single-shot stop, once the paint (and any block handler it ran in) has returned.
+      if (Running() && !closed_) {
+        SetRunning(true);
+        ButtonRunClick(nullptr);
+      }
       return;
     default:
       WndProc(Message);

@@ -49,6 +49,8 @@ class TFormVerSlider;
 
 // Posted by the acquisition thread after each block.
 inline constexpr UINT WM_ACQUISITION_DATA_READY = 1124;
+// Posted by the paint that ends a single-shot block: the stop comes after the paint.
+inline constexpr UINT WM_SINGLE_BLOCK_DONE = 1125;
 inline constexpr UINT_PTR kHotPlugTimerId = 2;
 inline constexpr UINT_PTR kLampTimerId = 3;
 

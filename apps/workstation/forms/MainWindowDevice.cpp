@@ -656,8 +656,8 @@ void TMainWindowForm::NextBlockAfterPaint() {
   // nor starts: a stop would wait for that very handler. The handler paints again when done.
   if (session_->HandlerBusy()) return;
   if (SpdBtnSingle->Down()) {
-    SetRunning(true);
-    ButtonRunClick(nullptr);
+    // The stop waits for the block handler and handles messages: never inside a paint.
+    PostMessage(Handle(), WM_SINGLE_BLOCK_DONE, 0, 0);
   } else if (!session_->StopRequested()) {
     StartAcquisition();
   }

@@ -137,17 +137,17 @@ TEST_F(WorkstationRoad, TheRateBoxOpenedWithoutTypingKeepsTheRate) {
 // ----- single blocks and the spectrum while blocks arrive -----
 
 // Run, Single and the spectrum pressed again and again while blocks arrive, with the ready lamp
-// shown (its repaint comes while a block is handled): the program keeps answering, and SIGTERM
-// ends it as a close would.
+// shown (its repaint paints the window while a block is handled): no stop runs inside a paint or
+// inside the block handler (the platform never warns of a repaint inside a paint), the program
+// keeps answering, and SIGTERM ends it as a close would.
 TEST_F(WorkstationRoad, SingleAndTheSpectrumWhileBlocksArriveNeverHang) {
   Config("[Application]\r\nLanguage=0\r\n[Device]\r\nDeviceName=QSB-1614U\r\n"
          "[Interface]\r\nShowLamp=true\r\nLampInterval=1\r\n");
   Control("timescale = 0.01\ncalllog = " + dir_ + "/calls.log\n");
-  std::string script = "click MainWindowForm.ButtonRun\nwaitfor MainWindowForm.ButtonRun Stop\n";
-  for (int i = 0; i < 40; ++i) {
-    script += "click MainWindowForm.SpdBtnSingle\n";
-    script += "click MainWindowForm.SpeedButtonFFT\n";
-    script += i % 3 == 0 ? "click MainWindowForm.ButtonRun\n" : "wait " + std::to_string(5 + i % 4 * 10) + "\n";
+  std::string script = "click MainWindowForm.SpdBtnSingle\n";
+  for (int i = 0; i < 160; ++i) {
+    script += "click MainWindowForm.ButtonRun\n";
+    if (i % 16 != 0) script += "wait " + std::to_string(i % 16) + "\n";
     script += "click MainWindowForm.SpeedButtonFFT\n";
   }
   script += "png " + dir_ + "/after.png\nwait 600000\n";
@@ -156,6 +156,7 @@ TEST_F(WorkstationRoad, SingleAndTheSpectrumWhileBlocksArriveNeverHang) {
   kill(run_->Pid(), SIGTERM);
   EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
   EXPECT_GE(Calls("GetData("), 10u);
+  EXPECT_EQ(Stderr().find("Recursive repaint"), std::string::npos) << Stderr().substr(0, 2000);
   EXPECT_NE(Key(Saved(), "Application", "Language"), "<none>") << "the close kept the configuration";
 }
 
@@ -414,13 +415,14 @@ TEST_F(WorkstationRoad, TheFrameRateShownRepaintsNothingInsideAPaint) {
   Start("key MainWindowForm.ButtonRun F8\n"
         "click MainWindowForm.ButtonRun\n"
         "waitfor MainWindowForm.ButtonRun Stop\n"
-        "waitmatch MainWindowForm.StatusBar1 \".*[0-9].*\" 10000\n"
-        "wait 1500\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* fps; .*\" 30000\n"
+        "wait 500\n"
         "click MainWindowForm.ButtonRun\n"
         "waitfor MainWindowForm.ButtonRun Run\n"
         "close\n");
   EXPECT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(Stderr().find("Recursive repaint"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("QPainter::begin"), std::string::npos) << Stderr();
 }
 
 // The registry store's user file cannot be read: the configuration and the recordings still go
