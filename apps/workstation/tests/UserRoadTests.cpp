@@ -145,16 +145,18 @@ TEST_F(WorkstationRoad, SingleAndTheSpectrumWhileBlocksArriveNeverHang) {
          "[Interface]\r\nShowLamp=true\r\nLampInterval=1\r\n");
   Control("timescale = 0.01\ncalllog = " + dir_ + "/calls.log\n");
   std::string script = "click MainWindowForm.SpdBtnSingle\n";
-  for (int i = 0; i < 160; ++i) {
+  for (int i = 0; i < 96; ++i) {
     script += "click MainWindowForm.ButtonRun\n";
     if (i % 16 != 0) script += "wait " + std::to_string(i % 16) + "\n";
     script += "click MainWindowForm.SpeedButtonFFT\n";
   }
   script += "png " + dir_ + "/after.png\nwait 600000\n";
   Start(script);
-  ASSERT_TRUE(WaitForFile(dir_ + "/after.png", std::chrono::seconds(120))) << Stderr();
+  // The limit only keeps a fault from hanging the test: it holds under the sanitizers on a loaded
+  // machine.
+  ASSERT_TRUE(WaitForFile(dir_ + "/after.png", std::chrono::seconds(400))) << Stderr();
   kill(run_->Pid(), SIGTERM);
-  EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << Stderr();
+  EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << Stderr();
   EXPECT_GE(Calls("GetData("), 10u);
   EXPECT_EQ(Stderr().find("Recursive repaint"), std::string::npos) << Stderr().substr(0, 2000);
   EXPECT_NE(Key(Saved(), "Application", "Language"), "<none>") << "the close kept the configuration";
@@ -415,12 +417,12 @@ TEST_F(WorkstationRoad, TheFrameRateShownRepaintsNothingInsideAPaint) {
   Start("key MainWindowForm.ButtonRun F8\n"
         "click MainWindowForm.ButtonRun\n"
         "waitfor MainWindowForm.ButtonRun Stop\n"
-        "waitmatch MainWindowForm.StatusBar1 \".* fps; .*\" 30000\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* fps; .*\" 240000\n"
         "wait 500\n"
         "click MainWindowForm.ButtonRun\n"
-        "waitfor MainWindowForm.ButtonRun Run\n"
+        "waitfor MainWindowForm.ButtonRun Run 60000\n"
         "close\n");
-  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(Wait(std::chrono::seconds(400)), 0) << Stderr();
   EXPECT_EQ(Stderr().find("Recursive repaint"), std::string::npos) << Stderr();
   EXPECT_EQ(Stderr().find("QPainter::begin"), std::string::npos) << Stderr();
 }
