@@ -179,6 +179,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "корректные данные отсутствуют", "lack of the correct data",
       // The settings saved to a file chosen in the save dialog
       "Конфигурация сохранена успешно", "Configuration has been saved successfully",
+      // Run pressed while the board is unplugged
+      "Устройство отключено", "Device is disconnected",
   };
   p.leaveAlone = {};
   p.knownFaults = {};

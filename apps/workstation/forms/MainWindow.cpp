@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "apps/common/languages/NumberTexts.h"
 #include "apps/common/version/ProgramVersion.h"
 #include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/forms/DebugWindow.h"
@@ -20,6 +21,7 @@
 #include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/MainThread.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinResource.h"
@@ -325,11 +327,14 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_TIMER, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_ACQUISITION_DATA_READY, [this](TMessage& m) { Dispatch(m); });
+  SetMessageHandler(WM_SINGLE_BLOCK_DONE, [this](TMessage& m) { Dispatch(m); });
 
   // 2. Loaders (the session's), buffers, texts, the device record.
   SpectrumAveraging.SetCount(1);
   VersionText.clear();
   TitleText.clear();
+  // One decimal separator in every number shown, the user's.
+  languages::DetectDecimalSeparator(win32::FloatToStrGeneral(1.1, 15, win32::DecimalSeparator()));
 
   // 3-4. The start signal and the acquisition thread (the session's, made with it, before any
   // window exists): its blocks come to this window from now on.
@@ -674,6 +679,13 @@ void TMainWindowForm::Dispatch(TMessage& Message) {
       return;
     case WM_ACQUISITION_DATA_READY:
       OnDataReady(Message);
+      return;
+    case WM_SINGLE_BLOCK_DONE:
+      // The single-shot stop, once the paint (and any block handler it ran in) has returned.
+      if (Running() && !closed_) {
+        SetRunning(true);
+        ButtonRunClick(nullptr);
+      }
       return;
     default:
       WndProc(Message);

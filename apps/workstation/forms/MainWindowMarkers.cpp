@@ -361,6 +361,9 @@ void TMainWindowForm::UpDownFontClick(TObject* Sender, TUDBtnType Button) {
   } else if (Sender == upDown) {
     FontSize += Button == btNext ? 1 : -1;
   }
+  // The axis labels' sizes are 6 to 12, however the size came (the buttons, the configuration).
+  FontSize = std::clamp(FontSize, kMinFontSize, kMaxFontSize);
+  if (upDown->Position() != FontSize) upDown->SetPosition(FontSize);
   Appearance.fontSize = FontSize;
   for (ILUPEXE* display : {Libraries.Display, Libraries.Display1})
     if (display != nullptr) display->SetAppearance(&Appearance);

@@ -270,7 +270,8 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "waitfor OpenDataWindowForm.BitBtn2.Visible true\n"
                    "expect OpenDataWindowForm.Edit1 4\n"
                    "click OpenDataWindowForm.BitBtn2\n"
-                   "waitfor MainWindowForm.StatusBar1 \" | Data has been read succesfully | PCI\"\n"
+                   // The board was let go: the status bar names no interface any more.
+                   "waitfor MainWindowForm.StatusBar1 \" | Data has been read succesfully | \"\n"
                    "png " + Picture("opened") + "\n"
                    "click MainWindowForm.SpeedButtonFFT\n"
                    "select SettingsWindowForm.PageControl1 Interface\n"
