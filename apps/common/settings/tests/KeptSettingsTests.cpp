@@ -71,6 +71,10 @@ TEST(KeptSettings, SetsARefusedFileAsideUnderAFreeNameAndNeverReplacesAnEarlierC
   EXPECT_EQ(kept::RefusedFileText(*f, true),
             "The settings file \"" + path + "\" was not read: line 2 opens a section with \"[\" and does not close "
             "it with \"]\".\nIt is kept as \"" + path + ".bad.2\". The program starts with its default settings.");
+  // A folder in the file's place is no file to set aside.
+  fs::create_directories(dir + "/folder.cfg");
+  EXPECT_FALSE(kept::SetAsideIfRefused(dir + "/folder.cfg", true));
+  EXPECT_TRUE(fs::is_directory(dir + "/folder.cfg"));
   qortest::RemoveScratch(dir);
 }
 
