@@ -112,11 +112,12 @@ std::optional<std::string> SetFileAside(const std::string& path, std::string& er
 }
 
 std::optional<RefusedFile> SetAsideIfRefused(const std::string& path, bool refused) {
-  if (!refused || path.empty() || !Exists(path)) return std::nullopt;
+  if (!refused || path.empty()) return std::nullopt;
   // Only a file is set aside: a folder or a device standing in the file's
-  // place stays where it is, and saving there fails as it always did.
+  // place, or a path through a file, stays as it is, and saving there fails
+  // as it always did.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   RefusedFile result;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
