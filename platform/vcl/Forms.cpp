@@ -760,6 +760,36 @@ void TApplication::ShowException(const std::exception& e) {
 
 // ---------------------------------------------------------------------------------------------
 
+void BringOntoScreen(TForm* form) {
+  if (form == nullptr) return;
+  EnsureApplication();
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return;
+  const QRect place(form->Left(), form->Top(), std::max(1, form->Width()), std::max(1, form->Height()));
+  QScreen* nearest = nullptr;
+  long long best = 0;
+  for (QScreen* s : screens) {
+    const QRect g = s->geometry();
+    if (g.intersects(place)) return;
+    // The gap between the two rectangles, each way; its square.
+    const long long dx = std::max({0LL, static_cast<long long>(g.left()) - (static_cast<long long>(place.left()) + place.width()),
+                                   static_cast<long long>(place.left()) - (static_cast<long long>(g.left()) + g.width())});
+    const long long dy = std::max({0LL, static_cast<long long>(g.top()) - (static_cast<long long>(place.top()) + place.height()),
+                                   static_cast<long long>(place.top()) - (static_cast<long long>(g.top()) + g.height())});
+    const long long distance = dx * dx + dy * dy;
+    if (nearest == nullptr || distance < best) {
+      nearest = s;
+      best = distance;
+    }
+  }
+  const QRect area = nearest->availableGeometry().isValid() ? nearest->availableGeometry() : nearest->geometry();
+  const int width = std::min(form->Width(), area.width());
+  const int height = std::min(form->Height(), area.height());
+  const int left = std::clamp(form->Left(), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(form->Top(), area.top(), area.top() + area.height() - height);
+  form->SetBounds(left, top, width, height);
+}
+
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
 int TScreen::FormCount() const { return static_cast<int>(AllForms().size()); }

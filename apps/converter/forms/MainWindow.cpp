@@ -360,11 +360,12 @@ void TForm1::FormShow(TObject*) {
 
 void TForm1::LoadConfiguration() {
   if (settings == nullptr) return;
-  rules.LoadConfiguration(settings, settingsPath);
+  const std::optional<kept::RefusedFile> refused = rules.LoadConfiguration(settings, settingsPath);
   ShowFields();
   ShowRangeTable(FieldInteger(fields.channels, 1));
   RefreshFileInfo();
   RefreshFileCount();
+  if (refused) ::MessageBox(Handle(), kept::RefusedFileText(*refused, false).c_str(), "Ошибка", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::SaveConfiguration() {

@@ -15,8 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/converter/logic/ConversionEngine.h"
+#include "tests/support/DamagedSettings.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/RecordingDescription.h"
@@ -173,6 +176,67 @@ TEST_F(ConverterProgram, AFrequencyTheFieldRefusesIsRefusedFromTheFileToo) {
               std::string::npos)
         << Config();
   }
+}
+
+// A divider of blanks is kept in quotes, so that the settings file, which
+// drops blanks at the ends of a value, gives it back at every start.
+TEST_F(ConverterProgram, AColumnDividerOfBlanksSurvivesRestarts) {
+  const std::string input = Recording(20);
+  Start("text Form1.editDiv \" \"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \"\r\n"), std::string::npos) << Config();
+  // The next start shows it and the table's columns stand apart.
+  Start("expect Form1.editDiv \" \"\n"
+        "answer OK " + input + "\n"
+        "click Form1.SpeedButton1\n"
+        "click Form1.btnConvert\n"
+        "waitfor Form1.sbMain \"Конвертация завершена |  |  |  | \" 60000\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  const std::string written = ReadFile(input + "_converted.txt");
+  EXPECT_EQ(written.rfind("Отсчеты Канал 0, В Канал 1, В \r\n0 ", 0), 0u) << written.substr(0, 80);
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \"\r\n"), std::string::npos) << Config();
+  // And the one after; then a tab, with a blank before it.
+  Start("expect Form1.editDiv \" \"\ntext Form1.editDiv \" \t\"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  Start("expect Form1.editDiv \" \t\"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \t\"\r\n"), std::string::npos) << Config();
+  // Files written before read as they did: a plain divider, and one in quotes.
+  for (const char* kept : {";", "\"x\"", ", "}) {
+    SCOPED_TRACE(kept);
+    std::ofstream(ConfigFile("converter.cfg"), std::ios::binary) << "[General]\r\nColumnDiv=" << kept << "\r\n";
+    const std::string read = std::string(kept) == ", " ? "," : kept;
+    Start("expect Form1.editDiv \"" + (read == "\"x\"" ? std::string("\\\"x\\\"") : read) + "\"\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    // Written back in the form that reads back: a divider in quotes is quoted once more.
+    const std::string stored = read == "\"x\"" ? "\"\"x\"\"" : read;
+    EXPECT_NE(Config().find("\r\nColumnDiv=" + stored + "\r\n"), std::string::npos) << Config();
+  }
+  EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+}
+
+TEST_F(ConverterProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
+  fs::create_directories(fs::path(ConfigFile("converter.cfg")).parent_path());
+  std::vector<std::pair<std::string, std::string>> asides;
+  for (const qortest::DamagedSettings& kind : qortest::DamagedSettingsKinds("General", "Channels", "7")) {
+    SCOPED_TRACE(kind.what);
+    std::ofstream(ConfigFile("converter.cfg"), std::ios::binary) << kind.text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("expect Form1.editChCnt 1\npng " + dir_ + "/refused.png\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    const std::string aside =
+        ConfigFile("converter.cfg.bad") + (asides.empty() ? std::string() : "." + std::to_string(asides.size() + 1));
+    asides.emplace_back(aside, kind.text);
+    EXPECT_EQ(DialogLog(), qortest::RefusedSettingsBox("Ошибка", ConfigFile("converter.cfg"), aside, kind, false));
+    for (const auto& [path, bytes] : asides) EXPECT_EQ(ReadFile(path), bytes) << path;
+    EXPECT_EQ(Config().rfind("[General]\r\nSplitFiles=false\r\n", 0), 0u) << Config();
+    EXPECT_NE(Config().find("\r\nChannels=1\r\n"), std::string::npos) << Config();
+  }
+  fs::remove(dir_ + "/dialogs.log");
+  Start("close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
 }
 
 // A configuration that cannot be written is said on stderr, with the file and

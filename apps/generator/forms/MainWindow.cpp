@@ -388,7 +388,13 @@ bool TForm1::Startup() {
   programVersion = appversion::ProgramVersionText(appversion::VersionKind::File);
   ConfigHost host;
   host.loadLanguage = [](WORD language) { languages::LoadLanguageStrings(language); };
-  host.moveMainWindow = [this](int x, int y) { SetBounds(x, y, Width(), Height()); };
+  host.moveMainWindow = [this](int x, int y) {
+    SetBounds(x, y, Width(), Height());
+    BringOntoScreen(this);
+  };
+  host.refused = [this, &boxes](const kept::RefusedFile& file) {
+    boxes.show(kept::RefusedFileText(file, settings.Language == 1), Text(kTextError), MB_OK | MB_ICONWARNING);
+  };
   host.mainWindow = [this] { return WindowPlace{Left(), Top(), Width(), Height()}; };
   LoadConfig(config, configPath, settings, loads, host);
   LocalizeMainWindow();

@@ -71,6 +71,7 @@ TForm3::TForm3(TComponent* AOwner, TForm1& main, SettingsHost host)
   Label5->SetCaption(GetLanguageString(kTextUnavailable));
   LocalizeSettingsWindow();
   SetBounds(s.Options_X, s.Options_Y, Width(), Height());
+  BringOntoScreen(this);
   Edit1->SetText(win32::FloatToStr(s.MinVolts));
   Edit2->SetText(win32::FloatToStr(s.MaxVolts));
   ComboBox3->SetItemIndex(0);

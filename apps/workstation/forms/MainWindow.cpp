@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "apps/common/languages/NumberTexts.h"
+#include "apps/common/settings/KeptSettings.h"
 #include "apps/common/version/ProgramVersion.h"
 #include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/forms/DebugWindow.h"
@@ -529,7 +530,8 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 31. The language.
   Config->Clear();
   const std::string configFile = win32::Utf16ToUtf8(ConfigPath);
-  Config->Load(configFile.c_str());
+  const std::optional<kept::RefusedFile> refused =
+      kept::SetAsideIfRefused(configFile, Config->Load(configFile.c_str()) != 0);
   Language = Config->GetInt("Application", "Language", 0);
   if (Language == 0) SettingsWindow->RadioEnglish->SetChecked(true);
   if (Language == 1) SettingsWindow->RadioRussian->SetChecked(true);
@@ -538,6 +540,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
     SettingsWindow->RadioRussian->SetChecked(false);
   }
   RadioLanguage(nullptr);
+  if (refused) Box(kept::RefusedFileText(*refused, Language != 1), MB_OK | MB_ICONWARNING);
   // 32. The configured device.
   {
     const std::string wanted = Config->GetString("Device", "DeviceName", "");
