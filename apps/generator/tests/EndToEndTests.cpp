@@ -425,7 +425,7 @@ TEST_F(GeneratorProgram, ThePreviewCursorFollowsThePointerAndAClickTakesTheSampl
   // The same move and click at two points: the block starts at the sample under the pointer,
   // further right for the point further right.
   std::vector<long> starts;
-  for (int x : {201, 401}) {
+  for (int x : {100, 250}) {  // the preview is 348 pixels wide
     const std::string at = std::to_string(x) + " 150";
     Start(LoadFileAndOpenThePreview(dir_) +
           "move Form6.PaintBox1 " + at + "\n"
@@ -439,9 +439,9 @@ TEST_F(GeneratorProgram, ThePreviewCursorFollowsThePointerAndAClickTakesTheSampl
       fs::copy_file(dir_ + "/cursor.png", std::string(keep) + "/generator-preview-cursor-" + std::to_string(x) + ".png",
                     fs::copy_options::overwrite_existing);
   }
-  EXPECT_GT(starts[0], 100) << Settings();
-  EXPECT_LT(starts[0], 500) << Settings();
+  EXPECT_GT(starts[0], 50) << Settings();
   EXPECT_GT(starts[1], starts[0] + 200) << Settings();
+  EXPECT_LT(starts[1], 999) << Settings();
 }
 
 TEST_F(GeneratorProgram, TheAboutLinkTurnsBlueUnderThePointerAndBackOffIt) {

@@ -59,6 +59,13 @@ class WorkstationMenus : public qortest::ProgramSuite {
                           {}, "/dev/null", dir_ + "/run.stderr"));
     return run.Wait(std::chrono::seconds(90));
   }
+  // The board of the next run: the QSB-1614U has no synchronisation of its own, so the
+  // software synchronisation's buttons serve it.
+  void SoftSyncBoard() const {
+    fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+    std::ofstream(dir_ + "/config/JSC Kelmar-Osten/vandrel.cfg", std::ios::binary)
+        << "[Application]\r\nLanguage=0\r\n[Device]\r\nDeviceName=QSB-1614U\r\n";
+  }
   std::string Dialogs() const { return ReadFile(dir_ + "/run.dialogs"); }
   std::string Errors() const { return ReadFile(dir_ + "/run.stderr"); }
   void Keep(const std::string& picture, const std::string& name) const {
@@ -75,12 +82,13 @@ QImage ButtonPixels(const std::string& picture, int left, int width) {
 
 TEST_F(WorkstationMenus, EachToolBarMenuChoosesWhatItsButtonCycles) {
   const std::string pictures = dir_ + "/";
+  SoftSyncBoard();
   EXPECT_EQ(Run("expect MainWindowForm.TBSoftSyncMode.Enabled true\n"
                 // The modes: chosen from the menu, and cycled by a click on the button.
-                "choose MainWindowForm.TBSoftSyncMode \"syncronize all together\"\n"
+                "choose MainWindowForm.TBSoftSyncMode \"Syncronize all together\"\n"
                 "expect MainWindowForm.MISyncAllTog.Checked true\n"
                 "expect MainWindowForm.MISyncSingle.Checked false\n"
-                "choose MainWindowForm.TBSoftSyncMode \"syncronize all separatly\"\n"
+                "choose MainWindowForm.TBSoftSyncMode \"Syncronize all separatly\"\n"
                 "expect MainWindowForm.MISyncAllSep.Checked true\n"
                 "click MainWindowForm.TBSoftSyncMode\n"
                 "expect MainWindowForm.MISyncSingle.Checked true\n"
@@ -112,6 +120,7 @@ TEST_F(WorkstationMenus, EachToolBarMenuChoosesWhatItsButtonCycles) {
 
 TEST_F(WorkstationMenus, TheSensitivityAndFaderButtonsStayDownWhileTheirSliderIsOpen) {
   // The sensitivity from 4 to 32: the slider's top is 32 (its position counts from the top).
+  SoftSyncBoard();
   EXPECT_EQ(Run("expect MainWindowForm.TBSoftSyncSnc.Enabled true\n"
                 "expect MainWindowForm.TBSoftSyncSnc.Down false\n"
                 "click MainWindowForm.TBSoftSyncSnc\n"
