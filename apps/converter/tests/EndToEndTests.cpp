@@ -272,4 +272,25 @@ TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {
   EXPECT_FALSE(fs::exists(ConfigFile("converter.cfg")));
 }
 
+TEST_F(ConverterProgram, EnterClosesTheAboutBoxFromItsFocusedButton) {
+  // The box opens with the focus on "Закрыть", and Enter presses it. While it is open the main
+  // window cannot be reached.
+  Start("choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "png About " + dir_ + "/about.png\n"
+        "click Form1.N5\n");
+  EXPECT_EQ(Wait(), 3) << Stderr();
+  EXPECT_NE(Stderr().find("click Form1.N5: Form1 is behind the modal window About"), std::string::npos) << Stderr();
+  Start("choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "chord About Enter\n"
+        "wait 300\n"
+        // Closed: the main window's menu is reached again.
+        "choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "close About\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
 }  // namespace

@@ -519,4 +519,75 @@ TEST_F(GeneratorProgram, AHugeResistanceCountStartsAndEnds) {
   EXPECT_EQ(settings.find("\r\nResistList_1000="), std::string::npos);
 }
 
+// A file of 1000 words, loaded and accepted; the preview is opened by hand.
+std::string LoadFileAndOpenThePreview(const std::string& dir) {
+  fs::create_directories(dir + "/config/JSC Kelmar-Osten");
+  std::ofstream(dir + "/config/JSC Kelmar-Osten/generator.cfg", std::ios::binary) << "[Application]\r\nAutoView=0\r\n";
+  std::ofstream file(dir + "/signal.dat", std::ios::binary);
+  for (int i = 0; i < 1000; ++i) {
+    const auto word = static_cast<std::int16_t>(i * 13 - 4000);
+    file.write(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  return "answer OK " + dir + "/signal.dat\n"
+         "click Form1.N6\n"
+         "waitfor Form7.Form7.Visible true\n"
+         "click Form7.Agree\n"
+         "waitfor Form1.Form1.Visible true\n"
+         "click Form1.N18\n"
+         "expect Form6.Form6.Visible true\n"
+         "wait 200\n";
+}
+
+// The block's start in the settings saved at the end.
+long BlockStartSaved(const std::string& settings) {
+  const std::size_t at = settings.find("\r\nBlockStart=");
+  return at == std::string::npos ? -1 : std::strtol(settings.c_str() + at + 13, nullptr, 10);
+}
+
+TEST_F(GeneratorProgram, ThePreviewCursorFollowsThePointerAndAClickTakesTheSampleUnderIt) {
+  // The same move and click at two points: the block starts at the sample under the pointer,
+  // further right for the point further right.
+  std::vector<long> starts;
+  for (int x : {100, 250}) {  // the preview is 348 pixels wide
+    const std::string at = std::to_string(x) + " 150";
+    Start(LoadFileAndOpenThePreview(dir_) +
+          "move Form6.PaintBox1 " + at + "\n"
+          "png Form6 " + dir_ + "/cursor.png\n"
+          "press Form6.PaintBox1 " + at + "\n"
+          "release Form6.PaintBox1 " + at + "\n"
+          "close\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    starts.push_back(BlockStartSaved(Settings()));
+    if (const char* keep = std::getenv("QOR_KEEP_PICTURES"))
+      fs::copy_file(dir_ + "/cursor.png", std::string(keep) + "/generator-preview-cursor-" + std::to_string(x) + ".png",
+                    fs::copy_options::overwrite_existing);
+  }
+  EXPECT_GT(starts[0], 50) << Settings();
+  EXPECT_GT(starts[1], starts[0] + 200) << Settings();
+  EXPECT_LT(starts[1], 999) << Settings();
+}
+
+TEST_F(GeneratorProgram, TheAboutLinkTurnsBlueUnderThePointerAndBackOffIt) {
+  Start("click Form1.N12\n"
+        "expect Form3.PageControl1.ItemIndex 3\n"
+        "move Form3.Label13 5 5\n"
+        "expect Form3.Label13.FontColor #0000FF\n"
+        "move Form3.TabSheet5 300 210\n"
+        "expect Form3.Label13.FontColor #000000\n"
+        "close Form3\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
+TEST_F(GeneratorProgram, OpeningTheFlashMenuWithTheUsbBoardDisablesErasing) {
+  // Before the menu opens the item looks enabled; opening it runs its preparation.
+  Start("expect Form1.N17.Enabled true\n"
+        "choose Form1.N15 Стереть\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 3) << Stderr();
+  EXPECT_NE(Stderr().find("choose Form1.N15 Стереть: N15: the item Стереть is disabled"), std::string::npos)
+      << Stderr();
+  EXPECT_EQ(DialogLog(), "") << "nothing was asked";
+}
+
 }  // namespace

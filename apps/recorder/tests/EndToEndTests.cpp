@@ -488,4 +488,28 @@ TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLin
   }
 }
 
+TEST_F(RecorderProgram, ChoosingAFileThatExistsAsksBeforeItIsTaken) {
+  const std::string there = dir_ + "/there.dat";
+  std::ofstream(there) << "kept";
+  // No: the choice is cancelled and the name stays; Yes: the file is taken (and kept as it is
+  // until a recording replaces it).
+  Start("click MainForm.FileSettingsEnabDis\n"
+        "text MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer No\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer Yes\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + there + "\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  const std::string question = "MessageBox\tConfirm Save As\tthere.dat already exists.\\nDo you want to replace it?\t";
+  EXPECT_NE(log.find(question + "No\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(question + "Yes\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(there), "kept");
+}
+
 }  // namespace

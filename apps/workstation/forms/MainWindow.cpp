@@ -188,14 +188,15 @@ void TMainWindowForm::BuildControls() {
 }
 
 void TMainWindowForm::BuildToolBar3() {
+  constexpr int kArrowWidth = 12;  // the drop-down arrow of a button with a menu
   ToolBar3 = vcl::Make<TToolBar>(this, this, "ToolBar3", {0, layout::kToolBar1Height, 923, layout::kToolBar3Height});
   ToolBar3->SetAlign(alTop);
   int x = 2;
   ToolButtonAbout = ToolButton(this, ToolBar3, "ToolButtonAbout", x, 24, "?", "About");
   x += 6;
-  ToolButton8 = ToolButton(this, ToolBar3, "ToolButton8", x, 30, "0",
+  ToolButton8 = ToolButton(this, ToolBar3, "ToolButton8", x, 30 + kArrowWidth, "0",
                            "Select active channel|Select a channel for the operation choosen with the button at the right");
-  TBChanType = ToolButton(this, ToolBar3, "TBChanType", x, 30, "Sy",
+  TBChanType = ToolButton(this, ToolBar3, "TBChanType", x, 30 + kArrowWidth, "Sy",
                           "Select operation|Select the operation on the channel choosen with the button at the left");
   x += 6;
   TBSavePic2Clpbrd = ToolButton(this, ToolBar3, "TBSavePic2Clpbrd", x, 24, "C", "Copy piture|Copy picture to clipboard");
@@ -207,8 +208,10 @@ void TMainWindowForm::BuildToolBar3() {
                               "Syncronize by falling edge|Switch on or off syncronization by the falling edge", 50);
   SpdBtnSetLvl = ToolButton(this, ToolBar3, "SpdBtnSetLvl", x, 24, "L",
                             "Select prehistory & level|Switch on or off prehistory and syncrolevel selection mode", 51);
-  TBSoftSyncMode = ToolButton(this, ToolBar3, "TBSoftSyncMode", x, 30, "S1", "SoftSync mode|Select software syncronization mode");
-  TBSoftSyncSnc = ToolButton(this, ToolBar3, "TBSoftSyncSnc", x, 30, "2", "SoftSync sensitivity|Adjust software syncronization sensitivity");
+  TBSoftSyncMode = ToolButton(this, ToolBar3, "TBSoftSyncMode", x, 30 + kArrowWidth, "S1",
+                              "SoftSync mode|Select software syncronization mode");
+  TBSoftSyncSnc = ToolButton(this, ToolBar3, "TBSoftSyncSnc", x, 30, "2",
+                             "SoftSync sensitivity|Adjust software syncronization sensitivity", 58);
   x += 6;
   SpeedButtonFFT = ToolButton(this, ToolBar3, "SpeedButtonFFT", x, 34, "FFT",
                               "FFT|Switch to Fast Fourie Transform calculation mode", 52);
@@ -220,7 +223,7 @@ void TMainWindowForm::BuildToolBar3() {
   x += 6;
   SpeedButton1 = ToolButton(this, ToolBar3, "SpeedButton1", x, 24, ".", "Toggle pixel mode|Toggle pixel mode", 55);
   SpdBtnHiQuol = ToolButton(this, ToolBar3, "SpdBtnHiQuol", x, 24, "AA", "Normal/Antialiasing mode|Toggle normal/antialiasing mode", 56);
-  TBFader = ToolButton(this, ToolBar3, "TBFader", x, 30, "0%", "Fading rate|Graphics' fading rate");
+  TBFader = ToolButton(this, ToolBar3, "TBFader", x, 30, "0%", "Fading rate|Graphics' fading rate", 59);
   ToolButtonCursorOnOff = ToolButton(this, ToolBar3, "ToolButtonCursorOnOff", x, 24, "+",
                                      "Cursor ON/OFF | Cursor work area ON/OFF", 57);
 }
@@ -280,9 +283,9 @@ void TMainWindowForm::BuildMenus() {
   };
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  item(PopupMenu1, "Satyontop1", "Stay on top", 0, false);
-  item(PopupMenu1, "Hide1", "Hide", 0, false);
-  item(PopupMenu1, "Arrange1", "Arrange", 0, false);
+  item(PopupMenu1, "Satyontop1", "&Stay on top", 0, false);
+  item(PopupMenu1, "Hide1", "&Hide", 0, false);
+  item(PopupMenu1, "Arrange1", "&Arrange", 0, false);
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
   item(PopupMenu2, "MISyncSingle", "syncronize a &single channel", 0, true)->SetChecked(true);
@@ -295,6 +298,10 @@ void TMainWindowForm::BuildMenus() {
   item(PopupMenu4, "MI_CCTN", "Choose channel to &syncronize", 0, true)->SetChecked(true);
   item(PopupMenu4, "MI_CCTD", "Choose channel to dr&ag", 1, true);
   item(PopupMenu4, "MI_CCTDD", "Choose channel to &display data of", 2, true);
+  // The arrow of the button whose state a menu chooses opens it; a click on the button cycles.
+  TBSoftSyncMode->SetDropdownMenu(PopupMenu2);
+  ToolButton8->SetDropdownMenu(PopupMenu3);
+  TBChanType->SetDropdownMenu(PopupMenu4);
 }
 
 MainWindowSession::MainWindowSession(MainWindowServices& services) {

@@ -479,6 +479,8 @@ void TMainWindowForm::ToolButton4Click(TObject*) {
   TFormVerSlider* slider = FormVerSlider;
   if (slider == nullptr) return;
   if (slider->Visible()) slider->Hide();
+  // The button stays down while its slider is shown; pressed again, it closes the slider.
+  if (!TBFader->Down()) return;
   slider->onChange = nullptr;
   slider->onHide = nullptr;
   SetSliderRange(slider, 0, 100);
@@ -494,8 +496,10 @@ void TMainWindowForm::ToolButton4Click(TObject*) {
 
 void TMainWindowForm::TBSoftSyncSncClick(TObject*) {
   TFormVerSlider* slider = FormVerSlider;
-  if (slider == nullptr || !TBSoftSyncSnc->Down()) return;
+  if (slider == nullptr) return;
+  // The button stays down while its slider is shown; pressed again, it closes the slider.
   if (slider->Visible()) slider->Hide();
+  if (!TBSoftSyncSnc->Down()) return;
   slider->onChange = nullptr;
   slider->onHide = nullptr;
   SetSliderRange(slider, 4, 32);
