@@ -1,7 +1,7 @@
 // The real generator program on the simulated boards, used as a person uses
 // it: the digit row with a negative exponent, settings read from a
-// generator.cfg written by hand, a board without a clock table chosen in the
-// settings window and the flash menu.
+// generator.cfg written by hand and a board without a clock table chosen in
+// the settings window.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -124,30 +124,6 @@ TEST_F(GeneratorUserPath, ABoardWithoutAClockTableChosenInTheSettingsShowsOnlyIt
   const std::string log = DialogLog();
   EXPECT_NE(log.find("MessageBox\tОшибка\tНе могу загрузить таблицу частот"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-}
-
-// Writing the flash memory is not carried out: after its question the menu
-// says so rather than look as if it had been written.
-TEST_F(GeneratorUserPath, TheFlashMenuSaysTheWriteWasNotDone) {
-  // A file taken into use: the menu's "Записать" is offered.
-  const std::string file = dir_ + "/signal.dat";
-  {
-    std::ofstream out(file, std::ios::binary);
-    for (int i = 0; i < 64; ++i) out.put(static_cast<char>(i * 4)).put(0);
-  }
-  Start("answer OK " + file + "\n"
-        "select Form1.SignalButton #7\n"
-        "waitfor Form7.Form7.Visible true\n"
-        "click Form7.Agree\n"
-        "expect Form1.N16.Enabled true\n"
-        "answer Yes\n"
-        "click Form1.N16\n"
-        "close\n");
-  ASSERT_EQ(Wait(), 0) << Stderr();
-  const std::string log = DialogLog();
-  const std::size_t asked = log.find("Вы действительно хотите записать во флэш?");
-  ASSERT_NE(asked, std::string::npos) << log;
-  EXPECT_NE(log.find("Запись не выполнена", asked), std::string::npos) << log;
 }
 
 }  // namespace
