@@ -253,9 +253,11 @@ TEST_F(ConverterProgram, AStopOfAWorkerThatCannotEndKeepsTheWindowAliveAndEndsIn
         saved.push_back(Clock::now());
       }
       if (closeDuringTheWait && !signalled && Clock::now() - stopped > std::chrono::milliseconds(1500)) {
-        // As the close button does: the window is asked to close.
+        // As the close button does: the window is asked to close (and has no
+        // picture from then on).
         kill(run_->Pid(), SIGTERM);
         signalled = true;
+        break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -150,9 +150,13 @@ bool Catches(pid_t pid, int signal) {
 TEST_F(KrundleProgram, ACtrlCInTheFirstHalfSecondEndsTheRunWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(Install());
   int endedByTheProgram = 0;
-  for (int i = 0; i < 60; ++i) {
-    const auto delay = std::chrono::microseconds(i * 9000);
-    SCOPED_TRACE("Ctrl-C " + std::to_string(delay.count()) + " us after the start");
+  // 60 moments in the first 540 ms, then (a loaded machine may take longer
+  // to load the program) 10 moments soon after the program has taken the
+  // signal over.
+  for (int i = 0; i < 70; ++i) {
+    const auto delay = std::chrono::microseconds(i < 60 ? i * 9000 : (i - 60) * 5000);
+    SCOPED_TRACE("Ctrl-C " + std::to_string(delay.count()) + " us after the " +
+                 (i < 60 ? "start" : "signal was taken over"));
     qortest::ProgramRun run;
     ASSERT_TRUE(run.Start({QOR_MODULE_KRUNDLE},
                           {{"QT_QPA_PLATFORM", "offscreen"},
@@ -163,6 +167,11 @@ TEST_F(KrundleProgram, ACtrlCInTheFirstHalfSecondEndsTheRunWithStatusZero) {
                            {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
                            {"XDG_CONFIG_HOME", dir_ + "/config"}},
                           {"QOR_RUN_SCRIPT"}, "/dev/null", dir_ + "/stderr.txt", true));
+    if (i >= 60) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!Catches(run.Pid(), SIGINT) && run.Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(delay);
     const bool taken = Catches(run.Pid(), SIGINT);
     // Ctrl-C in a terminal reaches the program's whole process group.
@@ -177,8 +186,8 @@ TEST_F(KrundleProgram, ACtrlCInTheFirstHalfSecondEndsTheRunWithStatusZero) {
     }
     EXPECT_EQ(Stderr(), "");
   }
-  std::fprintf(stderr, "%d of 60 runs were ended by the program\n", endedByTheProgram);
-  EXPECT_GT(endedByTheProgram, 0);
+  std::fprintf(stderr, "%d of 70 runs were ended by the program\n", endedByTheProgram);
+  EXPECT_GE(endedByTheProgram, 10);
 }
 
 }  // namespace
