@@ -562,12 +562,28 @@ void OnCloseSignal(int) {
   errno = saved;
 }
 
-void WatchCloseSignals() {
-  if (gSignalPipe[0] >= 0) return;
+// The handlers are in place before anything else of the program is made: a
+// signal that comes while the window system starts is kept in the pipe until
+// the message loop reads it (an early signal would otherwise end the program
+// by itself, with no status of its own).
+bool CatchCloseSignals() {
+  if (gSignalPipe[0] >= 0) return true;
   if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::fprintf(stderr, "%s: signals will not close the program: %s\n", ProgramName().c_str(), std::strerror(errno));
-    return;
+    return false;
   }
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  return true;
+}
+
+void WatchCloseSignals() {
+  static bool watching = false;
+  if (watching || gSignalPipe[0] < 0 || !qApp) return;
+  watching = true;
   auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buffer[64];
@@ -575,11 +591,6 @@ void WatchCloseSignals() {
     }
     if (Application) Application->RequestClose();
   });
-  struct sigaction action {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 // Reads the registry store once, so that a refused or unreadable store is known at start.
@@ -616,6 +627,7 @@ std::unique_ptr<QTimer> StartWindowPictures() {
 }  // namespace
 
 void TApplication::Initialize(int argc, char** argv) {
+  CatchCloseSignals();
   SetApplicationArguments(argc, argv);
   Initialize();
   WatchCloseSignals();

@@ -440,6 +440,10 @@ void TForm1::ReadInputFile() {
 
 void TForm1::ReadDescription(const std::string& path) {
   if (settings == nullptr) return;
+  // A description that cannot be opened or that the settings library refuses
+  // is said as a missing one is; its fields then take their defaults.
+  settings->Clear();
+  if (settings->Load(path.c_str()) != 0) ::MessageBox(Handle(), kNoDescription, "Error", MB_OK | MB_ICONWARNING);
   QorInfoFile info;
   info.Load(settings, path.c_str());
   memoInfo->Clear();
@@ -543,6 +547,7 @@ void TForm1::StartConversion() {
 }
 
 void TForm1::StopConversion() {
+  Timer1->SetEnabled(false);
   btnConvert->SetCaption("Конвертировать");
   StopWorker();
   job.running = false;
@@ -557,7 +562,11 @@ bool TForm1::StopWorker() {
   // Sets the stop event; a worker that has already finished is joined at once.
   if (worker.Stop(0)) return true;
   if (!stopWaited) {
+    // The progress timer's ticks inside this wait leave the worker to it.
+    const bool outer = stopWaiting;  // a close during the wait waits within it
+    stopWaiting = true;
     Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
+    stopWaiting = outer;
     stopWaited = true;
   }
   // One that has not ended stays recorded: it stops at its next word and is
@@ -574,6 +583,7 @@ void TForm1::ShowIdle(const std::string& state) {
 }
 
 void TForm1::Timer1Timer(TObject*) {
+  if (stopWaiting) return;
   if (job.running.load()) {
     const std::int32_t percent = job.progressPercent.load();
     sbMain->Panels()->Items(kRows)->SetText("Строки: [" + CountText(job.rowsDone.load()) + "/" +

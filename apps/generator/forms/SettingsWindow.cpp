@@ -452,6 +452,9 @@ void TForm3::CBDeviceSelectChange(TObject*) {
   }
   if (main_.outputRunning) main_.StartButtonClick(main_.StartButton);
   main_.ReselectDevice();
+  // A reselection that failed (text 201 said) ends the program: the board
+  // page is not refreshed against the board that is gone.
+  if (startupFailed) return;
   FillLibraryList();
   FillBoardPage();
 }

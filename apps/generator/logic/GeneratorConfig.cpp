@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +153,8 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     const char* name = config->GetString(kSection, "DeviceName", "KVON8USB");
     s.DeviceName = CutUtf8(name != nullptr ? name : "", kDeviceNameLimit);
     ReadFields(config, kOutputFields, s);
+    // A load of 0 ohms or less is refused as when it is typed: the default load.
+    if (!(std::isfinite(s.RLoad) && s.RLoad > 0)) s.RLoad = GeneratorSettings{}.RLoad;
     ReadFields(config, kMainPlaceFields, s);
     if (host.moveMainWindow) host.moveMainWindow(s.Main_X, s.Main_Y);
     ReadFields(config, kWindowPlaceFields, s);
