@@ -17,6 +17,7 @@
 #include "platform/vcl/VclTypes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/RunScript.h"
 
 namespace qortest {
 
@@ -38,6 +39,23 @@ inline std::vector<std::string> Texts(TStrings* items) {
   std::vector<std::string> out;
   for (int i = 0; i < items->Count(); ++i) out.push_back(items->Strings(i));
   return out;
+}
+
+// Runs run-script steps on the shown windows as a person does; the failure,
+// empty when every step passed.
+inline std::string Steps(const std::string& text) {
+  std::string error;
+  auto script = TRunScript::Parse(text, "steps", error);
+  if (!script) return error;
+  bool done = false;
+  std::string failure;
+  script->Start([&](const std::string& f) {
+    failure = f;
+    done = true;
+  });
+  if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
+  script->Stop();
+  return failure;
 }
 
 class ApplicationTest : public ::testing::Test {

@@ -11,7 +11,6 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/RunScript.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -29,22 +28,7 @@ inline void SavePicture(TForm* form, const std::string& name) {
   }
 }
 
-// Runs run-script steps on the shown windows as a person does; the failure, empty when every
-// step passed.
-inline std::string Steps(const std::string& text) {
-  std::string error;
-  auto script = TRunScript::Parse(text, "steps", error);
-  if (!script) return error;
-  bool done = false;
-  std::string failure;
-  script->Start([&](const std::string& f) {
-    failure = f;
-    done = true;
-  });
-  if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
-  script->Stop();
-  return failure;
-}
+using qortest::Steps;
 
 class GeneratorFormTest : public qortest::ApplicationTest {
  protected:

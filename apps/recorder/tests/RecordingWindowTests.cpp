@@ -15,7 +15,7 @@
 #include "apps/recorder/logic/FileNaming.h"
 #include "apps/recorder/tests/RecorderWindowFixture.h"
 #include "boards/SimPattern.h"
-#include "platform/vcl/RunScript.h"
+#include "tests/support/ApplicationTest.h"
 
 namespace strommel {
 namespace {
@@ -48,22 +48,7 @@ class RecordingWindow : public test::RecorderWindow {
     return folder.File(name);
   }
   std::string Attention() const { return form->attentionBox->Text(); }
-  // Runs run-script steps on the shown windows as a person does; the
-  // failure, empty when every step passed.
-  std::string Steps(const std::string& text) {
-    std::string error;
-    auto script = TRunScript::Parse(text, "steps", error);
-    if (!script) return error;
-    bool done = false;
-    std::string failure;
-    script->Start([&](const std::string& f) {
-      failure = f;
-      done = true;
-    });
-    if (!WaitFor([&] { return done; })) failure = "the steps did not end";
-    script->Stop();
-    return failure;
-  }
+  static std::string Steps(const std::string& text) { return qortest::Steps(text); }
   // The main window shown, two channels of the QSB-0824P at 10 kHz in real
   // time recorded into rec.dat, chosen in its panels.
   void ShowRecordingOfTwoChannels() {

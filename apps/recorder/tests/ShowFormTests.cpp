@@ -23,7 +23,6 @@
 #include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "libs/settings/QorSimpleConfig.h"
-#include "platform/vcl/RunScript.h"
 #include "platform/win32/WinRegistry.h"
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorInfoFile.h"
@@ -131,22 +130,7 @@ class LiveView : public qortest::ApplicationTest {
     view->sampleSize = 2;
   }
   LupexMarker Newest(DWORD at) const { return {2, 255, 0, at, 0}; }
-  // Runs run-script steps on the shown view as a person does; the failure, empty when every
-  // step passed.
-  static std::string Steps(const std::string& text) {
-    std::string error;
-    auto script = TRunScript::Parse(text, "steps", error);
-    if (!script) return error;
-    bool done = false;
-    std::string failure;
-    script->Start([&](const std::string& f) {
-      failure = f;
-      done = true;
-    });
-    if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
-    script->Stop();
-    return failure;
-  }
+  static std::string Steps(const std::string& text) { return qortest::Steps(text); }
   // A press and release of the left button on the arrow of a drop-down tool button.
   static std::string Arrow(TToolButton* button) {
     const std::string at = std::to_string(button->Width() - 3) + " " + std::to_string(button->Height() / 2);
