@@ -284,6 +284,8 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   void NextBlockAfterPaint();
   // The board let go for a recording: the controls that name a board say there is none.
   void ShowBoardReleased();
+  // Empties and disables the base list without running its change handler.
+  void ClearBaseList();
   std::array<bool, kMaxChannels> SelectedChannels() const;
   void SetRunning(bool on);
 

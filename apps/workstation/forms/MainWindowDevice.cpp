@@ -43,6 +43,16 @@ std::string TMainWindowForm::ErrorText(std::uint32_t code) const {
   return win32::Utf16ToUtf8(vandrel::ErrorText(code, Language));
 }
 
+void TMainWindowForm::ClearBaseList() {
+  // Filled from code: the board's change handler must not run for each entry.
+  TComboBox* bases = SettingsWindow->ComboBoxBase;
+  const TNotifyEvent handler = bases->OnChange;
+  bases->OnChange = nullptr;
+  bases->Items()->Clear();
+  bases->SetEnabled(false);
+  bases->OnChange = handler;
+}
+
 void TMainWindowForm::ShowErrorBox(const std::string& english, const std::string& russian, std::uint32_t code) {
   const std::u16string title = win32::Utf8ToUtf16(Pick(Language, english, russian));
   Application->MessageBox(win32::Utf16ToUtf8(ErrorBoxText(title, code, Language)), MessageBoxCaption, MB_ICONERROR);
@@ -194,14 +204,7 @@ void TMainWindowForm::ComboBoxDeviceChange(TObject*) {
     return;
   }
   TComboBox* bases = SettingsWindow->ComboBoxBase;
-  {
-    // Filled from code: the board's change handler must not run for each entry.
-    const TNotifyEvent handler = bases->OnChange;
-    bases->OnChange = nullptr;
-    bases->Items()->Clear();
-    bases->SetEnabled(false);
-    bases->OnChange = handler;
-  }
+  ClearBaseList();
   if (const std::uint32_t r = session_->ReadBaseList(); r != 0) {
     ShowErrorBox("Couldn't get base address list!", "Не удалось получить список базовых адресов!", r);
     return;

@@ -354,12 +354,7 @@ void TMainWindowForm::ShowBoardReleased() {
   // No board from now on, whatever the opening gives: the lists, Run, the title and the status
   // bar say so, and choosing a board in the list connects it again.
   SettingsWindow->ComboBoxDevice->SetItemIndex(-1);
-  TComboBox* bases = SettingsWindow->ComboBoxBase;
-  const TNotifyEvent handler = bases->OnChange;
-  bases->OnChange = nullptr;
-  bases->Items()->Clear();
-  bases->SetEnabled(false);
-  bases->OnChange = handler;
+  ClearBaseList();
   ButtonRun->SetEnabled(false);
   TitleText = MessageBoxCaption;
   SetCaption(TitleText);
