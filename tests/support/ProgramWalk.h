@@ -299,12 +299,17 @@ class ProgramWalk {
       const Control* holderControl = Holder(screen, c);
       const std::string holder = holderControl ? holderControl->name : std::string();  // (the screen changes)
       const std::string opener = !holder.empty() ? "rclick " + holder : "click " + ShownBy(screen, c)->name;
-      std::string answer;
-      if (!(failure = Step(opener, &answer)).empty()) return failure;
-      if (answer.rfind("fail\t", 0) == 0) return opener + ": " + answer.substr(5);
-      if (!(failure = List(screen)).empty()) return failure;
-      if (!screen.popped.count(c.Form() + "." + c.menu) && !Popped(screen, c))
-        return opener + ": the pop-up menu " + c.menu + " was not shown";
+      // (A button's menu is its drop-down: `choose` opens it below.)
+      const bool dropDown = holderControl && holderControl->kind == "button";
+      if (!dropDown) {
+        std::string answer;
+        if (!(failure = Step(opener, &answer)).empty()) return failure;
+        if (answer.rfind("fail\t", 0) == 0) return opener + ": " + answer.substr(5);
+        if (!(failure = List(screen)).empty()) return failure;
+        // A menu shown from code must show; the right button's menu is the forms layer's.
+        if (holder.empty() && !screen.popped.count(c.Form() + "." + c.menu) && !Popped(screen, c))
+          return opener + ": the pop-up menu " + c.menu + " was not shown";
+      }
       std::vector<const Control*> items;
       for (const Control& i : screen.controls)
         if (i.kind == "popupitem" && i.menu == c.menu && i.Form() == c.Form() && !Left(i)) items.push_back(&i);
@@ -315,15 +320,20 @@ class ProgramWalk {
       asksForShown = item.state == "checked";  // a choice among items, the one already chosen
       step = !holder.empty() ? "choose " + holder + " " + Quoted(item.caption) : "click " + item.name;
     } else if (c.kind == "edit") {
-      // What a person types: a number, a negative one, a large one, a word, nothing.
+      // What a person types: a number, a negative one, a large one, a word, nothing. (A text
+      // typed shows in its field, or the program refuses it and shows what it had: either is
+      // sound, no change is asked for.)
       static const char* const typed[] = {"0", "1", "-5", "2147483648", "abc", ""};
       const std::string text = typed[Pick(std::size(typed))];
-      asksForShown = text == (c.caption == "-" ? std::string() : c.caption);
+      checkEffect = false;
       step = "text " + c.name + " " + Quoted(text);
     } else if (c.kind == "track" || c.kind == "spin") {
       static const char* const keys[] = {"Up", "Down", "PageUp", "PageDown", "Home", "End"};
-      step = "key " + c.name + " " + keys[Pick(std::size(keys))];
+      const std::string key = keys[Pick(std::size(keys))];
+      step = "key " + c.name + " " + key;
       asksForShown = AtALimit(c.state);  // a key towards the limit it stands at moves nothing
+      // (Every one of them takes the arrows; not every one the others: an up-down's arrows.)
+      if (key != "Up" && key != "Down") checkEffect = false;
     } else if (c.kind == "other" || c.kind == "area") {
       // The mouse on a drawing: its menu, a drag, the wheel (what they show depends on what is
       // drawn: no change is asked for).
@@ -342,10 +352,13 @@ class ProgramWalk {
       }
     } else {
       if (c.kind == "radio") asksForShown = c.state == "checked";
+      if (c.kind == "button") asksForShown = c.state == "down";  // a button of a group already down
       if (c.kind == "item") asksForShown = c.state == "checked";
       step = "click " + c.name;
     }
-    if (asksForShown) checkEffect = false;
+    // The same step again asks for what the first one showed (a port label chosen twice).
+    if (asksForShown || step == lastStep_) checkEffect = false;
+    lastStep_ = step;
     const std::vector<std::string> before = screen.forms;
     const std::size_t boxesBefore = boxes_;
     State stateBefore;
@@ -370,8 +383,10 @@ class ProgramWalk {
       }
     }
     if (answer.rfind("fail\t", 0) == 0) {
-      // A list without an item #n is no fault; anything else a person could do must work.
-      if (answer.find("has no item") == std::string::npos) return step + ": " + answer.substr(5);
+      // A list without an item #n is no fault, nor a caption that a disabled item of a sub-menu
+      // shares (`choose` takes the first); anything else a person could do must work.
+      const bool sharedCaption = step.rfind("choose ", 0) == 0 && answer.find("is disabled") != std::string::npos;
+      if (answer.find("has no item") == std::string::npos && !sharedCaption) return step + ": " + answer.substr(5);
       checkEffect = false;
     }
     if (!(failure = List(screen)).empty()) return failure;
@@ -740,7 +755,8 @@ class ProgramWalk {
   std::map<std::string, std::string> fileDialogs_;  // a step seen to open a file dialog: its kind
   std::string dialogSeen_;                        // the kind of file dialog the last step showed
   int saved_ = 0;
-  std::size_t offered_ = 0;                       // prepared files offered so far
+  std::size_t offered_ = 0;
+  std::string lastStep_;                          // the last step OneStep took                       // prepared files offered so far
   State lastState_;                               // after the last step
   bool quiet_ = false;                            // nothing was done since lastState_ was taken
   std::set<std::string> noise_;                   // what changes with no step

@@ -247,7 +247,13 @@ qortest::WalkPlan Workstation(bool russian) {
       // The settings saved to a file chosen in the save dialog
       "Конфигурация сохранена успешно", "Configuration has been saved successfully",
   };
-  p.leaveAlone = {};
+  p.leaveAlone = {
+      // The channel-pair check items: no control of the settings window carries their menu.
+      "SettingsWindowForm.PopupMenu1",
+      // The marker types' menus: no control holds them and their Parts name none that shows them
+      // (reported: the types are set from the configuration alone).
+      "SettingsWindowForm.PMMarker1Type", "SettingsWindowForm.PMMarker2Type",
+  };
   // The settings and gains windows, the channel choice, About, and the pop-up windows of the
   // settings window: markers, parameters, the sliders of the numeric entries and of the burst
   // rate (a toggle: a second click hides what the first showed).
@@ -266,6 +272,14 @@ qortest::WalkPlan Workstation(bool russian) {
                    {"SettingsWindowForm.SpeedButtonBirstFreq", "FormVerSlider"}};
   p.noEffect = {
       "MainWindowForm.ToolButtonCursorOnOff",  // its click does nothing (the pointer follows its Down state)
+      "AboutWindow.LabelHttp",                 // the maker's address: its click does nothing
+      // The plot's modes: with no block acquired the button goes up again at once.
+      "MainWindowForm.SpdBtnSetLvl", "MainWindowForm.SpdBtnDrag", "MainWindowForm.SpdBtnPlaceMarker1",
+      "MainWindowForm.SpdBtnPlaceMarker2", "MainWindowForm.SpeedButton5", "MainWindowForm.SpdBtnZero",
+      // A marker hidden already stays so.
+      "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
+      // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
+      "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
   };
   // ---- KNOWN FAULTS (remove once "Workstation: the faults left on the user's paths", item 3,
   // is merged): the tool bar's three menus are held by no control, and the sensitivity button's
@@ -313,6 +327,13 @@ qortest::WalkPlan Recorder(bool russian) {
                    {"AdditionalModeWindow.StopValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
                    {"AdditionalModeWindow.SynchroValueUnit", "AdditionalModeWindow.VoltageUnitPopup"}};
   // The panels' shortcuts and the arrangement of the windows.
+  // The live view's modes: their menus mark no item, so choosing the mode shown changes nothing.
+  p.noEffect = {"MainForm.StopButton",     // stops a recording: with none running, nothing
+                "MainForm.AddFreqButton",  // a step up the rates: at the greatest, nothing
+                "ShowForm.DoNotFolowForData", "ShowForm.LoggerMode",           "ShowForm.LoggerModeWithZero",
+                "ShowForm.OnlyAnalogData",    "ShowForm.AnalogAndDigitalData", "ShowForm.OnlyDigitalData",
+                // ... and its button cycles the signal modes only while digital lines are recorded.
+                "ShowForm.ShowDigital"};
   p.shortcuts = {"MainForm Ctrl+Q", "MainForm Ctrl+W", "MainForm Ctrl+E", "MainForm Ctrl+R",
                  "MainForm Ctrl+T", "MainForm Ctrl+Y", "MainForm Ctrl+F2"};
   p.knownFaults = {};
@@ -344,8 +365,17 @@ qortest::WalkPlan Generator(bool russian) {
   // The keypad, parameters, presets and preview toggles, the settings pages and About.
   p.opensWindow = {{"Form1.N1", "Form2"}, {"Form1.N3", "Form4"}, {"Form1.N4", "Form5"}, {"Form1.N18", "Form6"},
                    {"Form1.N8", "Form3"}, {"Form1.N9", "Form3"}, {"Form1.N10", "Form3"}, {"Form1.N11", "Form3"},
-                   {"Form1.N12", "Form3"}};
+                   {"Form1.N12", "Form3"}, {"Form1.ImagePlug", "Form3"}};
   p.knownFaults = {};
+  // The least and the greatest value of the parameter: where it stands there already, a click
+  // changes nothing.
+  p.noEffect = {"Form1.MinBar", "Form1.MaxBar",
+                "Form1.StartButton",  // a start while the output runs changes nothing
+                "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
+                // The keypad's digits: the digit the row shows at the cursor already, or one the
+                // parameter's limit refuses, changes nothing.
+                "Form2.Key0", "Form2.Key1", "Form2.Key2", "Form2.Key3", "Form2.Key4", "Form2.Key5", "Form2.Key6",
+                "Form2.Key7", "Form2.Key8", "Form2.Key9"};
   // The file's settings, shown once a file is loaded, close by their buttons alone.
   p.closeWith = {{"Form7", "Form7.Cancel"}};
   // A file of 16-bit words to play back, and one too short to hold a word.
@@ -366,6 +396,13 @@ qortest::WalkPlan Converter() {
   p.expectedBoxes = {
       "Не удалось открыть входной файл",  // Convert with no input file chosen
       "Не удалось прочитать информационный файл",  // an input file typed that has no description
+      "Прерванная конвертация ещё не завершилась",  // Convert again while a stopped conversion ends
+  };
+  p.noEffect = {
+      "Form1.ChannelUpDown",  // the channel of a one-channel recording: nowhere to go
+      // Convert while converting stops: the window shows it when the worker has ended, which a
+      // FIFO nobody reads holds back.
+      "Form1.btnConvert",
   };
   p.leaveAlone = {
       "Form1.btnExit", "Form1.N6",  // Exit ends the program; the walk ends it with SIGTERM
@@ -407,6 +444,10 @@ qortest::WalkPlan LineBoardUtility() {
   p.expectedBoxes = {
       "Ошибка - ",  // a read or a write the board refused: the stage and the code
   };
+  // The labels that choose the operation and the port: the one chosen already changes nothing.
+  p.noEffect = {"MainFormUI.ctrlRead",    "MainFormUI.ctrlWrite",  "MainFormUI.ctrlPortA",  "MainFormUI.ctrlPortB",
+                "MainFormUI.ctrlPortC",   "MainFormUI.ctrlControl", "MainFormUI.ctrlPortA1", "MainFormUI.ctrlPortB1",
+                "MainFormUI.ctrlPortC1",  "MainFormUI.ctrlControl1"};
   p.leaveAlone = {};
   p.knownFaults = {};
   return p;
