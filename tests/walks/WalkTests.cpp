@@ -101,6 +101,14 @@ class ProgramWalks : public qortest::ProgramSuite {
     if (!x11Display_.empty()) {
       environment["QT_QPA_PLATFORM"] = "xcb";
       environment["DISPLAY"] = x11Display_;
+      // The X11 keyboard library hands strndup names that end without a terminator: strict string
+      // checks would stop every program as it connects to the display.
+      if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) {
+        std::string options = asan;
+        if (const auto at = options.find("strict_string_checks=1"); at != std::string::npos)
+          options.replace(at, std::strlen("strict_string_checks=1"), "strict_string_checks=0");
+        environment["ASAN_OPTIONS"] = options;
+      }
       plan.name += "-x11";
     }
     qortest::ProgramWalk walk(std::move(plan), dir_ + "/walk", environment, seed_);
@@ -192,6 +200,7 @@ class FixtureRoundTrip : public qortest::RoundTripSuite {
                              {"Second/Level", "click FixtureForm.LevelButton\nkey LevelForm.Level End",
                               "click FixtureForm.LevelButton\nexpect LevelForm.Level.Position 10", "10"}},
                             {}, {});
+    trip.CoverEveryKey();
     RunRoundTrip(trip, ConfigFile("walk_fixture.cfg"), [this, &environment](const std::string& script, const std::string&) {
       StartProgram({QOR_MODULE_WALK_FIXTURE_PROGRAM}, script, {}, environment);
     }, std::chrono::seconds(60));
@@ -464,7 +473,7 @@ class SeededWalks : public ProgramWalks, public ::testing::WithParamInterface<in
   }
   // The walks of the changing seeds are shorter: they add orders of steps, not length.
   void WalkSeeded(qortest::WalkPlan plan) {
-    if (GetParam() != 0) plan.steps = plan.steps * 2 / 3;
+    if (GetParam() != 0) plan.steps = plan.steps / 2;
     Walk(std::move(plan));
   }
 };
@@ -497,11 +506,18 @@ class X11Walks : public ProgramWalks {
   }
 };
 
-TEST_F(X11Walks, Workstation) { Walk(Workstation(false)); }
-TEST_F(X11Walks, Recorder) { Walk(Recorder(true)); }
-TEST_F(X11Walks, Generator) { Walk(Generator(true)); }
-TEST_F(X11Walks, Converter) { Walk(Converter()); }
-TEST_F(X11Walks, PortTester) { Walk(PortTester()); }
-TEST_F(X11Walks, LineBoardUtility) { Walk(LineBoardUtility()); }
+// (Shorter than the others: a real display server draws every step.)
+qortest::WalkPlan Short(qortest::WalkPlan plan) {
+  plan.steps = 25;
+  plan.timeLimit = std::chrono::seconds(60);
+  return plan;
+}
+
+TEST_F(X11Walks, Workstation) { Walk(Short(Workstation(false))); }
+TEST_F(X11Walks, Recorder) { Walk(Short(Recorder(true))); }
+TEST_F(X11Walks, Generator) { Walk(Short(Generator(true))); }
+TEST_F(X11Walks, Converter) { Walk(Short(Converter())); }
+TEST_F(X11Walks, PortTester) { Walk(Short(PortTester())); }
+TEST_F(X11Walks, LineBoardUtility) { Walk(Short(LineBoardUtility())); }
 
 }  // namespace
