@@ -285,6 +285,9 @@ qortest::WalkPlan Workstation(bool russian) {
       // The plot's modes: with no block acquired the button goes up again at once.
       "MainWindowForm.SpdBtnSetLvl", "MainWindowForm.SpdBtnDrag", "MainWindowForm.SpdBtnPlaceMarker1",
       "MainWindowForm.SpdBtnPlaceMarker2", "MainWindowForm.SpeedButton5", "MainWindowForm.SpdBtnZero",
+      "SettingsWindowForm.SpdBtnPlaceMarker1", "SettingsWindowForm.SpdBtnPlaceMarker2",
+      "MainWindowForm.ButtonArrange",      // the windows arranged already stay where they are
+      "SettingsWindowForm.UpDownZoomPct",  // the zoom's percentage: without a block, nothing to zoom
       // A marker hidden already stays so.
       "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
       // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
