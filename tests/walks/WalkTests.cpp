@@ -287,6 +287,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.SpdBtnPlaceMarker2", "MainWindowForm.SpeedButton5", "MainWindowForm.SpdBtnZero",
       "SettingsWindowForm.SpdBtnPlaceMarker1", "SettingsWindowForm.SpdBtnPlaceMarker2",
       "MainWindowForm.ButtonArrange",      // the windows arranged already stay where they are
+      "MainWindowForm.Hide1",              // hides the window it opened over: hidden already, nothing
+      "MainWindowForm.ToolButton8",        // cycles the channels: with one channel, nothing (to look at)
       "SettingsWindowForm.UpDownZoomPct",  // the zoom's percentage: without a block, nothing to zoom
       // A marker hidden already stays so.
       "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
