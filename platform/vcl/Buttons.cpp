@@ -2,10 +2,12 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/VclPrivate.h"
 
 using namespace vcl::detail;
@@ -112,6 +114,32 @@ void TSpeedButton::Click() {
   }
   ShowDown();
   Fire(OnClick, this);
+}
+
+void TSpeedButton::SetDropdownMenu(TPopupMenu* menu) {
+  dropdownMenu_ = menu;
+  button_->setPopupMode(menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+}
+
+void TSpeedButton::DropDown() {
+  if (!dropdownMenu_ || !Widget()) return;
+  QPoint g = Widget()->mapToGlobal(QPoint(0, Height()));
+  dropdownMenu_->SetPopupComponent(this);
+  dropdownMenu_->Popup(g.x(), g.y());
+}
+
+bool TSpeedButton::HandleEvent(QObject* watched, QEvent* event) {
+  // A press on the arrow opens the drop-down menu; the button's click stays apart.
+  if (dropdownMenu_ && watched == Widget() && event->type() == QEvent::MouseButtonPress && Enabled()) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint p = me->position().toPoint();
+    if (me->button() == Qt::LeftButton && OnMenuArrow(button_, p.x(), p.y())) {
+      TControl::HandleEvent(watched, event);
+      DropDown();
+      return true;
+    }
+  }
+  return TControl::HandleEvent(watched, event);
 }
 
 void TSpeedButton::SetFlat(bool f) {

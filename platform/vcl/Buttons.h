@@ -49,6 +49,13 @@ class QOR_PLATFORM_API TSpeedButton : public TControl {
   void SetNumGlyphs(int n) { numGlyphs_ = n; GlyphChanged(); }
   // A click by the user: Down changes by the group rules, then OnClick runs.
   void Click() override;
+  // A menu that the button's arrow opens (null: no arrow); a click on the button itself only
+  // clicks.
+  TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
+  void SetDropdownMenu(TPopupMenu* menu);
+  // Opens the drop-down menu below the button, as a press on its arrow does.
+  void DropDown();
+  bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
   void ApplyText(const std::string& text) override;
@@ -65,4 +72,5 @@ class QOR_PLATFORM_API TSpeedButton : public TControl {
   bool allowAllUp_ = false;
   bool flat_ = false;
   int numGlyphs_ = 1;
+  TPopupMenu* dropdownMenu_ = nullptr;
 };

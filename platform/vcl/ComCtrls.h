@@ -283,6 +283,9 @@ class QOR_PLATFORM_API TToolButton : public TControl {
   void SetDropdownMenu(TPopupMenu* m) { dropdownMenu_ = m; }
   int Index() const;
   void Click() override;
+  // Opens the drop-down menu below the button, as a press on its arrow does.
+  void DropDown();
+  bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
   void ApplyText(const std::string& text) override;
@@ -292,6 +295,8 @@ class QOR_PLATFORM_API TToolButton : public TControl {
   friend class TToolBar;
   void ShowState();
   TToolBar* Bar() const;
+  // Whether a point of the button lies on the arrow of a drop-down button.
+  bool OnArrow(int x, int y) const;
   QWidget* button_;
   TToolButtonStyle style_ = tbsButton;
   bool down_ = false, grouped_ = false, allowAllUp_ = false;

@@ -2,8 +2,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -229,11 +232,42 @@ void TToolButton::Click() {
     else
       ShowState();
   }
-  if (style_ == tbsDropDown && dropdownMenu_ && Widget()) {
-    QPoint g = Widget()->mapToGlobal(QPoint(0, Height()));
-    dropdownMenu_->Popup(g.x(), g.y());
-  }
   Fire(OnClick, this);
+}
+
+void TToolButton::DropDown() {
+  if (!dropdownMenu_ || !Widget()) return;
+  QPoint g = Widget()->mapToGlobal(QPoint(0, Height()));
+  dropdownMenu_->SetPopupComponent(this);
+  dropdownMenu_->Popup(g.x(), g.y());
+}
+
+bool TToolButton::OnArrow(int x, int y) const {
+  return style_ == tbsDropDown && Widget() && OnMenuArrow(static_cast<QToolButton*>(button_), x, y);
+}
+
+namespace vcl::detail {
+bool OnMenuArrow(QToolButton* button, int x, int y) {
+  QStyleOptionToolButton option;
+  option.initFrom(button);
+  option.features = QStyleOptionToolButton::MenuButtonPopup;
+  option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+  const QRect arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button);
+  return arrow.isValid() && arrow.contains(x, y);
+}
+}  // namespace vcl::detail
+
+bool TToolButton::HandleEvent(QObject* watched, QEvent* event) {
+  // A press on the arrow of a drop-down button opens its menu; the button's click stays apart.
+  if (watched == Widget() && event->type() == QEvent::MouseButtonPress && Enabled()) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton && OnArrow(me->position().toPoint().x(), me->position().toPoint().y())) {
+      TControl::HandleEvent(watched, event);
+      DropDown();
+      return true;
+    }
+  }
+  return TControl::HandleEvent(watched, event);
 }
 
 void TToolButton::ApplyText(const std::string& text) {

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QEvent>
 #include <QMouseEvent>
@@ -140,7 +145,10 @@ void TControl::Attach(QWidget* widget) {
   widget_ = widget;
   widget_->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
   widget_->setAttribute(Qt::WA_NoMousePropagation);
+  // Every control hears the mouse move over it, a button held or not.
+  widget_->setMouseTracking(true);
   bridge_ = std::make_unique<Bridge>(this, widget_);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) area->viewport()->installEventFilter(bridge_.get());
   QObject::connect(widget_, &QObject::destroyed, bridge_.get(), [this] { WidgetDestroyed(); });
   widget_->hide();
   ApplyFont();
@@ -326,6 +334,17 @@ void TControl::Update() {
 
 void TControl::Click() { Fire(OnClick, this); }
 
+TControl* TControl::ContextMenuHolder() {
+  if (popupMenu_) return this;
+  // A text field answers the right button with its own editing menu.
+  if (qobject_cast<QLineEdit*>(widget_) || qobject_cast<QTextEdit*>(widget_) ||
+      qobject_cast<QPlainTextEdit*>(widget_) || qobject_cast<QAbstractSpinBox*>(widget_))
+    return nullptr;
+  for (TControl* c = parent_; c; c = c->parent_)
+    if (c->popupMenu_) return c;
+  return nullptr;
+}
+
 TForm* TControl::GetParentForm() const {
   const TControl* c = this;
   while (c) {
@@ -355,8 +374,29 @@ void TControl::ParentResized(int oldW, int oldH, int newW, int newH) {
   widget_->setGeometry(g);
 }
 
+void TControl::OpenContextMenu(int x, int y) {
+  // A control without a pop-up menu of its own passes the right click up to the first parent
+  // that has one, which the menu learns as the control it was opened over.
+  TControl* holder = ContextMenuHolder();
+  if (!holder || !widget_) return;
+  QPoint g = widget_->mapToGlobal(QPoint(x, y));
+  holder->popupMenu_->SetPopupComponent(holder);
+  holder->popupMenu_->Popup(g.x(), g.y());
+}
+
 bool TControl::HandleEvent(QObject* watched, QEvent* event) {
-  if (watched != widget_) return false;
+  if (watched != widget_) {
+    // The rows of a list or a grid lie on its viewport: a right click there is the control's.
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget_);
+    if (area && watched == area->viewport() && event->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::RightButton) {
+        const QPoint p = area->viewport()->mapTo(widget_, me->position().toPoint());
+        OpenContextMenu(p.x(), p.y());
+      }
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* me = static_cast<QMouseEvent*>(event);
@@ -374,11 +414,7 @@ bool TControl::HandleEvent(QObject* watched, QEvent* event) {
       if (b == mbLeft) pressed_ = false;
       Fire(OnMouseUp, this, b, ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
       if (click && widget_) Click();
-      if (b == mbRight && popupMenu_ && widget_) {
-        QPoint g = widget_->mapToGlobal(p);
-        popupMenu_->SetPopupComponent(this);
-        popupMenu_->Popup(g.x(), g.y());
-      }
+      if (b == mbRight && widget_) OpenContextMenu(p.x(), p.y());
       break;
     }
     case QEvent::MouseButtonDblClick: {
@@ -441,6 +477,7 @@ QWidget* TWinControl::ClientWidget() const { return Widget(); }
 void TWinControl::WatchClient(QWidget* client) {
   clientBridge_ = std::make_unique<Bridge>(this, client);
   client->setAttribute(Qt::WA_NoMousePropagation);
+  client->setMouseTracking(true);
 }
 
 void TWinControl::InsertControl(TControl* c) {
@@ -577,5 +614,5 @@ bool TWinControl::HandleEvent(QObject* watched, QEvent* event) {
     }
     return TControl::HandleEvent(watched, event);
   }
-  return false;
+  return watched == client ? false : TControl::HandleEvent(watched, event);
 }

@@ -133,6 +133,11 @@ class QOR_PLATFORM_API TControl : public TComponent {
   void SetAnchors(TAnchors anchors);
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  // The control whose pop-up menu a right click on this control opens: the control itself when
+  // it has one, else the nearest parent with one, or null.
+  TControl* ContextMenuHolder();
+  // Opens the pop-up menu a right click at the point of the control opens, if any.
+  void OpenContextMenu(int x, int y);
 
   void BringToFront();
   void SendToBack();

@@ -340,7 +340,9 @@ bool TOpenDialog::Run(bool save) {
   rec.Text = title_;
   rec.Caption = title_.empty() ? (save ? "Save As" : "Open") : title_;
   TDialogAnswer def{0};
+  bool shown = false;  // the platform's own dialog asked the user (and any question with it)
   TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, def, [&] {
+    shown = true;
     QStringList filters = QtFilters(filter_);
     QFileDialog dlg(QApplication::activeWindow(), Q(rec.Caption));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -371,6 +373,17 @@ bool TOpenDialog::Run(bool save) {
   if (save && !defaultExt_.empty() && std::filesystem::path(name).extension().empty()) {
     std::string ext = defaultExt_.front() == '.' ? defaultExt_.substr(1) : defaultExt_;
     name += "." + ext;
+  }
+  // An answer that names a file which exists gets the question the dialog asks; No leaves the
+  // dialog cancelled.
+  if (save && !shown && options_.Contains(ofOverwritePrompt)) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(name), error)) {
+      const std::string text =
+          std::filesystem::path(name).filename().string() + " already exists.\nDo you want to replace it?";
+      if (MessageBox(nullptr, text.c_str(), "Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
+    }
   }
   fileName_ = name;
   return true;

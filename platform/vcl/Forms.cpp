@@ -562,12 +562,28 @@ void OnCloseSignal(int) {
   errno = saved;
 }
 
-void WatchCloseSignals() {
-  if (gSignalPipe[0] >= 0) return;
+// The handlers are in place before anything else of the program is made: a
+// signal that comes while the window system starts is kept in the pipe until
+// the message loop reads it (an early signal would otherwise end the program
+// by itself, with no status of its own).
+bool CatchCloseSignals() {
+  if (gSignalPipe[0] >= 0) return true;
   if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::fprintf(stderr, "%s: signals will not close the program: %s\n", ProgramName().c_str(), std::strerror(errno));
-    return;
+    return false;
   }
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  return true;
+}
+
+void WatchCloseSignals() {
+  static bool watching = false;
+  if (watching || gSignalPipe[0] < 0 || !qApp) return;
+  watching = true;
   auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buffer[64];
@@ -575,11 +591,6 @@ void WatchCloseSignals() {
     }
     if (Application) Application->RequestClose();
   });
-  struct sigaction action {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 // Reads the registry store once, so that a refused or unreadable store is known at start.
@@ -616,6 +627,7 @@ std::unique_ptr<QTimer> StartWindowPictures() {
 }  // namespace
 
 void TApplication::Initialize(int argc, char** argv) {
+  CatchCloseSignals();
   SetApplicationArguments(argc, argv);
   Initialize();
   WatchCloseSignals();
@@ -759,6 +771,36 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void BringOntoScreen(TForm* form) {
+  if (form == nullptr) return;
+  EnsureApplication();
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return;
+  const QRect place(form->Left(), form->Top(), std::max(1, form->Width()), std::max(1, form->Height()));
+  QScreen* nearest = nullptr;
+  long long best = 0;
+  for (QScreen* s : screens) {
+    const QRect g = s->geometry();
+    if (g.intersects(place)) return;
+    // The gap between the two rectangles, each way; its square.
+    const long long dx = std::max({0LL, static_cast<long long>(g.left()) - (static_cast<long long>(place.left()) + place.width()),
+                                   static_cast<long long>(place.left()) - (static_cast<long long>(g.left()) + g.width())});
+    const long long dy = std::max({0LL, static_cast<long long>(g.top()) - (static_cast<long long>(place.top()) + place.height()),
+                                   static_cast<long long>(place.top()) - (static_cast<long long>(g.top()) + g.height())});
+    const long long distance = dx * dx + dy * dy;
+    if (nearest == nullptr || distance < best) {
+      nearest = s;
+      best = distance;
+    }
+  }
+  const QRect area = nearest->availableGeometry().isValid() ? nearest->availableGeometry() : nearest->geometry();
+  const int width = std::min(form->Width(), area.width());
+  const int height = std::min(form->Height(), area.height());
+  const int left = std::clamp(form->Left(), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(form->Top(), area.top(), area.top() + area.height() - height);
+  form->SetBounds(left, top, width, height);
+}
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }

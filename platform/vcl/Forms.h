@@ -226,5 +226,11 @@ class QOR_PLATFORM_API TScreen {
   TCursor cursor_ = crDefault;
 };
 
+// Brings a form placed from kept values onto a screen: when none of it shows on
+// any screen, it moves onto the nearest screen's work area, keeping its size
+// where that fits (a larger side becomes the work area's); a form of which
+// some part shows stays exactly where it is.
+QOR_PLATFORM_API void BringOntoScreen(TForm* form);
+
 extern QOR_PLATFORM_API TApplication* Application;
 extern QOR_PLATFORM_API TScreen* Screen;

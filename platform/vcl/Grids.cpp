@@ -1,8 +1,11 @@
 #include "platform/vcl/Grids.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -85,6 +88,18 @@ void TStringGrid::Reshape() {
   table_->setEditTriggers(options_.Contains(goEditing) ? QAbstractItemView::AllEditTriggers
                                                         : QAbstractItemView::NoEditTriggers);
   loading_ = false;
+}
+
+int TStringGrid::ClientWidth() const {
+  const QScrollBar* bar = table_->verticalScrollBar();
+  const int shown = bar != nullptr && bar->isVisibleTo(table_) ? bar->sizeHint().width() : 0;
+  return std::max(0, table_->width() - 2 * table_->frameWidth() - shown);
+}
+
+int TStringGrid::ClientHeight() const {
+  const QScrollBar* bar = table_->horizontalScrollBar();
+  const int shown = bar != nullptr && bar->isVisibleTo(table_) ? bar->sizeHint().height() : 0;
+  return std::max(0, table_->height() - 2 * table_->frameWidth() - shown);
 }
 
 int TStringGrid::ColCount() const { return table_->columnCount(); }

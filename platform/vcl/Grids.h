@@ -22,6 +22,9 @@ class QOR_PLATFORM_API TStringGrid : public TWinControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
   ~TStringGrid() override;
+  // The area the cells take: the grid less its frame and a vertical scroll bar it shows.
+  int ClientWidth() const override;
+  int ClientHeight() const override;
   int ColCount() const;
   int RowCount() const;
   void SetColCount(int n);

@@ -195,6 +195,8 @@ QMenu* TMenuItem::SubMenu() {
   if (!subMenu_) {
     subMenu_ = std::make_unique<QMenu>();
     action_->setMenu(subMenu_.get());
+    // An item runs its click handler each time its sub-menu opens (it may prepare the items).
+    QObject::connect(subMenu_.get(), &QMenu::aboutToShow, subMenu_.get(), [this] { Opening(); });
   }
   return subMenu_.get();
 }
@@ -245,6 +247,10 @@ void TMenuItem::Clear() {
 int TMenuItem::IndexOf(const TMenuItem* item) const {
   auto it = std::find(items_.begin(), items_.end(), item);
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TMenuItem::Opening() {
+  if (enabled_ && parentItem_) Fire(OnClick, this);
 }
 
 void TMenuItem::Click() {

@@ -73,6 +73,8 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   bool IsLine() const { return caption_ == "-"; }
   // Runs the item as choosing it does (AutoCheck, then OnClick).
   void Click();
+  // Runs the click handler of an item whose sub-menu opens, as opening it does.
+  void Opening();
 
   TNotifyEvent OnClick;
   QAction* Action() const { return action_; }

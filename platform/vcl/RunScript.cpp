@@ -1,6 +1,7 @@
 #include "platform/vcl/RunScript.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -123,6 +124,23 @@ bool ModalOpen() {
   return false;
 }
 
+// Why a person cannot act on the form now: a modal window other than the form is shown (the
+// form itself and the windows within it stay reachable).
+std::optional<std::string> BehindModal(TForm* form) {
+  QWidget* modal = QApplication::activeModalWidget();
+  TForm* modalForm = nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (!f->Modal() || !f->Widget() || !f->Widget()->isVisible()) continue;
+    if (modal ? f->Widget()->window() == modal : modalForm == nullptr) modalForm = f;
+  }
+  if (!modal && !modalForm) return std::nullopt;
+  QWidget* modalWindow = modal ? modal : modalForm->Widget()->window();
+  if (form && form->Widget() && form->Widget()->window() == modalWindow) return std::nullopt;
+  const std::string name = modalForm ? modalForm->Name() : S(modalWindow->windowTitle());
+  return (form ? form->Name() : std::string("the window")) + " is behind the modal window " + name;
+}
+
 // A control named Form.Component[.Property]; `property` gets the third part (may be empty).
 struct Target {
   TForm* form = nullptr;
@@ -240,6 +258,8 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
   } else if (p == "color") {
     if (auto* x = dynamic_cast<TShape*>(c)) return ColourText(x->Brush()->Color);
     if (control) return ColourText(control->Color());
+  } else if (p == "fontcolor") {
+    if (control) return ColourText(control->Font()->Color());
   } else if (p == "imageindex") {
     if (auto* x = dynamic_cast<TToolButton*>(c)) return std::to_string(x->ImageIndex());
     if (item) return std::to_string(item->ImageIndex());
@@ -583,6 +603,7 @@ std::optional<std::string> Chord(const std::string& name, const std::string& key
     target.form = FindForm(name);
     if (!target.form) return "there is no form " + name;
   }
+  if (auto e = BehindModal(target.form)) return e;
   Qt::KeyboardModifiers modifiers;
   std::string key = keys;
   for (std::size_t plus; (plus = key.find('+')) != std::string::npos && plus + 1 < key.size();) {
@@ -650,11 +671,20 @@ TMenuItem* FindItem(TMenuItem* menu, const std::string& caption) {
   return nullptr;
 }
 
-// Chooses the item of `menu` with the caption (an item of a sub-menu through it).
+// Chooses the item of `menu` with the caption (an item of a sub-menu through it): each sub-menu
+// on the way opens, running its item's click handler, as a person's pointer opens it.
 std::optional<std::string> ChooseIn(TMenuItem* menu, const std::string& owner, const std::string& caption) {
   TMenuItem* item = FindItem(menu, caption);
   if (!item) return owner + " has no menu item " + caption;
   if (!ItemShown(item)) return owner + ": the item " + caption + " is not shown";
+  std::vector<TMenuItem*> way;
+  for (TMenuItem* p = item->Parent(); p && p != menu; p = p->Parent()) way.insert(way.begin(), p);
+  for (TMenuItem* p : way) {
+    if (!p->Enabled() || !p->Visible()) return owner + ": the item " + caption + " cannot be reached";
+    p->Opening();
+  }
+  // The handlers may have changed the menu.
+  if (FindItem(menu, caption) != item || !ItemShown(item)) return owner + ": the item " + caption + " is not shown";
   if (!ItemEnabled(item)) return owner + ": the item " + caption + " is disabled";
   item->Action()->trigger();
   return std::nullopt;
@@ -664,15 +694,21 @@ std::optional<std::string> Choose(TComponent* c, const std::string& caption) {
   if (auto reason = Reachable(c)) return reason;
   if (auto* item = dynamic_cast<TMenuItem*>(c)) {
     if (!ItemShown(item) || !ItemEnabled(item)) return c->Name() + " cannot be opened";
+    QPointer<QAction> alive(item->Action());
+    item->Opening();
+    if (!alive) return c->Name() + " went away";
     return ChooseIn(item, c->Name(), caption);
   }
   if (dynamic_cast<TComboBox*>(c)) return Select(c, caption);
   auto* control = static_cast<TControl*>(c);
-  TPopupMenu* menu = control->PopupMenu();
+  TControl* holder = control->ContextMenuHolder();
+  TPopupMenu* menu = holder ? holder->PopupMenu() : nullptr;
   if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) {
     menu = tool->DropdownMenu();
-    menu->SetPopupComponent(c);
-    menu->Popup(0, 0);
+    tool->DropDown();
+  } else if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu()) {
+    menu = speed->DropdownMenu();
+    speed->DropDown();
   } else if (menu) {
     if (!control->Widget()) return c->Name() + " takes no mouse";
     // The right button opens the menu, as a person does.
@@ -803,14 +839,25 @@ void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std
     }
     TPopupMenu* popup = control->PopupMenu();
     if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) popup = tool->DropdownMenu();
+    if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu()) popup = speed->DropdownMenu();
     const char* kind = KindOf(c);
     if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
     // A drawing that answers the mouse: pressed, dragged, the wheel turned.
     auto* windowed = dynamic_cast<TWinControl*>(control);
     if (!kind && (control->OnMouseDown || control->OnMouseMove || (windowed && windowed->OnMouseWheel))) kind = "area";
     if (!kind) continue;
-    out += "control\t" + prefix + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" +
-           (popup ? MenuName(popup) : std::string("-")) + "\t" + StateOf(c) + "\n";
+    // A control without a menu of its own shows the menu a right click on it opens (a parent's).
+    std::string menuName = popup ? MenuName(popup) : std::string("-");
+    if (!popup)
+      if (TControl* holder = control->ContextMenuHolder()) {
+        TPopupMenu* inherited = holder->PopupMenu();
+        menuName = MenuName(inherited);
+        // A menu that another form owns is named through its owner.
+        if (inherited->Owner() != owner && inherited->Owner() && !inherited->Owner()->Name().empty())
+          menuName = Field(inherited->Owner()->Name()) + "." + menuName;
+      }
+    out += "control\t" + prefix + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" + menuName +
+           "\t" + StateOf(c) + "\n";
   }
 }
 
@@ -822,6 +869,7 @@ bool Held(TComponent* owner, TPopupMenu* menu) {
     TComponent* c = owner->Components(k);
     if (auto* control = dynamic_cast<TControl*>(c); control && control->PopupMenu() == menu) return true;
     if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu() == menu) return true;
+    if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu() == menu) return true;
     if (dynamic_cast<TFrame*>(c) && Held(c, menu)) return true;
   }
   return false;
@@ -1184,6 +1232,7 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
   Target target;
   if (verb == "click" || verb == "select" || verb == "text" || verb == "key") {
     if (auto e = Resolve(w[1], false, target)) return e;
+    if (auto e = BehindModal(target.form)) return e;
     if (verb == "click") return Click(target.component);
     if (verb == "select") return Select(target.component, w[2]);
     if (verb == "text") return SetText(target.component, w[2]);
@@ -1192,11 +1241,13 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
   if (verb == "press" || verb == "move" || verb == "release" || verb == "dblclick" || verb == "rclick" ||
       verb == "wheel") {
     if (auto e = Resolve(w[1], false, target)) return e;
+    if (auto e = BehindModal(target.form)) return e;
     return Mouse(target.component, w);
   }
   if (verb == "chord") return Chord(w[1], w[2]);
   if (verb == "choose") {
     if (auto e = Resolve(w[1], false, target)) return e;
+    if (auto e = BehindModal(target.form)) return e;
     return Choose(target.component, w[2]);
   }
   if (verb == "box") {

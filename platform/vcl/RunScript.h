@@ -17,7 +17,9 @@
 // (Main.MainWindowForm: its caption). A control of a frame is named through the frame:
 // Form.Frame.Component (a frame within a frame adds its name in the same way). Components are found
 // without regard to case. A step acts only on a control that is shown and enabled, as a person
-// could.
+// could; while a modal window is shown, a step that acts on another window (click, select, text,
+// key, press, move, release, dblclick, rclick, wheel, choose, chord) fails, naming the modal
+// window; steps that only look (expect, waitfor, waitmatch, png, list) work on every window.
 //
 //   click  Form.Component            clicks a button, speed button, tool button, check box,
 //                                    radio button or menu item (its OnClick runs)
@@ -35,7 +37,10 @@
 //                                    Cancel, Yes, No, Abort, Retry, Ignore; a file dialog takes
 //                                    OK with the file's name, a colour dialog OK with the colour
 //                                    as #RRGGBB (answer OK #FF8000). An answer with FILE waits
-//                                    for the next file dialog: a box shown before it passes it by
+//                                    for the next file dialog: a box shown before it passes it by.
+//                                    A Save dialog that asks before replacing a file asks it when
+//                                    FILE exists: the next answer (Yes, or No: the dialog is
+//                                    cancelled) answers the question
 //   wait   MS                        lets the program run for MS milliseconds
 //   waitfor Form.Component[.Property] VALUE [MS]
 //                                    waits until the value is shown, at most MS milliseconds
@@ -62,8 +67,8 @@
 //   move     Form.Component X Y [STATE]    moves the mouse with the buttons of STATE held
 //   release  Form.Component X Y [STATE]    releases the button (default Left)
 //   dblclick Form.Component [X Y]          double-clicks with the left button
-//   rclick   Form.Component [X Y]          clicks with the right button (the control's pop-up
-//                                          menu opens)
+//   rclick   Form.Component [X Y]          clicks with the right button (the pop-up menu of the
+//                                          control, else of its nearest parent with one, opens)
 //   wheel    Form.Component NOTCHES [X Y]  turns the wheel (positive: away from the user)
 //   chord  Form[.Component] KEYS     makes the form the active window (focus on the control when
 //                                    one is named) and presses KEYS as a keyboard does: the
@@ -72,8 +77,10 @@
 //                                    (Ctrl+Shift+F1, Alt+Ф, Alt+F, Esc)
 //   choose Form.Component CAPTION    opens the control's menu and chooses the item with this
 //                                    caption (the & of an accelerator left out): a menu item's
-//                                    sub-menu, a tool button's drop-down menu, a control's pop-up
-//                                    menu (opened with the right button), a combo box's list
+//                                    sub-menu, a tool or speed button's drop-down menu, a
+//                                    control's pop-up menu (opened with the right button, as
+//                                    rclick), a combo box's list; each sub-menu on the way
+//                                    opens, running its item's OnClick first
 //   box    TEXT                      the next message box or dialog must show TEXT in its text
 //                                    or caption (a colour dialog's text: the colour it opens
 //                                    with, #RRGGBB); the script fails when another one appears
@@ -95,7 +102,9 @@
 // memo that takes no text), menu (an item with a
 // sub-menu), item (a menu item), popupitem (an item of the pop-up menu named last), track,
 // spin (a spin edit), label (a label that answers a click), area (a drawing that answers the
-// mouse buttons, its moves or the wheel), other (any other control that has a pop-up menu)),
+// mouse buttons, its moves or the wheel), other (any other control that has a pop-up menu); the
+// pop-up menu of a control without one of its own is the one a right click opens, a parent's, as
+// Form.Menu when another form owns it),
 // then each pop-up menu of a shown form and whether a control (shown or not) or a form holds it, and the pop-up menus shown since the last `list`:
 //     popup<TAB>Form.Menu<TAB>held|unheld
 //     popped<TAB>Form.Menu
@@ -111,7 +120,8 @@
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
 // Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
 // (numbers; of a form its place and size on the screen), Items (the items, joined with "|"),
-// Color (#RRGGBB: a shape's fill, another control's background), ImageIndex (the picture a tool
+// Color (#RRGGBB: a shape's fill, another control's background), FontColor (#RRGGBB: the colour
+// of the control's text), ImageIndex (the picture a tool
 // button or a menu item shows, as its index in the image list).
 //
 // A step that opens a modal form or a message box that waits does not hold the script: the next

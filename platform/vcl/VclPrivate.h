@@ -12,6 +12,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/WinUser.h"
 
+class QToolButton;
+
 namespace vcl::detail {
 
 // The largest position or size a window can hold here (the toolkit's largest
@@ -71,5 +73,8 @@ bool RunGetMessageHooks(MSG& msg);
 void HintChanged(TControl* control, const std::string& longHint);
 
 TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+
+// Whether a point of a tool button with a menu arrow (its drop-down part) lies on the arrow.
+bool OnMenuArrow(QToolButton* button, int x, int y);
 
 }  // namespace vcl::detail

@@ -346,9 +346,14 @@ bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
     Fire(ctl->OnKeyPress, ctl, ch);
     if (ch == 0) return true;
   }
-  // Enter clicks the form's default button and Esc its cancel button, unless the focused
-  // control takes the key itself (a button, a memo).
-  if (form && (vk == VK_RETURN || vk == VK_ESCAPE) && !dynamic_cast<TButton*>(ctl) && !dynamic_cast<TMemo*>(ctl)) {
+  // Enter presses the focused button; otherwise it clicks the form's default button, and Esc
+  // its cancel button, unless a memo has the focus (it takes the key itself).
+  if (vk == VK_RETURN && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+    if (auto* focused = dynamic_cast<TButton*>(ctl); focused && focused->Enabled()) {
+      focused->Click();
+      return true;
+    }
+  if (form && (vk == VK_RETURN || vk == VK_ESCAPE) && !dynamic_cast<TMemo*>(ctl)) {
     if (TButton* b = FindDialogButton(form, vk == VK_RETURN)) {
       b->Click();
       return true;

@@ -285,6 +285,7 @@ class ProgramWalk {
     bool asksForShown = false;
     bool checkEffect = !Matches(plan_.noEffect, c);
     Control acted = c;  // the control the step is on (the item chosen, for a pop-up menu)
+    std::string dropDownOf;  // the button whose drop-down arrow the step presses
     std::string step;
     if (c.kind == "combo" || c.kind == "list" || c.kind == "radiogroup" || c.kind == "tabs") {
       // Any of its items, the last as well as the first.
@@ -319,6 +320,7 @@ class ProgramWalk {
       checkEffect = !Matches(plan_.noEffect, item);
       asksForShown = item.state == "checked";  // a choice among items, the one already chosen
       step = !holder.empty() ? "choose " + holder + " " + Quoted(item.caption) : "click " + item.name;
+      if (dropDown) dropDownOf = holder;
     } else if (c.kind == "edit") {
       // What a person types: a number, a negative one, a large one, a word, nothing. (A text
       // typed shows in its field, or the program refuses it and shows what it had: either is
@@ -393,8 +395,15 @@ class ProgramWalk {
     std::vector<std::string> opened;
     for (const std::string& f : screen.forms)
       if (std::find(before.begin(), before.end(), f) == before.end()) opened.push_back(f);
+    // A drop-down button's menu opens from its arrow (pressed by `choose`), not by its click.
+    if (const auto target = plan_.opensWindow.find(dropDownOf);
+        !dropDownOf.empty() && target != plan_.opensWindow.end() && !screen.popped.count(target->second))
+      return step + ": the arrow of " + dropDownOf + " did not show the menu " + target->second;
+    const auto target = plan_.opensWindow.find(acted.name);
+    const bool ownDropDown = target != plan_.opensWindow.end() && acted.kind == "button" &&
+                             target->second == acted.Form() + "." + acted.menu;
     // What the control opens is shown now (unless it was shown before: the step may close it).
-    if (const auto target = plan_.opensWindow.find(acted.name); target != plan_.opensWindow.end()) {
+    if (target != plan_.opensWindow.end() && !ownDropDown) {
       const std::string& what = target->second;
       const bool menu = what.find('.') != std::string::npos;
       const bool wasShown = !menu && std::find(before.begin(), before.end(), what) != before.end();

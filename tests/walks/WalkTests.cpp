@@ -2,8 +2,8 @@
 // it would (tests/support/ProgramWalk.h): on the simulated boards of a store
 // filled as scripts/install fills a user's, in Russian and in English where
 // the program speaks both. Each program walks with the fixed seed 1 and with
-// the seeds of QOR_WALK_SEEDS (up to three, which scripts/test changes from run
-// to run); QOR_WALK_SEED replays one seed in place of the fixed one.
+// the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws them when it is
+// "random"); QOR_WALK_SEED replays one seed in place of the fixed one.
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -255,6 +255,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "корректные данные отсутствуют", "lack of the correct data",
       // The settings saved to a file chosen in the save dialog
       "Конфигурация сохранена успешно", "Configuration has been saved successfully",
+      // Run pressed while the board is unplugged
+      "Устройство отключено", "Device is disconnected",
   };
   p.leaveAlone = {
       // The channel-pair check items: no control of the settings window carries their menu.
@@ -278,7 +280,15 @@ qortest::WalkPlan Workstation(bool russian) {
                    {"SettingsWindowForm.ButtonSetDelay", "HorSliderForm"},
                    {"SettingsWindowForm.ButtonSetOfs0", "HorSliderForm"},
                    {"SettingsWindowForm.ButtonSetOfs1", "HorSliderForm"},
-                   {"SettingsWindowForm.SpeedButtonBirstFreq", "FormVerSlider"}};
+                   {"SettingsWindowForm.SpeedButtonBirstFreq", "FormVerSlider"},
+                   // The tool bar's drop-down menus, from their buttons' arrows: the synchronisation
+                   // mode, the channel and what is done on it.
+                   {"MainWindowForm.TBSoftSyncMode", "MainWindowForm.PopupMenu2"},
+                   {"MainWindowForm.ToolButton8", "MainWindowForm.PopupMenu3"},
+                   {"MainWindowForm.TBChanType", "MainWindowForm.PopupMenu4"},
+                   // The sliders of the synchronisation's sensitivity and of the fading rate.
+                   {"MainWindowForm.TBSoftSyncSnc", "FormVerSlider"},
+                   {"MainWindowForm.TBFader", "FormVerSlider"}};
   p.noEffect = {
       "MainWindowForm.ToolButtonCursorOnOff",  // its click does nothing (the pointer follows its Down state)
       "AboutWindow.LabelHttp",                 // the maker's address: its click does nothing
@@ -295,12 +305,7 @@ qortest::WalkPlan Workstation(bool russian) {
       // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
       "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
   };
-  // ---- KNOWN FAULTS (remove once "Workstation: the faults left on the user's paths", item 3,
-  // is merged): the tool bar's three menus are held by no control, and the sensitivity button's
-  // slider never opens.
-  p.knownFaults = {"MainWindowForm.PopupMenu2", "MainWindowForm.PopupMenu3", "MainWindowForm.PopupMenu4",
-                   "MainWindowForm.TBSoftSyncSnc"};
-  // ---- end of the known faults
+  p.knownFaults = {};
   p.prepareFiles = [](const std::string& folder, bool) { return std::vector<std::string>{Recording(folder)}; };
   return p;
 }

@@ -360,11 +360,12 @@ void TForm1::FormShow(TObject*) {
 
 void TForm1::LoadConfiguration() {
   if (settings == nullptr) return;
-  rules.LoadConfiguration(settings, settingsPath);
+  const std::optional<kept::RefusedFile> refused = rules.LoadConfiguration(settings, settingsPath);
   ShowFields();
   ShowRangeTable(FieldInteger(fields.channels, 1));
   RefreshFileInfo();
   RefreshFileCount();
+  if (refused) ::MessageBox(Handle(), kept::RefusedFileText(*refused, false).c_str(), "Ошибка", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::SaveConfiguration() {
@@ -439,6 +440,10 @@ void TForm1::ReadInputFile() {
 
 void TForm1::ReadDescription(const std::string& path) {
   if (settings == nullptr) return;
+  // A description that cannot be opened or that the settings library refuses
+  // is said as a missing one is; its fields then take their defaults.
+  settings->Clear();
+  if (settings->Load(path.c_str()) != 0) ::MessageBox(Handle(), kNoDescription, "Error", MB_OK | MB_ICONWARNING);
   QorInfoFile info;
   info.Load(settings, path.c_str());
   memoInfo->Clear();
@@ -542,6 +547,7 @@ void TForm1::StartConversion() {
 }
 
 void TForm1::StopConversion() {
+  Timer1->SetEnabled(false);
   btnConvert->SetCaption("Конвертировать");
   StopWorker();
   job.running = false;
@@ -556,7 +562,11 @@ bool TForm1::StopWorker() {
   // Sets the stop event; a worker that has already finished is joined at once.
   if (worker.Stop(0)) return true;
   if (!stopWaited) {
+    // The progress timer's ticks inside this wait leave the worker to it.
+    const bool outer = stopWaiting;  // a close during the wait waits within it
+    stopWaiting = true;
     Application->ProcessMessagesUntil([this] { return worker.WaitFinished(0); }, services.stopWaitMs);
+    stopWaiting = outer;
     stopWaited = true;
   }
   // One that has not ended stays recorded: it stops at its next word and is
@@ -573,6 +583,7 @@ void TForm1::ShowIdle(const std::string& state) {
 }
 
 void TForm1::Timer1Timer(TObject*) {
+  if (stopWaiting) return;
   if (job.running.load()) {
     const std::int32_t percent = job.progressPercent.load();
     sbMain->Panels()->Items(kRows)->SetText("Строки: [" + CountText(job.rowsDone.load()) + "/" +

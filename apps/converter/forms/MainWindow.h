@@ -169,6 +169,7 @@ class TForm1 : public TForm {
   bool configurationShown = false;  // loaded since the window was last hidden
   bool startupFailed = false;
   bool converting = false;  // between a start and the window's going idle: the button stops
+  bool stopWaiting = false;  // a stop wait is under way
   bool stopWaited = false;  // the recorded worker has had its stop wait
   // The job block; a worker that hangs keeps it after the window has gone.
   std::shared_ptr<ConvertationParameters> jobBlock = std::make_shared<ConvertationParameters>();

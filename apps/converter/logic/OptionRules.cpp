@@ -126,10 +126,34 @@ int ListIndex(int value, int count) { return value < 0 || value >= count ? 0 : v
 
 }  // namespace
 
-void OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::string& path) {
-  if (settings == nullptr) return;
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool Quoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+bool NeedsQuotes(const std::string& text) {
+  return !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()) || Quoted(text));
+}
+
+}  // namespace
+
+std::string OptionRules::StoredDivider(const std::string& divider) {
+  return NeedsQuotes(divider) ? "\"" + divider + "\"" : divider;
+}
+
+std::string OptionRules::ReadDivider(const std::string& stored) {
+  // Only a quoted text that needed its quotes loses them: a divider in
+  // quotes of a file written before ("x") reads as it did.
+  if (Quoted(stored)) {
+    std::string inner = stored.substr(1, stored.size() - 2);
+    if (NeedsQuotes(inner)) return inner;
+  }
+  return stored;
+}
+
+std::optional<kept::RefusedFile> OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::string& path) {
+  if (settings == nullptr) return std::nullopt;
   settings->Clear();
-  settings->Load(path.c_str());
+  std::optional<kept::RefusedFile> refused = kept::SetAsideIfRefused(path, settings->Load(path.c_str()) != 0);
   SplitFilesChanged(settings->GetBool(kGeneral, "SplitFiles", false));
   const std::int32_t lines = settings->GetInt(kGeneral, "LinesInFile", 10000);
   linesValue_ = lines > 0 ? static_cast<std::uint64_t>(lines) : 1;
@@ -148,9 +172,10 @@ void OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::strin
   ColumnsChanged(settings->GetBool(kGeneral, "FirstColumn", true), settings->GetBool(kGeneral, "TableHeader", true));
   f_.firstColumnIndex = ListIndex(settings->GetInt(kGeneral, "TimeIndex", 0), kTimeKinds);
   const char* divider = settings->GetString(kGeneral, "ColumnDiv", ";");
-  f_.divider = divider != nullptr ? divider : ";";
+  f_.divider = divider != nullptr ? ReadDivider(divider) : ";";
   f_.precisionIndex = ListIndex(settings->GetInt(kGeneral, "Precision", 3), kPrecisions);
   f_.separatorIndex = ListIndex(settings->GetInt(kGeneral, "DecimalSeparator", 0), kSeparators);
+  return refused;
 }
 
 std::uint32_t OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const {
@@ -169,7 +194,7 @@ std::uint32_t OptionRules::SaveConfiguration(IQorSimpleConfig* settings, const s
   settings->SetInt(kGeneral, "TimeIndex", f_.firstColumnIndex);
   settings->SetInt(kGeneral, "Precision", f_.precisionIndex);
   settings->SetInt(kGeneral, "DecimalSeparator", f_.separatorIndex);
-  settings->SetString(kGeneral, "ColumnDiv", f_.divider.c_str());
+  settings->SetString(kGeneral, "ColumnDiv", StoredDivider(f_.divider).c_str());
   return settings->Save(path.c_str());
 }
 

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "apps/common/settings/KeptSettings.h"
 #include "apps/converter/logic/ConverterJob.h"
 
 class IQorSimpleConfig;
@@ -86,11 +88,20 @@ class OptionRules {
 
   // Loads the configuration file into the fields, key by key through their
   // rules (section "General"); a missing file gives the defaults. List indexes
-  // out of their lists become 0. Nothing without a settings object.
-  void LoadConfiguration(IQorSimpleConfig* settings, const std::string& path);
+  // out of their lists become 0. Nothing without a settings object. A file
+  // that exists but that the settings library refused is set aside and
+  // returned (the fields take the defaults).
+  std::optional<kept::RefusedFile> LoadConfiguration(IQorSimpleConfig* settings, const std::string& path);
   // Writes the fields in the file's key order and saves the file; the save's
   // result (0 without a settings object).
   std::uint32_t SaveConfiguration(IQorSimpleConfig* settings, const std::string& path) const;
+
+  // The column divider as "ColumnDiv" holds it: the settings file drops blanks
+  // at both ends of a value, so a divider with a blank at either end, or one
+  // that is itself in double quotes, is kept in double quotes; any other
+  // divider as it is.
+  static std::string StoredDivider(const std::string& divider);
+  static std::string ReadDivider(const std::string& stored);
 
   // A number as the window's fields show it: the general form with 15
   // significant digits and the user's decimal separator.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "apps/converter/logic/ConversionEngine.h"
+#include "tests/support/DamagedSettings.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/RecordingDescription.h"
@@ -175,6 +180,67 @@ TEST_F(ConverterProgram, AFrequencyTheFieldRefusesIsRefusedFromTheFileToo) {
   }
 }
 
+// A divider of blanks is kept in quotes, so that the settings file, which
+// drops blanks at the ends of a value, gives it back at every start.
+TEST_F(ConverterProgram, AColumnDividerOfBlanksSurvivesRestarts) {
+  const std::string input = Recording(20);
+  Start("text Form1.editDiv \" \"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \"\r\n"), std::string::npos) << Config();
+  // The next start shows it and the table's columns stand apart.
+  Start("expect Form1.editDiv \" \"\n"
+        "answer OK " + input + "\n"
+        "click Form1.SpeedButton1\n"
+        "click Form1.btnConvert\n"
+        "waitfor Form1.sbMain \"Конвертация завершена |  |  |  | \" 60000\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  const std::string written = ReadFile(input + "_converted.txt");
+  EXPECT_EQ(written.rfind("Отсчеты Канал 0, В Канал 1, В \r\n0 ", 0), 0u) << written.substr(0, 80);
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \"\r\n"), std::string::npos) << Config();
+  // And the one after; then a tab, with a blank before it.
+  Start("expect Form1.editDiv \" \"\ntext Form1.editDiv \" \t\"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  Start("expect Form1.editDiv \" \t\"\nclose\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(Config().find("\r\nColumnDiv=\" \t\"\r\n"), std::string::npos) << Config();
+  // Files written before read as they did: a plain divider, and one in quotes.
+  for (const char* kept : {";", "\"x\"", ", "}) {
+    SCOPED_TRACE(kept);
+    std::ofstream(ConfigFile("converter.cfg"), std::ios::binary) << "[General]\r\nColumnDiv=" << kept << "\r\n";
+    const std::string read = std::string(kept) == ", " ? "," : kept;
+    Start("expect Form1.editDiv \"" + (read == "\"x\"" ? std::string("\\\"x\\\"") : read) + "\"\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    // Written back in the form that reads back: a divider in quotes is quoted once more.
+    const std::string stored = read == "\"x\"" ? "\"\"x\"\"" : read;
+    EXPECT_NE(Config().find("\r\nColumnDiv=" + stored + "\r\n"), std::string::npos) << Config();
+  }
+  EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+}
+
+TEST_F(ConverterProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
+  fs::create_directories(fs::path(ConfigFile("converter.cfg")).parent_path());
+  std::vector<std::pair<std::string, std::string>> asides;
+  for (const qortest::DamagedSettings& kind : qortest::DamagedSettingsKinds("General", "Channels", "7")) {
+    SCOPED_TRACE(kind.what);
+    std::ofstream(ConfigFile("converter.cfg"), std::ios::binary) << kind.text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("expect Form1.editChCnt 1\npng " + dir_ + "/refused.png\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    const std::string aside =
+        ConfigFile("converter.cfg.bad") + (asides.empty() ? std::string() : "." + std::to_string(asides.size() + 1));
+    asides.emplace_back(aside, kind.text);
+    EXPECT_EQ(DialogLog(), qortest::RefusedSettingsBox("Ошибка", ConfigFile("converter.cfg"), aside, kind, false));
+    for (const auto& [path, bytes] : asides) EXPECT_EQ(ReadFile(path), bytes) << path;
+    EXPECT_EQ(Config().rfind("[General]\r\nSplitFiles=false\r\n", 0), 0u) << Config();
+    EXPECT_NE(Config().find("\r\nChannels=1\r\n"), std::string::npos) << Config();
+  }
+  fs::remove(dir_ + "/dialogs.log");
+  Start("close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+}
+
 // A configuration that cannot be written is said on stderr, with the file and
 // the reason, and the program still ends as asked.
 TEST_F(ConverterProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
@@ -206,6 +272,140 @@ TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {
   EXPECT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(DialogLog(), "MessageBox\tConverterNX\tНе удалось загрузить библиотеку QorSettings.dll\tOK\n");
   EXPECT_FALSE(fs::exists(ConfigFile("converter.cfg")));
+}
+
+TEST_F(ConverterProgram, EnterClosesTheAboutBoxFromItsFocusedButton) {
+  // The box opens with the focus on "Закрыть", and Enter presses it. While it is open the main
+  // window cannot be reached.
+  Start("choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "png About " + dir_ + "/about.png\n"
+        "click Form1.N5\n");
+  EXPECT_EQ(Wait(), 3) << Stderr();
+  EXPECT_NE(Stderr().find("click Form1.N5: Form1 is behind the modal window About"), std::string::npos) << Stderr();
+  Start("choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "chord About Enter\n"
+        "wait 300\n"
+        // Closed: the main window's menu is reached again.
+        "choose Form1.N2 \"О программе...\"\n"
+        "waitfor About.About.Visible true\n"
+        "close About\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
+// "Остановить" while the worker hangs on an output nobody reads: the stop
+// wait keeps the window alive (its picture, saved every second by the
+// window system's timer, keeps coming) and ends within its 3000 ms; the
+// close button works while it runs.
+TEST_F(ConverterProgram, AStopOfAWorkerThatCannotEndKeepsTheWindowAliveAndEndsInTime) {
+  using Clock = std::chrono::steady_clock;
+  const std::string input = Recording(3000);
+  const std::string converting = "\"Конвертация | Строки: [0/3 000] |  | Примерное время: 00:00 | 0%\"";
+  for (const bool closeDuringTheWait : {false, true}) {
+    SCOPED_TRACE(closeDuringTheWait ? "closed during the stop wait" : "stopped");
+    const std::string way = closeDuringTheWait ? "close" : "stop";
+    const std::string fifo = dir_ + "/" + way + ".pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string live = dir_ + "/" + way + "-live.png";
+    const std::string before = dir_ + "/" + way + "-before.png";
+    const std::string after = dir_ + "/" + way + "-after.png";
+    StartProgram({QOR_MODULE_CONVERTERNX},
+                 "answer OK " + input + "\n"
+                 "click Form1.SpeedButton1\n"
+                 "text Form1.editOutputFile " + fifo + "\n"
+                 "click Form1.btnConvert\n"
+                 "waitfor Form1.sbMain " + converting + " 60000\n"
+                 "png " + before + "\n"
+                 "click Form1.btnConvert\n"
+                 "png " + after + "\n"
+                 "expect Form1.btnConvert Конвертировать\n"
+                 "close\n",
+                 {}, {{"QOR_WINDOW_PICTURE", live}, {"QOR_WINDOW_PICTURE_SECONDS", "1"}});
+    ASSERT_TRUE(WaitForFile(before, std::chrono::seconds(60))) << Stderr();
+    const Clock::time_point stopped = Clock::now();
+    // The moments the window's picture was saved again, until the stop wait ended.
+    std::vector<Clock::time_point> saved{stopped};
+    fs::file_time_type last = fs::last_write_time(live);
+    bool signalled = false;
+    while (Clock::now() - stopped < std::chrono::seconds(10) && !fs::exists(after) && run_->Running()) {
+      std::error_code ec;
+      const fs::file_time_type now = fs::last_write_time(live, ec);
+      if (!ec && now != last) {
+        last = now;
+        saved.push_back(Clock::now());
+      }
+      if (closeDuringTheWait && !signalled && Clock::now() - stopped > std::chrono::milliseconds(1500)) {
+        // As the close button does: the window is asked to close (and has no
+        // picture from then on).
+        kill(run_->Pid(), SIGTERM);
+        signalled = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const Clock::time_point ended = Clock::now();
+    saved.push_back(ended);
+    double longest = 0;
+    for (std::size_t i = 1; i < saved.size(); ++i)
+      longest = std::max(longest, std::chrono::duration<double>(saved[i] - saved[i - 1]).count());
+    const double took = std::chrono::duration<double>(ended - stopped).count();
+    std::fprintf(stderr, "%s: the stop wait took %.2f s; the longest time without a picture %.2f s\n", way.c_str(),
+                 took, longest);
+    EXPECT_LT(longest, 2.5);
+    if (!closeDuringTheWait) {
+      EXPECT_TRUE(fs::exists(after));
+      EXPECT_LT(took, 3.6);
+    }
+    ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << Stderr();
+    EXPECT_NE(Stderr().find("ConverterNX: the conversion has not ended 3000 ms after it was told to stop"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+  }
+}
+
+// A description that the settings library refuses is said as a missing one
+// is, and the fields take the defaults (one channel); an empty description
+// is read without a word.
+TEST_F(ConverterProgram, ADescriptionThatCannotBeReadIsSaidAndItsDefaultsTaken) {
+  const std::string input = Recording(3000);
+  // The warnings the choice of the file shows.
+  const auto warnings = [this, &input] {
+    fs::remove(dir_ + "/dialogs.log");
+    Start("answer OK " + input + "\n"
+          "click Form1.SpeedButton1\n"
+          "expect Form1.editChCnt 1\n"
+          "expect Form1.editFreq 1000\n"
+          "close\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    const std::string log = DialogLog();
+    const std::string warning =
+        "MessageBox\tError\tНе удалось прочитать информационный файл.\\nНеобходимо ввести параметры конвертации "
+        "вручную.\t";
+    std::size_t n = 0;
+    for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++n;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(n) + 1) << log;
+    return n;
+  };
+  fs::remove(input + ".txt");
+  const std::size_t missing = warnings();
+  EXPECT_GT(missing, 0u);
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t said;
+  } cases[] = {
+      {"refused: a line that is no setting", "[Signal]\r\nChannelNumberInFile=2\r\nnot a setting\r\n", missing},
+      {"refused: a key twice", "[Signal]\r\nChannelNumberInFile=2\r\nChannelNumberInFile=3\r\n", missing},
+      {"empty", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(input + ".txt", std::ios::binary) << c.text;
+    EXPECT_EQ(warnings(), c.said);
+  }
 }
 
 }  // namespace

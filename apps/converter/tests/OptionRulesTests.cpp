@@ -173,6 +173,40 @@ TEST_F(ConverterConfiguration, SavedInTheFileOrderAndRestored) {
   EXPECT_EQ(loaded.divider, "→|");
 }
 
+// Every divider comes back as it was saved, blanks at its ends included; a
+// file's text that needed no quotes reads as it always did.
+TEST_F(ConverterConfiguration, EveryDividerReadsBackAsItWasSaved) {
+  const struct {
+    std::string divider;
+    std::string stored;
+  } cases[] = {{";", ";"},         {" ", "\" \""},       {"\t", "\"\t\""},     {" ; ", "\" ; \""},
+               {"a b", "a b"},     {"\"x\"", "\"\"x\"\""}, {"\"", "\""},         {"", ""},
+               {"\" \"", "\"\" \"\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("[" + c.divider + "]");
+    OptionFields fields;
+    OptionRules rules(fields, '.');
+    fields.divider = c.divider;
+    rules.SaveConfiguration(&config_, path_);
+    EXPECT_NE(Read().find("ColumnDiv=" + c.stored + "\r\n"), std::string::npos) << Read();
+    for (int restart = 0; restart < 2; ++restart) {
+      OptionFields loaded;
+      OptionRules again(loaded, '.');
+      again.LoadConfiguration(&config_, path_);
+      EXPECT_EQ(loaded.divider, c.divider);
+      again.SaveConfiguration(&config_, path_);
+    }
+  }
+  // Written before: a value in quotes that needed none keeps its quotes.
+  for (const char* before : {"\"x\"", "\"\"", "\"a b\""}) {
+    Write(std::string("[General]\nColumnDiv=") + before + "\n");
+    OptionFields loaded;
+    OptionRules rules(loaded, '.');
+    rules.LoadConfiguration(&config_, path_);
+    EXPECT_EQ(loaded.divider, before);
+  }
+}
+
 TEST_F(ConverterConfiguration, ValuesGoThroughTheFieldRules) {
   struct Case {
     const char* file;

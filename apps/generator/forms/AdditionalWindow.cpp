@@ -59,6 +59,7 @@ TForm4::TForm4(TComponent* AOwner, TForm1& main) : TForm(AOwner), main_(main) {
   LocalizeAdditionalWindow();
   GeneratorSettings& s = main_.settings;
   SetBounds(s.Additional_X, s.Additional_Y, Width(), Height());
+  BringOntoScreen(this);
   enteredValue = 0;
   unitExponents = {0, -3, -6};
   main_.Form4 = this;

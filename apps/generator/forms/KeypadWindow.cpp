@@ -88,7 +88,10 @@ TForm2::TForm2(TComponent* AOwner, KeypadHost host) : TForm(AOwner), host_(std::
     KeyK->SetCaption(units[1]);
     KeyM->SetCaption(units[2]);
   }
-  if (host_.settings != nullptr) SetBounds(host_.settings->Keyboard_X, host_.settings->Keyboard_Y, Width(), Height());
+  if (host_.settings != nullptr) {
+    SetBounds(host_.settings->Keyboard_X, host_.settings->Keyboard_Y, Width(), Height());
+    BringOntoScreen(this);
+  }
   focusState = 3;
   gKeypad = this;
   keypadHook_ = SetWindowsHookEx(WH_KEYBOARD, &TForm2::HookProc, nullptr, GetCurrentThreadId());

@@ -167,17 +167,21 @@ void TForm1::BuildControls() {
   TEdit** digits[6] = {&Num1, &Num2, &Num3, &Num4, &Num5, &NumPower};
   TImage** ups[6] = {&Num1Up, &Num2Up, &Num3Up, &Num4Up, &Num5Up, &NumPowerUp};
   TImage** downs[6] = {&Num1Down, &Num2Down, &Num3Down, &Num4Down, &Num5Down, &NumPowerDown};
-  const int lefts[6] = {16, 38, 60, 90, 112, 176};
+  // The exponent's field holds a sign and a digit ("-3") at the digits' size; its
+  // arrows stand over its middle.
+  const int lefts[6] = {16, 38, 60, 90, 112, 164};
+  const int widths[6] = {20, 20, 20, 20, 20, 34};
+  const int arrowLefts[6] = {16, 38, 60, 90, 112, 171};
   const char* digitNames[6] = {"Num1", "Num2", "Num3", "Num4", "Num5", "NumPower"};
   for (int i = 0; i < 6; ++i) {
-    TEdit* e = Make<TEdit>(this, this, digitNames[i], lefts[i], 40, 20, 32, "0");
+    TEdit* e = Make<TEdit>(this, this, digitNames[i], lefts[i], 40, widths[i], 32, "0");
     e->SetCharCase(ecUpperCase);
     e->SetMaxLength(1);
     e->Font()->SetHeight(24);
     e->Font()->SetColor(clRed);
     *digits[i] = e;
-    *ups[i] = Make<TImage>(this, this, (std::string(digitNames[i]) + "Up").c_str(), lefts[i], 31, 20, 8);
-    *downs[i] = Make<TImage>(this, this, (std::string(digitNames[i]) + "Down").c_str(), lefts[i], 73, 20, 8);
+    *ups[i] = Make<TImage>(this, this, (std::string(digitNames[i]) + "Up").c_str(), arrowLefts[i], 31, 20, 8);
+    *downs[i] = Make<TImage>(this, this, (std::string(digitNames[i]) + "Down").c_str(), arrowLefts[i], 73, 20, 8);
     (*ups[i])->SetHint("Увеличить");
     (*downs[i])->SetHint("Уменьшить");
   }
@@ -187,7 +191,7 @@ void TForm1::BuildControls() {
   Zpt4 = Make<TLabel>(this, this, "Zpt4", 132, 50, 4, 20, ".");
   for (TLabel* z : {Zpt1, Zpt2, Zpt3, Zpt4}) z->Font()->SetHeight(20);
   for (TLabel* z : {Zpt1, Zpt2, Zpt4}) z->SetVisible(false);
-  Label6 = Make<TLabel>(this, this, "Label6", 140, 50, 34, 18, "X 10");
+  Label6 = Make<TLabel>(this, this, "Label6", 134, 50, 30, 18, "X 10");
   UnitName = Make<TLabel>(this, this, "UnitName", 200, 50, 32, 18, "В");
 
   IsAmpChoose = Make<TRadioButton>(this, this, "IsAmpChoose", 226, 30, 120, 15, "Амплитуда");
@@ -388,7 +392,13 @@ bool TForm1::Startup() {
   programVersion = appversion::ProgramVersionText(appversion::VersionKind::File);
   ConfigHost host;
   host.loadLanguage = [](WORD language) { languages::LoadLanguageStrings(language); };
-  host.moveMainWindow = [this](int x, int y) { SetBounds(x, y, Width(), Height()); };
+  host.moveMainWindow = [this](int x, int y) {
+    SetBounds(x, y, Width(), Height());
+    BringOntoScreen(this);
+  };
+  host.refused = [this, &boxes](const kept::RefusedFile& file) {
+    boxes.show(kept::RefusedFileText(file, settings.Language == 1), Text(kTextError), MB_OK | MB_ICONWARNING);
+  };
   host.mainWindow = [this] { return WindowPlace{Left(), Top(), Width(), Height()}; };
   LoadConfig(config, configPath, settings, loads, host);
   LocalizeMainWindow();

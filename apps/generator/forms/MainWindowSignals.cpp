@@ -222,7 +222,9 @@ void TForm1::SetPreviewMarkers() {
   previewMarkers[0] = LupexMarker{kPreviewMarkerFlags, kCursorColour, kCursorColour, at(0), 0};
   previewMarkers[1] = LupexMarker{kPreviewMarkerFlags, kBlockColour, kBlockColour, at(settings.BlockStart), 0};
   previewMarkers[2] = LupexMarker{kPreviewMarkerFlags, kBlockColour, kBlockColour,
-                                  at(std::max(settings.BlockStart + settings.BlockSize - 1, 0)), 0};
+                                  at(static_cast<double>(std::max(
+                                      static_cast<long long>(settings.BlockStart) + settings.BlockSize - 1, 0LL))),
+                                  0};
   previewMarkers[3] = LupexMarker{};
 }
 

@@ -1,10 +1,11 @@
 #include "apps/generator/forms/PresetsWindow.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "apps/common/languages/LanguageStrings.h"
+#include "apps/common/settings/KeptSettings.h"
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/logic/GeneratorTexts.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr const char* kTypeNames[7] = {"Постоянный сигнал", "Синус",           "Импульс",       "Меандр",
                                        "Треугольник",       "Возрастающая пила", "Убывающая пила"};
 constexpr const char* kPolarityNames[3] = {"положительная", "отрицательная", "биполярная"};
-constexpr int kTextPresetsDamaged = 18;
 
 bool Within(double x, double low, double high) { return std::isfinite(x) && x >= low && x <= high; }
 
@@ -58,7 +58,10 @@ TForm5::TForm5(TComponent* AOwner, PresetsHost host) : TForm(AOwner), host_(std:
   ApplyButton->OnClick = vcl::Handler(this, &TForm5::ApplyButtonClick);
   DeleteButton->OnClick = vcl::Handler(this, &TForm5::DeleteButtonClick);
 
-  if (host_.settings != nullptr) SetBounds(host_.settings->Save_X, host_.settings->Save_Y, Width(), Height());
+  if (host_.settings != nullptr) {
+    SetBounds(host_.settings->Save_X, host_.settings->Save_Y, Width(), Height());
+    BringOntoScreen(this);
+  }
   LocalizePresetsWindow();
   if (!host_.presetPath.empty()) {
     storeValid = false;
@@ -66,6 +69,23 @@ TForm5::TForm5(TComponent* AOwner, PresetsHost host) : TForm(AOwner), host_(std:
     storeValid = store_->Load() > 0;
   }
   ClearValues();
+  // Every record is checked as it is read: the implausible ones go, the file
+  // as it was is kept aside and the good ones are written back at once.
+  if (storeValid) {
+    bool damaged = false;
+    SavedSignalRecord r;
+    for (int n = store_->GetCount(); n >= 1; --n) {
+      if (store_->GetRecord(n, r) == kPresetOk && !Plausible(r)) {
+        store_->Delete(n);
+        damaged = true;
+      }
+    }
+    if (damaged) {
+      if (store_->GetCount() > 0) store_->Select(1);
+      storeValid = store_->GetCount() > 0;
+      if (SetDamagedAside()) store_->Save();
+    }
+  }
   if (storeValid) FillList();
   // A file with a part of a record is damaged: kept aside, not overwritten.
   if (store_ && store_->Damaged()) DiscardStore();
@@ -189,14 +209,21 @@ void TForm5::ClearValues() {
   SaveName->SetEnabled(false);
 }
 
+bool TForm5::SetDamagedAside() {
+  // The damaged file is kept aside rather than deleted, under a name of its
+  // own, so that an earlier copy is never overwritten and what it held can
+  // still be looked at.
+  std::string error;
+  const std::optional<std::string> aside = kept::SetFileAside(host_.presetPath, error);
+  const std::string text = aside ? GetLanguageString(kTextPresetsSetAside) + " \"" + *aside + "\""
+                                 : GetLanguageString(kTextPresetsNotSetAside) + " \"" + host_.presetPath + "\":\n" + error;
+  MessageBox(host_.owner != nullptr ? host_.owner->Handle() : nullptr, text.c_str(), GetLanguageString(kTextError).c_str(),
+             MB_OK | MB_ICONWARNING);
+  return aside.has_value();
+}
+
 void TForm5::DiscardStore() {
-  // The damaged file is kept aside rather than deleted, so that what it held
-  // can still be looked at.
-  std::error_code ec;
-  std::filesystem::rename(host_.presetPath, DamagedPath(host_.presetPath), ec);
-  if (ec) std::filesystem::remove(host_.presetPath, ec);
-  MessageBox(host_.owner != nullptr ? host_.owner->Handle() : nullptr, GetLanguageString(kTextPresetsDamaged).c_str(),
-             GetLanguageString(kTextError).c_str(), MB_OK);
+  SetDamagedAside();
   if (store_) store_->Clear();
   store_.reset();
   store_ = std::make_unique<PresetsStore>(host_.presetPath);

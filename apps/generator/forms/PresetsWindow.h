@@ -58,9 +58,6 @@ class TForm5 : public TForm {
   // The store holds presets that came from the file or were saved in this run.
   bool storeValid = false;
 
-  // The file a damaged presets file is moved to.
-  static std::string DamagedPath(const std::string& presetPath) { return presetPath + ".bad"; }
-
  private:
   void FillList();
   bool Plausible(const SavedSignalRecord& r) const;
@@ -68,6 +65,8 @@ class TForm5 : public TForm {
   void ShowType(const SavedSignalRecord& r);
   void ClearValues();
   void DiscardStore();
+  // Moves the damaged file aside and tells the user where; whether it moved.
+  bool SetDamagedAside();
 
   PresetsHost host_;
   std::unique_ptr<PresetsStore> store_;

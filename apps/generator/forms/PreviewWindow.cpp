@@ -37,6 +37,7 @@ TForm6::TForm6(TComponent* AOwner, PreviewHost host) : TForm(AOwner), host_(std:
     const GeneratorSettings& s = *host_.settings;
     // A size never stored keeps the window's own.
     SetBounds(s.View_X, s.View_Y, s.View_DX > 0 ? s.View_DX : Width(), s.View_DY > 0 ? s.View_DY : Height());
+    BringOntoScreen(this);
   }
   pick.pickedStart = 0;
   pick.pickedSize = 0;

@@ -71,6 +71,7 @@ TForm3::TForm3(TComponent* AOwner, TForm1& main, SettingsHost host)
   Label5->SetCaption(GetLanguageString(kTextUnavailable));
   LocalizeSettingsWindow();
   SetBounds(s.Options_X, s.Options_Y, Width(), Height());
+  BringOntoScreen(this);
   Edit1->SetText(win32::FloatToStr(s.MinVolts));
   Edit2->SetText(win32::FloatToStr(s.MaxVolts));
   ComboBox3->SetItemIndex(0);
@@ -451,6 +452,9 @@ void TForm3::CBDeviceSelectChange(TObject*) {
   }
   if (main_.outputRunning) main_.StartButtonClick(main_.StartButton);
   main_.ReselectDevice();
+  // A reselection that failed (text 201 said) ends the program: the board
+  // page is not refreshed against the board that is gone.
+  if (startupFailed) return;
   FillLibraryList();
   FillBoardPage();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -142,15 +143,18 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
   if (config == nullptr) return -1;
   try {
     config->Clear();
-    config->Load(path.c_str());
+    const std::optional<kept::RefusedFile> refused = kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0);
     const auto i = [&](const char* key, int def) { return config->GetInt(kSection, key, def); };
     const auto d = [&](const char* key, double def) { return config->GetDouble(kSection, key, def); };
 
     s.Language = i("Language", 0);
     if (host.loadLanguage) host.loadLanguage(s.Language == 1 ? languages::kLanguageEnglish : languages::kLanguageRussian);
+    if (refused && host.refused) host.refused(*refused);
     const char* name = config->GetString(kSection, "DeviceName", "KVON8USB");
     s.DeviceName = CutUtf8(name != nullptr ? name : "", kDeviceNameLimit);
     ReadFields(config, kOutputFields, s);
+    // A load of 0 ohms or less is refused as when it is typed: the default load.
+    if (!(std::isfinite(s.RLoad) && s.RLoad > 0)) s.RLoad = GeneratorSettings{}.RLoad;
     ReadFields(config, kMainPlaceFields, s);
     if (host.moveMainWindow) host.moveMainWindow(s.Main_X, s.Main_Y);
     ReadFields(config, kWindowPlaceFields, s);

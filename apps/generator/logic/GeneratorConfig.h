@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/common/settings/KeptSettings.h"
 #include "platform/win32/WinTypes.h"
 
 class IQorSimpleConfig;
@@ -68,6 +69,9 @@ struct ConfigHost {
   std::function<void(WORD language)> loadLanguage;
   std::function<void(int left, int top)> moveMainWindow;
   std::function<WindowPlace()> mainWindow;
+  // The file exists but the settings library refused it: it was set aside
+  // (called once the language is loaded, before the other keys).
+  std::function<void(const kept::RefusedFile& file)> refused;
 };
 
 // The file's full name: "<AppData>/JSC Kelmar-Osten/generator.cfg", or

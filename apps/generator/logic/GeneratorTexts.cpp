@@ -234,6 +234,8 @@ constexpr languages::LanguageText kTexts[] = {
     {227, "Передача данных...", "Transfering data..."},
     // The program's own: a presets file that could not be written.
     {228, "Не удалось записать файл сохранений", "Could not write the presets file"},
+    {229, "Повреждённые сохранения отложены в файл", "Damaged presets were set aside in the file"},
+    {230, "Не удалось отложить повреждённый файл сохранений", "Could not set the damaged presets file aside"},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The generator's interface texts (numbers 1 to 227), handed to the
+// The generator's interface texts (numbers 1 to 230), handed to the
 // interface-text module at start.
 #pragma once
 
@@ -45,6 +45,8 @@ enum TextId : int {
   kTextNoBoard = 226,
   kTextTransferring = 227,
   kTextPresetsNotWritten = 228,
+  kTextPresetsSetAside = 229,
+  kTextPresetsNotSetAside = 230,
 };
 
 }  // namespace generator

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "boards/SimCallLog.h"
+#include "tests/support/DamagedSettings.h"
+#include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
@@ -375,12 +377,133 @@ TEST_F(GeneratorProgram, APresetsFileWithAPartOfARecordIsKeptAside) {
           "expect Form5.SaveList.Items \"\"\n"
           "close\n");
     EXPECT_EQ(Wait(), 0) << Stderr();
-    EXPECT_NE(DialogLog().find("MessageBox\tОшибка\tОбнаружена ошибка, файл сохранений был удален"), std::string::npos)
+    EXPECT_NE(DialogLog().find("MessageBox\tОшибка\tПовреждённые сохранения отложены в файл \"" +
+                               ConfigFile("generator.sav.bad") + "\""),
+              std::string::npos)
         << DialogLog();
     EXPECT_EQ(ReadFile(ConfigFile("generator.sav.bad")), bytes);
     std::error_code ec;
     EXPECT_EQ(fs::file_size(ConfigFile("generator.sav"), ec), 0u);
   }
+}
+
+// One preset record as the presets file holds it: the name, the signal type,
+// amplitude, frequency, duration, offset, filter, polarity, single shot.
+std::string PresetBytes(const std::string& name, std::int32_t type, double amplitude, double frequency,
+                        std::int32_t polarity = 2) {
+  std::string r(88, '\0');
+  r.replace(0, name.size(), name);
+  const auto put = [&r](std::size_t at, const void* value, std::size_t size) {
+    r.replace(at, size, static_cast<const char*>(value), size);
+  };
+  put(32, &type, 4);
+  put(40, &amplitude, 8);
+  put(48, &frequency, 8);
+  const double duration = 0.001;
+  put(56, &duration, 8);
+  put(76, &polarity, 4);
+  return r;
+}
+
+TEST_F(GeneratorProgram, DamagedPresetsAreSetAsideBesideAnEarlierCopyAndTheGoodOnesStay) {
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  // A copy set aside by an earlier run stays as it is.
+  const std::string earlier = "an earlier copy";
+  std::ofstream(ConfigFile("generator.sav.bad"), std::ios::binary) << earlier;
+  const std::string good1 = PresetBytes("sine", 1, 2.5, 1000);
+  const std::string bad = PresetBytes("broken", 1, 99, 1000);
+  const std::string good2 = PresetBytes("pulse", 2, 1, 50, 0);
+  const std::string bytes = good1 + bad + good2;
+  std::ofstream(ConfigFile("generator.sav"), std::ios::binary) << bytes;
+  Start("click Form1.N4\n"
+        "expect Form5.SaveList.Items \"sine|pulse\"\n"
+        "expect Form5.AmpMain \"2.50000 В\"\n"
+        "png Form5 " + dir_ + "/presets.png\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "MessageBox\tОшибка\tПовреждённые сохранения отложены в файл \"" +
+                             ConfigFile("generator.sav.bad.2") + "\"\tOK\n");
+  EXPECT_EQ(ReadFile(ConfigFile("generator.sav.bad")), earlier);
+  EXPECT_EQ(ReadFile(ConfigFile("generator.sav.bad.2")), bytes);
+  EXPECT_EQ(ReadFile(ConfigFile("generator.sav")), good1 + good2);
+  // The next start lists them without a word.
+  fs::remove(dir_ + "/dialogs.log");
+  Start("click Form1.N4\n"
+        "expect Form5.SaveList.Items \"sine|pulse\"\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_FALSE(fs::exists(ConfigFile("generator.sav.bad.3")));
+}
+
+TEST_F(GeneratorProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  // Each damaged file goes to a name of its own: none overwrites the one before.
+  std::vector<std::pair<std::string, std::string>> asides;
+  for (const qortest::DamagedSettings& kind : qortest::DamagedSettingsKinds("Application", "RLoad", "75")) {
+    SCOPED_TRACE(kind.what);
+    std::ofstream(ConfigFile("generator.cfg"), std::ios::binary) << kind.text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("close\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    const std::string aside =
+        ConfigFile("generator.cfg.bad") + (asides.empty() ? std::string() : "." + std::to_string(asides.size() + 1));
+    asides.emplace_back(aside, kind.text);
+    // Told once, in the language of the defaults (Russian).
+    EXPECT_EQ(DialogLog(), qortest::RefusedSettingsBox("Ошибка", ConfigFile("generator.cfg"), aside, kind, false));
+    for (const auto& [path, bytes] : asides) EXPECT_EQ(ReadFile(path), bytes) << path;
+    // The defaults are written at the end.
+    EXPECT_EQ(Settings().rfind("[Application]\r\nLanguage=0\r\nDeviceName=KVON8USB\r\n", 0), 0u) << Settings();
+    EXPECT_NE(Settings().find("\r\nRLoad=50\r\n"), std::string::npos) << Settings();
+  }
+  // A file that reads is read without a word.
+  fs::remove(dir_ + "/dialogs.log");
+  Start("close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_FALSE(fs::exists(ConfigFile("generator.cfg.bad.5")));
+}
+
+TEST_F(GeneratorProgram, WindowsKeptOffEveryScreenComeBackOntoTheScreen) {
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  // Two screens side by side: 800 x 600, and 640 x 480 to its right.
+  const std::string platform = qortest::OffscreenWithScreens(dir_ + "/screens.json", {{0, 0, 800, 600}, {800, 0, 640, 480}});
+  // The main window far off below and to the right; the keypad partly on the
+  // first screen; the settings window far to the left; the additional window
+  // on the second screen; the presets window right of both; the preview
+  // wider than any screen, below the first.
+  std::ofstream(ConfigFile("generator.cfg"), std::ios::binary)
+      << "[Application]\r\nMain_X=16777215\r\nMain_Y=16777215\r\nKeyboard_X=-100\r\nKeyboard_Y=590\r\n"
+         "Options_X=-5000\r\nOptions_Y=40\r\nAdditional_X=1000\r\nAdditional_Y=300\r\nSave_X=3000\r\nSave_Y=10\r\n"
+         "View_X=20\r\nView_Y=5000\r\nView_DX=2000\r\nView_DY=300\r\n";
+  StartProgram({QOR_MODULE_GENERATOR}, "png " + dir_ + "/main.png\nclose\n", {}, {{"QT_QPA_PLATFORM", platform}});
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  const std::string s = Settings();
+  const auto value = [&s](const std::string& key) {
+    const std::size_t at = s.find("\r\n" + key + "=");
+    return at == std::string::npos ? -999999 : std::atoi(s.c_str() + at + key.size() + 3);
+  };
+  // Into the nearest corner of the second screen (the main window is 265 high).
+  EXPECT_GT(value("Main_X"), 800) << s;
+  EXPECT_LE(value("Main_X"), 800 + 640 - 300) << s;
+  EXPECT_EQ(value("Main_Y"), 480 - 265) << s;
+  // Shown in part, or on the second screen: kept exactly.
+  EXPECT_EQ(value("Keyboard_X"), -100);
+  EXPECT_EQ(value("Keyboard_Y"), 590);
+  EXPECT_EQ(value("Additional_X"), 1000);
+  EXPECT_EQ(value("Additional_Y"), 300);
+  // To the near edge of the nearest screen.
+  EXPECT_EQ(value("Options_X"), 0);
+  EXPECT_EQ(value("Options_Y"), 40);
+  EXPECT_GT(value("Save_X"), 800);
+  EXPECT_LT(value("Save_X"), 800 + 640);
+  EXPECT_EQ(value("Save_Y"), 10);
+  // Wider than the screen: as wide as the screen, at its bottom.
+  EXPECT_EQ(value("View_X"), 0);
+  EXPECT_EQ(value("View_DX"), 800);
+  EXPECT_EQ(value("View_DY"), 300);
+  EXPECT_EQ(value("View_Y"), 600 - 300);
 }
 
 TEST_F(GeneratorProgram, AHugeResistanceCountStartsAndEnds) {
@@ -394,6 +517,77 @@ TEST_F(GeneratorProgram, AHugeResistanceCountStartsAndEnds) {
       << settings.substr(0, 2000);
   EXPECT_NE(settings.find("\r\nResistList_999=50\r\n"), std::string::npos);
   EXPECT_EQ(settings.find("\r\nResistList_1000="), std::string::npos);
+}
+
+// A file of 1000 words, loaded and accepted; the preview is opened by hand.
+std::string LoadFileAndOpenThePreview(const std::string& dir) {
+  fs::create_directories(dir + "/config/JSC Kelmar-Osten");
+  std::ofstream(dir + "/config/JSC Kelmar-Osten/generator.cfg", std::ios::binary) << "[Application]\r\nAutoView=0\r\n";
+  std::ofstream file(dir + "/signal.dat", std::ios::binary);
+  for (int i = 0; i < 1000; ++i) {
+    const auto word = static_cast<std::int16_t>(i * 13 - 4000);
+    file.write(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  return "answer OK " + dir + "/signal.dat\n"
+         "click Form1.N6\n"
+         "waitfor Form7.Form7.Visible true\n"
+         "click Form7.Agree\n"
+         "waitfor Form1.Form1.Visible true\n"
+         "click Form1.N18\n"
+         "expect Form6.Form6.Visible true\n"
+         "wait 200\n";
+}
+
+// The block's start in the settings saved at the end.
+long BlockStartSaved(const std::string& settings) {
+  const std::size_t at = settings.find("\r\nBlockStart=");
+  return at == std::string::npos ? -1 : std::strtol(settings.c_str() + at + 13, nullptr, 10);
+}
+
+TEST_F(GeneratorProgram, ThePreviewCursorFollowsThePointerAndAClickTakesTheSampleUnderIt) {
+  // The same move and click at two points: the block starts at the sample under the pointer,
+  // further right for the point further right.
+  std::vector<long> starts;
+  for (int x : {100, 250}) {  // the preview is 348 pixels wide
+    const std::string at = std::to_string(x) + " 150";
+    Start(LoadFileAndOpenThePreview(dir_) +
+          "move Form6.PaintBox1 " + at + "\n"
+          "png Form6 " + dir_ + "/cursor.png\n"
+          "press Form6.PaintBox1 " + at + "\n"
+          "release Form6.PaintBox1 " + at + "\n"
+          "close\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    starts.push_back(BlockStartSaved(Settings()));
+    if (const char* keep = std::getenv("QOR_KEEP_PICTURES"))
+      fs::copy_file(dir_ + "/cursor.png", std::string(keep) + "/generator-preview-cursor-" + std::to_string(x) + ".png",
+                    fs::copy_options::overwrite_existing);
+  }
+  EXPECT_GT(starts[0], 50) << Settings();
+  EXPECT_GT(starts[1], starts[0] + 200) << Settings();
+  EXPECT_LT(starts[1], 999) << Settings();
+}
+
+TEST_F(GeneratorProgram, TheAboutLinkTurnsBlueUnderThePointerAndBackOffIt) {
+  Start("click Form1.N12\n"
+        "expect Form3.PageControl1.ItemIndex 3\n"
+        "move Form3.Label13 5 5\n"
+        "expect Form3.Label13.FontColor #0000FF\n"
+        "move Form3.TabSheet5 300 210\n"
+        "expect Form3.Label13.FontColor #000000\n"
+        "close Form3\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
+TEST_F(GeneratorProgram, OpeningTheFlashMenuWithTheUsbBoardDisablesErasing) {
+  // Before the menu opens the item looks enabled; opening it runs its preparation.
+  Start("expect Form1.N17.Enabled true\n"
+        "choose Form1.N15 Стереть\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 3) << Stderr();
+  EXPECT_NE(Stderr().find("choose Form1.N15 Стереть: N15: the item Стереть is disabled"), std::string::npos)
+      << Stderr();
+  EXPECT_EQ(DialogLog(), "") << "nothing was asked";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "apps/generator/logic/FilePlayback.h"
+#include "apps/generator/tests/FormsTestSupport.h"
 #include "apps/generator/tests/GeneratorWindowFixture.h"
 #include "boards/SimCallLog.h"
 #include "platform/vcl/WinUser.h"
@@ -329,7 +330,11 @@ TEST_F(GeneratorEntry, FlashMenuSaysNothingWasDone) {
     EXPECT_EQ(Boxes()[0].Text, c.question);
     EXPECT_EQ(Boxes()[1].Text, c.told);
   }
-  form->N15Click();
+  // Opening the flash menu with the board there disables erasing before it can be chosen.
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(Steps("choose Form1.N15 Стереть\n"),
+            "run script steps:1: choose Form1.N15 Стереть: N15: the item Стереть is disabled");
   EXPECT_FALSE(form->N17->Enabled());
 }
 

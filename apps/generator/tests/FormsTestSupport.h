@@ -11,6 +11,7 @@
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/RunScript.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -26,6 +27,23 @@ inline void SavePicture(TForm* form, const std::string& name) {
   if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) {
     std::filesystem::copy_file(path, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// Runs run-script steps on the shown windows as a person does; the failure, empty when every
+// step passed.
+inline std::string Steps(const std::string& text) {
+  std::string error;
+  auto script = TRunScript::Parse(text, "steps", error);
+  if (!script) return error;
+  bool done = false;
+  std::string failure;
+  script->Start([&](const std::string& f) {
+    failure = f;
+    done = true;
+  });
+  if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
+  script->Stop();
+  return failure;
 }
 
 class GeneratorFormTest : public qortest::ApplicationTest {

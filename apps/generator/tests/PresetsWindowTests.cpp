@@ -14,6 +14,7 @@
 #include "apps/generator/logic/GeneratorConfig.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/tests/FormsTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace generator {
@@ -190,7 +191,7 @@ TEST_F(PresetsWindow, ValuesShownAndApplied) {
   EXPECT_EQ(Names().size(), 4u);
 }
 
-TEST_F(PresetsWindow, ADamagedPresetIsMovedAside) {
+TEST_F(PresetsWindow, ADamagedPresetIsSetAsideAndTheGoodOnesStay) {
   struct Case {
     const char* what;
     std::function<void(SavedSignalRecord&)> damage;
@@ -204,22 +205,43 @@ TEST_F(PresetsWindow, ADamagedPresetIsMovedAside) {
       {"polarity", [](SavedSignalRecord& r) { r.polarity = 3; }},
       {"single shot", [](SavedSignalRecord& r) { r.singleShot = 2; }},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SavedSignalRecord bad = Record("bad", 1);
     c.damage(bad);
-    File({bad, Record("good", 1)});
-    std::filesystem::remove(TForm5::DamagedPath(path_));
+    File({Record("first", 1), bad, Record("good", 2)});
+    const std::string before = qortest::ReadFile(path_);
     TDialogService::Instance().Reset();
     Create();
-    EXPECT_TRUE(Names().empty()) << c.what;
-    EXPECT_FALSE(form->storeValid) << c.what;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"first", "good"})) << c.what;
+    EXPECT_TRUE(form->storeValid) << c.what;
+    // Every damaged file keeps a name of its own: none overwrites the one before.
+    const std::string aside = path_ + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n + 1));
+    ++n;
     ASSERT_EQ(qortest::Boxes().size(), 1u) << c.what;
-    EXPECT_EQ(qortest::Boxes()[0].Text, "Обнаружена ошибка, файл сохранений был удален");
+    EXPECT_EQ(qortest::Boxes()[0].Text, "Повреждённые сохранения отложены в файл \"" + aside + "\"");
     EXPECT_EQ(qortest::Boxes()[0].Caption, "Ошибка");
-    EXPECT_EQ(FileSize(TForm5::DamagedPath(path_)), 2u * 88) << c.what;
+    EXPECT_EQ(qortest::ReadFile(aside), before) << c.what;
+    // The good presets are written back at once, in their order.
+    EXPECT_EQ(FileSize(path_), 2u * 88) << c.what;
     form.reset();
-    EXPECT_EQ(FileSize(path_), 0u) << c.what;
+    EXPECT_EQ(FileSize(path_), 2u * 88) << c.what;
   }
+  EXPECT_EQ(FileSize(path_ + ".bad"), 3u * 88);
+}
+
+TEST_F(PresetsWindow, AFileOfDamagedPresetsOnlyLeavesAnEmptyList) {
+  SavedSignalRecord bad = Record("bad", 1);
+  bad.polarity = 7;
+  File({bad});
+  const std::string before = qortest::ReadFile(path_);
+  Create();
+  EXPECT_TRUE(Names().empty());
+  EXPECT_FALSE(form->storeValid);
+  ASSERT_EQ(qortest::Boxes().size(), 1u);
+  EXPECT_EQ(qortest::ReadFile(path_ + ".bad"), before);
+  form.reset();
+  EXPECT_EQ(FileSize(path_), 0u);
 }
 
 }  // namespace

@@ -135,17 +135,22 @@ TEST_F(PreviewWindow, MousePicks) {
       {"right left of the start", mbRight, 5, 20, 100, 131072, kParamBlockStart, 20, 2, true},
       {"right at the last sample", mbRight, 999, 990, 4, 131072, kParamAmplitude, 990, 10, false},
   };
+  form->Show();
+  Application->ProcessMessages();
   for (const Case& c : cases) {
     form->pick.pickedStart = c.startBefore;
     form->pick.pickedSize = c.sizeBefore;
     memory = c.memory;
     selected = c.parameter;
+    // The sample under the pointer is the display's answer to the move onto it.
     d.pointer = c.pointer;
     d.buttons.clear();
     calls.clear();
-    form->DrawPreview();
+    const std::string button = c.button == mbLeft ? "Left" : "Right";
+    ASSERT_EQ(Steps("move Form6.PaintBox1 30 40\n"), "") << c.what;
     EXPECT_EQ(form->pick.cursorIndex, c.pointer) << c.what;
-    form->PaintBox1MouseDown(form->PaintBox1, c.button, {}, 30, 40);
+    ASSERT_EQ(Steps("press Form6.PaintBox1 30 40 " + button + "\nrelease Form6.PaintBox1 30 40 " + button + "\n"), "")
+        << c.what;
     EXPECT_EQ(form->pick.pickedStart, c.start) << c.what;
     EXPECT_EQ(form->pick.pickedSize, c.size) << c.what;
     std::vector<std::string> expected = {"start " + std::to_string(c.start), "size " + std::to_string(c.size)};
@@ -158,16 +163,21 @@ TEST_F(PreviewWindow, MousePicks) {
     EXPECT_EQ(X(d.markers[2]), c.start + c.size - 1) << c.what;
   }
   EXPECT_EQ(d.begins, d.ends);
-  // A double click toggles the zoom pane.
+  // A double click toggles the zoom pane (its first press picks, as any press does).
   d.buttons.clear();
-  form->PaintBox1DblClick(form->PaintBox1);
-  EXPECT_EQ(d.buttons, (std::vector<std::vector<DWORD>>{{1, 0, 3}}));
-  // A move puts the cursor line on the sample under the pointer and draws.
+  ASSERT_EQ(Steps("dblclick Form6.PaintBox1 30 40\n"), "");
+  ASSERT_FALSE(d.buttons.empty());
+  EXPECT_EQ(d.buttons.back(), (std::vector<DWORD>{1, 0, 3}));
+  // A move puts the cursor line on the sample under the pointer and draws, a button held or not.
   d.pointer = 123;
   form->DrawPreview();
-  const int begins = d.begins;
-  form->PaintBox1MouseMove(form->PaintBox1, TShiftState{ssLeft}, 7, 9);
+  int begins = d.begins;
+  ASSERT_EQ(Steps("move Form6.PaintBox1 7 9 Left\n"), "");
   EXPECT_EQ(d.moves.back(), (std::vector<DWORD>{1, 9u << 16 | 7u}));
+  EXPECT_EQ(d.begins, begins + 1);
+  begins = d.begins;
+  ASSERT_EQ(Steps("release Form6.PaintBox1 7 9\nmove Form6.PaintBox1 8 10\n"), "");
+  EXPECT_EQ(d.moves.back(), (std::vector<DWORD>{0, 10u << 16 | 8u}));
   EXPECT_EQ(d.begins, begins + 1);
   EXPECT_EQ(d.markers[0].flags, 0x40000002u);
   EXPECT_EQ(d.markers[0].colour, 0xFF0000u);
@@ -199,10 +209,13 @@ TEST_F(PreviewWindow, TheTraceIsTheConvertedFileShiftedByTwo) {
   EXPECT_EQ(d.drawn[0], static_cast<std::int16_t>(file.samples[0] + 0x8000) >> 2);
   // Without the display library nothing is drawn and the mouse does nothing.
   display = nullptr;
+  form->Show();
+  Application->ProcessMessages();
   const int begins = d.begins;
   form->DrawPreview();
-  form->PaintBox1MouseDown(form->PaintBox1, mbLeft, {}, 1, 1);
-  form->PaintBox1DblClick(form->PaintBox1);
+  ASSERT_EQ(Steps("move Form6.PaintBox1 1 1\npress Form6.PaintBox1 1 1\nrelease Form6.PaintBox1 1 1\n"
+                  "dblclick Form6.PaintBox1 1 1\n"),
+            "");
   EXPECT_EQ(d.begins, begins);
   EXPECT_TRUE(calls.empty());
 }

@@ -241,11 +241,14 @@ TEST_F(SettingsWindow, GenerationModesAndLanguage) {
 
 TEST_F(SettingsWindow, Pages) {
   CreateSettings();
-  settingsWindow->Label13->OnMouseMove(settingsWindow->Label13, {}, 1, 1);
-  EXPECT_EQ(settingsWindow->Label13->Font()->Color(), clBlue);
-  settingsWindow->TabSheet5->OnMouseMove(settingsWindow->TabSheet5, {}, 1, 1);
-  EXPECT_EQ(settingsWindow->Label13->Font()->Color(), clBlack);
   settingsWindow->Show();
+  // The maker's link turns blue under the pointer and back off it.
+  settingsWindow->ShowPage(3);
+  Application->ProcessMessages();
+  ASSERT_EQ(Steps("move Form3.Label13 1 1\n"), "");
+  EXPECT_EQ(settingsWindow->Label13->Font()->Color(), clBlue);
+  ASSERT_EQ(Steps("move Form3.TabSheet5 300 210\n"), "");
+  EXPECT_EQ(settingsWindow->Label13->Font()->Color(), clBlack);
   for (int page = 0; page < 6; ++page) {
     settingsWindow->ShowPage(page);
     Application->ProcessMessages();

@@ -37,8 +37,10 @@ TEST(GeneratorTexts, BothLanguagesHoldEveryNumber) {
       {217, "ЗАО \"Кельмар-Остен\"", "CJSC \"Kelmar-Osten\""},
       {227, "Передача данных...", "Transfering data..."},
       {228, "Не удалось записать файл сохранений", "Could not write the presets file"},
+      {229, "Повреждённые сохранения отложены в файл", "Damaged presets were set aside in the file"},
+      {230, "Не удалось отложить повреждённый файл сохранений", "Could not set the damaged presets file aside"},
       {0, "", ""},
-      {229, "", ""},
+      {231, "", ""},
   };
   texts.Load(languages::kLanguageRussian);
   ASSERT_TRUE(texts.Loaded());
@@ -46,7 +48,7 @@ TEST(GeneratorTexts, BothLanguagesHoldEveryNumber) {
   texts.Load(languages::kLanguageEnglish);
   ASSERT_TRUE(texts.Loaded());
   for (const Row& r : rows) EXPECT_EQ(texts.Get(r.id), r.english) << r.id;
-  for (int id = 1; id <= 228; ++id) EXPECT_FALSE(texts.Get(id).empty()) << id;
+  for (int id = 1; id <= 230; ++id) EXPECT_FALSE(texts.Get(id).empty()) << id;
 }
 
 struct Box {

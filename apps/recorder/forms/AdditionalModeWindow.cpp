@@ -29,6 +29,8 @@ constexpr int kTextBadValue = 286;
 constexpr int kAnalogModeTexts[3] = {288, 289, 290};
 constexpr int kPortModeTexts[3] = {291, 292, 290};
 constexpr int kSynchroModeTexts[3] = {293, 294, 290};
+// The units of the unit glyphs by tag: microvolts, millivolts, volts.
+constexpr int kUnitTexts[3] = {458, 457, 456};
 
 constexpr int kBufferBytes = 5242880;
 constexpr int kMinBuffer = 20;
@@ -259,10 +261,21 @@ void T_AdditionalModeWindow::BuildGlyphs() {
     }
     ImageList1->AddMasked(&bitmap, mask);
   }
-  const char* units[3] = {"мкВ", "мВ", "В"};
-  for (const char* unit : units) {
+  DrawUnitGlyphs();
+}
+
+// The unit glyphs read the units in the current language.
+void T_AdditionalModeWindow::DrawUnitGlyphs() {
+  const TColor mask = clFuchsia;
+  ImageList2->Clear();
+  for (const int text : kUnitTexts) {
+    const std::string unit = GetLanguageString(text);
     TBitmap bitmap;
-    TCanvas* c = blank(bitmap, 26);
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(26, 16);
+    TCanvas* c = bitmap.Canvas();
+    c->Brush()->Color = mask;
+    c->FillRect(RECT{0, 0, 26, 16});
     c->Brush()->Style = bsClear;
     c->Font()->SetColor(clNavy);
     c->Font()->SetSize(8);
@@ -846,9 +859,11 @@ S_AdditionalModeConfig T_AdditionalModeWindow::ControlsConfig() const {
 void T_AdditionalModeWindow::Localize() {
   SetCaption(GetLanguageString(kTextCaption));
   ApplyTextTable(this, kWindowTexts);
+  DrawUnitGlyphs();
   for (TSpeedButton* button : {AnalogStartModeButton, AnalogWriteModeButton, AnalogStopModeButton,
                                PortStartModeButton, PortWriteModeButton, PortStopModeButton,
-                               AnalogSynchroModeButton, PortSynchroModeButton}) {
+                               AnalogSynchroModeButton, PortSynchroModeButton, StartValueUnit, WriteValueUnit,
+                               StopValueUnit, SynchroValueUnit}) {
     SetButtonTag(button, static_cast<int>(button->Tag()));
   }
 }

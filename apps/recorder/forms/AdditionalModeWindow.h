@@ -128,6 +128,7 @@ class T_AdditionalModeWindow : public TForm {
   void BuildSynchroPanel();
   void BuildMenus();
   void BuildGlyphs();
+  void DrawUnitGlyphs();
   // Sets a mode or unit button to the tag (glyph, and caption for modes).
   void SetButtonTag(TSpeedButton* button, int tag);
   TPopupMenu* MenuOf(TSpeedButton* button) const;

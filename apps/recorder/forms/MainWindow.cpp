@@ -240,7 +240,8 @@ void T_MainForm::Construct() {
   CheckParameters();
   ApplyInterfaceTexts();
   attentionBox->Start(150);
-  attentionBox->SetText(nullptr);
+  // A board that did not connect keeps its reason on the line.
+  if (!ShowsConnectionReason()) attentionBox->SetText(nullptr);
   AttentionEdit->SetCaption("");
   // Step 23: the track bars show no selection range.
   for (TTrackBar* bar : {FreqBar, PacketFreqBar, StopAfterBar, CutModeBar}) {
@@ -410,6 +411,12 @@ void T_MainForm::ApplyInterfaceTexts() {
   if (board) ShowBoardInfo();
   if (boardStateDisplay) boardStateDisplay->ShowAgain();
   if (diskSpeedUnknown) HddSpeedLabelVar->SetCaption(GetLanguageString(kTextUnknown));
+  const bool english = languages::CurrentLanguage() == languages::kLanguageEnglish;
+  MaxFreqLabel->SetCaption(english ? "Rate, Hz:" : "Частота, Гц:");
+  if (rateUnknown) {
+    ToChannelFreq->SetText(GetLanguageString(kTextUnknown));
+    RealFreqEdit->SetText(GetLanguageString(kTextUnknown));
+  }
   if (showForm != nullptr) showForm->Localize();
   if (additionalModeWindow != nullptr) additionalModeWindow->Localize();
 }

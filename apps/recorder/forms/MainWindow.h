@@ -236,6 +236,8 @@ class T_MainForm : public TForm {
   void EnumerateDrivers(void (*callback)(const std::string& name, T_MainForm* form));
   void DriverBoxChange(TObject* Sender);
   void BaseBoxChange(TObject* Sender);
+  // Whether the attention line holds the reason a board did not connect.
+  bool ShowsConnectionReason() const;
   void ShowBoardInfo();
   void DisableBoardControls();
   void EnableBoardControls();
@@ -376,6 +378,8 @@ class T_MainForm : public TForm {
   bool stoppedByUser = false;
   bool closing = false;
   bool boardReady = false;
+  // The rate fields show the unknown text (no channel recorded).
+  bool rateUnknown = false;
   SYSTEMTIME startTime{};
   SYSTEMTIME stopTime{};
   // When the file was created, on the monotonic clock (the elapsed time).

@@ -195,6 +195,10 @@ std::uint32_t T_MainForm::ConnectBoard() {
   return 0;
 }
 
+bool T_MainForm::ShowsConnectionReason() const {
+  return attentionBox && attentionBox->Text().rfind(kConnectionError, 0) == 0;
+}
+
 void T_MainForm::BaseBoxChange(TObject* Sender) {
   DebugPrint(__LINE__, "Base box change");
   if (attentionBox) attentionBox->SetText(nullptr);

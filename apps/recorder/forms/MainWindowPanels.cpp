@@ -501,8 +501,12 @@ void T_MainForm::ActivateChannelButtonClick(TObject* Sender) {
   auto* component = dynamic_cast<TComponent*>(Sender);
   if (component == nullptr || SelectedChannelCount() == 0 || !settingsEditable) return;
   const bool on = component->Name() == "ActivateChannelButton";
-  for (std::size_t i = 0; i < channelButtons.size(); ++i) {
-    if (ChannelListBox->Selected(static_cast<int>(i))) channelButtons[i]->SetDown(on);
+  // Every selected channel takes the state before any button's handler runs: the
+  // parameter check each one runs sets the buttons back from the channels' states.
+  for (std::size_t i = 0; i < channelButtons.size() && i < 32; ++i) {
+    if (!ChannelListBox->Selected(static_cast<int>(i))) continue;
+    channelButtons[i]->SetDown(on);
+    channelActive[i] = on ? 1 : 0;
   }
   for (TSpeedButton* button : channelButtons) ChannelButtonClick(button);
 }
@@ -576,6 +580,7 @@ void T_MainForm::CheckParameters() {
     p.channels[static_cast<std::uint32_t>(i)].gain = static_cast<std::uint32_t>(channelGains[i]);
     ++n;
   }
+  rateUnknown = n == 0;
   if (n == 0) {
     ToChannelFreq->SetText(GetLanguageString(kTextUnknown));
     RealFreqEdit->SetText(GetLanguageString(kTextUnknown));
@@ -631,7 +636,8 @@ void T_MainForm::CheckParameters() {
     }
   } else {
     if (HDDSpeedTestCheck->Checked()) HddSpeedLabelVar->Font()->SetColor(clBlue);
-    if (attentionBox && attentionBox->HasText()) {
+    // A board that did not connect keeps its reason on the line.
+    if (attentionBox && attentionBox->HasText() && !ShowsConnectionReason()) {
       attentionBox->SetText(nullptr);
       AttentionEdit->SetCaption("");
     }

@@ -266,15 +266,18 @@ void T_MainForm::FileNameEditChange(TObject*) {
   DiskInfo disk;
   const bool ok = CheckDisk(FileNameEdit->Text(), disk);
   DebugPrint(__LINE__, "FileNameEditChange: File = \"%s\" RezultCode = %d", FileNameEdit->Text().c_str(), disk.code);
+  // A board that did not connect keeps its reason on the line; the disk's
+  // word on the name is said again when a recording is asked for.
+  const bool keepReason = ShowsConnectionReason();
   if (!ok && disk.code >= -3 && disk.code <= -1) {
     const std::string text = GetLanguageString(kTextModuleFileName - 1 - disk.code);
-    if (attentionBox) attentionBox->SetText(text);
+    if (attentionBox && !keepReason) attentionBox->SetText(text);
     ConsoleLog("Attention: %s", text.c_str());
     if (autoMode) {
       services_.postQuit(kExitFailure);
       return;
     }
-  } else if (ok && attentionBox) {
+  } else if (ok && attentionBox && !keepReason) {
     attentionBox->SetText(nullptr);
   }
   diskSpeed = 0.0;

@@ -48,6 +48,7 @@ int T_MainForm::LoadConfig() {
   ReadRecorderConfig(config, configPath, viewAvailable, v);
   ProcessDebugLog().enabled = v.debugMode;
   LanguageClick(v.language == 1 ? English1 : Russian1);
+  if (v.refused) Warning(kept::RefusedFileText(*v.refused, v.language == 1));
   autoStartOnRun = v.autoStartOnRun;
   chkUseAutoStartOnRun->SetChecked(v.autoStartOnRun);
   cycleStart = v.cycleStart;
@@ -69,8 +70,10 @@ int T_MainForm::LoadConfig() {
   // Step 9: the windows.
   SetLeft(v.mainFormLeft);
   SetTop(v.mainFormTop);
+  BringOntoScreen(this);
   if (showForm != nullptr) {
     showForm->SetBounds(place.left, place.top, place.width, place.height);
+    BringOntoScreen(showForm);
     showForm->SetVisible(v.showFormVisible);
   }
   if (ShowWindowEnabDis->Enabled()) ShowWindowEnabDis->SetDown(v.showFormVisible);

@@ -1,6 +1,8 @@
 #include "apps/recorder/logic/AutoSettings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -44,9 +46,16 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
   try {
     // The log.
     if (logFolder.empty()) return false;
-    win32::EnsureFolder(logFolder);
+    const bool folderMade = win32::EnsureFolder(logFolder);
     const std::string logPath = AutoLogPath(logFolder);
-    ProcessConsoleLog().Open(logPath);
+    if (!ProcessConsoleLog().Open(logPath)) {
+      // The run goes on without its log; the user is told once.
+      const int error = errno;
+      const std::string reason = !folderMade ? "its folder cannot be made"
+                                 : error == EWOULDBLOCK ? "another run of the program keeps it open"
+                                                        : std::strerror(error);
+      std::fprintf(stderr, "Strommel2: no log is kept: %s cannot be opened: %s\n", logPath.c_str(), reason.c_str());
+    }
     block = 2;
     ConsoleLog("*****************************************************************");
     ConsoleLog("Console start at: %s", LogClock("  ").c_str());

@@ -105,7 +105,7 @@ std::string RecorderSettingsFile(const std::optional<std::string>& appData) {
 bool ReadRecorderConfig(IQorSimpleConfig* config, const std::string& path, bool liveView, RecorderConfig& v) {
   if (config == nullptr) return false;
   config->Clear();
-  config->Load(path.c_str());
+  v.refused = kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0);
   const Section s{config, kMain};
 
   s.Read("DebugMode", v.debugMode);

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "apps/common/settings/KeptSettings.h"
+
 class IQorSimpleConfig;
 
 namespace strommel {
@@ -61,6 +63,9 @@ struct DigitalLineLook {
 // value a missing key reads as. Members marked "written only" are never read
 // back (the window keeps its own values for them).
 struct RecorderConfig {
+  // Set when the file exists but the settings library refused it: it was set
+  // aside and every member keeps its default.
+  std::optional<kept::RefusedFile> refused;
   std::int32_t language = 0;  // 1 English, anything else Russian
   std::string driverName;     // empty: the first listed driver
   std::int32_t baseAddress = 1;

@@ -26,7 +26,9 @@ bool LogFile::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;  // the reason, for the caller
     ::close(fd);
+    errno = error;
     return false;
   }
   path_ = path;

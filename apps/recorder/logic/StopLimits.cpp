@@ -28,13 +28,13 @@ std::optional<std::uint64_t> RoundUpToFrame(std::uint64_t value, std::uint64_t f
 }
 
 // The bytes per second of the recording, divided by the cut factor in cut
-// mode (a factor that is not a number counts as 1, as does one below 1).
+// mode: the factor the recording cuts by (1 to 1000; 2 for a text that is
+// not a number), so that the limit, its preview and the recording agree.
 double RecordingRate(const RateSettings& rate, int channels, double frequency) {
   double bytes = DataRate(frequency, channels, rate.synchroChannels, rate.sampleSize);
   if (rate.cutMode) {
-    int factor = 1;
-    if (!win32::TryStrToInt(rate.cutFactor, factor) || factor < 1) factor = 1;
-    bytes /= factor;
+    int typed = 0;
+    bytes /= CutFactor(win32::TryStrToInt(rate.cutFactor, typed) ? std::optional<int>(typed) : std::nullopt);
   }
   return bytes;
 }

@@ -16,6 +16,8 @@
 
 #include "apps/recorder/tests/RecorderProgramSuite.h"
 #include "boards/SimPattern.h"
+#include "tests/support/DamagedSettings.h"
+#include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
@@ -358,6 +360,67 @@ TEST_F(RecorderProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
   }
 }
 
+TEST_F(RecorderProgram, WindowsKeptOffEveryScreenComeBackOntoTheScreenAndShownOnesStayPut) {
+  const auto value = [](const std::string& settings, const std::string& key) {
+    const std::map<std::string, std::string> values = recordertest::IniValues(settings);
+    const auto at = values.find("Strommel." + key);
+    return at == values.end() ? -999999 : std::atoi(at->second.c_str());
+  };
+  fs::create_directories(fs::path(ConfigFile("Strommel2.cfg")).parent_path());
+  // Far below and to the right of the screen (800 x 600): onto its nearest corner.
+  std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary)
+      << "[Strommel]\r\nMainFormLeft=16777215\r\nMainFormTop=16777215\r\nShowFormVisible=true\r\n";
+  const std::map<std::string, std::string> screen{
+      {"QT_QPA_PLATFORM", qortest::OffscreenWithScreens(dir_ + "/screens.json", {{0, 0, 800, 600}})}};
+  Start("png " + dir_ + "/window.png\nclose\n", {}, screen);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  std::string settings = Settings();
+  const int left = value(settings, "MainFormLeft");
+  const int top = value(settings, "MainFormTop");
+  EXPECT_GE(left, 0) << settings;
+  EXPECT_LT(left, 800) << settings;
+  EXPECT_GE(top, 0) << settings;
+  EXPECT_LT(top, 600) << settings;
+  // The live view shows on the screen too.
+  EXPECT_LT(value(settings, "ShowFormLeft"), 800) << settings;
+  EXPECT_GT(value(settings, "ShowFormLeft") + value(settings, "ShowFormWidth"), 0) << settings;
+  EXPECT_LT(value(settings, "ShowFormTop"), 600) << settings;
+  // A place of which a part shows stays exactly, across a restart.
+  std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary)
+      << "[Strommel]\r\nMainFormLeft=-150\r\nMainFormTop=560\r\n";
+  Start("close\n", {}, screen);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  settings = Settings();
+  EXPECT_EQ(value(settings, "MainFormLeft"), -150) << settings;
+  EXPECT_EQ(value(settings, "MainFormTop"), 560) << settings;
+}
+
+TEST_F(RecorderProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
+  fs::create_directories(fs::path(ConfigFile("Strommel2.cfg")).parent_path());
+  std::vector<std::pair<std::string, std::string>> asides;
+  for (const qortest::DamagedSettings& kind : qortest::DamagedSettingsKinds("Strommel", "CutModeValue", "7")) {
+    SCOPED_TRACE(kind.what);
+    std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary) << kind.text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("close\n");
+    EXPECT_EQ(Wait(), 0) << Stderr();
+    const std::string aside =
+        ConfigFile("Strommel2.cfg.bad") + (asides.empty() ? std::string() : "." + std::to_string(asides.size() + 1));
+    asides.emplace_back(aside, kind.text);
+    EXPECT_EQ(DialogLog(), qortest::RefusedSettingsBox("Error", ConfigFile("Strommel2.cfg"), aside, kind, false));
+    for (const auto& [path, bytes] : asides) EXPECT_EQ(qortest::ReadFile(path), bytes) << path;
+    // The file is written anew, with the defaults.
+    EXPECT_EQ(Settings().rfind("[Strommel]\r\nLanguage=0\r\n", 0), 0u) << Settings();
+    EXPECT_NE(Settings().find("\r\nCutModeValue=2\r\n"), std::string::npos) << Settings();
+  }
+  fs::remove(dir_ + "/dialogs.log");
+  Start("close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_FALSE(fs::exists(ConfigFile("Strommel2.cfg.bad.5")));
+}
+
 TEST_F(RecorderProgram, AnUnknownCommandLineShowsHowToStartTheProgram) {
   Start("close\n", {"--record", "now"});
   EXPECT_EQ(Wait(), 1) << Stderr();
@@ -423,6 +486,30 @@ TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLin
     EXPECT_EQ(log.rfind(std::string(65, '*'), 0), 0u) << log;
     EXPECT_FALSE(SettingsWritten());
   }
+}
+
+TEST_F(RecorderProgram, ChoosingAFileThatExistsAsksBeforeItIsTaken) {
+  const std::string there = dir_ + "/there.dat";
+  std::ofstream(there) << "kept";
+  // No: the choice is cancelled and the name stays; Yes: the file is taken (and kept as it is
+  // until a recording replaces it).
+  Start("click MainForm.FileSettingsEnabDis\n"
+        "text MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer No\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer Yes\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + there + "\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  const std::string log = DialogLog();
+  const std::string question = "MessageBox\tConfirm Save As\tthere.dat already exists.\\nDo you want to replace it?\t";
+  EXPECT_NE(log.find(question + "No\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(question + "Yes\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(there), "kept");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "apps/recorder/logic/WriteBehindWriter.h"
 #include "apps/recorder/tests/RecorderTestSupport.h"
 #include "libs/settings/QorSimpleConfig.h"
+#include "platform/vcl/RunScript.h"
 #include "platform/win32/WinRegistry.h"
 #include "sdk/QorGetCodes.h"
 #include "sdk/QorInfoFile.h"
@@ -130,6 +131,27 @@ class LiveView : public qortest::ApplicationTest {
     view->sampleSize = 2;
   }
   LupexMarker Newest(DWORD at) const { return {2, 255, 0, at, 0}; }
+  // Runs run-script steps on the shown view as a person does; the failure, empty when every
+  // step passed.
+  static std::string Steps(const std::string& text) {
+    std::string error;
+    auto script = TRunScript::Parse(text, "steps", error);
+    if (!script) return error;
+    bool done = false;
+    std::string failure;
+    script->Start([&](const std::string& f) {
+      failure = f;
+      done = true;
+    });
+    if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
+    script->Stop();
+    return failure;
+  }
+  // A press and release of the left button on the arrow of a drop-down tool button.
+  static std::string Arrow(TToolButton* button) {
+    const std::string at = std::to_string(button->Width() - 3) + " " + std::to_string(button->Height() / 2);
+    return "press ShowForm." + button->Name() + " " + at + "\nrelease ShowForm." + button->Name() + " " + at + "\n";
+  }
 
   test::ScratchFolder folder;
   T_Data data;
@@ -262,34 +284,52 @@ TEST_F(LiveView, TheXAxisInTimeUnitsAndTheMouse) {
 
 TEST_F(LiveView, SignalModesFollowTheDigitalLinesAndClosingTellsTheMainWindow) {
   Make(&display);
+  view->Show();
+  Application->ProcessMessages();
   EXPECT_EQ(view->Caption(), "Сигнал");
   EXPECT_FALSE(view->OnlyDigitalData->Enabled());
-  view->ShowDigitalClick(view->ShowDigital);
+  const std::string onlyDigital = "choose ShowForm.ShowDigital \"" + view->OnlyDigitalData->Caption() + "\"\n";
+  // A click on a drop-down button runs its click alone; its arrow opens the menu alone.
+  ASSERT_EQ(Steps("click ShowForm.ShowDigital\n"), "");
   EXPECT_EQ(view->SignalMode(), 0);
   view->SetDigitalLinesUsed(true);
   EXPECT_TRUE(view->OnlyDigitalData->Enabled());
-  view->ShowDigitalClick(view->ShowDigital);
+  ASSERT_EQ(Steps("click ShowForm.ShowDigital\n"), "");
   EXPECT_EQ(view->SignalMode(), 1);
   EXPECT_EQ(view->ShowDigital->ImageIndex(), 4);
-  view->OnlyDigitalData->Click();
+  ASSERT_EQ(Steps(onlyDigital), "");
   EXPECT_EQ(view->SignalMode(), 2);
-  view->ShowDigitalClick(view->ShowDigital);
+  ASSERT_EQ(Steps("click ShowForm.ShowDigital\n"), "");
   EXPECT_EQ(view->SignalMode(), 0);
-  view->OnlyDigitalData->Click();
+  view->ShowSignalModePopup->SetPopupComponent(nullptr);
+  ASSERT_EQ(Steps(Arrow(view->ShowDigital)), "");
+  EXPECT_EQ(view->SignalMode(), 0) << "the arrow does not click";
+  EXPECT_EQ(view->ShowSignalModePopup->PopupComponent(), view->ShowDigital) << "the arrow opens the menu";
+  ASSERT_EQ(Steps(onlyDigital), "");
   view->SetDigitalLinesUsed(false);
   EXPECT_EQ(view->SignalMode(), 0);
   EXPECT_EQ(view->ShowDigital->ImageIndex(), 3);
 
-  view->ShowModeButtonClick(view->ShowModeButton);
-  view->ShowModeButtonClick(view->ShowModeButton);
+  ASSERT_EQ(Steps("click ShowForm.ShowModeButton\nclick ShowForm.ShowModeButton\n"), "");
   EXPECT_EQ(view->ShowMode(), 2);
-  view->ShowModeButtonClick(view->ShowModeButton);
+  ASSERT_EQ(Steps("click ShowForm.ShowModeButton\n"), "");
   EXPECT_EQ(view->ShowMode(), 0);
-  view->LoggerMode->Click();
+  ASSERT_EQ(Steps("choose ShowForm.ShowModeButton \"" + view->LoggerMode->Caption() + "\"\n"), "");
   EXPECT_EQ(view->ShowMode(), 1);
+  view->ShowModeMenu->SetPopupComponent(nullptr);
+  ASSERT_EQ(Steps(Arrow(view->ShowModeButton)), "");
+  EXPECT_EQ(view->ShowMode(), 1) << "the arrow does not click";
+  EXPECT_EQ(view->ShowModeMenu->PopupComponent(), view->ShowModeButton) << "the arrow opens the menu";
+  int popups = 0;
+  view->ShowModeMenu->OnPopup = [&](TObject*) { ++popups; };
+  ASSERT_EQ(Steps("press ShowForm.ShowModeButton 4 8\nrelease ShowForm.ShowModeButton 4 8\n"), "");
+  EXPECT_EQ(view->ShowMode(), 2) << "a press on the button itself clicks";
+  EXPECT_EQ(popups, 0) << "and opens no menu";
+  const test::ScratchFolder pictures;
+  view->SaveToPng(pictures.File("live-view-toolbar.png"));
+  if (const char* keep = std::getenv("QOR_KEEP_PICTURES")) view->SaveToPng(std::string(keep) + "/live-view-toolbar.png");
 
-  view->Show();
-  view->Close();
+  ASSERT_EQ(Steps("close ShowForm\n"), "");
   EXPECT_EQ(closings, 1);
   EXPECT_FALSE(view->isVisible);
 }

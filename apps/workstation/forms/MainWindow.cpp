@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "apps/common/languages/NumberTexts.h"
+#include "apps/common/settings/KeptSettings.h"
 #include "apps/common/version/ProgramVersion.h"
 #include "apps/workstation/forms/AboutWindow.h"
 #include "apps/workstation/forms/DebugWindow.h"
@@ -20,6 +22,7 @@
 #include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/MainThread.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinLocale.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinNamedObjects.h"
 #include "platform/win32/WinResource.h"
@@ -185,14 +188,15 @@ void TMainWindowForm::BuildControls() {
 }
 
 void TMainWindowForm::BuildToolBar3() {
+  constexpr int kArrowWidth = 12;  // the drop-down arrow of a button with a menu
   ToolBar3 = vcl::Make<TToolBar>(this, this, "ToolBar3", {0, layout::kToolBar1Height, 923, layout::kToolBar3Height});
   ToolBar3->SetAlign(alTop);
   int x = 2;
   ToolButtonAbout = ToolButton(this, ToolBar3, "ToolButtonAbout", x, 24, "?", "About");
   x += 6;
-  ToolButton8 = ToolButton(this, ToolBar3, "ToolButton8", x, 30, "0",
+  ToolButton8 = ToolButton(this, ToolBar3, "ToolButton8", x, 30 + kArrowWidth, "0",
                            "Select active channel|Select a channel for the operation choosen with the button at the right");
-  TBChanType = ToolButton(this, ToolBar3, "TBChanType", x, 30, "Sy",
+  TBChanType = ToolButton(this, ToolBar3, "TBChanType", x, 30 + kArrowWidth, "Sy",
                           "Select operation|Select the operation on the channel choosen with the button at the left");
   x += 6;
   TBSavePic2Clpbrd = ToolButton(this, ToolBar3, "TBSavePic2Clpbrd", x, 24, "C", "Copy piture|Copy picture to clipboard");
@@ -204,8 +208,10 @@ void TMainWindowForm::BuildToolBar3() {
                               "Syncronize by falling edge|Switch on or off syncronization by the falling edge", 50);
   SpdBtnSetLvl = ToolButton(this, ToolBar3, "SpdBtnSetLvl", x, 24, "L",
                             "Select prehistory & level|Switch on or off prehistory and syncrolevel selection mode", 51);
-  TBSoftSyncMode = ToolButton(this, ToolBar3, "TBSoftSyncMode", x, 30, "S1", "SoftSync mode|Select software syncronization mode");
-  TBSoftSyncSnc = ToolButton(this, ToolBar3, "TBSoftSyncSnc", x, 30, "2", "SoftSync sensitivity|Adjust software syncronization sensitivity");
+  TBSoftSyncMode = ToolButton(this, ToolBar3, "TBSoftSyncMode", x, 30 + kArrowWidth, "S1",
+                              "SoftSync mode|Select software syncronization mode");
+  TBSoftSyncSnc = ToolButton(this, ToolBar3, "TBSoftSyncSnc", x, 30, "2",
+                             "SoftSync sensitivity|Adjust software syncronization sensitivity", 58);
   x += 6;
   SpeedButtonFFT = ToolButton(this, ToolBar3, "SpeedButtonFFT", x, 34, "FFT",
                               "FFT|Switch to Fast Fourie Transform calculation mode", 52);
@@ -217,7 +223,7 @@ void TMainWindowForm::BuildToolBar3() {
   x += 6;
   SpeedButton1 = ToolButton(this, ToolBar3, "SpeedButton1", x, 24, ".", "Toggle pixel mode|Toggle pixel mode", 55);
   SpdBtnHiQuol = ToolButton(this, ToolBar3, "SpdBtnHiQuol", x, 24, "AA", "Normal/Antialiasing mode|Toggle normal/antialiasing mode", 56);
-  TBFader = ToolButton(this, ToolBar3, "TBFader", x, 30, "0%", "Fading rate|Graphics' fading rate");
+  TBFader = ToolButton(this, ToolBar3, "TBFader", x, 30, "0%", "Fading rate|Graphics' fading rate", 59);
   ToolButtonCursorOnOff = ToolButton(this, ToolBar3, "ToolButtonCursorOnOff", x, 24, "+",
                                      "Cursor ON/OFF | Cursor work area ON/OFF", 57);
 }
@@ -277,9 +283,9 @@ void TMainWindowForm::BuildMenus() {
   };
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  item(PopupMenu1, "Satyontop1", "Stay on top", 0, false);
-  item(PopupMenu1, "Hide1", "Hide", 0, false);
-  item(PopupMenu1, "Arrange1", "Arrange", 0, false);
+  item(PopupMenu1, "Satyontop1", "&Stay on top", 0, false);
+  item(PopupMenu1, "Hide1", "&Hide", 0, false);
+  item(PopupMenu1, "Arrange1", "&Arrange", 0, false);
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
   item(PopupMenu2, "MISyncSingle", "syncronize a &single channel", 0, true)->SetChecked(true);
@@ -292,6 +298,10 @@ void TMainWindowForm::BuildMenus() {
   item(PopupMenu4, "MI_CCTN", "Choose channel to &syncronize", 0, true)->SetChecked(true);
   item(PopupMenu4, "MI_CCTD", "Choose channel to dr&ag", 1, true);
   item(PopupMenu4, "MI_CCTDD", "Choose channel to &display data of", 2, true);
+  // The arrow of the button whose state a menu chooses opens it; a click on the button cycles.
+  TBSoftSyncMode->SetDropdownMenu(PopupMenu2);
+  ToolButton8->SetDropdownMenu(PopupMenu3);
+  TBChanType->SetDropdownMenu(PopupMenu4);
 }
 
 MainWindowSession::MainWindowSession(MainWindowServices& services) {
@@ -325,11 +335,14 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_TIMER, [this](TMessage& m) { Dispatch(m); });
   SetMessageHandler(WM_ACQUISITION_DATA_READY, [this](TMessage& m) { Dispatch(m); });
+  SetMessageHandler(WM_SINGLE_BLOCK_DONE, [this](TMessage& m) { Dispatch(m); });
 
   // 2. Loaders (the session's), buffers, texts, the device record.
   SpectrumAveraging.SetCount(1);
   VersionText.clear();
   TitleText.clear();
+  // One decimal separator in every number shown, the user's.
+  languages::DetectDecimalSeparator(win32::FloatToStrGeneral(1.1, 15, win32::DecimalSeparator()));
 
   // 3-4. The start signal and the acquisition thread (the session's, made with it, before any
   // window exists): its blocks come to this window from now on.
@@ -524,7 +537,8 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   // 31. The language.
   Config->Clear();
   const std::string configFile = win32::Utf16ToUtf8(ConfigPath);
-  Config->Load(configFile.c_str());
+  const std::optional<kept::RefusedFile> refused =
+      kept::SetAsideIfRefused(configFile, Config->Load(configFile.c_str()) != 0);
   Language = Config->GetInt("Application", "Language", 0);
   if (Language == 0) SettingsWindow->RadioEnglish->SetChecked(true);
   if (Language == 1) SettingsWindow->RadioRussian->SetChecked(true);
@@ -533,6 +547,7 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
     SettingsWindow->RadioRussian->SetChecked(false);
   }
   RadioLanguage(nullptr);
+  if (refused) Box(kept::RefusedFileText(*refused, Language != 1), MB_OK | MB_ICONWARNING);
   // 32. The configured device.
   {
     const std::string wanted = Config->GetString("Device", "DeviceName", "");
@@ -674,6 +689,13 @@ void TMainWindowForm::Dispatch(TMessage& Message) {
       return;
     case WM_ACQUISITION_DATA_READY:
       OnDataReady(Message);
+      return;
+    case WM_SINGLE_BLOCK_DONE:
+      // The single-shot stop, once the paint (and any block handler it ran in) has returned.
+      if (Running() && !closed_) {
+        SetRunning(true);
+        ButtonRunClick(nullptr);
+      }
       return;
     default:
       WndProc(Message);

@@ -49,6 +49,8 @@ class TFormVerSlider;
 
 // Posted by the acquisition thread after each block.
 inline constexpr UINT WM_ACQUISITION_DATA_READY = 1124;
+// Posted by the paint that ends a single-shot block: the stop comes after the paint.
+inline constexpr UINT WM_SINGLE_BLOCK_DONE = 1125;
 inline constexpr UINT_PTR kHotPlugTimerId = 2;
 inline constexpr UINT_PTR kLampTimerId = 3;
 
@@ -171,6 +173,9 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   DisplayLibraries Libraries;  // DisplayHandle, Display1Handle, SpectrumHandle and their objects
   IQorSimpleConfig* Config = nullptr;
   std::unique_ptr<QorInfoFile> InfoFile;
+  // The device and range (volts, at gain 1) of the recording shown, for its saving.
+  std::string RecordingDevice;
+  double RecordingRange = 1.0;
   QorBufferTypeS16 SampleBuffer{32};
   QorBufferTypeS16 SpectrumInput{32};
   QorBufferTypeS16 SpectrumWork{32};
@@ -277,6 +282,8 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   RECT PlotArea() const;
   // The paint's last step: the next block, or the stop after a single shot.
   void NextBlockAfterPaint();
+  // The board let go for a recording: the controls that name a board say there is none.
+  void ShowBoardReleased();
   std::array<bool, kMaxChannels> SelectedChannels() const;
   void SetRunning(bool on);
 

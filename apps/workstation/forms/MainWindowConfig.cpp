@@ -276,11 +276,13 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   SetPosition(poDesigned);
   SetWindowState(wsNormal);
   Place(this, v.MainWindow);
+  BringOntoScreen(this);
   if (v.IsMaximized) SetWindowState(wsMaximized);
   // 5. The settings window, and the debug window beside it; it too opens where the file puts it.
   s->SetPosition(poDesigned);
   s->SetLeft(v.SettingsLeft);
   s->SetTop(v.SettingsTop);
+  BringOntoScreen(s);
   if (DebugWindow != nullptr)
     Place(DebugWindow, DebugWindowBounds(s->Top(), s->Width(), s->Height(), GetSystemMetrics(SM_CXSCREEN)));
   // 6. The info view.
@@ -312,10 +314,12 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   if (ParamWindow != nullptr) {
     ParamWindow->SetWindowState(wsNormal);
     Place(ParamWindow, v.ParametersForm);
+    BringOntoScreen(ParamWindow);
     ParamWindow->SetVisible(v.ParametersFormVisible);
   }
   FormMarkersWindow->SetWindowState(wsNormal);
   Place(FormMarkersWindow, v.MarkersForm);
+  BringOntoScreen(FormMarkersWindow);
   FormMarkersWindow->SetVisible(v.MarkersFormVisible);
   // 12. The info view again, with the parameter window's columns.
   s->CheckBoxIVCalc->SetChecked(v.CalculateParameters);

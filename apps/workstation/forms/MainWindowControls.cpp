@@ -260,6 +260,8 @@ void TMainWindowForm::GroupBoxFreqDblClick(TObject*) {
     const std::uint32_t selected = ChannelSelection->CountSelected();
     if (!DeviceInfo.hasSynchroChannels && selected > 0) rate /= selected;
     ComboBoxFreq->SetText(FormatWithSiPrefix(ValueKindFrequency, Language, "###0.##", rate));
+    // The box opens on the rate in force: until a rate is typed into it, that rate stays.
+    TypedRate = 0.0f;
   } else {
     ComboBoxFreq->SetVisible(false);
     TrackBarFreq->SetVisible(true);

@@ -244,14 +244,13 @@ void TMainWindowForm::CheckHotPlug() {
     return;
   }
   if (check.presence != Presence::Gone && check.presence != Presence::Back) return;
-  if (FormHotPlug == nullptr) {
-    FormHotPlug = new TFormHotPlug(Application);
-    // Made after the language was applied: its caption follows the language now.
-    for (const LanguageRow& row : LanguageRows())
-      if (row.window == TextWindow::HotPlug && row.control == nullptr && row.property == TextProperty::Caption)
-        if (const char* text = Language == 1 ? row.russian : row.english; text != nullptr) FormHotPlug->SetCaption(text);
-  }
+  if (FormHotPlug == nullptr) FormHotPlug = new TFormHotPlug(Application);
   TFormHotPlug* notice = FormHotPlug;
+  // The notice may have been made after the language was applied (by the program's start or
+  // here): its caption follows the language whenever it is shown.
+  for (const LanguageRow& row : LanguageRows())
+    if (row.window == TextWindow::HotPlug && row.control == nullptr && row.property == TextProperty::Caption)
+      if (const char* text = Language == 1 ? row.russian : row.english; text != nullptr) notice->SetCaption(text);
   const bool ru = Language == 1;
   if (check.presence == Presence::Gone) {
     // The board is gone: the session withdrew the start and cancelled the wait.
@@ -304,7 +303,8 @@ void TMainWindowForm::CheckHotPlug() {
   notice->ClearTexts();
   notice->SetFirstText(ru ? "Устройство снова подключено" : "Device is connected now");
   showOutcome(true);
-  if (session_->RestartMark()) ButtonRunClick(nullptr);
+  // The acquisition that ran when the board went starts again; one that runs is never stopped.
+  if (session_->RestartMark() && !Running()) ButtonRunClick(nullptr);
 }
 
 // ----- Run/Stop and the acquisition -----
@@ -331,6 +331,12 @@ void TMainWindowForm::ButtonRunClick(TObject*) {
       c->SetEnabled(true);
     if (DeviceInfo.hasDifferentialInput) s->CBDifferential->SetEnabled(true);
     Invalidate();
+    return;
+  }
+  // An unplugged board runs nothing: Run says so and changes nothing (the board's return
+  // restarts only an acquisition that ran when it went).
+  if (!Connected()) {
+    Application->MessageBox(ru ? "Устройство отключено" : "Device is disconnected", MessageBoxCaption, MB_ICONWARNING);
     return;
   }
   TSettingsWindowForm* s = SettingsWindow;
@@ -367,8 +373,8 @@ void TMainWindowForm::ReadRateControls(float& rate, int& mode) {
     }
     return;
   }
-  const double typed = ParseValueWithUnit(ComboBoxFreq->Text().c_str(), 0);
-  if (typed > 0.0) rate = static_cast<float>(typed);
+  // The rate last typed into the box (Enter or a double click took it), with its unit.
+  if (TypedRate > 0.0f) rate = TypedRate;
 }
 
 void TMainWindowForm::ReadSizeControls(std::uint32_t& size, int oldMode) {
@@ -524,10 +530,10 @@ void TMainWindowForm::OnDataReady(TMessage& Message) {
   }
   // A block that could not be fetched is neither saved nor processed; the paint of the
   // emptied view starts the next one all the same.
-  if (!DataValid || ProcessBlock()) {
-    session_->SetBlockPending(true);
-    InvalidatePlot();
-  }
+  if (!DataValid || ProcessBlock()) session_->SetBlockPending(true);
+  // A block still pending (this one, or one whose paint came while this handler ran) is
+  // followed by a paint that stops or starts the next one.
+  if (session_->BlockPending()) InvalidatePlot();
   session_->SetHandlerIdle(true);
 }
 
@@ -646,9 +652,12 @@ void TMainWindowForm::InvalidatePlot() {
 
 void TMainWindowForm::NextBlockAfterPaint() {
   if (!Running() || !session_->BlockPending()) return;
+  // A paint made inside the block handler's own calls (a control redrawn at once) neither stops
+  // nor starts: a stop would wait for that very handler. The handler paints again when done.
+  if (session_->HandlerBusy()) return;
   if (SpdBtnSingle->Down()) {
-    SetRunning(true);
-    ButtonRunClick(nullptr);
+    // The stop waits for the block handler and handles messages: never inside a paint.
+    PostMessage(Handle(), WM_SINGLE_BLOCK_DONE, 0, 0);
   } else if (!session_->StopRequested()) {
     StartAcquisition();
   }

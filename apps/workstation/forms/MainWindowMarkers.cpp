@@ -361,6 +361,9 @@ void TMainWindowForm::UpDownFontClick(TObject* Sender, TUDBtnType Button) {
   } else if (Sender == upDown) {
     FontSize += Button == btNext ? 1 : -1;
   }
+  // The axis labels' sizes are 6 to 12, however the size came (the buttons, the configuration).
+  FontSize = std::clamp(FontSize, kMinFontSize, kMaxFontSize);
+  if (upDown->Position() != FontSize) upDown->SetPosition(FontSize);
   Appearance.fontSize = FontSize;
   for (ILUPEXE* display : {Libraries.Display, Libraries.Display1})
     if (display != nullptr) display->SetAppearance(&Appearance);
@@ -476,6 +479,8 @@ void TMainWindowForm::ToolButton4Click(TObject*) {
   TFormVerSlider* slider = FormVerSlider;
   if (slider == nullptr) return;
   if (slider->Visible()) slider->Hide();
+  // The button stays down while its slider is shown; pressed again, it closes the slider.
+  if (!TBFader->Down()) return;
   slider->onChange = nullptr;
   slider->onHide = nullptr;
   SetSliderRange(slider, 0, 100);
@@ -491,8 +496,10 @@ void TMainWindowForm::ToolButton4Click(TObject*) {
 
 void TMainWindowForm::TBSoftSyncSncClick(TObject*) {
   TFormVerSlider* slider = FormVerSlider;
-  if (slider == nullptr || !TBSoftSyncSnc->Down()) return;
+  if (slider == nullptr) return;
+  // The button stays down while its slider is shown; pressed again, it closes the slider.
   if (slider->Visible()) slider->Hide();
+  if (!TBSoftSyncSnc->Down()) return;
   slider->onChange = nullptr;
   slider->onHide = nullptr;
   SetSliderRange(slider, 4, 32);

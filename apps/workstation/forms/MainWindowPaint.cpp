@@ -116,8 +116,8 @@ void TMainWindowForm::UpdateParamWindow() {
 
 void TMainWindowForm::ShowFps() {
   Fps.averaging = FrameAveraging;
+  // Shown from the plot's paint: the status bar repaints in its own turn, never inside this paint.
   StatusBar1->Panels()->Items(0)->SetText(FpsText(Fps, win32::DecimalSeparator()));
-  StatusBar1->Repaint();
 }
 
 void TMainWindowForm::ResetFading() {
@@ -286,6 +286,13 @@ void TMainWindowForm::SaveBlock(const std::string& name) {
   block.channelCount = DeviceInfo.channelCount;
   block.selected = SelectedChannels();
   for (std::size_t i = 0; i < kMaxChannels; ++i) block.gains[i] = static_cast<std::uint32_t>(ChannelGains[i]);
+  if (session_->RecordingShown()) {
+    // A recording shown again is described by its own device and range (the range it is shown
+    // with, at gain 1), never by the board let go for it.
+    block.deviceName = win32::Utf8ToUtf16(RecordingDevice);
+    block.inputRange = RecordingRange;
+    block.gains.fill(1);
+  }
   const std::size_t count = std::min<std::size_t>(std::size_t{AcquiredSize} * channels, SampleBuffer.capacity);
   if (!name.empty()) {
     block.dataFile = DataFileName(name);
@@ -343,6 +350,23 @@ void TMainWindowForm::OpenDataClick(TObject*) {
   OpenRecording(OpenDialog1);
 }
 
+void TMainWindowForm::ShowBoardReleased() {
+  // No board from now on, whatever the opening gives: the lists, Run, the title and the status
+  // bar say so, and choosing a board in the list connects it again.
+  SettingsWindow->ComboBoxDevice->SetItemIndex(-1);
+  TComboBox* bases = SettingsWindow->ComboBoxBase;
+  const TNotifyEvent handler = bases->OnChange;
+  bases->OnChange = nullptr;
+  bases->Items()->Clear();
+  bases->SetEnabled(false);
+  bases->OnChange = handler;
+  ButtonRun->SetEnabled(false);
+  TitleText = MessageBoxCaption;
+  SetCaption(TitleText);
+  StatusBar1->Panels()->Items(2)->SetText("");
+  StatusPanels();
+}
+
 void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   if (CurrentDevice != nullptr) {
     // The debug window hears that the board goes with its driver.
@@ -350,6 +374,7 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
     UnloadDrivers();
     if (HotPlugTimer != 0) KillTimer(Handle(), HotPlugTimer);
     HotPlugTimer = 0;
+    ShowBoardReleased();
   }
   const std::string file = dialog->FileName();
   std::uint32_t words = 0;
@@ -376,7 +401,9 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
     w->SetBounds(left, top, w->Width(), w->Height());
   }
   w->SetInputsEnabled(true, 6);
-  InfoFile->Load(Config, (file + ".txt").c_str());
+  // A description that is no regular file, or far larger than any, counts as missing.
+  const std::string description = file + ".txt";
+  InfoFile->Load(Config, DescriptionReadable(description) ? description.c_str() : "");
   OpenDataProposal proposal;
   if (!ProposalFromDescription(*InfoFile, proposal)) {
     // A description this program cannot show (sample size, bits or LSB): the format box.
@@ -394,6 +421,10 @@ void TMainWindowForm::OpenRecording(TOpenDialog* dialog) {
   w->IsSignedBox->SetChecked(proposal.isSigned);
   w->IsSignedBox->SetCaption(Language == 1 ? "Знаковые" : "Signed");
   if (w->ShowModal() != mrOk) return;
+  RecordingDevice = InfoFile->fullDeviceName;
+  double shownRange = 0.0;
+  RecordingRange = win32::TryStrToFloat(w->ComboBoxRange->Text(), shownRange) && shownRange > 0.0 ? shownRange
+                                                                                                  : proposal.range;
   const std::uint32_t n = std::clamp<std::uint32_t>(NumberOr(w->Edit1->Text(), 1), 1, kMaxChannels);
   const bool isSigned = w->IsSignedBox->Checked();
   const std::uint32_t bits = std::clamp<std::uint32_t>(NumberOr(w->EditBitNumber->Text(), 16), 1, 16);

@@ -58,7 +58,11 @@ void TFormMarkersWindow::LayoutGrid() {
 
 void TFormMarkersWindow::FitColumns() {
   const int line = StringGrid1->GridLineWidth();
-  StringGrid1->SetColWidths(1, std::max(0, StringGrid1->ClientWidth() - StringGrid1->ColWidths(0) - line));
+  // The table fills the window: its cells get the window's width less the table's frame and
+  // scroll bar (its own width may not have followed the window yet), so no horizontal scroll
+  // bar is needed.
+  const int cells = ClientWidth() - (StringGrid1->Width() - StringGrid1->ClientWidth());
+  StringGrid1->SetColWidths(1, std::max(0, cells - StringGrid1->ColWidths(0) - line));
   // Taller than the tracking limit allows: the window comes back to the full table's height.
   SetClientHeight(Height() + 25);
 }

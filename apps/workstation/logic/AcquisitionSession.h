@@ -142,6 +142,7 @@ class AcquisitionSession {
   std::shared_ptr<AcquisitionThread> SharedThread() const { return thread_; }
   // The main thread handles a block: the stop handshake waits for it.
   void SetHandlerIdle(bool idle) { thread_->handlerIdle = idle; }
+  bool HandlerBusy() const { return !thread_->handlerIdle.load(); }
 
   const SYSTEMTIME& StartTime() const { return startTime_; }
   std::uint32_t StartTick() const { return startTick_; }

@@ -225,6 +225,7 @@ void LimitConfiguration(WorkstationConfiguration& v, const ConfigurationLimits& 
   v.CBViewChannel = Clamp(v.CBViewChannel, 0, std::max(0, l.viewItems - 1));
   v.SynchroChannelInput = Clamp(v.SynchroChannelInput, 0, std::max(0, l.syncInputItems - 1));
   v.Prehistory = Clamp(v.Prehistory, 0, 15);
+  v.FontSize = Clamp(v.FontSize, kMinFontSize, kMaxFontSize);
 
   // A board with 50 Ohm inputs only is DC coupled; one without 50 Ohm
   // inputs has them all at 1 MOhm.

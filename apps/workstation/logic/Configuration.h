@@ -41,6 +41,10 @@ struct ChannelConfiguration {
   bool operator==(const ChannelConfiguration&) const = default;
 };
 
+// The axis labels' font sizes the settings window offers.
+inline constexpr int kMinFontSize = 6;
+inline constexpr int kMaxFontSize = 12;
+
 // Every key of the file. The defaults are those a missing key reads as,
 // except the three the caller sets from the running program before reading:
 // MultiFreqMode (the current mode), MarkersForm (the markers window's
@@ -104,7 +108,7 @@ struct WorkstationConfiguration {
   int Hysteresis = 0;
 
   // [Grid]
-  int FontSize = 10;
+  int FontSize = 10;  // kMinFontSize..kMaxFontSize
   int CellNumX = 10;
   int CellNumY = 8;
   int FFTLevelDb = -120;

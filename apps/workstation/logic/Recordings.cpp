@@ -238,6 +238,9 @@ std::uint64_t CReadData::GetSize() const {
 
 ReadStatus ReadRecording(const std::string& fileName, QorBufferTypeS16& buffer, std::uint32_t* wordsRead) {
   if (wordsRead != nullptr) *wordsRead = 0;
+  // Opening a pipe would wait for a writer, and a device file never ends.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return ReadStatus::CannotOpen;
   CReadData reader;
   reader.SetMode(1);
   if (!reader.Open(fileName)) return ReadStatus::CannotOpen;
@@ -255,6 +258,13 @@ ReadStatus ReadRecording(const std::string& fileName, QorBufferTypeS16& buffer, 
   buffer.SetLength(static_cast<std::uint32_t>(w));
   if (wordsRead != nullptr) *wordsRead = static_cast<std::uint32_t>(w);
   return ReadStatus::Ok;
+}
+
+bool DescriptionReadable(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return !ec && size <= kMaxDescriptionBytes;
 }
 
 bool ProposalFromDescription(const QorInfoFile& info, OpenDataProposal& p) {

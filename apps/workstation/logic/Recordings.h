@@ -130,7 +130,14 @@ class CReadData {
 // read, so that the window never stalls on it.
 inline constexpr std::uint64_t kMaxRecordingBytes = std::uint64_t{256} << 20;
 enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
+// Only a regular file is read (a pipe or a device file cannot be opened as a recording).
 ReadStatus ReadRecording(const std::string& fileName, QorBufferTypeS16& buffer, std::uint32_t* wordsRead);
+
+// The largest description read (bytes); a real one holds a few kilobytes.
+inline constexpr std::uint64_t kMaxDescriptionBytes = std::uint64_t{1} << 20;
+// Whether the description `path` is read: a regular file of at most kMaxDescriptionBytes. Any
+// other counts as missing (the description's defaults).
+bool DescriptionReadable(const std::string& path);
 
 // What the "Open Data" window proposes for a recording, from its description.
 struct OpenDataProposal {

@@ -63,12 +63,12 @@ StartPaths ReadStartPaths() {
     haveData = ReadText(key, u"Personal", paths.dataFolder);
     RegCloseKey(key);
   }
-  if (haveConfig) paths.configPath += u"/";
-  if (haveData) paths.dataFolder += u"/";
-  std::u16string program;
-  if ((!haveConfig || !haveData) && !GetProgramDirectory(program)) program.clear();
-  if (!haveConfig) paths.configPath = program;
-  if (!haveData) paths.dataFolder = program;
+  // A registry store that cannot be read changes nothing: the user's own folders, which the
+  // store only reports, are used all the same (never the program's folder).
+  if (!haveConfig || paths.configPath.empty()) paths.configPath = win32::Utf8ToUtf16(win32::AppDataFolder());
+  if (!haveData || paths.dataFolder.empty()) paths.dataFolder = win32::Utf8ToUtf16(win32::DocumentsFolder());
+  paths.configPath += u"/";
+  paths.dataFolder += u"/";
   paths.configPath += u"JSC Kelmar-Osten/vandrel.cfg";
   paths.dataFolder += u"Data";
   return paths;

@@ -16,7 +16,8 @@ bool GetProgramDirectory(std::u16string& directory, HMODULE module = nullptr);
 
 // The configuration file and the data folder, from the user's shell-folder
 // values ("AppData", "Personal"); a value that cannot be read is replaced by
-// the program's folder.
+// the user's folder it stands for (the application-data and documents
+// folders).
 struct StartPaths {
   std::u16string configPath;  // ... + "JSC Kelmar-Osten/vandrel.cfg"
   std::u16string dataFolder;  // ... + "Data"

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "apps/workstation/tests/ConfigKey.h"
+#include "tests/support/DamagedSettings.h"
+#include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 
@@ -65,7 +67,7 @@ class WorkstationProgram : public qortest::ProgramSuite {
     std::ofstream(dir_ + "/" + name + ".script") << script;
     auto run = std::make_unique<qortest::ProgramRun>();
     EXPECT_TRUE(run->Start({program},
-                           {{"QT_QPA_PLATFORM", "offscreen"},
+                           {{"QT_QPA_PLATFORM", platform_},
                             {"QOR_UNATTENDED", "1"},
                             {"QOR_REGISTRY_DIR", dir_ + "/registry"},
                             {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
@@ -78,6 +80,8 @@ class WorkstationProgram : public qortest::ProgramSuite {
                            {}, "/dev/null", dir_ + "/" + name + ".stderr"));
     return run;
   }
+  // The headless platform of the runs.
+  std::string platform_ = "offscreen";
   std::string Dialogs(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".dialogs"); }
   std::string Stderr(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".stderr"); }
   void RemoveKey(const std::string& key) {
@@ -270,7 +274,8 @@ TEST_F(WorkstationProgram, AWholeSessionAndTheNextStarts) {
                    "waitfor OpenDataWindowForm.BitBtn2.Visible true\n"
                    "expect OpenDataWindowForm.Edit1 4\n"
                    "click OpenDataWindowForm.BitBtn2\n"
-                   "waitfor MainWindowForm.StatusBar1 \" | Data has been read succesfully | PCI\"\n"
+                   // The board was let go: the status bar names no interface any more.
+                   "waitfor MainWindowForm.StatusBar1 \" | Data has been read succesfully | \"\n"
                    "png " + Picture("opened") + "\n"
                    "click MainWindowForm.SpeedButtonFFT\n"
                    "select SettingsWindowForm.PageControl1 Interface\n"
@@ -381,6 +386,58 @@ TEST_F(WorkstationProgram, WindowPlacesFarOutsideTheScreenAreHeldWithin) {
     EXPECT_EQ(Stderr().find("runtime error"), std::string::npos) << Stderr();
     EXPECT_TRUE(fs::exists(dir_ + "/window.png"));
   }
+}
+
+// Windows kept off every screen come up where they show on the screen (800 x
+// 600); a window of which a part shows stays where it was kept.
+TEST_F(WorkstationProgram, WindowsKeptOffEveryScreenShowOnTheScreen) {
+  fs::create_directories(fs::path(configFile_).parent_path());
+  std::ofstream(configFile_, std::ios::binary)
+      << "[Application]\r\nParametersFormVisible=1\r\nMarkersFormVisible=1\r\n"
+         "[MainWindow]\r\nLeft=16777215\r\nTop=16777215\r\nWidth=700\r\nHeight=500\r\nIsMaximized=false\r\n"
+         "[ParametersForm]\r\nLeft=-16777215\r\nTop=100\r\nWidth=200\r\nHeight=150\r\n"
+         "[MarkersForm]\r\nLeft=-50\r\nTop=-40\r\nWidth=300\r\nHeight=200\r\n"
+         "[SettingsForm]\r\nLeft=40\r\nTop=-16777215\r\n";
+  platform_ = qortest::OffscreenWithScreens(dir_ + "/screens.json", {{0, 0, 800, 600}});
+  auto run = Start("png " + dir_ + "/window.png\nclose\n");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  const std::string config = ReadFile(configFile_);
+  const auto shows = [&config](const char* section, int width, int height) {
+    const int left = std::atoi(Key(config, section, "Left").c_str());
+    const int top = std::atoi(Key(config, section, "Top").c_str());
+    return left < 800 && left + width > 0 && top < 600 && top + height > 0;
+  };
+  EXPECT_TRUE(shows("MainWindow", 700, 500)) << config;
+  EXPECT_EQ(Key(config, "MainWindow", "Width"), "700");
+  EXPECT_TRUE(shows("ParametersForm", 200, 150)) << config;
+  EXPECT_TRUE(shows("SettingsForm", 1, 200)) << config;
+  EXPECT_EQ(Key(config, "MarkersForm", "Left"), "-50") << config;
+  EXPECT_EQ(Key(config, "MarkersForm", "Top"), "-40") << config;
+}
+
+TEST_F(WorkstationProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
+  fs::create_directories(fs::path(configFile_).parent_path());
+  std::vector<std::pair<std::string, std::string>> asides;
+  for (const qortest::DamagedSettings& kind : qortest::DamagedSettingsKinds("Grid", "CellNumX", "20")) {
+    SCOPED_TRACE(kind.what);
+    std::ofstream(configFile_, std::ios::binary) << kind.text;
+    fs::remove(dir_ + "/run.dialogs");
+    auto run = Start("close\n");
+    EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+    const std::string aside = configFile_ + ".bad" + (asides.empty() ? std::string() : "." + std::to_string(asides.size() + 1));
+    asides.emplace_back(aside, kind.text);
+    // Told once, in English (the language of the defaults).
+    EXPECT_EQ(Dialogs(), qortest::RefusedSettingsBox("Vandrel NX", configFile_, aside, kind, true));
+    for (const auto& [path, bytes] : asides) EXPECT_EQ(ReadFile(path), bytes) << path;
+    const std::string config = ReadFile(configFile_);
+    EXPECT_EQ(Key(config, "Grid", "CellNumX"), "10") << config;
+    EXPECT_EQ(Key(config, "Application", "Language"), "0") << config;
+  }
+  fs::remove(dir_ + "/run.dialogs");
+  auto run = Start("close\n");
+  EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
 }
 
 // A recording far larger than the view takes: refused at once in the interface language, and

@@ -100,10 +100,13 @@ class RecordingWindowTest : public PlotTest {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Save with `chosen` as the dialog's answer; a file of that name is replaced as the user
+  // confirms it when the dialog asks.
   void Save(const std::string& chosen) {
     TDialogAnswer answer(1);
     answer.FileName = chosen;
     TDialogService::Instance().PushAnswer(answer);
+    if (fs::exists(chosen)) TDialogService::Instance().PushAnswer(IDYES);
     form->SettingsWindow->BitBtnSave->Click();
   }
   std::string Panel1() { return form->StatusBar1->Panels()->Items(1)->Text(); }
@@ -138,15 +141,16 @@ TEST_F(RecordingWindowTest, TheSaveButtonSaysWhyTheDiskRefusedTheBlock) {
     Save(name);
   }
   boxes = qortest::Boxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].Text.rfind("Couldn't save the data\n" + name + "\n", 0), 0u) << boxes[1].Text;
+  ASSERT_EQ(boxes.size(), 3u);  // the dialog, its question, the box
+  EXPECT_EQ(boxes[1].Caption, "Confirm Save As");
+  EXPECT_EQ(boxes[2].Text.rfind("Couldn't save the data\n" + name + "\n", 0), 0u) << boxes[2].Text;
   EXPECT_EQ(Content(name), "an older recording");
   for (const std::string& file : Files(root_)) EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
 
   // Without a limit the same name takes the block and its description.
   TDialogService::Instance().ClearRecords();
   Save(name);
-  EXPECT_EQ(qortest::Boxes().size(), 1u);
+  EXPECT_EQ(qortest::Boxes().size(), 2u);  // the dialog and its question
   EXPECT_EQ(fs::file_size(name), 400u);
   EXPECT_TRUE(fs::exists(name + ".txt"));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -84,6 +85,25 @@ class ScriptedForm : public FormTest {
       answer->SetCaption(dialog.ShowModal() == mrOk ? "modal ok" : "modal cancelled");
     };
     form->Show();
+  }
+
+  // Runs a script that may end while a modal form is open: the form is closed after it.
+  std::string RunThenCloseModal(const std::string& text) {
+    std::string error;
+    auto script = TRunScript::Parse(text, "test", error);
+    EXPECT_NE(script, nullptr) << error;
+    if (!script) return error;
+    bool done = false;
+    std::string failure;
+    script->Start([&](const std::string& f) {
+      failure = f;
+      done = true;
+      for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Modal()) Screen->Forms(i)->SetModalResult(mrCancel);
+    });
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return done; }, 20000));
+    script->Stop();
+    return failure;
   }
 
   // Runs a script on the form; the failure, empty when every step passed.
@@ -395,8 +415,8 @@ TEST_F(HandForm, ChooseOpensTheMenuAndTakesTheItemByItsCaption) {
                 "expect Dlg.Chosen Beta\n"),
             "");
   EXPECT_EQ(events, (std::vector<std::string>{"down right+Right 69,44", "up right 69,44", "popup", "CopyItem",
-                                              "down right+Right 69,44", "up right 69,44", "popup", "GainTwo",
-                                              "OpenItem"}));
+                                              "down right+Right 69,44", "up right 69,44", "popup", "GainMenu",
+                                              "GainTwo", "FileMenu", "OpenItem"}));
   struct Case {
     std::string script;
     std::string failure;
@@ -421,7 +441,7 @@ TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
                 "chord Dlg Alt+H\n"
                 "chord Dlg A\n"),
             "");
-  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "OpenItem", "AboutItem"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "FileMenu", "OpenItem", "HelpMenu", "AboutItem"}));
   EXPECT_EQ(Run("chord Dlg Hyper+A\n"), "run script test:1: chord Dlg Hyper+A: unknown key Hyper+A");
 }
 
@@ -529,6 +549,227 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
   EXPECT_TRUE(has("fail\tunknown step jump")) << text;
   EXPECT_TRUE(has("box\tMessageBox\tВопрос\tСохранить?\tYes")) << text;
   EXPECT_EQ(answer->Caption(), std::to_string(IDYES));
+}
+
+TEST_F(HandForm, AMoveWithoutAButtonReachesEveryControlWithAMoveHandler) {
+  auto* box = vcl::Make<TPaintBox>(form, form, "Box", {8, 200, 100, 40});
+  std::vector<std::string> moves;
+  box->OnMouseMove = [&](TObject*, TShiftState s, int x, int y) {
+    moves.push_back(std::string(s.Contains(ssLeft) ? "held " : "") + std::to_string(x) + "," + std::to_string(y));
+  };
+  EXPECT_EQ(Run("move Dlg.Box 12 13\n"
+                "move Dlg.Pad 5 6\n"
+                "press Dlg.Box 20 21\n"
+                "move Dlg.Box 30 31 Left\n"
+                "release Dlg.Box 30 31\n"
+                "move Dlg.Box 40 41\n"),
+            "");
+  EXPECT_EQ(moves, (std::vector<std::string>{"12,13", "held 30,31", "40,41"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"move 5,6"}));
+}
+
+TEST_F(HandForm, OpeningASubMenuRunsItsItemsClickHandlerFirst) {
+  // The parent's handler prepares its sub-menu: here it disables the item the script wants.
+  auto* gain = dynamic_cast<TMenuItem*>(form->FindComponent("GainMenu"));
+  auto* two = dynamic_cast<TMenuItem*>(form->FindComponent("GainTwo"));
+  ASSERT_TRUE(gain && two);
+  bool block = true;
+  gain->OnClick = [&](TObject*) {
+    events.push_back("GainMenu");
+    two->SetEnabled(!block);
+  };
+  open->OnClick = [&](TObject*) {
+    events.push_back("FileMenu");
+    open->SetEnabled(false);
+  };
+  file->OnClick = [&](TObject*) {
+    events.push_back("FileMenu");
+    open->SetEnabled(!block);
+  };
+  EXPECT_EQ(Run("choose Dlg.Pad \"x 2\"\n"), "run script test:1: choose Dlg.Pad \"x 2\": Pad: the item x 2 is disabled");
+  EXPECT_EQ(Run("choose Dlg.FileMenu Открыть...\n"),
+            "run script test:1: choose Dlg.FileMenu Открыть...: FileMenu: the item Открыть... is disabled");
+  block = false;
+  EXPECT_EQ(Run("choose Dlg.Pad \"x 2\"\nchoose Dlg.FileMenu Открыть...\n"), "");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "GainTwo"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "FileMenu"), 3);
+  // The platform's own menus alike: the keyboard opens the menu bar's menu.
+  events.clear();
+  block = true;
+  EXPECT_EQ(Run("chord Dlg Alt+Ф\nchord Dlg Esc\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"FileMenu"}));
+  EXPECT_FALSE(open->Enabled());
+  // A pop-up menu's sub-menu as it is shown.
+  events.clear();
+  gain->Opening();
+  EXPECT_EQ(events, (std::vector<std::string>{"GainMenu"}));
+  emit two->Parent()->SubMenu()->aboutToShow();
+  EXPECT_EQ(events, (std::vector<std::string>{"GainMenu", "GainMenu"}));
+}
+
+TEST_F(HandForm, ARightClickGoesUpToTheFirstParentWithAPopUpMenu) {
+  // A window's menu, over a panel that fills it with a label and a button on it.
+  auto* windowMenu = new TPopupMenu(form);
+  windowMenu->SetName("WindowMenu");
+  Item(windowMenu->Items(), "TopItem", "&Поверх");
+  TComponent* openedOver = nullptr;
+  windowMenu->OnPopup = [&](TObject*) {
+    openedOver = windowMenu->PopupComponent();
+    events.push_back("window popup");
+  };
+  form->SetPopupMenu(windowMenu);
+  auto* fill = vcl::Make<TPanel>(form, form, "Fill", {0, 220, 200, 60});
+  auto* inner = vcl::Make<TButton>(form, fill, "Inner", {4, 4, 80, 24}, "Кнопка");
+  vcl::Make<TLabel>(form, fill, "Note", {100, 4}, "Заметка");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(Run("rclick Dlg.Fill 150 40\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"window popup"}));
+  EXPECT_EQ(openedOver, form) << "the menu learns the window it opened over";
+  events.clear();
+  EXPECT_EQ(Run("rclick Dlg.Pad\nrclick Dlg.Note\nchoose Dlg.Inner Поверх\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"down right+Right 69,44", "up right 69,44", "popup", "window popup",
+                                              "window popup", "TopItem"}))
+      << "a control with a menu of its own keeps it";
+  // The text field keeps its own editing menu.
+  events.clear();
+  EXPECT_EQ(Run("rclick Dlg.Edit1\n"), "");
+  EXPECT_TRUE(events.empty());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("list\n"), "");
+  const std::string listing = testing::internal::GetCapturedStderr();
+  EXPECT_NE(listing.find("control\tDlg.Inner\tbutton\tКнопка\tWindowMenu\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Ask\tbutton\tСпросить\tWindowMenu\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Pad\tother\t-\tPadMenu\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\n"), std::string::npos) << listing;
+}
+
+TEST_F(ScriptedForm, EnterPressesTheFocusedButtonAndEscTheCancelButton) {
+  std::vector<std::string> clicks;
+  auto* other = vcl::Make<TButton>(form, form, "Other", {8, 200, 80, 26}, "Другая");
+  auto* ok = vcl::Make<TButton>(form, form, "OkButton", {96, 200, 80, 26}, "OK");
+  auto* cancel = vcl::Make<TButton>(form, form, "CancelButton", {184, 200, 80, 26}, "Отмена");
+  ok->SetDefault(true);
+  cancel->SetCancel(true);
+  other->OnClick = [&](TObject*) { clicks.push_back("other"); };
+  ok->OnClick = [&](TObject*) { clicks.push_back("ok"); };
+  cancel->OnClick = [&](TObject*) { clicks.push_back("cancel"); };
+  EXPECT_EQ(Run("key Dlg.Other Enter\n"
+                "key Dlg.Other Esc\n"
+                "key Dlg.Edit1 Enter\n"
+                "key Dlg.Edit1 Esc\n"
+                "key Dlg.CancelButton Enter\n"
+                "key Dlg.Other Space\n"),
+            "");
+  EXPECT_EQ(clicks, (std::vector<std::string>{"other", "cancel", "ok", "cancel", "cancel", "other"}));
+  // A modal window closes from its focused button.
+  open->OnClick = [this](TObject*) {
+    TForm dialog(nullptr);
+    dialog.SetName("About");
+    auto* close = vcl::Make<TButton>(&dialog, &dialog, "Close", {10, 10, 60, 26}, "Закрыть");
+    vcl::Make<TButton>(&dialog, &dialog, "Other", {80, 10, 60, 26}, "Другая")->SetDefault(true);
+    close->SetModalResult(mrOk);
+    dialog.OnShow = [&dialog, close](TObject*) { dialog.SetActiveControl(close); };
+    answer->SetCaption(dialog.ShowModal() == mrOk ? "closed" : "open");
+  };
+  EXPECT_EQ(Run("click Dlg.Open\nchord About Enter\nwaitfor Dlg.Answer closed\n"), "");
+}
+
+TEST_F(ScriptedForm, StepsOnAWindowBehindAModalWindowFail) {
+  EXPECT_EQ(RunThenCloseModal("click Dlg.Open\n"
+                "expect Dlg.Answer -\n"
+                "list\n"
+                "png Dlg " + (std::filesystem::temp_directory_path() / "qor-behind-modal.png").string() + "\n"
+                "click Dlg.Ask\n"),
+            "run script test:5: click Dlg.Ask: Dlg is behind the modal window Modal");
+  // Every step that acts fails alike; the modal window's own controls answer.
+  const std::vector<std::string> acting = {"select Dlg.Combo1 Beta", "text Dlg.Edit1 x",  "key Dlg.Edit1 A",
+                                           "press Dlg.Check1 1 1",   "move Dlg.Check1 1 1", "release Dlg.Check1 1 1",
+                                           "rclick Dlg.Check1",      "wheel Dlg.Check1 1", "choose Dlg.Combo1 Beta",
+                                           "chord Dlg Ctrl+A",       "dblclick Dlg.Check1"};
+  for (const std::string& step : acting) {
+    EXPECT_EQ(RunThenCloseModal("click Dlg.Open\n" + step + "\n"),
+              "run script test:2: " + step + ": Dlg is behind the modal window Modal");
+    EXPECT_EQ(answer->Caption(), "modal cancelled");
+    answer->SetCaption("-");
+  }
+  EXPECT_EQ(Run("click Dlg.Open\nclick Modal.Ok\nexpect Dlg.Answer \"modal ok\"\nclick Dlg.Check1\n"), "");
+  EXPECT_TRUE(check->Checked());
+}
+
+TEST_F(ScriptedForm, AnsweringASaveDialogWithAFileThatExistsAsksAsTheDialogDoes) {
+  const qortest::ScratchFolder scratch("qor-overwrite");
+  ASSERT_TRUE(scratch.Made());
+  const std::string there = scratch / "there.dat";
+  const std::string absent = scratch / "absent.dat";
+  { std::ofstream(there) << "kept"; }
+  auto* save = new TSaveDialog(form);
+  save->SetOptions(TOpenOptions{ofOverwritePrompt});
+  std::string result;
+  auto* button = vcl::Make<TButton>(form, form, "Save", {8, 200, 80, 26}, "Сохранить");
+  button->OnClick = [&](TObject*) { result = save->Execute() ? save->FileName() : "cancelled"; };
+  struct Case {
+    std::string answers;
+    std::string wanted;
+    std::string box;  // the answer the question was given, empty when none is asked
+  };
+  const std::vector<Case> cases = {
+      {"answer OK \"" + there + "\"\nanswer Yes\n", there, "Yes"},
+      {"answer OK \"" + there + "\"\nanswer No\n", "cancelled", "No"},
+      {"answer OK \"" + there + "\"\n", "cancelled", "No"},
+      {"answer OK \"" + absent + "\"\n", absent, ""},
+  };
+  for (const Case& c : cases) {
+    TDialogService::Instance().ClearRecords();
+    result.clear();
+    EXPECT_EQ(Run(c.answers + "click Dlg.Save\n"), "") << c.answers;
+    EXPECT_EQ(result, c.wanted) << c.answers;
+    const auto records = TDialogService::Instance().Records();
+    ASSERT_EQ(records.size(), c.box.empty() ? 1u : 2u) << c.answers;
+    if (c.box.empty()) continue;
+    EXPECT_EQ(records[1].Kind, "MessageBox");
+    EXPECT_EQ(records[1].Caption, "Confirm Save As");
+    EXPECT_EQ(records[1].Text, "there.dat already exists.\nDo you want to replace it?");
+    EXPECT_EQ(records[1].Result, c.box == "Yes" ? IDYES : IDNO);
+  }
+  // Without the option nothing is asked.
+  save->SetOptions(TOpenOptions{});
+  TDialogService::Instance().ClearRecords();
+  EXPECT_EQ(Run("answer OK \"" + there + "\"\nclick Dlg.Save\n"), "");
+  EXPECT_EQ(result, there);
+  EXPECT_EQ(TDialogService::Instance().Records().size(), 1u);
+  EXPECT_EQ(qortest::ReadFile(there), "kept");
+}
+
+TEST_F(HandForm, TheArrowOfADropDownToolButtonOpensItsMenuAndTheButtonClicks) {
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  auto* tool = new TToolButton(form);
+  tool->SetName("Tool");
+  tool->SetStyle(tbsDropDown);
+  tool->SetCaption("Режим");
+  tool->SetParent(bar);
+  auto* menu = new TPopupMenu(form);
+  menu->SetName("ModeMenu");
+  menu->OnPopup = [this](TObject*) { events.push_back("mode popup"); };
+  Item(menu->Items(), "FastItem", "Быстро");
+  tool->SetDropdownMenu(menu);
+  tool->OnClick = [this](TObject*) { events.push_back("tool click"); };
+  const int arrowX = tool->Width() - 4, y = tool->Height() / 2;
+  EXPECT_EQ(Run("click Dlg.Tool\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"tool click"}));
+  events.clear();
+  EXPECT_EQ(Run("press Dlg.Tool " + std::to_string(arrowX) + " " + std::to_string(y) + "\nrelease Dlg.Tool " +
+                std::to_string(arrowX) + " " + std::to_string(y) + "\n"),
+            "");
+  EXPECT_EQ(events, (std::vector<std::string>{"mode popup"}));
+  EXPECT_EQ(menu->PopupComponent(), tool);
+  events.clear();
+  EXPECT_EQ(Run("press Dlg.Tool 4 " + std::to_string(y) + "\nrelease Dlg.Tool 4 " + std::to_string(y) + "\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"tool click"}));
+  events.clear();
+  EXPECT_EQ(Run("choose Dlg.Tool Быстро\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"mode popup", "FastItem"}));
+  form->SaveToPng((std::filesystem::temp_directory_path() / "qor-dropdown-tool.png").string());
 }
 
 }  // namespace

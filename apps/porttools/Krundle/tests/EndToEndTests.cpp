@@ -2,12 +2,17 @@
 // registry store filled as a user's is (scripts/install), and driven by run
 // scripts as a person would use it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,6 +129,65 @@ TEST_F(KrundleProgram, ARefusedConnectionIsReportedInABoxAndTheRunGoesOn) {
   EXPECT_NE(Stderr().find("Krundle: MessageBox"), std::string::npos) << Stderr();
   ASSERT_EQ(CallsTo("Connect").size(), 1u);
   EXPECT_NE(CallsTo("Connect")[0].result, 0u);
+}
+
+// Whether process `pid` has a handler of its own for `signal` (it catches it).
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
+// Ctrl-C at many moments of the program's first half second, started as
+// scripts/run starts it without a display: each run ends. Once the program
+// has taken the signal over it ends with status 0 and no word from the window
+// system; before that (while it is still being loaded) the signal may end it
+// by itself.
+TEST_F(KrundleProgram, ACtrlCInTheFirstHalfSecondEndsTheRunWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  int endedByTheProgram = 0;
+  // 60 moments in the first 540 ms, then (a loaded machine may take longer
+  // to load the program) 10 moments soon after the program has taken the
+  // signal over.
+  for (int i = 0; i < 70; ++i) {
+    const auto delay = std::chrono::microseconds(i < 60 ? i * 9000 : (i - 60) * 5000);
+    SCOPED_TRACE("Ctrl-C " + std::to_string(delay.count()) + " us after the " +
+                 (i < 60 ? "start" : "signal was taken over"));
+    qortest::ProgramRun run;
+    ASSERT_TRUE(run.Start({QOR_MODULE_KRUNDLE},
+                          {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"QOR_UNATTENDED", "1"},
+                           {"QOR_WINDOW_PICTURE", dir_ + "/run.png"},
+                           {"QOR_REGISTRY_DIR", Store()},
+                           {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                           {"QOR_DIALOG_LOG", dir_ + "/dialogs.log"},
+                           {"XDG_CONFIG_HOME", dir_ + "/config"}},
+                          {"QOR_RUN_SCRIPT"}, "/dev/null", dir_ + "/stderr.txt", true));
+    if (i >= 60) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!Catches(run.Pid(), SIGINT) && run.Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(delay);
+    const bool taken = Catches(run.Pid(), SIGINT);
+    // Ctrl-C in a terminal reaches the program's whole process group.
+    ::kill(-run.Pid(), SIGINT);
+    const int status = run.Wait(std::chrono::seconds(30));
+    ASSERT_NE(status, -1) << "the Ctrl-C was lost: the program runs on";
+    if (status == 128 + SIGINT) {
+      EXPECT_FALSE(taken) << "ended by the signal although the program had taken it over";
+    } else {
+      EXPECT_EQ(status, 0) << Stderr();
+      ++endedByTheProgram;
+    }
+    EXPECT_EQ(Stderr(), "");
+  }
+  std::fprintf(stderr, "%d of 70 runs were ended by the program\n", endedByTheProgram);
+  EXPECT_GE(endedByTheProgram, 10);
 }
 
 }  // namespace
