@@ -261,9 +261,6 @@ qortest::WalkPlan Workstation(bool russian) {
   p.leaveAlone = {
       // The channel-pair check items: no control of the settings window carries their menu.
       "SettingsWindowForm.PopupMenu1",
-      // The marker types' menus: no control holds them and their Parts name none that shows them
-      // (reported: the types are set from the configuration alone).
-      "SettingsWindowForm.PMMarker1Type", "SettingsWindowForm.PMMarker2Type",
   };
   // The settings and gains windows, the channel choice, About, and the pop-up windows of the
   // settings window: markers, parameters, the sliders of the numeric entries and of the burst
@@ -281,6 +278,9 @@ qortest::WalkPlan Workstation(bool russian) {
                    {"SettingsWindowForm.ButtonSetOfs0", "HorSliderForm"},
                    {"SettingsWindowForm.ButtonSetOfs1", "HorSliderForm"},
                    {"SettingsWindowForm.SpeedButtonBirstFreq", "FormVerSlider"},
+                   // The markers' type menus, dropped below the type buttons.
+                   {"SettingsWindowForm.SpdBtnMarker1Type", "SettingsWindowForm.PMMarker1Type"},
+                   {"SettingsWindowForm.SpdBtnMarker2Type", "SettingsWindowForm.PMMarker2Type"},
                    // The tool bar's drop-down menus, from their buttons' arrows: the synchronisation
                    // mode, the channel and what is done on it.
                    {"MainWindowForm.TBSoftSyncMode", "MainWindowForm.PopupMenu2"},
@@ -296,16 +296,24 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.SpdBtnSetLvl", "MainWindowForm.SpdBtnDrag", "MainWindowForm.SpdBtnPlaceMarker1",
       "MainWindowForm.SpdBtnPlaceMarker2", "MainWindowForm.SpeedButton5", "MainWindowForm.SpdBtnZero",
       "SettingsWindowForm.SpdBtnPlaceMarker1", "SettingsWindowForm.SpdBtnPlaceMarker2",
-      "MainWindowForm.ButtonArrange",      // the windows arranged already stay where they are
+      // The windows arranged already stay where they are (the button, and the item of the menu
+      // a right click on the main window or on a window docked in it opens).
+      "MainWindowForm.ButtonArrange", "MainWindowForm.Arrange1",
       "MainWindowForm.Hide1",              // hides the window it opened over: hidden already, nothing
       "MainWindowForm.ToolButton8",        // cycles the channels: with one channel, nothing (to look at)
+      // Applies the colour scheme its list shows: the one in effect, unless another was chosen.
+      "SettingsWindowForm.BitBtnApplyClrs",
       "SettingsWindowForm.UpDownZoomPct",  // the zoom's percentage: without a block, nothing to zoom
       // A marker hidden already stays so.
       "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
       // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
       "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
   };
-  p.knownFaults = {};
+  // ---- KNOWN FAULTS: the channel menu of ToolButton8's arrow marks no item as the chosen
+  // channel, so choosing the channel chosen already (which changes nothing) cannot be told from
+  // a choice that fails; its items are left out until the menu marks the chosen one.
+  for (int i = 0; i < 32; ++i) p.knownFaults.push_back("MainWindowForm.MIChannel" + std::to_string(i));
+  // ---- end of the known faults
   p.prepareFiles = [](const std::string& folder, bool) { return std::vector<std::string>{Recording(folder)}; };
   return p;
 }

@@ -637,10 +637,10 @@ TEST_F(HandForm, ARightClickGoesUpToTheFirstParentWithAPopUpMenu) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run("list\n"), "");
   const std::string listing = testing::internal::GetCapturedStderr();
-  EXPECT_NE(listing.find("control\tDlg.Inner\tbutton\tКнопка\tWindowMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Ask\tbutton\tСпросить\tWindowMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Pad\tother\t-\tPadMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Inner\tbutton\tКнопка\tWindowMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Ask\tbutton\tСпросить\tWindowMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Pad\tother\t-\tPadMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\t-\n"), std::string::npos) << listing;
 }
 
 TEST_F(ScriptedForm, EnterPressesTheFocusedButtonAndEscTheCancelButton) {
