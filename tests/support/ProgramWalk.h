@@ -386,8 +386,10 @@ class ProgramWalk {
     }
     if (answer.rfind("fail\t", 0) == 0) {
       // A list without an item #n is no fault, nor a caption that a disabled item of a sub-menu
-      // shares (`choose` takes the first); anything else a person could do must work.
-      const bool sharedCaption = step.rfind("choose ", 0) == 0 && answer.find("is disabled") != std::string::npos;
+      // shares (`choose` takes the first), nor an item whose sub-menu the menu disabled as it
+      // opened (a person sees it greyed); anything else a person could do must work.
+      const bool sharedCaption = step.rfind("choose ", 0) == 0 && (answer.find("is disabled") != std::string::npos ||
+                                                                   answer.find("cannot be reached") != std::string::npos);
       if (answer.find("has no item") == std::string::npos && !sharedCaption) return step + ": " + answer.substr(5);
       checkEffect = false;
     }
