@@ -356,9 +356,6 @@ qortest::WalkPlan Recorder(bool russian) {
   // The panels' shortcuts and the arrangement of the windows.
   // The live view's modes: their menus mark no item, so choosing the mode shown changes nothing.
   p.noEffect = {"MainForm.StopButton",     // stops a recording: with none running, nothing
-                // Seen now and then to change nothing that a listing shows (fixed seed, after
-                // ProgramSettingEnabDis) and not yet explained; the walk still presses it.
-                "MainForm.StartButton",
                 "MainForm.AddFreqButton",  // a step up the rates: at the greatest, nothing
                 "ShowForm.DoNotFolowForData", "ShowForm.LoggerMode",           "ShowForm.LoggerModeWithZero",
                 "ShowForm.OnlyAnalogData",    "ShowForm.AnalogAndDigitalData", "ShowForm.OnlyDigitalData",
