@@ -61,7 +61,8 @@ std::optional<T> ParseNumber(std::string_view v) {
   return out;
 }
 
-const std::set<std::string> kFailNames = {"connect", "init", "start", "getdata", "baselist", "wait", "trial", "apply"};
+const std::set<std::string> kFailNames = {"connect", "init",  "start", "getdata", "baselist",
+                                          "wait",    "trial", "apply", "read",    "write"};
 const std::set<std::string> kSignalFields = {"amplitude", "frequency", "phase", "harmonic2",
                                              "harmonic3", "noise",     "dc"};
 

@@ -19,7 +19,9 @@
 //                                start, getdata, baselist, wait; getdata@<n>
 //                                and wait@<n> fail from block n on; trial and
 //                                apply: the Init of an acquisition record in
-//                                mode 0 or mode 1 only
+//                                mode 0 or mode 1 only; read and write: the
+//                                Init of a port read, or of a port write or
+//                                a DAC output, only
 //   present   = 0@<n>            the board is unplugged from block n on
 //   getdata.error = <code>       what a failing GetData answers
 //   short     = <n>              block n delivers half of its samples

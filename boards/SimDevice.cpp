@@ -406,7 +406,7 @@ std::uint32_t SimDevice::InitPort(QorBaseType* structure, const ControlSettings&
   if (profile_.ports.empty() && !profile_.ppi) {
     return Finish(control, call, kNotSupportedByBoard);
   }
-  if (control.Fails("init")) {
+  if (control.Fails("init") || control.Fails(op->operation == 1 ? "write" : "read")) {
     return Finish(control, call, kCannotInit);
   }
   if (profile_.ppi) {
@@ -467,7 +467,7 @@ std::uint32_t SimDevice::InitDac(QorBaseType* structure, const ControlSettings& 
   if (profile_.dacCount == 0) {
     return Finish(control, call, kNotSupportedByBoard);
   }
-  if (control.Fails("init")) {
+  if (control.Fails("init") || control.Fails("write")) {
     return Finish(control, call, kCannotInit);
   }
   if (op->id >= profile_.dacCount || !std::isfinite(op->value)) {

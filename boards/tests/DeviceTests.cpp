@@ -790,6 +790,10 @@ TEST_F(DeviceTest, FortyEightLineBoardRegisters) {
       {"fail = baselist", [&] { return d->Get(QOR_GET_DEVICE_BASE_LIST, &bases); }, kNoPciDevice},
       {"fail = connect", [&] { return d->Connect(&first, 0); }, kDeviceNotFound},
       {"fail = init", [&] { return port(0, 0, 0); }, kCannotInit},
+      {"fail = read", [&] { return port(0, 0, 0); }, kCannotInit},
+      {"fail = read", [&] { return port(1, 0, 0); }, 0},  // writes still work
+      {"fail = write", [&] { return port(1, 0, 0); }, kCannotInit},
+      {"fail = write", [&] { return port(0, 0, 0); }, 0},
       {"serial = 0", [&] { return d->Get(QOR_GET_DEVICE_SERIAL_NUMBER, &serial) | serial.data; }, 0},
       {"texts = fail", [&] { return d->Get(QOR_GET_DEVICE_NAME_UTF16, &name); }, kCannotGetData},
       {"texts = null", [&] { return d->Get(QOR_GET_DEVICE_NAME_UTF16, &name) | (name.data != nullptr); }, 0},

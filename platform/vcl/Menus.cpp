@@ -287,6 +287,7 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 void TPopupMenu::Popup(int x, int y) {
   Fire(OnPopup, this);
+  vcl::detail::NotePopupShown(this);
   if (TDialogService::Instance().Scripted()) return;
   root_->SubMenu()->popup(QPoint(x, y));
 }

@@ -57,7 +57,7 @@ const std::map<std::string, Verb>& Verbs() {
       // The hand: the mouse, the keyboard's chords, menus, boxes; what is on screen.
       {"press", {3, 4, true}},   {"move", {3, 4, false}},   {"release", {3, 4, true}}, {"dblclick", {1, 3, true}},
       {"rclick", {1, 3, true}},  {"wheel", {2, 4, true}},   {"chord", {2, 2, true}},   {"choose", {2, 2, true}},
-      {"box", {1, 1, false}},    {"list", {0, 0, false}},
+      {"box", {1, 1, false}},    {"list", {0, 0, false}},   {"state", {0, 0, false}},
   };
   return verbs;
 }
@@ -746,10 +746,55 @@ const char* KindOf(TComponent* c) {
   if (dynamic_cast<TRadioGroup*>(c)) return "radiogroup";
   if (dynamic_cast<TPageControl*>(c)) return "tabs";
   if (auto* x = dynamic_cast<TEdit*>(c)) return x->ReadOnly() ? "readonly" : "edit";
-  if (dynamic_cast<TCSpinEdit*>(c)) return "edit";
+  if (dynamic_cast<TCSpinEdit*>(c)) return "spin";
   if (auto* x = dynamic_cast<TMemo*>(c)) return x->ReadOnly() ? "readonly" : "memo";
   if (dynamic_cast<TTrackBar*>(c) || dynamic_cast<TScrollBar*>(c) || dynamic_cast<TUpDown*>(c)) return "track";
+  if (auto* x = dynamic_cast<TLabel*>(c); x && x->OnClick) return "label";  // a label that answers a click
   return nullptr;
+}
+
+// What a person sees of a control beside its text: check, chosen item and count, position and
+// limits ("-" for none).
+std::string StateOf(TComponent* c) {
+  char text[96];
+  if (auto* x = dynamic_cast<TCheckBox*>(c)) return x->Checked() ? "checked" : "unchecked";
+  if (auto* x = dynamic_cast<TRadioButton*>(c)) return x->Checked() ? "checked" : "unchecked";
+  if (auto* x = dynamic_cast<TComboBox*>(c)) {
+    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TListBox*>(c)) {
+    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TRadioGroup*>(c)) {
+    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TPageControl*>(c)) {
+    std::snprintf(text, sizeof text, "item %d of %d", x->ActivePageIndex(), x->PageCount());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TTrackBar*>(c)) {
+    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TScrollBar*>(c)) {
+    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TUpDown*>(c)) {
+    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TCSpinEdit*>(c)) {
+    std::snprintf(text, sizeof text, "value %d in %d %d", x->Value(), x->MinValue(), x->MaxValue());
+    return text;
+  }
+  if (auto* x = dynamic_cast<TMenuItem*>(c)) return x->Checked() ? "checked" : "unchecked";
+  if (auto* x = dynamic_cast<TSpeedButton*>(c)) return x->Down() ? "down" : "up";
+  if (auto* x = dynamic_cast<TToolButton*>(c)) return x->Down() ? "down" : "up";
+  return "-";
 }
 
 void ListItems(TMenuItem* menu, const std::string& form, const char* leafKind, const std::string& owner,
@@ -759,7 +804,7 @@ void ListItems(TMenuItem* menu, const std::string& form, const char* leafKind, c
     if (item->IsLine() || !item->Visible() || !item->Enabled() || item->Name().empty()) continue;
     const char* kind = item->Count() > 0 ? "menu" : leafKind;
     out += std::string("control\t") + form + "." + item->Name() + "\t" + kind + "\t" + Field(Plain(item->Caption())) +
-           "\t" + Field(owner) + "\n";
+           "\t" + Field(owner) + "\t" + StateOf(item) + "\n";
     if (item->Count() > 0) ListItems(item, form, leafKind, owner, out);
   }
 }
@@ -797,6 +842,9 @@ void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std
     if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu()) popup = speed->DropdownMenu();
     const char* kind = KindOf(c);
     if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
+    // A drawing that answers the mouse: pressed, dragged, the wheel turned.
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (!kind && (control->OnMouseDown || control->OnMouseMove || (windowed && windowed->OnMouseWheel))) kind = "area";
     if (!kind) continue;
     // A control without a menu of its own shows the menu a right click on it opens (a parent's).
     std::string menuName = popup ? MenuName(popup) : std::string("-");
@@ -809,11 +857,64 @@ void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std
           menuName = Field(inherited->Owner()->Name()) + "." + menuName;
       }
     out += "control\t" + prefix + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" + menuName +
-           "\n";
+           "\t" + StateOf(c) + "\n";
   }
 }
 
-// The shown forms and the controls a person can reach on them, one line each.
+// Whether a control of `owner` (its frames' controls included, shown or not) or the form holds
+// the pop-up menu: the right button on it, or the arrow of a tool button, shows the menu.
+bool Held(TComponent* owner, TPopupMenu* menu) {
+  if (auto* control = dynamic_cast<TControl*>(owner); control && control->PopupMenu() == menu) return true;
+  for (int k = 0; k < owner->ComponentCount(); ++k) {
+    TComponent* c = owner->Components(k);
+    if (auto* control = dynamic_cast<TControl*>(c); control && control->PopupMenu() == menu) return true;
+    if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu() == menu) return true;
+    if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu() == menu) return true;
+    if (dynamic_cast<TFrame*>(c) && Held(c, menu)) return true;
+  }
+  return false;
+}
+
+// Whether a control of any form (another form may use a menu of the main form) holds the menu.
+bool HeldAnywhere(TPopupMenu* menu) {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Held(Screen->Forms(i), menu)) return true;
+  return false;
+}
+
+// The pop-up menus of `owner` and its frames: "popup Form.Menu held|unheld", one line each.
+void ListMenus(TComponent* owner, const std::string& prefix, std::string& out) {
+  for (int k = 0; k < owner->ComponentCount(); ++k) {
+    TComponent* c = owner->Components(k);
+    if (auto* popup = dynamic_cast<TPopupMenu*>(c))
+      out += "popup\t" + prefix + "." + MenuName(popup) + "\t" + (HeldAnywhere(popup) ? "held" : "unheld") + "\n";
+    else if (dynamic_cast<TFrame*>(c) && !c->Name().empty())
+      ListMenus(c, prefix + "." + c->Name(), out);
+  }
+}
+
+// The pop-up menus shown since the last listing (in scripted runs they are not drawn).
+std::vector<std::string>& PoppedMenus() {
+  static std::vector<std::string> popped;
+  return popped;
+}
+
+}  // namespace
+
+void vcl::detail::NotePopupShown(TPopupMenu* menu) {
+  if (!vcl::detail::RunScriptActive()) return;
+  std::string prefix;
+  for (TComponent* o = menu->Owner(); o; o = o->Owner()) {
+    prefix = o->Name() + (prefix.empty() ? "" : "." + prefix);
+    if (dynamic_cast<TForm*>(o)) break;
+  }
+  PoppedMenus().push_back(prefix + "." + MenuName(menu));
+}
+
+namespace {
+
+// The shown forms and the controls a person can reach on them, one line each; the pop-up menus
+// and whether a control holds them; the pop-up menus shown since the last listing.
 std::string Listing() {
   std::string out;
   for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -823,6 +924,55 @@ std::string Listing() {
     out += "form\t" + Field(name) + "\t" + Field(form->Caption()) + "\t" + (form->Modal() ? "modal" : "modeless") +
            "\n";
     ListControls(form, form, name, out);
+    ListMenus(form, name, out);
+  }
+  for (const std::string& m : PoppedMenus()) out += "popped\t" + m + "\n";
+  PoppedMenus().clear();
+  return out;
+}
+
+// Everything a person sees of `owner`'s controls and menu items, reachable or not, one line each:
+// "state Form.Name shown|hidden enabled|disabled left top width height text state".
+void StateOfControls(TComponent* owner, const std::string& prefix, std::string& out) {
+  for (int k = 0; k < owner->ComponentCount(); ++k) {
+    TComponent* c = owner->Components(k);
+    if (c->Name().empty()) continue;
+    if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+      out += "state\t" + prefix + "." + c->Name() + "\t" + (item->Visible() ? "shown" : "hidden") + " " +
+             (item->Enabled() ? "enabled" : "disabled") + " " + Field(Plain(item->Caption())) + " " + StateOf(c) +
+             "\n";
+      continue;
+    }
+    auto* control = dynamic_cast<TControl*>(c);
+    if (!control) continue;
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, " %d %d %d %d ", control->Left(), control->Top(), control->Width(),
+                  control->Height());
+    out += "state\t" + prefix + "." + c->Name() + "\t" + (control->Showing() ? "shown" : "hidden") + " " +
+           (control->Enabled() ? "enabled" : "disabled") + geometry + Field(control->Text()) + " " + StateOf(c) + "\n";
+    if (dynamic_cast<TFrame*>(c)) StateOfControls(c, prefix + "." + c->Name(), out);
+  }
+}
+
+// What the shown forms show: each form's place and a digest of its picture, and the state of its
+// controls (StateOfControls).
+std::string StateListing() {
+  std::string out;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* form = Screen->Forms(i);
+    if (!OnScreen(form)) continue;
+    QWidget* w = form->Widget();
+    const QImage picture = w->grab().toImage();
+    std::uint64_t digest = 1469598103934665603ull;
+    for (int y = 0; y < picture.height(); ++y) {
+      const uchar* row = picture.constScanLine(y);
+      for (qsizetype x = 0; x < picture.bytesPerLine(); ++x) digest = (digest ^ row[x]) * 1099511628211ull;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "\t%d %d %d %d picture %016llx\n", w->x(), w->y(), w->width(), w->height(),
+                  static_cast<unsigned long long>(digest));
+    out += "state\t" + Field(form->Name()) + text;
+    StateOfControls(form, form->Name(), out);
   }
   return out;
 }
@@ -1104,11 +1254,12 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     expectedBoxes_.push_back(w[1]);
     return std::nullopt;
   }
-  if (verb == "list") {
+  if (verb == "list" || verb == "state") {
+    const std::string text = verb == "list" ? Listing() : StateListing();
     if (interactive_)
-      listing_ = Listing();
+      listing_ = text;
     else
-      std::fprintf(stderr, "%s", Listing().c_str());
+      std::fprintf(stderr, "%s", text.c_str());
     return std::nullopt;
   }
   if (verb == "close" || verb == "png") {

@@ -86,6 +86,7 @@
 //                                    with, #RRGGBB); the script fails when another one appears
 //   list                             writes the shown forms and the controls a person can reach
 //                                    on them (see below)
+//   state                            writes what the shown forms show (see below)
 //
 // Interactive mode: when QOR_RUN_SCRIPT names a pipe (a FIFO), its steps are read one at a time
 // as they come, and each is answered in the file QOR_RUN_ANSWERS (appended, one line each):
@@ -93,13 +94,24 @@
 //     box<TAB>kind<TAB>caption<TAB>text<TAB>answer
 // then for `list` the forms whose platform window is on screen and their reachable controls,
 //     form<TAB>Name<TAB>caption<TAB>modal|modeless
-//     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)
-// (a control of a frame as Form.Frame.Name)
+//     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)<TAB>state
+// (a control of a frame as Form.Frame.Name; state: checked or unchecked, down or up (a speed or
+// tool button), "item I of N",
+// "position P in MIN MAX", "value V in MIN MAX", or -)
 // (kinds: button, check, radio, combo, list, radiogroup, tabs, edit, memo, readonly (an edit or
 // memo that takes no text), menu (an item with a
 // sub-menu), item (a menu item), popupitem (an item of the pop-up menu named last), track,
-// other (any other control that has a pop-up menu); the pop-up menu of a control without one of
-// its own is the one a right click opens, a parent's, as Form.Menu when another form owns it)
+// spin (a spin edit), label (a label that answers a click), area (a drawing that answers the
+// mouse buttons, its moves or the wheel), other (any other control that has a pop-up menu); the
+// pop-up menu of a control without one of its own is the one a right click opens, a parent's, as
+// Form.Menu when another form owns it),
+// then each pop-up menu of a shown form and whether a control (shown or not) or a form holds it, and the pop-up menus shown since the last `list`:
+//     popup<TAB>Form.Menu<TAB>held|unheld
+//     popped<TAB>Form.Menu
+// For `state`, each shown form's place and a digest of its picture, then every named control and
+// menu item of it, reachable or not:
+//     state<TAB>Form<TAB>left top width height picture DIGEST
+//     state<TAB>Form.Name<TAB>shown|hidden enabled|disabled [left top width height] text state
 // and last "ok" or "fail<TAB>reason". A failed step does not end the program: the next one is
 // read. A step that opens a modal form is answered once the form is shown. The end of the pipe
 // ends the script; the program runs on.

@@ -41,6 +41,8 @@ std::vector<std::string> ApplicationArguments();
 std::string ProgramName();
 // Whether a run script drives the program (no modal form is cancelled for want of a person).
 bool RunScriptActive();
+// A pop-up menu was shown: a run script's next listing names it (RunScript.cpp).
+void NotePopupShown(TPopupMenu* menu);
 void SetRunScriptActive(bool active);
 bool IsMainThread();
 

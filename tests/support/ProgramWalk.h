@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,9 +60,16 @@ struct WalkPlan {
   std::vector<std::string> leaveAlone;
   // Faults known and mended elsewhere: the same form of entries, left alone until then.
   std::vector<std::string> knownFaults;
-  // Controls that open a window without "..." in their caption ("Form.Name"): like those with
-  // it, a step on one of them must show a window when no other window of the program is shown.
-  std::vector<std::string> opensWindow;
+  // The controls that open a window, a pop-up window or a menu ("Form.Name") and what they open:
+  // a form's Name, or a pop-up menu as "Form.Menu". After a step on one, when what it opens was
+  // not shown before, it is shown (whatever else is) or a box answered the step. A control with
+  // "..." in its caption and no entry here must show some window when no other is shown.
+  std::map<std::string, std::string> opensWindow;
+  // Controls whose step changes nothing a person sees or the board hears (the same form of
+  // entries as leaveAlone), each with the reason in a comment where the table is written.
+  std::vector<std::string> noEffect;
+  // Keyboard shortcuts a person presses: "Form KEYS" (as the chord step takes them).
+  std::vector<std::string> shortcuts;
   // Windows that refuse the title bar's close and close by a button of their own: the form's Name
   // and the button ("Form.Name"), which the walk clicks to close them.
   std::map<std::string, std::string> closeWith;
@@ -73,6 +81,9 @@ struct WalkPlan {
   std::function<std::vector<std::string>(const std::string& folder, bool fifo)> prepareFiles;
   // In the walks of even seeds, save dialogs are answered with a FIFO that nobody reads.
   bool fifoOutputs = false;
+  // The walk ends by closing the program and starting it again on the configuration it left: the
+  // second start shows its main window with no box the plan does not expect.
+  bool restart = true;
   int steps = 70;
   std::chrono::seconds timeLimit{150};
 };
@@ -108,12 +119,15 @@ class ProgramWalk {
     std::string kind;     // button, check, ... (RunScript.h)
     std::string caption;
     std::string menu;     // its pop-up menu, or the pop-up menu of a popupitem
+    std::string state;    // checked, "item I of N", ... (RunScript.h)
     std::string Form() const { return name.substr(0, name.find('.')); }
   };
   struct Screen {
     std::vector<std::string> forms;
     std::set<std::string> modal;
     std::vector<Control> controls;
+    std::vector<std::string> unheld;  // pop-up menus ("Form.Menu") that no control holds
+    std::set<std::string> popped;     // pop-up menus shown since the last listing
   };
 
  private:
@@ -145,29 +159,30 @@ class ProgramWalk {
     env["QOR_SIMBOARD_CONTROL"] = dir_ + "/control.txt";
     env["QOR_DIALOG_LOG"] = dir_ + "/dialogs.log";
     if (!run_.Start({plan_.binary}, env, {}, "/dev/null", dir_ + "/stderr.txt")) return "cannot start " + plan_.binary;
+    std::string failure;
     // The program opens the pipe once its main window shows.
-    const auto openBy = Clock::now() + std::chrono::seconds(90);
-    while ((pipe_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-      if (!run_.Running()) return "the program ended before its main window showed";
-      if (Clock::now() > openBy) return "the main window did not show in 90 s";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) & ~O_NONBLOCK);
+    if (!(failure = OpenPipe(pipe)).empty()) return failure;
 
     const auto end = Clock::now() + plan_.timeLimit;
-    std::string failure;
     Screen screen;
     if (!(failure = List(screen)).empty()) return failure;
     const std::string mainForm = screen.forms.empty() ? std::string() : screen.forms.front();
+    // What changes with no step at all (clocks, live data).
+    if (!(failure = TakeState(lastState_)).empty()) return failure;
+    if (!(failure = Step("wait 300")).empty()) return failure;
+    quiet_ = true;
+    if (!(failure = TakeState(lastState_)).empty()) return failure;
     for (int n = 0; n < plan_.steps && Clock::now() < end; ++n) {
       if (!plan_.boardEvents.empty() && Pick(6) == 0) {
         const std::string& event = plan_.boardEvents[Pick(plan_.boardEvents.size())];
         WriteControl(event);
+        quiet_ = false;
         if (!(failure = Step("wait 300")).empty()) return failure;
         WriteControl({});
         if (!(failure = Step("wait 300")).empty()) return failure;
       }
       if (!(failure = List(screen)).empty()) return failure;
+      if (!(failure = Unreachable(screen)).empty()) return failure;
       if (!(failure = OneStep(screen, mainForm)).empty()) return failure;
     }
     // Every window opened on the way closes again.
@@ -187,16 +202,56 @@ class ProgramWalk {
     pipe_ = -1;
     // The end of the steps leaves the program running; SIGTERM closes it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (!run_.Running()) return "the program ended when its steps ended" + Sanitizer();
-    record_ << "SIGTERM\n";
-    ::kill(run_.Pid(), SIGTERM);
-    const int status = run_.Wait(std::chrono::seconds(90));
-    if (status != 0) return "SIGTERM ended the program with status " + std::to_string(status) + Sanitizer();
-    if (!(failure = Sanitizer()).empty()) return failure.substr(1);
+    if (!run_.Running())
+      return "the program ended with status " + std::to_string(run_.Wait(std::chrono::seconds(0))) +
+             " when its steps ended" + Sanitizer();
+    if (!(failure = Terminate(run_, "after \"" + lastAction_ + "\"")).empty()) return failure;
     if (!plan_.configFile.empty()) {
       if (!fs::exists(plan_.configFile)) return "no configuration file " + plan_.configFile + " after the end";
       if (!(failure = ReadsBack(ReadFile(plan_.configFile))).empty()) return plan_.configFile + ": " + failure;
     }
+    if (!plan_.restart) return {};
+    // The program starts again on what it left: its main window shows with no box the plan does
+    // not expect, and it ends as before.
+    record_ << "restart\n";
+    read_ = 0;
+    fs::remove(answers_);
+    fs::remove(dir_ + "/stderr.txt");
+    if (!run_.Start({plan_.binary}, env, {}, "/dev/null", dir_ + "/stderr.txt")) return "cannot start " + plan_.binary;
+    if (!(failure = OpenPipe(pipe)).empty()) return "after the restart, " + failure;
+    lastAction_ = "the restart";
+    if (!(failure = List(screen)).empty()) return failure;
+    if (screen.forms.empty() || screen.forms.front() != mainForm)
+      return "after the restart, the main window " + mainForm + " is not shown";
+    if (!(failure = Step("wait 300")).empty()) return failure;
+    if (!(failure = List(screen)).empty()) return failure;
+    ::close(pipe_);
+    pipe_ = -1;
+    return Terminate(run_, "after the restart");
+  }
+
+  // Opens the program's step pipe (it does so once its main window shows).
+  std::string OpenPipe(const std::string& pipe) {
+    const auto openBy = Clock::now() + std::chrono::seconds(90);
+    while ((pipe_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (!run_.Running())
+        return "the program ended with status " + std::to_string(run_.Wait(std::chrono::seconds(0))) +
+               " before its main window showed" + Sanitizer();
+      if (Clock::now() > openBy) return "the main window did not show in 90 s";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) & ~O_NONBLOCK);
+    return {};
+  }
+
+  // SIGTERM closes the program with status 0 within the bound; one that stays is a hang.
+  std::string Terminate(ProgramRun& run, const std::string& when) {
+    record_ << "SIGTERM\n";
+    ::kill(run.Pid(), SIGTERM);
+    const int status = run.Wait(std::chrono::seconds(90));
+    if (status == -1) return "the program hangs: SIGTERM " + when + " did not close it in 90 s";
+    if (status != 0) return "SIGTERM " + when + " ended the program with status " + std::to_string(status) + Sanitizer();
+    if (const std::string s = Sanitizer(); !s.empty()) return s.substr(1);
     return {};
   }
 
@@ -209,47 +264,108 @@ class ProgramWalk {
     for (const Control& c : screen.controls) {
       if (!reachable.count(c.Form()) || Left(c)) continue;
       if (c.kind == "menu" || c.kind == "memo" || c.kind == "readonly") continue;
-      if (c.kind == "popupitem" && !Holder(screen, c)) continue;
+      if (c.kind == "popupitem" && !Holder(screen, c) && !ShownBy(screen, c)) continue;
       choices.push_back(&c);
     }
+    std::vector<std::string> shortcuts;
+    for (const std::string& s : plan_.shortcuts)
+      if (reachable.count(s.substr(0, s.find(' ')))) shortcuts.push_back(s);
     std::vector<std::string> closable;
     for (const std::string& f : screen.forms)
       if (f != mainForm && reachable.count(f) && !LeftForm(f)) closable.push_back(f);
     if (!closable.empty() && (choices.empty() || Pick(5) == 0)) return CloseForm(closable[Pick(closable.size())]);
+    if (!shortcuts.empty() && Pick(12) == 0) {
+      quiet_ = false;
+      return Act("chord " + shortcuts[Pick(shortcuts.size())]);
+    }
     if (choices.empty()) return {};
     const Control c = *choices[Pick(choices.size())];  // the screen is listed again below
+    std::string failure;
+    // What the step asks for may be what is shown already: it need not change anything.
+    bool asksForShown = false;
+    bool checkEffect = !Matches(plan_.noEffect, c);
+    Control acted = c;  // the control the step is on (the item chosen, for a pop-up menu)
+    std::string dropDownOf;  // the button whose drop-down arrow the step presses
     std::string step;
     if (c.kind == "combo" || c.kind == "list" || c.kind == "radiogroup" || c.kind == "tabs") {
-      step = "select " + c.name + " #" + std::to_string(Pick(3));
+      // Any of its items, the last as well as the first.
+      const auto [index, count] = ItemOf(c.state);
+      const int item = count > 0 ? static_cast<int>(Pick(static_cast<std::size_t>(count))) : static_cast<int>(Pick(3));
+      asksForShown = item == index;
+      step = "select " + c.name + " #" + std::to_string(item);
     } else if (c.kind == "popupitem") {
-      // The right button opens the menu (its items may be made as it opens); one of the items
-      // then shown is chosen.
-      const std::string holder = Holder(screen, c)->name;
-      std::string answer;
-      std::string failure = Step("rclick " + holder, &answer);
-      if (!failure.empty()) return failure;
-      if (answer.rfind("fail\t", 0) == 0) return "rclick " + holder + ": " + answer.substr(5);
-      if (!(failure = List(screen)).empty()) return failure;
-      std::vector<std::string> items;
+      // The right button opens the menu (its items may be made as it opens), or the control that
+      // shows the menu from code; one of the items then shown is chosen.
+      quiet_ = false;
+      const Control* holderControl = Holder(screen, c);
+      const std::string holder = holderControl ? holderControl->name : std::string();  // (the screen changes)
+      const std::string opener = !holder.empty() ? "rclick " + holder : "click " + ShownBy(screen, c)->name;
+      // (A button's menu is its drop-down: `choose` opens it below.)
+      const bool dropDown = holderControl && holderControl->kind == "button";
+      if (!dropDown) {
+        std::string answer;
+        if (!(failure = Step(opener, &answer)).empty()) return failure;
+        if (answer.rfind("fail\t", 0) == 0) return opener + ": " + answer.substr(5);
+        if (!(failure = List(screen)).empty()) return failure;
+        // A menu shown from code must show; the right button's menu is the forms layer's.
+        if (holder.empty() && !screen.popped.count(c.Form() + "." + c.menu) && !Popped(screen, c))
+          return opener + ": the pop-up menu " + c.menu + " was not shown";
+      }
+      std::vector<const Control*> items;
       for (const Control& i : screen.controls)
-        if (i.kind == "popupitem" && i.menu == c.menu && i.Form() == c.Form() && !Left(i)) items.push_back(i.caption);
+        if (i.kind == "popupitem" && i.menu == c.menu && i.Form() == c.Form() && !Left(i)) items.push_back(&i);
       if (items.empty()) return {};
-      step = "choose " + holder + " " + Quoted(items[Pick(items.size())]);
+      const Control& item = *items[Pick(items.size())];
+      acted = item;
+      checkEffect = !Matches(plan_.noEffect, item);
+      asksForShown = item.state == "checked";  // a choice among items, the one already chosen
+      step = !holder.empty() ? "choose " + holder + " " + Quoted(item.caption) : "click " + item.name;
+      if (dropDown) dropDownOf = holder;
     } else if (c.kind == "edit") {
-      // What a person types: a number, a negative one, a large one, a word, nothing.
+      // What a person types: a number, a negative one, a large one, a word, nothing. (A text
+      // typed shows in its field, or the program refuses it and shows what it had: either is
+      // sound, no change is asked for.)
       static const char* const typed[] = {"0", "1", "-5", "2147483648", "abc", ""};
-      step = "text " + c.name + " " + Quoted(typed[Pick(std::size(typed))]);
-    } else if (c.kind == "track") {
+      const std::string text = typed[Pick(std::size(typed))];
+      checkEffect = false;
+      step = "text " + c.name + " " + Quoted(text);
+    } else if (c.kind == "track" || c.kind == "spin") {
       static const char* const keys[] = {"Up", "Down", "PageUp", "PageDown", "Home", "End"};
-      step = "key " + c.name + " " + keys[Pick(std::size(keys))];
-    } else if (c.kind == "other") {
-      step = "rclick " + c.name;
+      const std::string key = keys[Pick(std::size(keys))];
+      step = "key " + c.name + " " + key;
+      asksForShown = AtALimit(c.state);  // a key towards the limit it stands at moves nothing
+      // (Every one of them takes the arrows; not every one the others: an up-down's arrows.)
+      if (key != "Up" && key != "Down") checkEffect = false;
+    } else if (c.kind == "other" || c.kind == "area") {
+      // The mouse on a drawing: its menu, a drag, the wheel (what they show depends on what is
+      // drawn: no change is asked for).
+      checkEffect = false;
+      switch (Pick(c.kind == "other" ? 3 : 2)) {
+        case 0: step = "wheel " + c.name + " " + (Pick(2) ? "1" : "-1"); break;
+        case 1: {
+          const std::string from = std::to_string(5 + Pick(40)) + " " + std::to_string(5 + Pick(40));
+          const std::string to = std::to_string(5 + Pick(80)) + " " + std::to_string(5 + Pick(60));
+          if (!(failure = Act("press " + c.name + " " + from)).empty()) return failure;
+          if (!(failure = Act("move " + c.name + " " + to + " left")).empty()) return failure;
+          step = "release " + c.name + " " + to;
+          break;
+        }
+        default: step = "rclick " + c.name; break;
+      }
     } else {
+      if (c.kind == "radio") asksForShown = c.state == "checked";
+      if (c.kind == "button") asksForShown = c.state == "down";  // a button of a group already down
+      if (c.kind == "item") asksForShown = c.state == "checked";
       step = "click " + c.name;
     }
+    // The same step again asks for what the first one showed (a port label chosen twice).
+    if (asksForShown || step == lastStep_) checkEffect = false;
+    lastStep_ = step;
     const std::vector<std::string> before = screen.forms;
     const std::size_t boxesBefore = boxes_;
-    std::string failure;
+    State stateBefore;
+    if (!(failure = TakeState(stateBefore)).empty()) return failure;
+    quiet_ = false;
     // A step seen to open a file dialog: the dialog is cancelled, or answered with a file.
     if (const auto opener = fileDialogs_.find(step); opener != fileDialogs_.end() && Pick(3) != 0) {
       const std::string file = FileFor(opener->second);
@@ -269,19 +385,55 @@ class ProgramWalk {
       }
     }
     if (answer.rfind("fail\t", 0) == 0) {
-      // A list without an item #n is no fault; anything else a person could do must work.
-      if (answer.find("has no item") == std::string::npos) return step + ": " + answer.substr(5);
+      // A list without an item #n is no fault, nor a caption that a disabled item of a sub-menu
+      // shares (`choose` takes the first), nor an item whose sub-menu the menu disabled as it
+      // opened (a person sees it greyed); anything else a person could do must work.
+      const bool sharedCaption = step.rfind("choose ", 0) == 0 && (answer.find("is disabled") != std::string::npos ||
+                                                                   answer.find("cannot be reached") != std::string::npos);
+      if (answer.find("has no item") == std::string::npos && !sharedCaption) return step + ": " + answer.substr(5);
+      checkEffect = false;
     }
     if (!(failure = List(screen)).empty()) return failure;
     std::vector<std::string> opened;
     for (const std::string& f : screen.forms)
       if (std::find(before.begin(), before.end(), f) == before.end()) opened.push_back(f);
-    // (Checked when the control's own window was the only one shown: a window already open may
-    // be the one it opens.)
-    const bool opener = OpensWindow(c.caption) || std::find(plan_.opensWindow.begin(), plan_.opensWindow.end(),
-                                                            c.name) != plan_.opensWindow.end();
-    if (opener && before.size() == 1 && opened.empty() && boxes_ == boxesBefore)
-      return step + ": \"" + c.caption + "\" showed no window";
+    // A drop-down button's menu opens from its arrow (pressed by `choose`), not by its click.
+    if (const auto target = plan_.opensWindow.find(dropDownOf);
+        !dropDownOf.empty() && target != plan_.opensWindow.end() && !screen.popped.count(target->second))
+      return step + ": the arrow of " + dropDownOf + " did not show the menu " + target->second;
+    const auto target = plan_.opensWindow.find(acted.name);
+    const bool ownDropDown = target != plan_.opensWindow.end() && acted.kind == "button" &&
+                             target->second == acted.Form() + "." + acted.menu;
+    // What the control opens is shown now (unless it was shown before: the step may close it).
+    if (target != plan_.opensWindow.end() && !ownDropDown) {
+      const std::string& what = target->second;
+      const bool menu = what.find('.') != std::string::npos;
+      const bool wasShown = !menu && std::find(before.begin(), before.end(), what) != before.end();
+      const bool shown = menu ? screen.popped.count(what) > 0
+                              : std::find(screen.forms.begin(), screen.forms.end(), what) != screen.forms.end();
+      if (!wasShown && !shown && boxes_ == boxesBefore)
+        return step + ": \"" + acted.caption + "\" did not show " + (menu ? "the menu " : "the window ") + what;
+      if (wasShown || menu) checkEffect = false;  // showing again what is shown changes nothing
+    } else if (OpensWindow(acted.caption)) {
+      // (Checked when the control's own window was the only one shown: a window already open may
+      // be the one it opens.)
+      if (before.size() == 1 && opened.empty() && boxes_ == boxesBefore)
+        return step + ": \"" + acted.caption + "\" showed no window";
+      if (before.size() > 1) checkEffect = false;
+    }
+    // Something a person sees or the board hears has changed.
+    State stateAfter;
+    if (!(failure = TakeState(stateAfter)).empty()) return failure;
+    if (checkEffect && boxes_ == boxesBefore && Changes(stateBefore, stateAfter).empty()) {
+      // (What a step starts may show a moment later.)
+      if (!(failure = Step("wait 300")).empty()) return failure;
+      if (!(failure = TakeState(stateAfter)).empty()) return failure;
+      if (boxes_ == boxesBefore && Changes(stateBefore, stateAfter).empty())
+        return step + ": the step on " + acted.name + " (\"" + acted.caption + "\") changed nothing a person sees or the "
+               "board hears";
+    }
+    lastState_ = std::move(stateAfter);
+    quiet_ = true;
     // A window that opened is closed now or later (the end closes what is left).
     for (const std::string& f : opened)
       if (Pick(2) == 0 && !LeftForm(f))
@@ -289,16 +441,95 @@ class ProgramWalk {
     return {};
   }
 
+  // A step whose answer must not fail.
+  std::string Act(const std::string& step) {
+    std::string answer;
+    std::string failure = Step(step, &answer);
+    if (failure.empty() && answer.rfind("fail\t", 0) == 0) failure = step + ": " + answer.substr(5);
+    return failure;
+  }
+
+  // "item I of N": I and N (-1 and 0 when the state says no such thing).
+  static std::pair<int, int> ItemOf(const std::string& state) {
+    int index = -1, count = 0;
+    if (std::sscanf(state.c_str(), "item %d of %d", &index, &count) != 2) return {-1, 0};
+    return {index, count};
+  }
+  // "position P in MIN MAX" or "value V in MIN MAX" at one of its limits.
+  static bool AtALimit(const std::string& state) {
+    int v = 0, low = 0, high = 0;
+    if (std::sscanf(state.c_str(), "position %d in %d %d", &v, &low, &high) != 3 &&
+        std::sscanf(state.c_str(), "value %d in %d %d", &v, &low, &high) != 3)
+      return false;
+    return v <= low || v >= high;
+  }
+
+  // What a person sees and the board hears: every control's state and each form's picture
+  // ("state" of RunScript.h), the calls in the board's log by name, the files the program
+  // writes. Changes seen between two states with no step between are the program's own (live
+  // data, clocks): they are learned and count no more.
+  using State = std::map<std::string, std::string>;
+  std::string TakeState(State& state) {
+    std::string answer;
+    std::string failure = Step("state", &answer);
+    if (!failure.empty()) return failure;
+    state.clear();
+    std::istringstream in(answer);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f = Fields(line);
+      if (f.size() >= 3 && f[0] == "state") state[f[1]] = f[2];
+    }
+    std::ifstream log(dir_ + "/calls.log", std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(callsRead_));
+    for (std::string line; std::getline(log, line);) {
+      if (log.eof()) break;  // a line not yet ended
+      callsRead_ += line.size() + 1;
+      ++calls_[line.substr(0, line.find_first_of(" (\t:"))];
+    }
+    for (const auto& [call, count] : calls_) state["call:" + call] = std::to_string(count);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path top = fs::path(dir_).parent_path();
+    for (auto i = fs::recursive_directory_iterator(top, ec); !ec && i != fs::recursive_directory_iterator();
+         i.increment(ec)) {
+      const std::string path = i->path().string();
+      if (path.rfind(dir_ + "/", 0) == 0 && path.rfind(scratch_, 0) != 0) continue;  // the walker's own
+      if (i->is_directory(ec) && i->path().filename() == "registry") {
+        i.disable_recursion_pending();  // the store of modules, not the program's files
+        continue;
+      }
+      if (!i->is_regular_file(ec)) continue;
+      const auto time = fs::last_write_time(i->path(), ec).time_since_epoch().count();
+      state["file:" + path] = std::to_string(i->file_size(ec)) + " " + std::to_string(time);
+    }
+    if (quiet_) {
+      for (const std::string& k : Changes(lastState_, state)) noise_.insert(k);
+    }
+    return {};
+  }
+  std::vector<std::string> Changes(const State& a, const State& b) const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : b) {
+      const auto i = a.find(k);
+      if ((i == a.end() || i->second != v) && !noise_.count(k)) out.push_back(k);
+    }
+    for (const auto& [k, v] : a)
+      if (!b.count(k) && !noise_.count(k)) out.push_back(k);
+    return out;
+  }
+
   // The answer to a file dialog of the kind: a prepared file to open, a fresh name (or FIFO) to
   // save to; empty when there is none.
   std::string FileFor(const std::string& kind) {
-    if (kind == "OpenDialog") return files_.empty() ? std::string() : files_[Pick(files_.size())];
+    // Each prepared file in turn, from a place the seed chooses.
+    if (kind == "OpenDialog") return files_.empty() ? std::string() : files_[(offered_++ + seed_) % files_.size()];
     const std::string name = scratch_ + "/saved-" + std::to_string(++saved_) + (fifo_ ? ".fifo" : "");
     if (fifo_ && ::mkfifo(name.c_str(), 0600) != 0) return {};
     return name;
   }
 
   std::string CloseForm(const std::string& form) {
+    quiet_ = false;
     const auto button = plan_.closeWith.find(form);
     const std::string step = button == plan_.closeWith.end() ? "close " + form : "click " + button->second;
     std::string answer;
@@ -313,6 +544,38 @@ class ProgramWalk {
       if (!(failure = Step("wait 100")).empty()) return failure;
     }
     return "the window " + form + " cannot be closed";
+  }
+
+  // A pop-up menu that no control holds fails the walk, unless a control shows it from code
+  // (opensWindow names it): its items cannot be reached.
+  std::string Unreachable(const Screen& screen) const {
+    for (const std::string& menu : screen.unheld) {
+      bool shown = false;
+      for (const auto& [control, what] : plan_.opensWindow) shown = shown || what == menu;
+      bool known = false;
+      for (const auto* list : {&plan_.leaveAlone, &plan_.knownFaults})
+        known = known || std::find(list->begin(), list->end(), menu) != list->end();
+      if (!shown && !known) return "the pop-up menu " + menu + " is held by no control: its items cannot be reached";
+    }
+    return {};
+  }
+
+  // The shown control whose step shows the item's pop-up menu from code (opensWindow).
+  const Control* ShownBy(const Screen& screen, const Control& item) const {
+    for (const auto& [control, what] : plan_.opensWindow) {
+      if (what != item.Form() + "." + item.menu) continue;
+      for (const Control& c : screen.controls)
+        if (c.name == control && !Left(c)) return &c;
+    }
+    return nullptr;
+  }
+  // Whether the item's pop-up menu (of the form or of one of its frames) was shown.
+  static bool Popped(const Screen& screen, const Control& item) {
+    for (const std::string& m : screen.popped)
+      if (m.rfind(item.Form() + ".", 0) == 0 && m.size() > item.menu.size() &&
+          m.compare(m.size() - item.menu.size() - 1, std::string::npos, "." + item.menu) == 0)
+        return true;
+    return false;
   }
 
   // The control shown on the same window whose pop-up menu holds the item.
@@ -356,7 +619,11 @@ class ProgramWalk {
         screen.forms.push_back(f[1]);
         if (f[3] == "modal") screen.modal.insert(f[1]);
       } else if (f.size() >= 5 && f[0] == "control") {
-        screen.controls.push_back({f[1], f[2], f[3], f[4]});
+        screen.controls.push_back({f[1], f[2], f[3], f[4], f.size() >= 6 ? f[5] : std::string()});
+      } else if (f.size() >= 3 && f[0] == "popup" && f[2] == "unheld") {
+        screen.unheld.push_back(f[1]);
+      } else if (f.size() >= 2 && f[0] == "popped") {
+        screen.popped.insert(f[1]);
       }
     }
     return {};
@@ -364,7 +631,7 @@ class ProgramWalk {
 
   // Sends a step and waits for its answer (the lines up to "ok" or "fail"); checks the boxes.
   std::string Step(const std::string& step, std::string* answer = nullptr) {
-    record_ << "> " << step << "\n";
+    if (step != "state") record_ << "> " << step << "\n";
     const std::string line = step + "\n";
     if (::write(pipe_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       return step + ": the program no longer reads its steps" + Sanitizer();
@@ -382,12 +649,14 @@ class ProgramWalk {
         read_ += endOfLines + 1;
       }
       if (Finished(got)) break;
-      if (!run_.Running()) return step + ": the program ended" + Sanitizer();
+      if (!run_.Running())
+        return step + ": the program ended with status " + std::to_string(run_.Wait(std::chrono::seconds(0))) +
+               Sanitizer();
       if (Clock::now() > limit) return step + ": the program did not answer in 60 s";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (step != "list") record_ << got;
-    if (step != "list" && step.rfind("wait", 0) != 0) lastAction_ = step;
+    if (step != "list" && step != "state") record_ << got;
+    if (step != "list" && step != "state" && step.rfind("wait", 0) != 0) lastAction_ = step;
     std::istringstream in(got);
     for (std::string l; std::getline(in, l);) {
       std::vector<std::string> f = Fields(l);
@@ -497,6 +766,13 @@ class ProgramWalk {
   std::map<std::string, std::string> fileDialogs_;  // a step seen to open a file dialog: its kind
   std::string dialogSeen_;                        // the kind of file dialog the last step showed
   int saved_ = 0;
+  std::size_t offered_ = 0;
+  std::string lastStep_;                          // the last step OneStep took                       // prepared files offered so far
+  State lastState_;                               // after the last step
+  bool quiet_ = false;                            // nothing was done since lastState_ was taken
+  std::set<std::string> noise_;                   // what changes with no step
+  std::map<std::string, int> calls_;              // the board's calls so far, by name
+  std::size_t callsRead_ = 0;
   std::ostringstream record_;
 };
 

@@ -9,7 +9,10 @@
 // file holds: the value under the key, or for another file a piece of its content. Rows run in
 // table order, so a row may open a window that the next rows use. Keys the program writes but
 // never reads, or takes from the board, are listed apart with the reason; the file must still
-// hold them. A row whose key stands in the known-faults list is left out of both runs (the list
+// hold them. A round trip of every kept setting says so (CoverEveryKey): then every key the file
+// holds has a row or stands in that list (each member of a family by its own name; an entry
+// ending in "*" covers the keys it begins, where one reason holds for them all), and a key
+// written with neither fails the round trip. A row whose key stands in the known-faults list is left out of both runs (the list
 // says where the fault is being mended).
 //
 // A failure names the key and the step (which names the control): a value the window does not
@@ -74,6 +77,9 @@ class RoundTrip {
  public:
   RoundTrip(std::vector<KeptSetting> rows, std::vector<NotKept> notKept, KnownFaults knownFaults)
       : rows_(std::move(rows)), notKept_(std::move(notKept)), faults_(std::move(knownFaults)) {}
+
+  // Every key the file holds must have a row or a reason.
+  void CoverEveryKey() { everyKey_ = true; }
 
   // Steps that end each run before the close (after every row's steps): where a state that
   // several rows pass through must be left the same at the end of both runs.
@@ -144,8 +150,43 @@ class RoundTrip {
         out.push_back("key " + row.key + " holds " + *value + ", not " + row.holds);
     }
     for (const NotKept& key : notKept_)
-      if (!IniValue(text, key.key)) out.push_back("key " + key.key + " (" + key.reason + ") is not written");
+      if (key.key.back() != '*' && !IniValue(text, key.key))
+        out.push_back("key " + key.key + " (" + key.reason + ") is not written");
+    if (everyKey_)
+      for (const std::string& key : IniKeys(text))
+        if (!Covered(key))
+          out.push_back("key " + key + " is written, but no row of the round trip and no reason covers it");
     return out;
+  }
+
+  // The keys ("Section/Key") of an INI text, in order.
+  static std::vector<std::string> IniKeys(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line, current;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        current = line.substr(1, line.size() - 2);
+        continue;
+      }
+      const auto eq = line.find('=');
+      if (eq != std::string::npos && eq > 0 && line[0] != ';' && line[0] != '#')
+        out.push_back(current + "/" + line.substr(0, eq));
+    }
+    return out;
+  }
+
+  // Whether a row, a listed reason or a known fault covers the key.
+  bool Covered(const std::string& key) const {
+    for (const KeptSetting& row : rows_)
+      if (row.key == key) return true;
+    if (faults_.count(key)) return true;
+    for (const NotKept& k : notKept_) {
+      if (k.key == key) return true;
+      if (!k.key.empty() && k.key.back() == '*' && key.rfind(k.key.substr(0, k.key.size() - 1), 0) == 0) return true;
+    }
+    return false;
   }
 
   // The rows left out for known faults, for the test's log.
@@ -161,6 +202,7 @@ class RoundTrip {
   std::vector<KeptSetting> rows_;
   std::vector<NotKept> notKept_;
   KnownFaults faults_;
+  bool everyKey_ = false;
   std::string closingChange_, closingShows_;
   std::string firstLines_, secondLines_;
   std::vector<std::string> firstOwners_, secondOwners_;

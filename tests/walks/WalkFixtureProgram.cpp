@@ -1,10 +1,17 @@
 // A small program for the walker's own tests: a main window with a menu whose
-// "Окно..." item opens a second window, a button that does the same, and a
-// button that asks a question. The second window's check box is kept in
-// walk_fixture.cfg of the configuration folder. QOR_WALK_FIXTURE_BREAK=window
-// breaks the menu item: its window is made but never shown, as a fault would
-// leave it; QOR_WALK_FIXTURE_BREAK=setting reads the kept check box but never
-// shows it.
+// "Окно..." item opens a second window, a button that does the same, a button
+// that asks a question, a counter that a button, a label and a pop-up menu of
+// a panel move on, a button that opens a level window (a pop-up window with a
+// slider) and a mode box of six modes. The second window's check box and the
+// level are kept in walk_fixture.cfg of the configuration folder.
+// QOR_WALK_FIXTURE_BREAK breaks one control, as a fault would leave it:
+//   window   the menu item's window is made but never shown
+//   setting  the kept check box is read but never shown
+//   opener   the level button opens nothing
+//   effect   the counter's button is connected to nothing
+//   popup    the panel no longer holds its pop-up menu
+//   reach    the last mode shows an error box
+//   key      a key is written that nothing reads (Second/Optoin)
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +20,11 @@
 #include "platform/vcl/Vcl.h"
 
 namespace {
+
+bool Broken(const char* what) {
+  const char* broken = std::getenv("QOR_WALK_FIXTURE_BREAK");
+  return broken && std::string(broken) == what;
+}
 
 class TSecondForm : public TForm {
  public:
@@ -25,7 +37,20 @@ class TSecondForm : public TForm {
   TCheckBox* option = nullptr;
 };
 
-// The configuration file: "[Second]" with "Option=true" or "Option=false".
+class TLevelForm : public TForm {
+ public:
+  explicit TLevelForm(TComponent* owner) : TForm(owner) {
+    SetName("LevelForm");
+    SetCaption("Уровень");
+    SetBounds(80, 80, 200, 80);
+    level = vcl::Make<TTrackBar>(this, this, "Level", {8, 8, 180, 30});
+    level->SetMin(0);
+    level->SetMax(10);
+  }
+  TTrackBar* level = nullptr;
+};
+
+// The configuration file: "[Second]" with "Option=true" or "Option=false", and "Level=<n>".
 std::string ConfigPath() {
   const char* home = std::getenv("XDG_CONFIG_HOME");
   return std::string(home && *home ? home : ".") + "/JSC Kelmar-Osten/walk_fixture.cfg";
@@ -36,34 +61,59 @@ class TFixtureForm : public TForm {
   explicit TFixtureForm(TComponent* owner) : TForm(owner) {
     SetName("FixtureForm");
     SetCaption("Проба");
-    SetBounds(20, 20, 320, 160);
+    SetBounds(20, 20, 420, 220);
     second_ = new TSecondForm(this);
-    const char* broken = std::getenv("QOR_WALK_FIXTURE_BREAK");
-    const bool windowBroken = broken && std::string(broken) == "window";
-    const bool settingBroken = broken && std::string(broken) == "setting";
+    levelForm_ = new TLevelForm(this);
     std::ifstream in(ConfigPath());
     for (std::string line; std::getline(in, line);) {
-      if (line == "Option=true" && !settingBroken) second_->option->SetChecked(true);
+      if (line == "Option=true" && !Broken("setting")) second_->option->SetChecked(true);
+      if (line.rfind("Level=", 0) == 0) levelForm_->level->SetPosition(std::atoi(line.c_str() + 6));
     }
     OnClose = [this](TObject*, TCloseAction&) {
       std::filesystem::create_directories(std::filesystem::path(ConfigPath()).parent_path());
-      std::ofstream(ConfigPath()) << "[Second]\nOption=" << (second_->option->Checked() ? "true" : "false") << "\n";
+      std::ofstream out(ConfigPath());
+      out << "[Second]\nOption=" << (second_->option->Checked() ? "true" : "false") << "\n"
+          << "Level=" << levelForm_->level->Position() << "\n";
+      if (Broken("key")) out << "Optoin=true\n";
     };
     auto* menu = new TMainMenu(this);
     menu->SetName("MainMenu1");
     auto* file = Item(menu->Items(), "FileMenu", "&Файл");
     auto* open = Item(file, "OpenWindowItem", "&Окно...");
-    open->OnClick = [this, windowBroken](TObject*) {
-      if (!windowBroken) second_->Show();
+    open->OnClick = [this](TObject*) {
+      if (!Broken("window")) second_->Show();
     };
     SetMenu(menu);
     auto* button = vcl::Make<TButton>(this, this, "OpenButton", {8, 8, 100, 26}, "Окно...");
     button->OnClick = [this](TObject*) { second_->Show(); };
     auto* ask = vcl::Make<TButton>(this, this, "AskButton", {116, 8, 100, 26}, "Спросить");
     ask->OnClick = [this](TObject*) { MessageBox(Handle(), "Продолжить?", "Вопрос", MB_YESNO); };
+    auto* level = vcl::Make<TButton>(this, this, "LevelButton", {224, 8, 100, 26}, "Уровень");
+    level->OnClick = [this](TObject*) {
+      if (!Broken("opener")) levelForm_->Show();
+    };
+    count_ = vcl::Make<TLabel>(this, this, "CountLabel", {8, 44, 100, 20}, "0");
+    count_->OnClick = [this](TObject*) { Count(); };
+    auto* counter = vcl::Make<TButton>(this, this, "CountButton", {116, 40, 100, 26}, "Счёт");
+    if (!Broken("effect")) counter->OnClick = [this](TObject*) { Count(); };
+    mode_ = vcl::Make<TComboBox>(this, this, "ModeBox", {8, 76, 160, 24});
+    mode_->SetStyle(csDropDownList);
+    for (const char* m : {"Первый", "Второй", "Третий", "Четвёртый", "Пятый", "Шестой"}) mode_->Items()->Add(m);
+    mode_->SetItemIndex(0);
+    mode_->OnChange = [this](TObject*) {
+      if (Broken("reach") && mode_->ItemIndex() == 5) MessageBox(Handle(), "Режим недоступен", "Ошибка", MB_OK);
+    };
+    auto* area = vcl::Make<TPanel>(this, this, "Area", {8, 110, 200, 60}, "Область");
+    auto* popup = new TPopupMenu(this);
+    popup->SetName("AreaMenu");
+    auto* mark = Item(popup->Items(), "MarkItem", "Отметка");
+    mark->OnClick = [mark](TObject*) { mark->SetChecked(!mark->Checked()); };
+    Item(popup->Items(), "CountItem", "Счёт")->OnClick = [this](TObject*) { Count(); };
+    if (!Broken("popup")) area->SetPopupMenu(popup);
   }
 
  private:
+  void Count() { count_->SetCaption(std::to_string(std::atoi(count_->Caption().c_str()) + 1)); }
   TMenuItem* Item(TMenuItem* parent, const std::string& name, const std::string& caption) {
     auto* item = new TMenuItem(this);
     item->SetName(name);
@@ -72,6 +122,9 @@ class TFixtureForm : public TForm {
     return item;
   }
   TSecondForm* second_ = nullptr;
+  TLevelForm* levelForm_ = nullptr;
+  TLabel* count_ = nullptr;
+  TComboBox* mode_ = nullptr;
 };
 
 }  // namespace

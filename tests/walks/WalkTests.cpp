@@ -1,11 +1,14 @@
 // A walk through each program's windows, as a person trying every corner of
 // it would (tests/support/ProgramWalk.h): on the simulated boards of a store
 // filled as scripts/install fills a user's, in Russian and in English where
-// the program speaks both. QOR_WALK_SEED chooses another order of steps;
+// the program speaks both. Each program walks with the fixed seed 1 and with
+// the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws them when it is
+// "random"); QOR_WALK_SEED replays one seed in place of the fixed one.
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ProgramSuite.h"
@@ -38,12 +44,41 @@ class ProgramWalks : public qortest::ProgramSuite {
     const char* s = std::getenv("QOR_WALK_SEED");
     return s && *s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 1u;
   }
+  // The seed of slot `slot`: 0 the fixed one (Seed), 1 to 3 those of QOR_WALK_SEEDS; nothing when
+  // the slot has no seed.
+  static std::optional<unsigned> SeedOf(int slot) {
+    if (slot == 0) return Seed();
+    const char* s = std::getenv("QOR_WALK_SEEDS");
+    std::istringstream in(s ? s : "");
+    unsigned seed = 0;
+    for (int i = 1; in >> seed; ++i)
+      if (i == slot) return seed;
+    return std::nullopt;
+  }
+  unsigned seed_ = Seed();
 
   // Walks the program; the test fails with the walk's message.
   void Walk(qortest::WalkPlan plan) {
     const std::string failure = WalkFailure(std::move(plan));
     if (!failure.empty()) ADD_FAILURE() << failure;
   }
+
+  // A display server of the test's own (Xvfb) for the walks under the X11 platform; its display
+  // (":N"), empty when it cannot be started.
+  std::string StartDisplay() {
+    const std::string number = dir_ + "/display.txt";
+    if (!display_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                        {}, number, dir_ + "/xvfb.txt"))
+      return {};
+    for (int i = 0; i < 500 && display_.Running(); ++i) {
+      const std::string text = qortest::ReadFile(number);
+      if (!text.empty() && text.back() == '\n') return ":" + text.substr(0, text.size() - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+  }
+  qortest::ProgramRun display_;
+  std::string x11Display_;  // set: the walk runs under the X11 platform on this display
 
   // The walk's failure, empty when it passed.
   // QOR_WALK_KNOWN_FAULTS=1 walks through the known faults too (to see them, or whether their
@@ -55,7 +90,7 @@ class ProgramWalks : public qortest::ProgramSuite {
     fs::create_directories(dir_ + "/home/Documents");
     fs::create_directories(dir_ + "/run");
     fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    const std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", "offscreen"},
+    std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", "offscreen"},
                                                              {"QOR_UNATTENDED", "1"},
                                                              {"QOR_REGISTRY_DIR", OwnStore()},
                                                              {"HOME", dir_ + "/home"},
@@ -63,7 +98,20 @@ class ProgramWalks : public qortest::ProgramSuite {
                                                              {"XDG_STATE_HOME", dir_ + "/state"},
                                                              {"XDG_RUNTIME_DIR", dir_ + "/run"},
                                                              {"QOR_DESKTOP_OPEN_LOG", dir_ + "/launches.log"}};
-    qortest::ProgramWalk walk(std::move(plan), dir_ + "/walk", environment, Seed());
+    if (!x11Display_.empty()) {
+      environment["QT_QPA_PLATFORM"] = "xcb";
+      environment["DISPLAY"] = x11Display_;
+      // The X11 keyboard library hands strndup names that end without a terminator: strict string
+      // checks would stop every program as it connects to the display.
+      if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) {
+        std::string options = asan;
+        if (const auto at = options.find("strict_string_checks=1"); at != std::string::npos)
+          options.replace(at, std::strlen("strict_string_checks=1"), "strict_string_checks=0");
+        environment["ASAN_OPTIONS"] = options;
+      }
+      plan.name += "-x11";
+    }
+    qortest::ProgramWalk walk(std::move(plan), dir_ + "/walk", environment, seed_);
     return walk.Run();
   }
 };
@@ -90,17 +138,18 @@ std::string Recording(const std::string& folder) {
   return path;
 }
 
-// The walker's own program: a menu item and a button that open a window, a button that asks.
+// The walker's own program: a menu item and a button that open a window, a button that asks, a
+// button that opens a pop-up window, a counter, a mode box, a panel with a pop-up menu.
 qortest::WalkPlan Fixture() {
   qortest::WalkPlan p;
   p.name = "walk_fixture";
   p.binary = QOR_MODULE_WALK_FIXTURE_PROGRAM;
+  p.configFile = "walk_fixture.cfg";
   p.expectedBoxes = {"Продолжить?"};
-  p.steps = 40;
+  p.opensWindow = {{"FixtureForm.LevelButton", "LevelForm"}};
+  p.steps = 60;
   return p;
 }
-
-TEST_F(ProgramWalks, AWalkThroughSoundWindowsPasses) { Walk(Fixture()); }
 
 TEST_F(ProgramWalks, ABrokenControlOrAnUnexpectedBoxFailsTheWalkNamingIt) {
   struct Case {
@@ -115,6 +164,15 @@ TEST_F(ProgramWalks, ABrokenControlOrAnUnexpectedBoxFailsTheWalkNamingIt) {
        {"FixtureForm.OpenButton"}, "click FixtureForm.OpenWindowItem: \"Окно...\" showed no window"},
       {"a box nobody expects", {}, {}, {}, "after \"click FixtureForm.AskButton\" an unexpected box: MessageBox "
        "\"Вопрос\": Продолжить?"},
+      {"a button that opens nothing", {{"QOR_WALK_FIXTURE_BREAK", "opener"}}, {"Продолжить?"}, {},
+       "click FixtureForm.LevelButton: \"Уровень\" did not show the window LevelForm"},
+      {"a button connected to nothing", {{"QOR_WALK_FIXTURE_BREAK", "effect"}}, {"Продолжить?"}, {},
+       "click FixtureForm.CountButton: the step on FixtureForm.CountButton (\"Счёт\") changed nothing a person "
+       "sees or the board hears"},
+      {"a pop-up menu no control holds", {{"QOR_WALK_FIXTURE_BREAK", "popup"}}, {"Продолжить?"}, {},
+       "the pop-up menu FixtureForm.AreaMenu is held by no control: its items cannot be reached"},
+      {"a fault behind the last item of a list", {{"QOR_WALK_FIXTURE_BREAK", "reach"}}, {"Продолжить?"}, {},
+       "after \"select FixtureForm.ModeBox #5\" an unexpected box: MessageBox \"Ошибка\": Режим недоступен"},
   };
   for (const Case& c : cases) {
     qortest::WalkPlan plan = Fixture();
@@ -122,23 +180,27 @@ TEST_F(ProgramWalks, ABrokenControlOrAnUnexpectedBoxFailsTheWalkNamingIt) {
     plan.environment = c.environment;
     plan.expectedBoxes = c.expectedBoxes;
     plan.leaveAlone = c.leaveAlone;
+    plan.steps = 150;  // long enough for every seed to meet the broken control
     const std::string failure = WalkFailure(plan);
     EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << "\n" << failure;
     EXPECT_NE(failure.find("(seed "), std::string::npos) << "the seed is named";
   }
 }
 
-// The round trip of the walker's own program: its one kept setting, a check box of the second
-// window, survives a restart; read but not shown, it fails the round trip naming the key and the
-// control.
+// The round trip of the walker's own program: its kept settings, a check box of the second
+// window and the level, survive a restart; read but not shown, a setting fails the round trip
+// naming the key and the control; a key written that no row covers fails it naming the key.
 class FixtureRoundTrip : public qortest::RoundTripSuite {
  protected:
   static void SetUpTestSuite() { MakeRoot("walk-fixture-roundtrip"); }
 
   void Run(const std::map<std::string, std::string>& environment) {
     qortest::RoundTrip trip({{"Second/Option", "click FixtureForm.OpenButton\nclick SecondForm.Option",
-                              "click FixtureForm.OpenButton\nexpect SecondForm.Option.Checked true", "true"}},
+                              "click FixtureForm.OpenButton\nexpect SecondForm.Option.Checked true", "true"},
+                             {"Second/Level", "click FixtureForm.LevelButton\nkey LevelForm.Level End",
+                              "click FixtureForm.LevelButton\nexpect LevelForm.Level.Position 10", "10"}},
                             {}, {});
+    trip.CoverEveryKey();
     RunRoundTrip(trip, ConfigFile("walk_fixture.cfg"), [this, &environment](const std::string& script, const std::string&) {
       StartProgram({QOR_MODULE_WALK_FIXTURE_PROGRAM}, script, {}, environment);
     }, std::chrono::seconds(60));
@@ -158,6 +220,20 @@ TEST_F(FixtureRoundTrip, ASettingReadButNotShownFailsTheRoundTripNamingItsContro
   for (int i = 0; i < failures.size(); ++i) said += failures.GetTestPartResult(i).message() + std::string("\n");
   EXPECT_NE(said.find("after the restart, key Second/Option is not shown"), std::string::npos) << said;
   EXPECT_NE(said.find("SecondForm.Option"), std::string::npos) << said;
+}
+
+TEST_F(FixtureRoundTrip, AKeyWrittenThatNoRowReadsBackFailsTheRoundTripNamingIt) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    Run({{"QOR_WALK_FIXTURE_BREAK", "key"}});
+  }
+  std::string said;
+  for (int i = 0; i < failures.size(); ++i) said += failures.GetTestPartResult(i).message() + std::string("\n");
+  EXPECT_NE(said.find("key Second/Optoin is written, but no row of the round trip and no reason covers it"),
+            std::string::npos)
+      << said;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,8 +258,62 @@ qortest::WalkPlan Workstation(bool russian) {
       // Run pressed while the board is unplugged
       "Устройство отключено", "Device is disconnected",
   };
-  p.leaveAlone = {};
-  p.knownFaults = {};
+  p.leaveAlone = {
+      // The channel-pair check items: no control of the settings window carries their menu.
+      "SettingsWindowForm.PopupMenu1",
+  };
+  // The settings and gains windows, the channel choice, About, and the pop-up windows of the
+  // settings window: markers, parameters, the sliders of the numeric entries and of the burst
+  // rate (a toggle: a second click hides what the first showed).
+  p.opensWindow = {{"MainWindowForm.ButtonSetup", "SettingsWindowForm"},
+                   {"MainWindowForm.SpeedButtonGains", "FormGains"},
+                   {"MainWindowForm.spbChannels", "FormChannelSelection"},
+                   {"MainWindowForm.ToolButtonAbout", "AboutWindow"},
+                   {"SettingsWindowForm.BitBtnShowMrksInfo", "FormMarkersWindow"},
+                   {"SettingsWindowForm.BitBtnShowExtra", "ParamForm"},
+                   {"SettingsWindowForm.ButtonPacketNumber", "HorSliderForm"},
+                   {"SettingsWindowForm.ButtonSetLevel", "HorSliderForm"},
+                   {"SettingsWindowForm.ButtonSetPrehist", "HorSliderForm"},
+                   {"SettingsWindowForm.ButtonSetDelay", "HorSliderForm"},
+                   {"SettingsWindowForm.ButtonSetOfs0", "HorSliderForm"},
+                   {"SettingsWindowForm.ButtonSetOfs1", "HorSliderForm"},
+                   {"SettingsWindowForm.SpeedButtonBirstFreq", "FormVerSlider"},
+                   // The markers' type menus, dropped below the type buttons.
+                   {"SettingsWindowForm.SpdBtnMarker1Type", "SettingsWindowForm.PMMarker1Type"},
+                   {"SettingsWindowForm.SpdBtnMarker2Type", "SettingsWindowForm.PMMarker2Type"},
+                   // The tool bar's drop-down menus, from their buttons' arrows: the synchronisation
+                   // mode, the channel and what is done on it.
+                   {"MainWindowForm.TBSoftSyncMode", "MainWindowForm.PopupMenu2"},
+                   {"MainWindowForm.ToolButton8", "MainWindowForm.PopupMenu3"},
+                   {"MainWindowForm.TBChanType", "MainWindowForm.PopupMenu4"},
+                   // The sliders of the synchronisation's sensitivity and of the fading rate.
+                   {"MainWindowForm.TBSoftSyncSnc", "FormVerSlider"},
+                   {"MainWindowForm.TBFader", "FormVerSlider"}};
+  p.noEffect = {
+      "MainWindowForm.ToolButtonCursorOnOff",  // its click does nothing (the pointer follows its Down state)
+      "AboutWindow.LabelHttp",                 // the maker's address: its click does nothing
+      // The plot's modes: with no block acquired the button goes up again at once.
+      "MainWindowForm.SpdBtnSetLvl", "MainWindowForm.SpdBtnDrag", "MainWindowForm.SpdBtnPlaceMarker1",
+      "MainWindowForm.SpdBtnPlaceMarker2", "MainWindowForm.SpeedButton5", "MainWindowForm.SpdBtnZero",
+      "SettingsWindowForm.SpdBtnPlaceMarker1", "SettingsWindowForm.SpdBtnPlaceMarker2",
+      // The windows arranged already stay where they are (the button, and the item of the menu
+      // a right click on the main window or on a window docked in it opens).
+      "MainWindowForm.ButtonArrange", "MainWindowForm.Arrange1",
+      "MainWindowForm.Hide1",              // hides the window it opened over: hidden already, nothing
+      "MainWindowForm.ToolButton8",        // cycles the channels: with one channel, nothing (to look at)
+      // Applies the colour scheme its list shows: the one in effect, unless another was chosen.
+      "SettingsWindowForm.BitBtnApplyClrs",
+      "SettingsWindowForm.UpDownZoomPct",  // the zoom's percentage: without a block, nothing to zoom
+      // A marker hidden already stays so.
+      "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
+      // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
+      "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
+  };
+  // ---- KNOWN FAULTS: the channel menu of ToolButton8's arrow marks no item as the chosen
+  // channel, so choosing the channel chosen already (which changes nothing) cannot be told from
+  // a choice that fails; its items are left out until the menu marks the chosen one.
+  for (int i = 0; i < 32; ++i) p.knownFaults.push_back("MainWindowForm.MIChannel" + std::to_string(i));
+  // ---- end of the known faults
   p.prepareFiles = [](const std::string& folder, bool) { return std::vector<std::string>{Recording(folder)}; };
   return p;
 }
@@ -198,7 +328,41 @@ qortest::WalkPlan Recorder(bool russian) {
   p.expectedBoxes = {
       "Strommel2.chm",  // Help: no help file is installed beside a build
   };
-  p.leaveAlone = {};
+  p.leaveAlone = {
+      // Its items answer the keyboard shortcuts of the panels alone (pressed below), no control
+      // shows it.
+      "MainForm.HotKeyMenu",
+  };
+  // The language and axis buttons (and the language label) show their menus from code; the
+  // additional mode and About; the mode buttons of the additional mode show theirs.
+  p.opensWindow = {{"MainForm.SelectLanguageButton", "MainForm.LanguageMenu"},
+                   {"MainForm.LanguageInterfaceLabel", "MainForm.LanguageMenu"},
+                   {"MainForm.AxisXButton", "MainForm.AxisXMenu"},
+                   {"MainForm.AxisYButton", "MainForm.AxisYMenu"},
+                   {"MainForm.AdditionalFileMode", "AdditionalModeWindow"},
+                   {"MainForm.About1", "AboutForm"},
+                   {"AdditionalModeWindow.AnalogStartModeButton", "AdditionalModeWindow.AnalogPopup"},
+                   {"AdditionalModeWindow.AnalogWriteModeButton", "AdditionalModeWindow.AnalogPopup"},
+                   {"AdditionalModeWindow.AnalogStopModeButton", "AdditionalModeWindow.AnalogPopup"},
+                   {"AdditionalModeWindow.PortStartModeButton", "AdditionalModeWindow.PortPopup"},
+                   {"AdditionalModeWindow.PortWriteModeButton", "AdditionalModeWindow.PortPopup"},
+                   {"AdditionalModeWindow.PortStopModeButton", "AdditionalModeWindow.PortPopup"},
+                   {"AdditionalModeWindow.AnalogSynchroModeButton", "AdditionalModeWindow.SynchroAnalogPopup"},
+                   {"AdditionalModeWindow.PortSynchroModeButton", "AdditionalModeWindow.SynchroPortPopup"},
+                   {"AdditionalModeWindow.StartValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
+                   {"AdditionalModeWindow.WriteValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
+                   {"AdditionalModeWindow.StopValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
+                   {"AdditionalModeWindow.SynchroValueUnit", "AdditionalModeWindow.VoltageUnitPopup"}};
+  // The panels' shortcuts and the arrangement of the windows.
+  // The live view's modes: their menus mark no item, so choosing the mode shown changes nothing.
+  p.noEffect = {"MainForm.StopButton",     // stops a recording: with none running, nothing
+                "MainForm.AddFreqButton",  // a step up the rates: at the greatest, nothing
+                "ShowForm.DoNotFolowForData", "ShowForm.LoggerMode",           "ShowForm.LoggerModeWithZero",
+                "ShowForm.OnlyAnalogData",    "ShowForm.AnalogAndDigitalData", "ShowForm.OnlyDigitalData",
+                // ... and its button cycles the signal modes only while digital lines are recorded.
+                "ShowForm.ShowDigital"};
+  p.shortcuts = {"MainForm Ctrl+Q", "MainForm Ctrl+W", "MainForm Ctrl+E", "MainForm Ctrl+R",
+                 "MainForm Ctrl+T", "MainForm Ctrl+Y", "MainForm Ctrl+F2"};
   p.knownFaults = {};
   return p;
 }
@@ -226,9 +390,19 @@ qortest::WalkPlan Generator(bool russian) {
       "close:Form1",
   };
   // The keypad, parameters, presets and preview toggles, the settings pages and About.
-  p.opensWindow = {"Form1.N1", "Form1.N3", "Form1.N4", "Form1.N18", "Form1.N8",
-                   "Form1.N9", "Form1.N10", "Form1.N11", "Form1.N12"};
+  p.opensWindow = {{"Form1.N1", "Form2"}, {"Form1.N3", "Form4"}, {"Form1.N4", "Form5"}, {"Form1.N18", "Form6"},
+                   {"Form1.N8", "Form3"}, {"Form1.N9", "Form3"}, {"Form1.N10", "Form3"}, {"Form1.N11", "Form3"},
+                   {"Form1.N12", "Form3"}, {"Form1.ImagePlug", "Form3"}};
   p.knownFaults = {};
+  // The least and the greatest value of the parameter: where it stands there already, a click
+  // changes nothing.
+  p.noEffect = {"Form1.MinBar", "Form1.MaxBar",
+                "Form1.StartButton",  // a start while the output runs changes nothing
+                "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
+                // The keypad's digits: the digit the row shows at the cursor already, or one the
+                // parameter's limit refuses, changes nothing.
+                "Form2.Key0", "Form2.Key1", "Form2.Key2", "Form2.Key3", "Form2.Key4", "Form2.Key5", "Form2.Key6",
+                "Form2.Key7", "Form2.Key8", "Form2.Key9"};
   // The file's settings, shown once a file is loaded, close by their buttons alone.
   p.closeWith = {{"Form7", "Form7.Cancel"}};
   // A file of 16-bit words to play back, and one too short to hold a word.
@@ -249,6 +423,13 @@ qortest::WalkPlan Converter() {
   p.expectedBoxes = {
       "Не удалось открыть входной файл",  // Convert with no input file chosen
       "Не удалось прочитать информационный файл",  // an input file typed that has no description
+      "Прерванная конвертация ещё не завершилась",  // Convert again while a stopped conversion ends
+  };
+  p.noEffect = {
+      "Form1.ChannelUpDown",  // the channel of a one-channel recording: nowhere to go
+      // Convert while converting stops: the window shows it when the worker has ended, which a
+      // FIFO nobody reads holds back.
+      "Form1.btnConvert",
   };
   p.leaveAlone = {
       "Form1.btnExit", "Form1.N6",  // Exit ends the program; the walk ends it with SIGTERM
@@ -269,7 +450,8 @@ qortest::WalkPlan PortTester() {
   qortest::WalkPlan p;
   p.name = "ViveRuraVizNX";
   p.binary = QOR_MODULE_VIVERURAVIZNX;
-  p.boardEvents = {"present = 0", "fail = getdata"};
+  // (An unplugged PCI or ISA board answers as before: the failures are switched instead.)
+  p.boardEvents = {"present = 0", "fail = getdata", "fail = init", "fail = connect", "fail = read", "fail = write"};
   p.expectedBoxes = {
       // "Тест" on a port that does not read back what it wrote (no loopback, a failing board)
       "Ошибка сравнения", "Ошибка при записи в порт", "Ошибка при чтении из порта",
@@ -284,21 +466,76 @@ qortest::WalkPlan LineBoardUtility() {
   qortest::WalkPlan p;
   p.name = "Krundle";
   p.binary = QOR_MODULE_KRUNDLE;
-  p.boardEvents = {"present = 0"};
-  p.expectedBoxes = {};
+  // Its ISA board answers whether plugged in or not: the failures it honours are switched.
+  p.boardEvents = {"present = 0", "fail = init", "fail = connect", "fail = read", "fail = write"};
+  p.expectedBoxes = {
+      "Ошибка - ",  // a read or a write the board refused: the stage and the code
+  };
+  // The labels that choose the operation and the port: the one chosen already changes nothing.
+  p.noEffect = {"MainFormUI.ctrlRead",    "MainFormUI.ctrlWrite",  "MainFormUI.ctrlPortA",  "MainFormUI.ctrlPortB",
+                "MainFormUI.ctrlPortC",   "MainFormUI.ctrlControl", "MainFormUI.ctrlPortA1", "MainFormUI.ctrlPortB1",
+                "MainFormUI.ctrlPortC1",  "MainFormUI.ctrlControl1"};
   p.leaveAlone = {};
   p.knownFaults = {};
   return p;
 }
 
-TEST_F(ProgramWalks, WorkstationInRussian) { Walk(Workstation(true)); }
-TEST_F(ProgramWalks, WorkstationInEnglish) { Walk(Workstation(false)); }
-TEST_F(ProgramWalks, RecorderInRussian) { Walk(Recorder(true)); }
-TEST_F(ProgramWalks, RecorderInEnglish) { Walk(Recorder(false)); }
-TEST_F(ProgramWalks, GeneratorInRussian) { Walk(Generator(true)); }
-TEST_F(ProgramWalks, GeneratorInEnglish) { Walk(Generator(false)); }
-TEST_F(ProgramWalks, Converter) { Walk(Converter()); }
-TEST_F(ProgramWalks, PortTester) { Walk(PortTester()); }
-TEST_F(ProgramWalks, LineBoardUtility) { Walk(LineBoardUtility()); }
+// Each program's walks, one for each slot of SeedOf.
+class SeededWalks : public ProgramWalks, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    ProgramWalks::SetUp();
+    const std::optional<unsigned> seed = SeedOf(GetParam());
+    if (!seed) GTEST_SKIP() << "no seed in slot " << GetParam() << " (QOR_WALK_SEEDS)";
+    seed_ = *seed;
+  }
+  // The walks of the changing seeds are shorter: they add orders of steps, not length.
+  void WalkSeeded(qortest::WalkPlan plan) {
+    if (GetParam() != 0) plan.steps = plan.steps / 2;
+    Walk(std::move(plan));
+  }
+};
+
+TEST_P(SeededWalks, WorkstationInRussian) { WalkSeeded(Workstation(true)); }
+TEST_P(SeededWalks, WorkstationInEnglish) { WalkSeeded(Workstation(false)); }
+TEST_P(SeededWalks, RecorderInRussian) { WalkSeeded(Recorder(true)); }
+TEST_P(SeededWalks, RecorderInEnglish) { WalkSeeded(Recorder(false)); }
+TEST_P(SeededWalks, GeneratorInRussian) { WalkSeeded(Generator(true)); }
+TEST_P(SeededWalks, GeneratorInEnglish) { WalkSeeded(Generator(false)); }
+TEST_P(SeededWalks, Converter) { WalkSeeded(Converter()); }
+TEST_P(SeededWalks, PortTester) { WalkSeeded(PortTester()); }
+TEST_P(SeededWalks, LineBoardUtility) { WalkSeeded(LineBoardUtility()); }
+TEST_P(SeededWalks, AWalkThroughSoundWindowsPasses) { WalkSeeded(Fixture()); }
+
+INSTANTIATE_TEST_SUITE_P(Seed, SeededWalks, ::testing::Range(0, 4));
+
+// One walk of each program under a real display server and the X11 platform: pop-up menus
+// really shown, keyboard focus, real windows and their sizes.
+class X11Walks : public ProgramWalks {
+ protected:
+  void SetUp() override {
+    ProgramWalks::SetUp();
+    x11Display_ = StartDisplay();
+    ASSERT_FALSE(x11Display_.empty()) << "Xvfb did not start: " << qortest::ReadFile(dir_ + "/xvfb.txt");
+  }
+  void TearDown() override {
+    if (display_.Running()) ::kill(display_.Pid(), SIGTERM);
+    display_.Wait(std::chrono::seconds(10));
+  }
+};
+
+// (Shorter than the others: a real display server draws every step.)
+qortest::WalkPlan Short(qortest::WalkPlan plan) {
+  plan.steps = 25;
+  plan.timeLimit = std::chrono::seconds(60);
+  return plan;
+}
+
+TEST_F(X11Walks, Workstation) { Walk(Short(Workstation(false))); }
+TEST_F(X11Walks, Recorder) { Walk(Short(Recorder(true))); }
+TEST_F(X11Walks, Generator) { Walk(Short(Generator(true))); }
+TEST_F(X11Walks, Converter) { Walk(Short(Converter())); }
+TEST_F(X11Walks, PortTester) { Walk(Short(PortTester())); }
+TEST_F(X11Walks, LineBoardUtility) { Walk(Short(LineBoardUtility())); }
 
 }  // namespace

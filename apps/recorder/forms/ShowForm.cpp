@@ -175,6 +175,7 @@ void T_ShowForm::BuildControls() {
   PixelMode->SetCaption("·");
   button(ShowDigital, "ShowDigital", tbsDropDown, 3);
   ShowDigital->SetDropdownMenu(ShowSignalModePopup);
+  ShowDigital->SetPopupMenu(DigitalSettingsPopup);  // the right button: the digital lines' settings
   ShowSettings->OnClick = Handler(this, &T_ShowForm::ShowSettingsClick);
   ShowModeButton->OnClick = Handler(this, &T_ShowForm::ShowModeButtonClick);
   PixelMode->OnClick = Handler(this, &T_ShowForm::PixelModeClick);

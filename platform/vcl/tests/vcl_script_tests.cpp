@@ -530,19 +530,22 @@ TEST_F(HandForm, StepsFromAPipeAreAnsweredOneByOne) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
   };
   EXPECT_TRUE(starts("form\tDlg\t")) << text;
-  EXPECT_TRUE(has("control\tDlg.Ask\tbutton\tСпросить\t-")) << text;
-  EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-")) << text;
-  EXPECT_TRUE(has("control\tDlg.Edit1\tedit\t-\t-")) << text;
-  EXPECT_TRUE(has("control\tDlg.Row1.Gain\tcombo\t-\t-")) << "a control of a frame\n" << text;
-  EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu")) << "a control with a pop-up menu\n" << text;
-  EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu")) << text;
-  EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu")) << text;
-  EXPECT_TRUE(has("control\tDlg.GainTwo\tpopupitem\tx 2\tPadMenu")) << text;
-  EXPECT_FALSE(has("control\tDlg.OffItem\tpopupitem\tВыключено\tPadMenu")) << "a disabled item is out of reach";
-  EXPECT_TRUE(has("control\tDlg.FileMenu\tmenu\tФайл\t-")) << text;
-  EXPECT_TRUE(has("control\tDlg.OpenItem\titem\tОткрыть...\t-")) << text;
+  // (The last field: what the control shows beside its caption.)
+  EXPECT_TRUE(has("control\tDlg.Ask\tbutton\tСпросить\t-\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Check1\tcheck\tФлажок\t-\tunchecked")) << text;
+  EXPECT_TRUE(has("control\tDlg.Edit1\tedit\t-\t-\t-")) << text;
+  EXPECT_TRUE(has("control\tDlg.Combo1\tcombo\t-\t-\titem -1 of 2")) << "its choice and its count\n" << text;
+  EXPECT_TRUE(has("control\tDlg.Row1.Gain\tcombo\t-\t-\titem -1 of 0")) << "a control of a frame\n" << text;
+  EXPECT_TRUE(has("control\tDlg.Pad\tother\t-\tPadMenu\t-")) << "a control with a pop-up menu\n" << text;
+  EXPECT_TRUE(has("control\tDlg.CopyItem\tpopupitem\tКопировать\tPadMenu\tunchecked")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainMenu\tmenu\tУсиление\tPadMenu\tunchecked")) << text;
+  EXPECT_TRUE(has("control\tDlg.GainTwo\tpopupitem\tx 2\tPadMenu\tunchecked")) << text;
+  EXPECT_FALSE(starts("control\tDlg.OffItem\t")) << "a disabled item is out of reach";
+  EXPECT_TRUE(has("popup\tDlg.PadMenu\theld")) << "the pop-up menu and whether a control holds it\n" << text;
+  EXPECT_TRUE(has("control\tDlg.FileMenu\tmenu\tФайл\t-\tunchecked")) << text;
+  EXPECT_TRUE(has("control\tDlg.OpenItem\titem\tОткрыть...\t-\tunchecked")) << text;
   EXPECT_TRUE(starts("form\tModal\t")) << text;
-  EXPECT_TRUE(has("control\tModal.Ok\tbutton\tOK\t-")) << text;
+  EXPECT_TRUE(has("control\tModal.Ok\tbutton\tOK\t-\t-")) << text;
   EXPECT_TRUE(has("fail\tunknown step jump")) << text;
   EXPECT_TRUE(has("box\tMessageBox\tВопрос\tСохранить?\tYes")) << text;
   EXPECT_EQ(answer->Caption(), std::to_string(IDYES));
@@ -634,10 +637,10 @@ TEST_F(HandForm, ARightClickGoesUpToTheFirstParentWithAPopUpMenu) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run("list\n"), "");
   const std::string listing = testing::internal::GetCapturedStderr();
-  EXPECT_NE(listing.find("control\tDlg.Inner\tbutton\tКнопка\tWindowMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Ask\tbutton\tСпросить\tWindowMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Pad\tother\t-\tPadMenu\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Inner\tbutton\tКнопка\tWindowMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Ask\tbutton\tСпросить\tWindowMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Pad\tother\t-\tPadMenu\t-\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\t-\n"), std::string::npos) << listing;
 }
 
 TEST_F(ScriptedForm, EnterPressesTheFocusedButtonAndEscTheCancelButton) {
