@@ -1,5 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 
+#include <QKeyEvent>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -170,6 +172,19 @@ void TUpDown::SetAssociate(TWinControl* c) {
     Layout();
     associate_->SetText(std::to_string(position_));
   }
+}
+
+bool TUpDown::HandleEvent(QObject* watched, QEvent* event) {
+  if (watched == Widget() && event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Right: ClickButton(btNext); return true;
+      case Qt::Key_Down:
+      case Qt::Key_Left: ClickButton(btPrev); return true;
+      default: break;
+    }
+  }
+  return TWinControl::HandleEvent(watched, event);
 }
 
 void TUpDown::ClickButton(TUDBtnType button) {

@@ -107,6 +107,8 @@ class QOR_PLATFORM_API TUpDown : public TWinControl {
   void ClickButton(TUDBtnType button);
   TUDClickEvent OnClick;
   TUDChangingEvent OnChanging;
+  // The arrow keys press the arrows (up and right the next, down and left the previous).
+  bool HandleEvent(QObject* watched, QEvent* event) override;
 
  private:
   void Layout();

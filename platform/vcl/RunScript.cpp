@@ -371,7 +371,9 @@ std::optional<std::string> SetText(TComponent* c, const std::string& text) {
   if (auto reason = Reachable(c)) return reason;
   if (auto* x = dynamic_cast<TEdit*>(c); x && x->ReadOnly()) return c->Name() + " is read-only";
   if (auto* x = dynamic_cast<TMemo*>(c); x && x->ReadOnly()) return c->Name() + " is read-only";
-  if (!dynamic_cast<TEdit*>(c) && !dynamic_cast<TMemo*>(c) && !dynamic_cast<TComboBox*>(c))
+  if (auto* x = dynamic_cast<TCSpinEdit*>(c); x && !x->EditorEnabled()) return c->Name() + " takes no typing";
+  if (!dynamic_cast<TEdit*>(c) && !dynamic_cast<TMemo*>(c) && !dynamic_cast<TComboBox*>(c) &&
+      !dynamic_cast<TCSpinEdit*>(c))
     return c->Name() + " takes no text";
   static_cast<TControl*>(c)->SetText(text);
   return std::nullopt;
@@ -587,8 +589,18 @@ std::optional<std::string> Activate(TForm* form) {
   window->activateWindow();
   QElapsedTimer clock;
   clock.start();
-  while (QApplication::activeWindow() != window && clock.elapsed() < 5000)
+  while (QApplication::activeWindow() != window && clock.elapsed() < 5000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QApplication::activeWindow() != window && QGuiApplication::focusWindow() == window->windowHandle()) {
+      // A window shown anew after its flags changed (stay on top) may hold the platform's focus
+      // while the application has no active window: the platform reports no change of focus any
+      // more, so the application is told, as a click on the window would tell it.
+      QT_WARNING_PUSH
+      QT_WARNING_DISABLE_DEPRECATED
+      QApplication::setActiveWindow(window);
+      QT_WARNING_POP
+    }
+  }
   if (QApplication::activeWindow() != window) return form->Name() + " does not become the active window";
   return std::nullopt;
 }
@@ -969,8 +981,9 @@ std::string StateListing() {
       for (qsizetype x = 0; x < picture.bytesPerLine(); ++x) digest = (digest ^ row[x]) * 1099511628211ull;
     }
     char text[128];
-    std::snprintf(text, sizeof text, "\t%d %d %d %d picture %016llx\n", w->x(), w->y(), w->width(), w->height(),
-                  static_cast<unsigned long long>(digest));
+    std::snprintf(text, sizeof text, "\t%d %d %d %d picture %016llx%s\n", w->x(), w->y(), w->width(), w->height(),
+                  static_cast<unsigned long long>(digest),
+                  w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? " on-top" : "");
     out += "state\t" + Field(form->Name()) + text;
     StateOfControls(form, form->Name(), out);
   }

@@ -27,7 +27,7 @@
 //                                    radio group or page control (#N: the item at index N), as
 //                                    the user does: the change handlers run (in a list box of
 //                                    several choices the item alone is chosen, as a plain click)
-//   text   Form.Component TEXT       sets the text of an edit, memo or editable combo box
+//   text   Form.Component TEXT       sets the text of an edit, memo, spin edit or editable combo box
 //                                    (the change handler runs)
 //   key    Form.Component KEY        presses and releases a key in the control: one character
 //                                    (a, 7, ж, ...) or Enter, Esc, Tab, Space, Back, Delete,
@@ -108,9 +108,9 @@
 // then each pop-up menu of a shown form and whether a control (shown or not) or a form holds it, and the pop-up menus shown since the last `list`:
 //     popup<TAB>Form.Menu<TAB>held|unheld
 //     popped<TAB>Form.Menu
-// For `state`, each shown form's place and a digest of its picture, then every named control and
-// menu item of it, reachable or not:
-//     state<TAB>Form<TAB>left top width height picture DIGEST
+// For `state`, each shown form's place, a digest of its picture and whether it stays on top of
+// the others, then every named control and menu item of it, reachable or not:
+//     state<TAB>Form<TAB>left top width height picture DIGEST [on-top]
 //     state<TAB>Form.Name<TAB>shown|hidden enabled|disabled [left top width height] text state
 // and last "ok" or "fail<TAB>reason". A failed step does not end the program: the next one is
 // read. A step that opens a modal form is answered once the form is shown. The end of the pipe

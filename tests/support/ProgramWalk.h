@@ -14,9 +14,10 @@
 // step; the record of the steps is kept (QOR_WALK_RECORDS, else the build's
 // Testing/walks folder).
 // File dialogs: a step seen to open one is, when taken again, answered as the
-// seed says: cancelled, or with one of the program's prepared files (an open
-// dialog) or a fresh name in the walk's scratch folder (a save dialog; in some
-// seeds a FIFO that nobody reads, where the plan asks for it). The answer
+// seed says: cancelled, or with one of the program's prepared files or of the
+// files it saved on the way (an open dialog) or a fresh name in the walk's
+// scratch folder (a save dialog; in some seeds a FIFO that nobody reads, where
+// the plan asks for it). The answer
 // carries a file, so that only a file dialog takes it (RunScript.h, answer).
 #pragma once
 
@@ -68,6 +69,9 @@ struct WalkPlan {
   // Controls whose step changes nothing a person sees or the board hears (the same form of
   // entries as leaveAlone), each with the reason in a comment where the table is written.
   std::vector<std::string> noEffect;
+  // Controls whose step may be refused with the text a line of the program shows ("Form.Name" ->
+  // "Form.Line"): while that line says something, the step may only say it again.
+  std::map<std::string, std::string> refusalShownIn;
   // Keyboard shortcuts a person presses: "Form KEYS" (as the chord step takes them).
   std::vector<std::string> shortcuts;
   // Windows that refuse the title bar's close and close by a button of their own: the form's Name
@@ -329,6 +333,11 @@ class ProgramWalk {
       const std::string text = typed[Pick(std::size(typed))];
       checkEffect = false;
       step = "text " + c.name + " " + Quoted(text);
+    } else if (c.kind == "spin" && Pick(3) == 0) {
+      // A number typed into its field (what it shows is the number, or the limit it stands at).
+      static const char* const typed[] = {"0", "7", "-3", "100000"};
+      checkEffect = false;
+      step = "text " + c.name + " " + Quoted(typed[Pick(std::size(typed))]);
     } else if (c.kind == "track" || c.kind == "spin") {
       static const char* const keys[] = {"Up", "Down", "PageUp", "PageDown", "Home", "End"};
       const std::string key = keys[Pick(std::size(keys))];
@@ -421,16 +430,32 @@ class ProgramWalk {
         return step + ": \"" + acted.caption + "\" showed no window";
       if (before.size() > 1) checkEffect = false;
     }
-    // Something a person sees or the board hears has changed.
+    // Something a person sees or the board hears has changed: a window shown or hidden, a box, or
+    // what the state lists.
     State stateAfter;
     if (!(failure = TakeState(stateAfter)).empty()) return failure;
-    if (checkEffect && boxes_ == boxesBefore && Changes(stateBefore, stateAfter).empty()) {
-      // (What a step starts may show a moment later.)
-      if (!(failure = Step("wait 300")).empty()) return failure;
-      if (!(failure = TakeState(stateAfter)).empty()) return failure;
-      if (boxes_ == boxesBefore && Changes(stateBefore, stateAfter).empty())
+    const std::set<std::string> windowsBefore(before.begin(), before.end());
+    if (const auto line = plan_.refusalShownIn.find(acted.name); line != plan_.refusalShownIn.end()) {
+      const auto said = stateBefore.find(line->second);
+      if (said != stateBefore.end() && !TextOf(said->second).empty()) checkEffect = false;
+    }
+    const auto changed = [&] {
+      return boxes_ != boxesBefore || std::set<std::string>(screen.forms.begin(), screen.forms.end()) != windowsBefore ||
+             !Changes(stateBefore, stateAfter).empty();
+    };
+    if (checkEffect && !changed()) {
+      // What a step starts may show a moment later (a thread that starts the board, on a machine
+      // under load): the walker looks again for a while before it calls the step ineffective.
+      for (int look = 0; look < 10 && !changed(); ++look) {
+        if (!(failure = Step("wait 300")).empty()) return failure;
+        if (!(failure = List(screen)).empty()) return failure;
+        if (!(failure = TakeState(stateAfter)).empty()) return failure;
+      }
+      if (!changed()) {
+        const auto shown = stateBefore.find(acted.name);
         return step + ": the step on " + acted.name + " (\"" + acted.caption + "\") changed nothing a person sees or the "
-               "board hears";
+               "board hears" + (shown != stateBefore.end() ? " (it shows " + shown->second + ")" : std::string());
+      }
     }
     lastState_ = std::move(stateAfter);
     quiet_ = true;
@@ -503,15 +528,45 @@ class ProgramWalk {
       state["file:" + path] = std::to_string(i->file_size(ec)) + " " + std::to_string(time);
     }
     if (quiet_) {
-      for (const std::string& k : Changes(lastState_, state)) noise_.insert(k);
+      // A text that only turns round (a marquee) keeps its letters: it still counts when it says
+      // something else. Anything else that changes on its own counts no more.
+      for (const std::string& k : Changes(lastState_, state)) {
+        const auto before = lastState_.find(k);
+        const auto after = state.find(k);
+        const bool turned = before != lastState_.end() && after != state.end() && before->second != after->second &&
+                            Letters(before->second) == Letters(after->second);
+        if (turned && !noise_.count(k))
+          turning_.insert(k);
+        else
+          noise_.insert(k);
+      }
     }
     return {};
   }
+  // The text in a control's state ("shown enabled L T W H TEXT STATE"), without the blanks at
+  // its ends; empty for none.
+  static std::string TextOf(const std::string& value) {
+    std::size_t at = 0;
+    for (int field = 0; field < 6 && at != std::string::npos; ++field) at = value.find(' ', at + (field ? 1 : 0));
+    const std::size_t last = value.rfind(' ');
+    if (at == std::string::npos || last == std::string::npos || last <= at) return {};
+    std::string text = value.substr(at + 1, last - at - 1);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text == "-" ? std::string() : text;
+  }
+  static std::string Letters(std::string text) {
+    std::sort(text.begin(), text.end());
+    return text;
+  }
   std::vector<std::string> Changes(const State& a, const State& b) const {
     std::vector<std::string> out;
+    const auto differ = [this](const std::string& k, const std::string& x, const std::string& y) {
+      return x != y && (!turning_.count(k) || Letters(x) != Letters(y));
+    };
     for (const auto& [k, v] : b) {
       const auto i = a.find(k);
-      if ((i == a.end() || i->second != v) && !noise_.count(k)) out.push_back(k);
+      if ((i == a.end() || differ(k, i->second, v)) && !noise_.count(k)) out.push_back(k);
     }
     for (const auto& [k, v] : a)
       if (!b.count(k) && !noise_.count(k)) out.push_back(k);
@@ -522,9 +577,16 @@ class ProgramWalk {
   // save to; empty when there is none.
   std::string FileFor(const std::string& kind) {
     // Each prepared file in turn, from a place the seed chooses.
-    if (kind == "OpenDialog") return files_.empty() ? std::string() : files_[(offered_++ + seed_) % files_.size()];
+    if (kind == "OpenDialog") {
+      std::vector<std::string> files = files_;
+      for (const std::string& s : saves_)
+        if (std::filesystem::is_regular_file(s)) files.push_back(s);
+      return files.empty() ? std::string() : files[(offered_++ + seed_) % files.size()];
+    }
     const std::string name = scratch_ + "/saved-" + std::to_string(++saved_) + (fifo_ ? ".fifo" : "");
     if (fifo_ && ::mkfifo(name.c_str(), 0600) != 0) return {};
+    // What the program saved is offered to its open dialogs too, once it is there.
+    if (!fifo_) saves_.push_back(name);
     return name;
   }
 
@@ -660,6 +722,7 @@ class ProgramWalk {
     std::istringstream in(got);
     for (std::string l; std::getline(in, l);) {
       std::vector<std::string> f = Fields(l);
+      if (step == "list" && !f.empty() && f[0] == "form") record_ << l << "\n";  // the windows shown
       if (f.size() < 5 || f[0] != "box") continue;
       ++boxes_;
       if (f[1] == "OpenDialog" || f[1] == "SaveDialog") dialogSeen_ = f[1];
@@ -763,14 +826,16 @@ class ProgramWalk {
   bool fifo_ = false;
   std::string scratch_;
   std::vector<std::string> files_;               // prepared for the open dialogs
+  std::vector<std::string> saves_;               // the names given to the save dialogs
   std::map<std::string, std::string> fileDialogs_;  // a step seen to open a file dialog: its kind
   std::string dialogSeen_;                        // the kind of file dialog the last step showed
   int saved_ = 0;
   std::size_t offered_ = 0;
-  std::string lastStep_;                          // the last step OneStep took                       // prepared files offered so far
+  std::string lastStep_;                          // the last step OneStep took
   State lastState_;                               // after the last step
   bool quiet_ = false;                            // nothing was done since lastState_ was taken
   std::set<std::string> noise_;                   // what changes with no step
+  std::set<std::string> turning_;                 // ... by turning round what it shows
   std::map<std::string, int> calls_;              // the board's calls so far, by name
   std::size_t callsRead_ = 0;
   std::ostringstream record_;

@@ -253,10 +253,15 @@ qortest::WalkPlan Workstation(bool russian) {
       "с выключенной синхронизацией не поддерживается", "because synhro off",
       // Save with no block acquired yet
       "корректные данные отсутствуют", "lack of the correct data",
-      // The settings saved to a file chosen in the save dialog
+      // The settings saved to a file chosen in the save dialog, and read from one chosen in the
+      // open dialog (a file the walk saved before, or a recording: no configuration)
       "Конфигурация сохранена успешно", "Configuration has been saved successfully",
+      "Конфигурация восстановлена успешно", "Configuration has been restored successfully",
+      "Не удалось восстановить конфигурацию", "Configuration restore failed",
       // Run pressed while the board is unplugged
       "Устройство отключено", "Device is disconnected",
+      // Help (F1, or About's button) where no help file lies beside the program
+      "Файл справки не найден", "Help file not found",
   };
   p.leaveAlone = {
       // The channel-pair check items: no control of the settings window carries their menu.
@@ -308,12 +313,20 @@ qortest::WalkPlan Workstation(bool russian) {
       "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
       // The picture to a file (with no picture nothing is asked) and to the clipboard (not shown).
       "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
+      "SettingsWindowForm.BitBtnSetDefClrs",    // the default colours: where they are in effect, nothing
+      "SettingsWindowForm.ButtonApplyDevider",  // applies the divider typed (Enter): the one in effect, nothing
+      "DebugWindowForm.btnClearLog",            // empties the log: an empty one stays so
   };
   // ---- KNOWN FAULTS: the channel menu of ToolButton8's arrow marks no item as the chosen
   // channel, so choosing the channel chosen already (which changes nothing) cannot be told from
   // a choice that fails; its items are left out until the menu marks the chosen one.
   for (int i = 0; i < 32; ++i) p.knownFaults.push_back("MainWindowForm.MIChannel" + std::to_string(i));
   // ---- end of the known faults
+  // The main window's keys: Run, the frame rate and its averaging, the metrics, About, help and the
+  // debug window.
+  p.shortcuts = {"MainWindowForm F5", "MainWindowForm F9",  "MainWindowForm F8", "MainWindowForm F11",
+                 "MainWindowForm F12", "MainWindowForm F7", "MainWindowForm F2", "MainWindowForm F1",
+                 "MainWindowForm Ctrl+Shift+F1"};
   p.prepareFiles = [](const std::string& folder, bool) { return std::vector<std::string>{Recording(folder)}; };
   return p;
 }
@@ -335,7 +348,9 @@ qortest::WalkPlan Recorder(bool russian) {
   };
   // The language and axis buttons (and the language label) show their menus from code; the
   // additional mode and About; the mode buttons of the additional mode show theirs.
-  p.opensWindow = {{"MainForm.SelectLanguageButton", "MainForm.LanguageMenu"},
+  p.opensWindow = {{"MainForm.ShowWindowEnabDis", "ShowForm"},  // the live view (a toggle)
+                   {"MainForm.ShowWindowMenu", "ShowForm"},
+                   {"MainForm.SelectLanguageButton", "MainForm.LanguageMenu"},
                    {"MainForm.LanguageInterfaceLabel", "MainForm.LanguageMenu"},
                    {"MainForm.AxisXButton", "MainForm.AxisXMenu"},
                    {"MainForm.AxisYButton", "MainForm.AxisYMenu"},
@@ -360,7 +375,11 @@ qortest::WalkPlan Recorder(bool russian) {
                 "ShowForm.DoNotFolowForData", "ShowForm.LoggerMode",           "ShowForm.LoggerModeWithZero",
                 "ShowForm.OnlyAnalogData",    "ShowForm.AnalogAndDigitalData", "ShowForm.OnlyDigitalData",
                 // ... and its button cycles the signal modes only while digital lines are recorded.
-                "ShowForm.ShowDigital"};
+                "ShowForm.ShowDigital",
+                "MainForm.SetWindowButton",    // puts the windows in their places: where they are, nothing
+                "MainForm.PacketModeDisable"};  // moves the pointer onto the packet mode's box (not listed)
+  // Start refused for the reason the attention line shows already says it again.
+  p.refusalShownIn = {{"MainForm.StartButton", "MainForm.AttentionEdit"}};
   p.shortcuts = {"MainForm Ctrl+Q", "MainForm Ctrl+W", "MainForm Ctrl+E", "MainForm Ctrl+R",
                  "MainForm Ctrl+T", "MainForm Ctrl+Y", "MainForm Ctrl+F2"};
   p.knownFaults = {};
@@ -400,9 +419,10 @@ qortest::WalkPlan Generator(bool russian) {
                 "Form1.StartButton",  // a start while the output runs changes nothing
                 "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
                 // The keypad's digits: the digit the row shows at the cursor already, or one the
-                // parameter's limit refuses, changes nothing.
+                // parameter's limit refuses, changes nothing; so do its sign and its units where
+                // the parameter has them already or takes none.
                 "Form2.Key0", "Form2.Key1", "Form2.Key2", "Form2.Key3", "Form2.Key4", "Form2.Key5", "Form2.Key6",
-                "Form2.Key7", "Form2.Key8", "Form2.Key9"};
+                "Form2.Key7", "Form2.Key8", "Form2.Key9", "Form2.KeyPlMi", "Form2.KeyK", "Form2.KeyM", "Form2.KeyO"};
   // The file's settings, shown once a file is loaded, close by their buttons alone.
   p.closeWith = {{"Form7", "Form7.Cancel"}};
   // A file of 16-bit words to play back, and one too short to hold a word.
@@ -424,6 +444,7 @@ qortest::WalkPlan Converter() {
       "Не удалось открыть входной файл",  // Convert with no input file chosen
       "Не удалось прочитать информационный файл",  // an input file typed that has no description
       "Прерванная конвертация ещё не завершилась",  // Convert again while a stopped conversion ends
+      "Не удалось открыть выходной файл",  // Convert with an output name typed empty
   };
   p.noEffect = {
       "Form1.ChannelUpDown",  // the channel of a one-channel recording: nowhere to go
@@ -434,6 +455,7 @@ qortest::WalkPlan Converter() {
   p.leaveAlone = {
       "Form1.btnExit", "Form1.N6",  // Exit ends the program; the walk ends it with SIGTERM
   };
+  p.opensWindow = {{"Form1.N5", "About"}};  // About
   p.knownFaults = {};
   // A recording; in the FIFO walks its default output is a FIFO that nobody reads, as are the
   // names given in the save dialog.
@@ -459,6 +481,7 @@ qortest::WalkPlan PortTester() {
   };
   p.leaveAlone = {};
   p.knownFaults = {};
+  // (It opens no window: its steps answer with boxes alone.)
   return p;
 }
 
@@ -477,6 +500,7 @@ qortest::WalkPlan LineBoardUtility() {
                 "MainFormUI.ctrlPortC1",  "MainFormUI.ctrlControl1"};
   p.leaveAlone = {};
   p.knownFaults = {};
+  // (It opens no window and has no menu: its steps answer in its own window or with boxes.)
   return p;
 }
 

@@ -236,6 +236,34 @@ TEST_F(ScriptedForm, AFailedStepStopsTheScriptAndSaysWhy) {
   EXPECT_EQ(Run("click Dlg.Check1\n"), "run script test:1: click Dlg.Check1: Check1 is not shown");
 }
 
+// A number typed into a spin edit reaches it as a person's typing does: its change handler runs and
+// it keeps to its limits; one whose field takes no typing refuses the step. The arrow keys press
+// an up-down's arrows.
+TEST_F(ScriptedForm, SpinEditsAndUpDownsTakeWhatAPersonTypes) {
+  auto* upDown = vcl::Make<TUpDown>(form, form, "UpDown1", {290, 8, 17, 30});
+  upDown->SetMin(6);
+  upDown->SetMax(12);
+  upDown->SetPosition(11);
+  std::vector<TUDBtnType> arrows;
+  upDown->OnClick = [&](TObject*, TUDBtnType b) { arrows.push_back(b); };
+  EXPECT_EQ(Run("key Dlg.UpDown1 Up\nexpect Dlg.UpDown1.Position 12\nkey Dlg.UpDown1 Up\nkey Dlg.UpDown1 Down\n"
+                "expect Dlg.UpDown1.Position 11\nkey Dlg.UpDown1 Home\nexpect Dlg.UpDown1.Position 11\n"),
+            "");
+  EXPECT_EQ(arrows, (std::vector<TUDBtnType>{btNext, btNext, btPrev}));
+
+  auto* spin = vcl::Make<TCSpinEdit>(form, form, "Spin1", {200, 8, 80, 24});
+  spin->SetMinValue(0);
+  spin->SetMaxValue(50);
+  int changes = 0;
+  spin->OnChange = [&](TObject*) { ++changes; };
+  EXPECT_EQ(Run("text Dlg.Spin1 12\nexpect Dlg.Spin1 12\ntext Dlg.Spin1 900\n"), "");
+  EXPECT_EQ(spin->Value(), 50);
+  EXPECT_EQ(changes, 2);
+  spin->SetEditorEnabled(false);
+  EXPECT_EQ(Run("text Dlg.Spin1 3\n"), "run script test:1: text Dlg.Spin1 3: Spin1 takes no typing");
+  EXPECT_EQ(spin->Value(), 50);
+}
+
 // A control of a frame (a row of a scrolling popup, for example) is named through its frame, and
 // through each frame of frames within frames; a name the frame does not own is its property.
 TEST_F(ScriptedForm, AControlOfAFrameIsNamedThroughTheFrame) {
@@ -443,6 +471,13 @@ TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
             "");
   EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "FileMenu", "OpenItem", "HelpMenu", "AboutItem"}));
   EXPECT_EQ(Run("chord Dlg Hyper+A\n"), "run script test:1: chord Dlg Hyper+A: unknown key Hyper+A");
+  // A window shown anew because it was put on top of the others takes its chords as before.
+  events.clear();
+  form->SetFormStyle(fsStayOnTop);
+  EXPECT_EQ(Run("chord Dlg Ctrl+Shift+F1\n"), "");
+  form->SetFormStyle(fsNormal);
+  EXPECT_EQ(Run("chord Dlg Ctrl+Shift+F1\n"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "DebugItem"}));
 }
 
 TEST_F(HandForm, ABoxOtherThanTheExpectedOneFailsTheScript) {
