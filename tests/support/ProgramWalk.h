@@ -314,6 +314,11 @@ class ProgramWalk {
         // A menu shown from code must show; the right button's menu is the forms layer's.
         if (holder.empty() && !screen.popped.count(c.Form() + "." + c.menu) && !Popped(screen, c))
           return opener + ": the pop-up menu " + c.menu + " was not shown";
+      } else {
+        // A button's menu marks its items as it opens: where the right button opens it too, it is
+        // opened once to read them (a drop-down menu alone the `choose` below opens).
+        if (!(failure = Step(opener)).empty()) return failure;
+        if (!(failure = List(screen)).empty()) return failure;
       }
       std::vector<const Control*> items;
       for (const Control& i : screen.controls)

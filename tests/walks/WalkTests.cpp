@@ -315,6 +315,7 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.TBSavePic2File", "MainWindowForm.TBSavePic2Clpbrd",
       "SettingsWindowForm.BitBtnSetDefClrs",    // the default colours: where they are in effect, nothing
       "SettingsWindowForm.ButtonApplyDevider",  // applies the divider typed (Enter): the one in effect, nothing
+      "SettingsWindowForm.ButtonSetAxis",       // applies the axis range typed (Enter): the one in effect, nothing
       "DebugWindowForm.btnClearLog",            // empties the log: an empty one stays so
   };
   // ---- KNOWN FAULTS: the channel menu of ToolButton8's arrow marks no item as the chosen
@@ -420,9 +421,11 @@ qortest::WalkPlan Generator(bool russian) {
                 "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
                 // The keypad's digits: the digit the row shows at the cursor already, or one the
                 // parameter's limit refuses, changes nothing; so do its sign and its units where
-                // the parameter has them already or takes none.
+                // the parameter has them already or takes none, the decimal comma where it has one, and
+                // the erasing keys where nothing is typed.
                 "Form2.Key0", "Form2.Key1", "Form2.Key2", "Form2.Key3", "Form2.Key4", "Form2.Key5", "Form2.Key6",
-                "Form2.Key7", "Form2.Key8", "Form2.Key9", "Form2.KeyPlMi", "Form2.KeyK", "Form2.KeyM", "Form2.KeyO"};
+                "Form2.Key7", "Form2.Key8", "Form2.Key9", "Form2.KeyPlMi", "Form2.KeyK", "Form2.KeyM", "Form2.KeyO",
+                "Form2.KeyZpt", "Form2.KeyBack", "Form2.KeyC"};
   // The file's settings, shown once a file is loaded, close by their buttons alone.
   p.closeWith = {{"Form7", "Form7.Cancel"}};
   // A file of 16-bit words to play back, and one too short to hold a word.
