@@ -2,8 +2,8 @@
 // it would (tests/support/ProgramWalk.h): on the simulated boards of a store
 // filled as scripts/install fills a user's, in Russian and in English where
 // the program speaks both. Each program walks with the fixed seed 1 and with
-// the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws them when it is
-// "random"); QOR_WALK_SEED replays one seed in place of the fixed one.
+// the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws three anew for each
+// run); QOR_WALK_SEED replays one seed in place of the fixed one.
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -308,6 +308,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.ToolButton8",        // cycles the channels: with one channel, nothing (to look at)
       // Applies the colour scheme its list shows: the one in effect, unless another was chosen.
       "SettingsWindowForm.BitBtnApplyClrs",
+      // The default and the printing colour schemes: where the scheme is in effect already, nothing.
+      "SettingsWindowForm.BitBtnSetPrnClrs",
       "SettingsWindowForm.UpDownZoomPct",  // the zoom's percentage: without a block, nothing to zoom
       // A marker hidden already stays so.
       "SettingsWindowForm.BitBtnM1Hide", "SettingsWindowForm.BitBtnM2Hide",
@@ -379,6 +381,8 @@ qortest::WalkPlan Recorder(bool russian) {
                 "ShowForm.ShowDigital",
                 "MainForm.SetWindowButton",    // puts the windows in their places: where they are, nothing
                 "MainForm.PacketModeDisable"};  // moves the pointer onto the packet mode's box (not listed)
+  // A channel's gain shows in its menu, the next time the menu opens.
+  for (int i = 0; i < 32; ++i) p.noEffect.push_back("MainForm.GainItem" + std::to_string(i));
   // Start refused for the reason the attention line shows already says it again.
   p.refusalShownIn = {{"MainForm.StartButton", "MainForm.AttentionEdit"}};
   p.shortcuts = {"MainForm Ctrl+Q", "MainForm Ctrl+W", "MainForm Ctrl+E", "MainForm Ctrl+R",
