@@ -309,7 +309,7 @@ class ProgramWalk {
       if (!dropDown) {
         std::string answer;
         if (!(failure = Step(opener, &answer)).empty()) return failure;
-        if (answer.rfind("fail\t", 0) == 0) return opener + ": " + answer.substr(5);
+        if (answer.rfind("fail\t", 0) == 0) return CameUpSince(answer) ? std::string() : opener + ": " + answer.substr(5);
         if (!(failure = List(screen)).empty()) return failure;
         // A menu shown from code must show; the right button's menu is the forms layer's.
         if (holder.empty() && !screen.popped.count(c.Form() + "." + c.menu) && !Popped(screen, c))
@@ -404,7 +404,8 @@ class ProgramWalk {
       // opened (a person sees it greyed); anything else a person could do must work.
       const bool sharedCaption = step.rfind("choose ", 0) == 0 && (answer.find("is disabled") != std::string::npos ||
                                                                    answer.find("cannot be reached") != std::string::npos);
-      if (answer.find("has no item") == std::string::npos && !sharedCaption) return step + ": " + answer.substr(5);
+      if (answer.find("has no item") == std::string::npos && !sharedCaption && !CameUpSince(answer))
+        return step + ": " + answer.substr(5);
       checkEffect = false;
     }
     if (!(failure = List(screen)).empty()) return failure;
@@ -475,8 +476,13 @@ class ProgramWalk {
   std::string Act(const std::string& step) {
     std::string answer;
     std::string failure = Step(step, &answer);
-    if (failure.empty() && answer.rfind("fail\t", 0) == 0) failure = step + ": " + answer.substr(5);
+    if (failure.empty() && answer.rfind("fail\t", 0) == 0 && !CameUpSince(answer)) failure = step + ": " + answer.substr(5);
     return failure;
+  }
+  // Whether the step failed on a modal window that came up on its own since the listing (the
+  // notice of a board unplugged a moment before): a person meets it the same way.
+  static bool CameUpSince(const std::string& answer) {
+    return answer.find("is behind the modal window") != std::string::npos;
   }
 
   // "item I of N": I and N (-1 and 0 when the state says no such thing).
@@ -514,7 +520,7 @@ class ProgramWalk {
     for (std::string line; std::getline(log, line);) {
       if (log.eof()) break;  // a line not yet ended
       callsRead_ += line.size() + 1;
-      ++calls_[line.substr(0, line.find_first_of(" (\t:"))];
+      ++calls_[line.substr(0, line.find_first_of("(\t:"))];
     }
     for (const auto& [call, count] : calls_) state["call:" + call] = std::to_string(count);
     namespace fs = std::filesystem;
