@@ -1284,6 +1284,9 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     }
     if (!form) return std::string("there is no main form");
     if (verb == "close") {
+      // A person closes a window from its title bar or with Alt+F4: it is the active window
+      // first, and on closing hands the activation on.
+      if (named && form->Showing() && !BehindModal(form)) Activate(form);
       form->Close();
       return std::nullopt;
     }

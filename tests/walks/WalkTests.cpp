@@ -540,6 +540,21 @@ TEST_P(SeededWalks, AWalkThroughSoundWindowsPasses) { WalkSeeded(Fixture()); }
 
 INSTANTIATE_TEST_SUITE_P(Seed, SeededWalks, ::testing::Range(0, 4));
 
+// The seeds that once found a fault, walked as they were drawn (a drawn seed's walk is half as
+// long): the settings window's up-downs that took no arrow key (seed 120).
+TEST_F(ProgramWalks, TheSeedsThatFoundFaults) {
+  struct Case {
+    qortest::WalkPlan plan;
+    unsigned seed;
+  };
+  std::vector<Case> cases = {{Workstation(false), 120}};
+  for (Case& c : cases) {
+    seed_ = c.seed;
+    c.plan.steps /= 2;
+    Walk(std::move(c.plan));
+  }
+}
+
 // One walk of each program under a real display server and the X11 platform: pop-up menus
 // really shown, keyboard focus, real windows and their sizes.
 class X11Walks : public ProgramWalks {
