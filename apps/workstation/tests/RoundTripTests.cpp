@@ -487,13 +487,14 @@ TEST_F(WorkstationRateRoundTrip, EachChannelOfTheQuadrupleRateSurvivesARestart) 
 
 // The settings that QSB-0816H does not offer, on the boards that have them. QSB-0408Q: the
 // rate switch after the trigger, the external trigger input and its coupling, the prehistory and
-// the input offsets of its 4 channels, two pairs (its inputs are 50 Ohm and DC only). The rising
-// edge is chosen first, so that the board hears the trigger settings.
+// the input offsets of its 4 channels, two pairs (its inputs are 50 Ohm and DC only), the trigger
+// level and the hysteresis. The falling edge is chosen first, so that the board hears the trigger
+// settings.
 const std::vector<qortest::KeptSetting> kTriggerBoardKeys = {
     {"Device/DeviceName", "click MainWindowForm.ButtonSetup\nselect SettingsWindowForm.ComboBoxDevice QSB-0408Q",
      "click MainWindowForm.ButtonSetup\nexpect SettingsWindowForm.ComboBoxDevice QSB-0408Q", "QSB-0408Q"},
-    {"Application/SyncrhoEdgeButton", "click MainWindowForm.SpdBtnSyncFront",
-     "expect MainWindowForm.SpdBtnSyncFront.Down true", "1"},
+    {"Application/SyncrhoEdgeButton", "click MainWindowForm.SpdBtnSyncDecl",
+     "expect MainWindowForm.SpdBtnSyncDecl.Down true\nexpect MainWindowForm.SpdBtnSyncFront.Down false", "2"},
     {"Synchronization/PrehistorySwitch", "select SettingsWindowForm.PageControl1 Sync\nselect SettingsWindowForm.RadioGroupFSW #1",
      "select SettingsWindowForm.PageControl1 Sync\nexpect SettingsWindowForm.RadioGroupFSW.ItemIndex 1", "true"},
     {"Synchronization/Source", "click SettingsWindowForm.cbSyncSourceExternal",
@@ -503,6 +504,10 @@ const std::vector<qortest::KeptSetting> kTriggerBoardKeys = {
      "expect SettingsWindowForm.RGISSync.ItemIndex 1", "1"},
     {"Synchronization/Prehistory", "text SettingsWindowForm.EditPrehist 7\nkey SettingsWindowForm.EditPrehist Enter",
      "expect SettingsWindowForm.EditPrehist 7", "7"},
+    {"Synchronization/Threshold", "text SettingsWindowForm.EditSyncLevel 64\nkey SettingsWindowForm.EditSyncLevel Enter",
+     "expect SettingsWindowForm.EditSyncLevel 64", "64"},
+    {"Synchronization/Hysteresis", "text SettingsWindowForm.EditDelay 5\nkey SettingsWindowForm.EditDelay Enter",
+     "expect SettingsWindowForm.EditDelay 5", "5"},
     {"Channel0/Delta",
      "select SettingsWindowForm.PageControl1 Input\ntext SettingsWindowForm.EditOfs0 -5\nkey SettingsWindowForm.EditOfs0 Enter",
      "select SettingsWindowForm.PageControl1 Input\nexpect SettingsWindowForm.EditOfs0 -5", "-5"},
@@ -521,12 +526,17 @@ TEST_F(WorkstationRoundTrip, TheTriggerInputAndOffsetsSurviveARestart) {
   RunTrip(trip);
   if (HasFailure()) return;
   // The board heard the external trigger (start type 4) on its AC coupled input (bit 4 of the
-  // trigger channel's control), the rising edge with the rate switch (flag 8), the prehistory,
-  // and each channel's offset (in 1/128 of the 1 V range at the gain of 1).
+  // trigger channel's control), the falling edge (flag 2) with the rate switch (flag 8), the
+  // level of 64 (in 1/128 of the trigger input's 1 V range at its gain of 1), the hysteresis, the
+  // prehistory, and each channel's offset (in 1/128 of the 1 V range at the gain of 1).
   const std::optional<simboard::CallRecord> applied = Applied();
   if (!applied) return;
   EXPECT_EQ(applied->Arg(0), "QorInitMemory") << applied->line;
-  ExpectFields(*applied, {{"startType", "0x00000004"}, {"synchroFlags", "0x00000008"}, {"prehistory", "7"}});
+  ExpectFields(*applied, {{"startType", "0x00000004"},
+                          {"synchroFlags", "0x0000000A"},
+                          {"threshold", "0.5"},
+                          {"hysteresis", "5"},
+                          {"prehistory", "7"}});
   EXPECT_EQ(applied->Number("syncControl").value_or(0) & 4u, 4u) << applied->line;
   std::vector<ChannelHeard> channels(4);
   const int offsets[4] = {-5, 6, -7, 8};
