@@ -477,13 +477,10 @@ TEST_F(WorkstationRateRoundTrip, TheDoubleAndQuadrupleRatesSurviveARestart) {
 }
 
 // The other channels of the group of four, each chosen in the quadruple rate (channel 0, the
-// first start's choice, is taken out by each).
-TEST_F(WorkstationRateRoundTrip, EachChannelOfTheQuadrupleRateSurvivesARestart) {
-  for (int quadro : {1, 3}) {
-    RunMode(kQuadrupleRate, quadro);
-    if (HasFailure()) return;
-  }
-}
+// first start's choice, is taken out by each), in round trips of their own.
+TEST_F(WorkstationRateRoundTrip, ChannelOneOfTheQuadrupleRateSurvivesARestart) { RunMode(kQuadrupleRate, 1); }
+
+TEST_F(WorkstationRateRoundTrip, ChannelThreeOfTheQuadrupleRateSurvivesARestart) { RunMode(kQuadrupleRate, 3); }
 
 // The settings that QSB-0816H does not offer, on the boards that have them. QSB-0408Q: the
 // rate switch after the trigger, the external trigger input and its coupling, the prehistory and
