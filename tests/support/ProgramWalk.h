@@ -72,6 +72,9 @@ struct WalkPlan {
   // Controls whose step may be refused with the text a line of the program shows ("Form.Name" ->
   // "Form.Line"): while that line says something, the step may only say it again.
   std::map<std::string, std::string> refusalShownIn;
+  // Controls whose step works through another control ("Form.Name" -> "Form.Other"): while that
+  // one is disabled, the step does nothing.
+  std::map<std::string, std::string> actsThrough;
   // Keyboard shortcuts a person presses: "Form KEYS" (as the chord step takes them).
   std::vector<std::string> shortcuts;
   // Windows that refuse the title bar's close and close by a button of their own: the form's Name
@@ -379,6 +382,13 @@ class ProgramWalk {
     const std::size_t boxesBefore = boxes_;
     State stateBefore;
     if (!(failure = TakeState(stateBefore)).empty()) return failure;
+    // A step that works through a disabled control does nothing.
+    bool inert = false;
+    if (const auto other = plan_.actsThrough.find(acted.name); other != plan_.actsThrough.end()) {
+      const auto shown = stateBefore.find(other->second);
+      inert = shown != stateBefore.end() && shown->second.find(" disabled ") != std::string::npos;
+    }
+    if (inert) checkEffect = false;
     quiet_ = false;
     // A step seen to open a file dialog: the dialog is cancelled, or answered with a file.
     if (const auto opener = fileDialogs_.find(step); opener != fileDialogs_.end() && Pick(3) != 0) {
@@ -426,7 +436,7 @@ class ProgramWalk {
       const bool wasShown = !menu && std::find(before.begin(), before.end(), what) != before.end();
       const bool shown = menu ? screen.popped.count(what) > 0
                               : std::find(screen.forms.begin(), screen.forms.end(), what) != screen.forms.end();
-      if (!wasShown && !shown && boxes_ == boxesBefore)
+      if (!wasShown && !shown && boxes_ == boxesBefore && !inert)
         return step + ": \"" + acted.caption + "\" did not show " + (menu ? "the menu " : "the window ") + what;
       if (wasShown || menu) checkEffect = false;  // showing again what is shown changes nothing
     } else if (OpensWindow(acted.caption)) {
