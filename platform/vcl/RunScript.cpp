@@ -768,41 +768,20 @@ const char* KindOf(TComponent* c) {
 // What a person sees of a control beside its text: check, chosen item and count, position and
 // limits ("-" for none).
 std::string StateOf(TComponent* c) {
-  char text[96];
+  const auto item = [](int index, int count) { return "item " + std::to_string(index) + " of " + std::to_string(count); };
+  const auto range = [](const char* what, int value, int low, int high) {
+    return std::string(what) + " " + std::to_string(value) + " in " + std::to_string(low) + " " + std::to_string(high);
+  };
   if (auto* x = dynamic_cast<TCheckBox*>(c)) return x->Checked() ? "checked" : "unchecked";
   if (auto* x = dynamic_cast<TRadioButton*>(c)) return x->Checked() ? "checked" : "unchecked";
-  if (auto* x = dynamic_cast<TComboBox*>(c)) {
-    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TListBox*>(c)) {
-    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TRadioGroup*>(c)) {
-    std::snprintf(text, sizeof text, "item %d of %d", x->ItemIndex(), x->Items()->Count());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TPageControl*>(c)) {
-    std::snprintf(text, sizeof text, "item %d of %d", x->ActivePageIndex(), x->PageCount());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TTrackBar*>(c)) {
-    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TScrollBar*>(c)) {
-    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TUpDown*>(c)) {
-    std::snprintf(text, sizeof text, "position %d in %d %d", x->Position(), x->Min(), x->Max());
-    return text;
-  }
-  if (auto* x = dynamic_cast<TCSpinEdit*>(c)) {
-    std::snprintf(text, sizeof text, "value %d in %d %d", x->Value(), x->MinValue(), x->MaxValue());
-    return text;
-  }
+  if (auto* x = dynamic_cast<TComboBox*>(c)) return item(x->ItemIndex(), x->Items()->Count());
+  if (auto* x = dynamic_cast<TListBox*>(c)) return item(x->ItemIndex(), x->Items()->Count());
+  if (auto* x = dynamic_cast<TRadioGroup*>(c)) return item(x->ItemIndex(), x->Items()->Count());
+  if (auto* x = dynamic_cast<TPageControl*>(c)) return item(x->ActivePageIndex(), x->PageCount());
+  if (auto* x = dynamic_cast<TTrackBar*>(c)) return range("position", x->Position(), x->Min(), x->Max());
+  if (auto* x = dynamic_cast<TScrollBar*>(c)) return range("position", x->Position(), x->Min(), x->Max());
+  if (auto* x = dynamic_cast<TUpDown*>(c)) return range("position", x->Position(), x->Min(), x->Max());
+  if (auto* x = dynamic_cast<TCSpinEdit*>(c)) return range("value", x->Value(), x->MinValue(), x->MaxValue());
   if (auto* x = dynamic_cast<TMenuItem*>(c)) return x->Checked() ? "checked" : "unchecked";
   if (auto* x = dynamic_cast<TSpeedButton*>(c)) return x->Down() ? "down" : "up";
   if (auto* x = dynamic_cast<TToolButton*>(c)) return x->Down() ? "down" : "up";
