@@ -211,7 +211,8 @@ class GeneratorTrip : public GeneratorRoundTrip {
     trip.CoverEveryKey();
     if (!closing.empty()) trip.SetClosingSteps(closing, closing);
     RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string& run) {
-      if (run == "second" && fs::exists(dir_ + "/calls.log")) fs::rename(dir_ + "/calls.log", dir_ + "/first-calls.log");
+      if (run == "second" && fs::exists(dir_ + "/calls.log"))
+        fs::rename(dir_ + "/calls.log", dir_ + "/first-calls.log");
       StartProgram({QOR_MODULE_GENERATOR}, script);
     });
   }
@@ -243,6 +244,12 @@ TEST_F(GeneratorTrip, EveryKeptSettingAndPresetSurvivesARestart) {
   // In English, the language row's.
   Run("[Application]\r\nImpulseOptimize=0\r\nDebugInformation=true\r\n", PlayAndStop("Stop", "Start"));
   ExpectTheSameOutputInBothRuns();
+  // Started from outside, with the filter, as a single shot, on a rising edge, through the
+  // synthesizer of this board.
+  const std::optional<BoardOutput> after = LastOutput(dir_ + "/calls.log");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->init.find("start=4 "), std::string::npos) << after->init;
+  EXPECT_NE(after->init.find("control=3 "), std::string::npos) << after->init;
 }
 
 TEST_F(GeneratorTrip, TheOtherBoardSurvivesARestart) {
