@@ -698,7 +698,10 @@ std::uint32_t SimDevice::Get(std::uint32_t code, QorBaseType* p) {
     case QOR_GET_DEVICE_HARDWARE_AVERAGE:
       if (b.hardwareAverage) {
         std::uint32_t error = 0;
-        r = Record<QorU32>(p, error) != nullptr ? 0 : error;
+        const QorU32* average = Record<QorU32>(p, error);
+        r = average != nullptr ? 0 : error;
+        // The log says what the program asked for.
+        if (average != nullptr) return Finish(control, call + " average=" + std::to_string(average->data), r);
       }
       break;
     case QOR_GET_GATHERING_CANCEL_WAIT:

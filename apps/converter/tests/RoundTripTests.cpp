@@ -1,10 +1,17 @@
 // Every option the converter keeps, changed in its window, survives a restart of the real
-// program: the window shows it again and converter.cfg holds it under its key.
+// program: the window shows it again and converter.cfg holds it under its key (every key the file
+// holds has its row). A conversion after the restart is made with the options kept.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "apps/converter/logic/ConversionEngine.h"
 #include "tests/support/RoundTrip.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,12 +48,68 @@ const std::vector<qortest::KeptSetting> kConverterKeys = {
     {"General/DecimalSeparator", "select Form1.cbPoint \"точка - [.]\"", "expect Form1.cbPoint.ItemIndex 1", "1"},
 };
 
+// A recording of 6000 frames of three channels in 32-bit words, without a description, so that
+// the options of the window stand; it converts into three files of at most 2500 rows.
+std::string WriteRecording(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::uint32_t word = 12345;
+  for (int i = 0; i < 6000 * 3; ++i) {
+    word = word * 1103515245u + 12345u;
+    out.write(reinterpret_cast<const char*>(&word), 4);
+  }
+  return path;
+}
+
 TEST_F(ConverterRoundTrip, EveryKeptOptionSurvivesARestart) {
   // The channel ranges of the table are not kept: the file has no key for them.
+  const std::string input = WriteRecording(dir_ + "/rec.dat");
   qortest::RoundTrip trip(kConverterKeys, {}, {});
+  trip.CoverEveryKey();
+  // After the restart the recording is converted; the window warns that it has no description.
+  trip.SetClosingSteps("", "answer OK " + input + "\n"
+                           "answer OK\n"
+                           "click Form1.SpeedButton1\n"
+                           "click Form1.btnConvert\n"
+                           "waitmatch Form1.sbMain \"Конвертация завершена.*\" 60000\n"
+                           "expect Form1.btnConvert Конвертировать\n");
   RunRoundTrip(trip, ConfigFile("converter.cfg"), [this](const std::string& script, const std::string&) {
     StartProgram({QOR_MODULE_CONVERTERNX}, script);
   });
+
+  // The conversion was made with the options kept: 32-bit unsigned words, 20 bits from bit 4,
+  // three channels at 2500.5 Hz, no header and no first column, ":" between the columns, five
+  // digits after a point, 2500 rows a file.
+  converter::ConversionSettings kept;
+  kept.inputFileName = input;
+  kept.outputFileName = dir_ + "/expected.txt";
+  kept.wordBits = 32;
+  kept.wordBytes = 4;
+  kept.channelCount = 3;
+  kept.alignShift = 32 - 20;
+  kept.firstBit = 4;
+  kept.samplePeriod = 1.0 / 2500.5;
+  kept.isSigned = false;
+  kept.writeHeader = false;
+  kept.writeFirstColumn = false;
+  kept.firstColumnTitle = "Время, мс";
+  kept.firstColumnKind = 2;
+  kept.columnDivider = ":";
+  kept.pointSeparator = true;
+  kept.splitFiles = true;
+  kept.linesInFile = 2500;
+  kept.precision = 5;
+  converter::StopEvent stop;
+  ASSERT_EQ(converter::Convert(kept, stop).status, converter::ConversionStatus::Finished);
+  int files = 0;
+  for (std::uint64_t i = 0; i < 8; ++i) {
+    const std::string expected = converter::SplitFileName(kept.outputFileName, i);
+    const std::string written = converter::SplitFileName(input + "_converted.txt", i);
+    ASSERT_EQ(fs::exists(written), fs::exists(expected)) << written;
+    if (!fs::exists(expected)) continue;
+    ++files;
+    EXPECT_EQ(qortest::ReadFile(written), qortest::ReadFile(expected)) << written;
+  }
+  EXPECT_EQ(files, 3);
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ void TForm1::ApplyFileLayout() {
   if (N18->Enabled() && Form6 != nullptr && !Form6->Visible() && settings.AutoView && fileLoaded) N18Click();
   N15->SetEnabled(deviceInfo.kind == kBoardUsb);
   if (Form4 != nullptr) Form4->ShowPolarity(false);
+  // A file is played through the attenuator chosen for its own amplitude: choose it now, with
+  // the real amplitude shown, not at the next change of the amplitude.
+  ShowRealAmplitude(settings.Amplitude);
   if (!fileLoaded && outputRunning) StartButtonClick(StartButton);
 }
 

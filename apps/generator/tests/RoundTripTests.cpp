@@ -1,13 +1,22 @@
 // Every setting the generator keeps, and its presets, changed through its windows, survive a
 // restart of the real program: the windows show them again, generator.cfg holds each under its
-// key and generator.sav holds the preset.
+// key and generator.sav holds the preset. Every key of the file has a row in one of the round
+// trips below or a reason why no user change round-trips it. What the board hears is checked
+// too: the output started after the restart is the one started before it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "boards/SimCallLog.h"
 #include "tests/support/RoundTrip.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,43 +72,45 @@ const std::vector<qortest::KeptSetting> kGeneratorKeys = {
     {"Application/MinVolts", "click Form1.N9\ntext Form3.Edit1 -5\nkey Form3.Edit1 Enter",
      "click Form1.N9\nexpect Form3.Edit1 -5", "-5"},
     {"Application/MaxVolts", "text Form3.Edit2 5\nkey Form3.Edit2 Enter", "expect Form3.Edit2 5", "5"},
-    {"Application/ResistList_0", "text Form3.Edit3 75\nclick Form3.Button1", "expect Form3.Edit3.Items 75", "75"},
+    // The load list: each value added goes first (the file first holds one entry, 0).
+    {"Application/ResistList_0",
+     "text Form3.Edit3 75\nclick Form3.Button1\ntext Form3.Edit3 120\nclick Form3.Button1\n"
+     "text Form3.Edit3 600\nclick Form3.Button1",
+     "expect Form3.Edit3.Items 600|120|75", "600"},
+    {"Application/ResistList_1", "", "", "120"},
+    {"Application/ResistList_2", "", "", "75"},
+    {"Application/ResistCount", "", "", "3"},
+    {"Application/RLoad", "text Form3.Edit3 120\nkey Form3.Edit3 Enter", "expect Form3.Edit3 120", "120"},
+    // The generation mode of each kind of signal: 0, 1, 100 or 3 by the radio button.
     {"Application/SinQuality", "click Form1.N8\nselect Form3.ListBox1 #0\nclick Form3.RadioButton2",
      "click Form1.N8\nselect Form3.ListBox1 #0\nexpect Form3.RadioButton2.Checked true", "1"},
+    {"Application/ImpulseQuality", "select Form3.ListBox1 #1\nclick Form3.RadioButton3",
+     "select Form3.ListBox1 #1\nexpect Form3.RadioButton3.Checked true", "100"},
+    {"Application/MeandrQuality", "select Form3.ListBox1 #2\nclick Form3.RadioButton1",
+     "select Form3.ListBox1 #2\nexpect Form3.RadioButton1.Checked true", "0"},
+    {"Application/TriangleQuality", "select Form3.ListBox1 #3\nclick Form3.RadioButton2",
+     "select Form3.ListBox1 #3\nexpect Form3.RadioButton2.Checked true", "1"},
+    {"Application/SawQuality", "select Form3.ListBox1 #4\nclick Form3.RadioButton3",
+     "select Form3.ListBox1 #4\nexpect Form3.RadioButton3.Checked true", "100"},
     {"Application/DACUseExt", "click Form1.N10\nclick Form3.CheckBox3", "click Form1.N10\nexpect Form3.CheckBox3.Checked true",
      "4"},
     {"Application/DACStartMode", "select Form3.ComboBox3 #1", "expect Form3.ComboBox3.ItemIndex 1", "0"},
     {"Application/Language", "click Form1.N11\nselect Form3.ListBox2 English", "expect Form1.StartButton Start",
      "1"},
+    // No window sets these two: the file's values are kept as they stand.
+    {"Application/ImpulseOptimize", "", "", "0"},
+    {"Application/DebugInformation", "", "", "true"},
 };
-
-TEST_F(GeneratorRoundTrip, EveryKeptSettingAndPresetSurvivesARestart) {
-  const std::vector<qortest::NotKept> notKept = {
-      {"Application/BaseAddress", "taken from the board: the one board of its driver"},
-      {"Application/FrequencyD", "set by a played file's rate, not by a window"},
-      {"Application/ImpulseOptimize", "no window sets it: read and written, handed to the synthesis module"},
-      {"Application/DebugInformation", "no window sets it: read and written, nothing else uses it"},
-  };
-  qortest::RoundTrip trip(kGeneratorKeys, notKept, {});
-  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
-    StartProgram({QOR_MODULE_GENERATOR}, script);
-  });
-}
 
 // The other board, in a round trip of its own: the sine quality and the DAC options of the main
 // round trip follow the board's abilities, so they are set on the board chosen at the first start.
-// The board page's list names the other board first.
+// The board page's list names the other board first; that driver has two boards, and the second
+// is chosen.
 const std::vector<qortest::KeptSetting> kBoardKeys = {
     {"Application/DeviceName", "click Form1.N10\nselect Form3.CBDeviceSelect #0",
      "click Form1.N10\nexpect Form3.CBDeviceSelect.ItemIndex 0", "KVON7PCI"},
+    {"Application/BaseAddress", "select Form3.ComboBox4 #1", "expect Form3.ComboBox4.ItemIndex 1", "1"},
 };
-
-TEST_F(GeneratorRoundTrip, TheOtherBoardSurvivesARestart) {
-  qortest::RoundTrip trip(kBoardKeys, {}, {});
-  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
-    StartProgram({QOR_MODULE_GENERATOR}, script);
-  });
-}
 
 // A played file's settings, in a round trip of their own: the file is loaded through the file
 // menu, its settings window shows how its samples are read, the preview window (shown after the
@@ -125,22 +136,139 @@ std::vector<qortest::KeptSetting> FileKeys(const std::string& file) {
        "click Form1.BlockStart\nkey Form1.Num5 Up\nkey Form1.NumPower Up\nkey Form1.NumPower Up",
        "expect Form1.StartBlockMain 100\nclick Form1.BlockStart\nexpect Form1.Num5 1\nexpect Form1.NumPower 2", "100"},
       {"Application/BlockSize", "expect Form1.SizeBlockMain 1948", "expect Form1.SizeBlockMain 1948", "1948"},
+      // The file's frequency is the DAC's sampling frequency, stepped down a decade.
+      {"Application/FrequencyD", "click Form1.IsFreqChoose\nkey Form1.NumPower Down",
+       "click Form1.IsFreqChoose\nexpect Form1.FreqMain \"5.00030 МГц\"", "5000300"},
   };
 }
 
-TEST_F(GeneratorRoundTrip, APlayedFilesSettingsSurviveARestart) {
-  const std::string file = dir_ + "/signal.dat";
-  {
-    std::ofstream out(file, std::ios::binary);
-    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(i * 7));
-  }
-  const std::vector<qortest::NotKept> notKept = {
+// Every round trip of the generator by its test's name (the played file's by its path).
+std::map<std::string, std::vector<qortest::KeptSetting>> AllRoundTrips(const std::string& file) {
+  return {
+      {"EveryKeptSettingAndPresetSurvivesARestart", kGeneratorKeys},
+      {"TheOtherBoardSurvivesARestart", kBoardKeys},
+      {"APlayedFilesSettingsSurviveARestart", FileKeys(file)},
+  };
+}
+
+// The reasons of the round trip `name`: the keys no user change round-trips, and the keys that
+// another round trip keeps, unless a row of this one does.
+std::vector<qortest::NotKept> ReasonsOf(const std::string& name, const std::string& file) {
+  const auto trips = AllRoundTrips(file);
+  std::set<std::string> own;
+  for (const qortest::KeptSetting& row : trips.at(name)) own.insert(row.key);
+  std::vector<qortest::NotKept> reasons = {
       {"Application/Data16", "no user change: the file settings window offers one sample width (16 bits)"},
   };
-  qortest::RoundTrip trip(FileKeys(file), notKept, {});
-  RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string&) {
-    StartProgram({QOR_MODULE_GENERATOR}, script);
-  });
+  std::set<std::string> named;
+  for (const auto& [other, rows] : trips) {
+    if (other == name) continue;
+    for (const qortest::KeptSetting& row : rows) {
+      if (row.key.find('/') == std::string::npos || own.count(row.key)) continue;
+      // The load list has as many keys as it has entries: one reason covers the family.
+      const std::string key = row.key.rfind("Application/ResistList_", 0) == 0 ? "Application/ResistList_*" : row.key;
+      if (named.insert(key).second) reasons.push_back({key, "kept: round trip " + other});
+    }
+  }
+  return reasons;
+}
+
+// What the board is told for an output: its set-up and its block.
+struct BoardOutput {
+  std::string init;   // the fields of the last Init of a generator record
+  std::string block;  // the length and hash of the last block sent
+};
+
+std::optional<BoardOutput> LastOutput(const std::string& log) {
+  std::optional<BoardOutput> out;
+  BoardOutput last;
+  for (const simboard::CallRecord& call : simboard::ReadCallLog(log)) {
+    if (call.call == "Init" && call.Arg(0) == "QorInitKVON") {
+      last.init.clear();
+      for (const auto& [key, value] : call.fields) last.init += key + "=" + value + " ";
+    } else if (call.call == "GetData" && call.result == 0) {
+      last.block = call.line.substr(call.line.find("GetData"));
+    } else if (call.call == "Start" && call.result == 0) {
+      out = last;
+    }
+  }
+  return out;
+}
+
+class GeneratorTrip : public GeneratorRoundTrip {
+ protected:
+  std::string TestName() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+  std::string PlayedFile() const { return dir_ + "/signal.dat"; }
+
+  // The round trip of this test, covering every key: `seed` is put into the file before the first
+  // run, and `closing` ends both runs. The board calls of the first run go to first-calls.log.
+  void Run(const std::string& seed = {}, const std::string& closing = {}) {
+    if (!seed.empty()) {
+      fs::create_directories(fs::path(ConfigFile("generator.cfg")).parent_path());
+      std::ofstream(ConfigFile("generator.cfg"), std::ios::binary) << seed;
+    }
+    qortest::RoundTrip trip(AllRoundTrips(PlayedFile()).at(TestName()), ReasonsOf(TestName(), PlayedFile()), {});
+    trip.CoverEveryKey();
+    if (!closing.empty()) trip.SetClosingSteps(closing, closing);
+    RunRoundTrip(trip, ConfigFile("generator.cfg"), [this](const std::string& script, const std::string& run) {
+      if (run == "second" && fs::exists(dir_ + "/calls.log"))
+        fs::rename(dir_ + "/calls.log", dir_ + "/first-calls.log");
+      StartProgram({QOR_MODULE_GENERATOR}, script);
+    });
+  }
+
+  // The output started at the end of each run set the board up alike and sent it the same block.
+  void ExpectTheSameOutputInBothRuns() {
+    const std::optional<BoardOutput> before = LastOutput(dir_ + "/first-calls.log");
+    const std::optional<BoardOutput> after = LastOutput(dir_ + "/calls.log");
+    ASSERT_TRUE(before) << qortest::ReadFile(dir_ + "/first-calls.log");
+    ASSERT_TRUE(after) << qortest::ReadFile(dir_ + "/calls.log");
+    EXPECT_FALSE(before->init.empty());
+    EXPECT_FALSE(before->block.empty());
+    EXPECT_EQ(after->init, before->init);
+    EXPECT_EQ(after->block, before->block);
+  }
+};
+
+// The output started and stopped at the end of each run, the Start button's captions being
+// `stop` while it plays and `start` after.
+std::string PlayAndStop(const std::string& stop, const std::string& start) {
+  return "click Form1.StartButton\n"
+         "waitfor Form1.StartButton " + stop + "\n"
+         "waitfor Form1.ImgLoadingIndicator.Visible false 20000\n"
+         "click Form1.StartButton\n"
+         "waitfor Form1.StartButton " + start + "\n";
+}
+
+TEST_F(GeneratorTrip, EveryKeptSettingAndPresetSurvivesARestart) {
+  // In English, the language row's.
+  Run("[Application]\r\nImpulseOptimize=0\r\nDebugInformation=true\r\n", PlayAndStop("Stop", "Start"));
+  ExpectTheSameOutputInBothRuns();
+  // Started from outside, with the filter, as a single shot, on a rising edge, through the
+  // synthesizer of this board.
+  const std::optional<BoardOutput> after = LastOutput(dir_ + "/calls.log");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->init.find("start=4 "), std::string::npos) << after->init;
+  EXPECT_NE(after->init.find("control=3 "), std::string::npos) << after->init;
+}
+
+TEST_F(GeneratorTrip, TheOtherBoardSurvivesARestart) {
+  Run();
+  // After the restart the program connects to the second board of that driver.
+  std::string connected;
+  for (const simboard::CallRecord& call : simboard::ReadCallLog(dir_ + "/calls.log"))
+    if (call.call == "Connect") connected = call.driver + " " + call.Arg(0);
+  EXPECT_EQ(connected, "KVON7PCI 1") << qortest::ReadFile(dir_ + "/calls.log");
+}
+
+TEST_F(GeneratorTrip, APlayedFilesSettingsSurviveARestart) {
+  {
+    std::ofstream out(PlayedFile(), std::ios::binary);
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(i * 7));
+  }
+  // The file's block is played as the first run left it.
+  Run({}, PlayAndStop("Стоп", "Старт"));
+  ExpectTheSameOutputInBothRuns();
 }
 
 }  // namespace

@@ -549,6 +549,15 @@ void T_AdditionalModeWindow::FormShow(TObject*) {
     FillNumbers(box, channels);
   }
   const bool lines = session_.useDigitalLines && session_.useDigitalLines() && LineCount() > 0;
+  // The lines of both panels are listed, not only of the panel shown: the settings file keeps
+  // what these boxes hold, the lines of the mode not chosen as well.
+  if (lines) {
+    std::vector<int> numbers(static_cast<std::size_t>(LineCount()));
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
+    for (TComboBox* box : {PortStartChannelBox, PortWriteChannelBox, PortStopChannelBox, PortSynchroBitBox}) {
+      FillNumbers(box, numbers);
+    }
+  }
   if (channels.empty()) {
     EnableGroup(AnalogDataBox, false);
     EnableGroup(SynchroAnalogBox, false);
