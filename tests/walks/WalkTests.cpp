@@ -260,6 +260,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "Не удалось восстановить конфигурацию", "Configuration restore failed",
       // Run pressed while the board is unplugged
       "Устройство отключено", "Device is disconnected",
+      // The block size moved while multi-record mode is on: its own tab sets the size
+      "Включен режим мультизаписи", "Multirecord mode",
       // Help (F1, or About's button) where no help file lies beside the program
       "Файл справки не найден", "Help file not found",
   };
@@ -427,6 +429,7 @@ qortest::WalkPlan Generator(bool russian) {
   p.noEffect = {"Form1.MinBar", "Form1.MaxBar",
                 "Form1.StartButton",  // a start while the output runs changes nothing
                 "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
+                "Form5.DeleteButton",  // deletes the preset chosen: with none chosen, nothing
                 // The keypad's digits: the digit the row shows at the cursor already, or one the
                 // parameter's limit refuses, changes nothing; so do its sign and its units where
                 // the parameter has them already or takes none, the decimal comma where it has one, and
