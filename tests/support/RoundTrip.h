@@ -30,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ProgramRun.h"
@@ -53,12 +54,9 @@ struct NotKept {
 // Keys whose round trip fails for a fault being mended elsewhere: key -> where it is mended.
 using KnownFaults = std::map<std::string, std::string>;
 
-// The value of `key` ("Section/Key") in the INI text, or nothing when it is not there.
-inline std::optional<std::string> IniValue(const std::string& text, const std::string& key) {
-  const auto slash = key.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  const std::string section = key.substr(0, slash);
-  const std::string name = key.substr(slash + 1);
+// The keys ("Section/Key") of an INI text with their values, in order.
+inline std::vector<std::pair<std::string, std::string>> IniEntries(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
   std::istringstream in(text);
   std::string line, current;
   while (std::getline(in, line)) {
@@ -68,8 +66,16 @@ inline std::optional<std::string> IniValue(const std::string& text, const std::s
       continue;
     }
     const auto eq = line.find('=');
-    if (eq != std::string::npos && current == section && line.substr(0, eq) == name) return line.substr(eq + 1);
+    if (eq != std::string::npos && eq > 0 && line[0] != ';' && line[0] != '#')
+      out.emplace_back(current + "/" + line.substr(0, eq), line.substr(eq + 1));
   }
+  return out;
+}
+
+// The value of `key` ("Section/Key") in the INI text, or nothing when it is not there.
+inline std::optional<std::string> IniValue(const std::string& text, const std::string& key) {
+  for (const auto& [k, value] : IniEntries(text))
+    if (k == key) return value;
   return std::nullopt;
 }
 
@@ -162,18 +168,7 @@ class RoundTrip {
   // The keys ("Section/Key") of an INI text, in order.
   static std::vector<std::string> IniKeys(const std::string& text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        current = line.substr(1, line.size() - 2);
-        continue;
-      }
-      const auto eq = line.find('=');
-      if (eq != std::string::npos && eq > 0 && line[0] != ';' && line[0] != '#')
-        out.push_back(current + "/" + line.substr(0, eq));
-    }
+    for (const auto& [key, value] : IniEntries(text)) out.push_back(key);
     return out;
   }
 
