@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,16 +43,19 @@ inline std::vector<std::string> Texts(TStrings* items) {
 }
 
 // Runs run-script steps on the shown windows as a person does; the failure,
-// empty when every step passed.
-inline std::string Steps(const std::string& text) {
+// empty when every step passed. `name` names the script in its messages;
+// `atEnd` runs as the steps end (to close a modal window they left open).
+inline std::string Steps(const std::string& text, const std::string& name = "steps",
+                         const std::function<void()>& atEnd = {}) {
   std::string error;
-  auto script = TRunScript::Parse(text, "steps", error);
+  auto script = TRunScript::Parse(text, name, error);
   if (!script) return error;
   bool done = false;
   std::string failure;
   script->Start([&](const std::string& f) {
     failure = f;
     done = true;
+    if (atEnd) atEnd();
   });
   if (!Application->ProcessMessagesUntil([&] { return done; }, 20000)) failure = "the steps did not end";
   script->Stop();

@@ -23,6 +23,7 @@
 #include "platform/vcl/RunScript.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/tests/FormTest.h"
+#include "tests/support/ApplicationTest.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -89,39 +90,14 @@ class ScriptedForm : public FormTest {
 
   // Runs a script that may end while a modal form is open: the form is closed after it.
   std::string RunThenCloseModal(const std::string& text) {
-    std::string error;
-    auto script = TRunScript::Parse(text, "test", error);
-    EXPECT_NE(script, nullptr) << error;
-    if (!script) return error;
-    bool done = false;
-    std::string failure;
-    script->Start([&](const std::string& f) {
-      failure = f;
-      done = true;
+    return qortest::Steps(text, "test", [] {
       for (int i = 0; i < Screen->FormCount(); ++i)
         if (Screen->Forms(i)->Modal()) Screen->Forms(i)->SetModalResult(mrCancel);
     });
-    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return done; }, 20000));
-    script->Stop();
-    return failure;
   }
 
   // Runs a script on the form; the failure, empty when every step passed.
-  std::string Run(const std::string& text) {
-    std::string error;
-    auto script = TRunScript::Parse(text, "test", error);
-    EXPECT_NE(script, nullptr) << error;
-    if (!script) return error;
-    bool done = false;
-    std::string failure;
-    script->Start([&](const std::string& f) {
-      failure = f;
-      done = true;
-    });
-    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return done; }, 20000));
-    script->Stop();
-    return failure;
-  }
+  std::string Run(const std::string& text) { return qortest::Steps(text, "test"); }
 
   TEdit* edit = nullptr;
   TComboBox* combo = nullptr;
