@@ -84,6 +84,14 @@ class ProgramSuite : public ::testing::Test {
   void Control(const std::string& keys = {}) const {
     std::ofstream(dir_ + "/control.txt") << "calllog = " << dir_ << "/calls.log\n" << keys;
   }
+  // The folders a user's session has: a runtime folder open to its owner alone and a home with
+  // its Documents.
+  void MakeUserFolders() const {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ + "/run");
+    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir_ + "/home/Documents");
+  }
   // A copy of the suite's store of the test's own; its path.
   std::string OwnStore() const {
     namespace fs = std::filesystem;

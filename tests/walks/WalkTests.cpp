@@ -87,9 +87,7 @@ class ProgramWalks : public qortest::ProgramSuite {
     if (const char* k = std::getenv("QOR_WALK_KNOWN_FAULTS"); k && std::string(k) == "1") plan.knownFaults.clear();
     const std::string config = dir_ + "/config";
     if (!plan.configFile.empty()) plan.configFile = config + "/JSC Kelmar-Osten/" + plan.configFile;
-    fs::create_directories(dir_ + "/home/Documents");
-    fs::create_directories(dir_ + "/run");
-    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    MakeUserFolders();
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", "offscreen"},
                                                              {"QOR_UNATTENDED", "1"},
                                                              {"QOR_REGISTRY_DIR", OwnStore()},

@@ -51,11 +51,8 @@ class WorkstationProgram : public qortest::ProgramSuite {
   void SetUp() override {
     ProgramSuite::SetUp();
     if (HasFatalFailure()) return;
-    fs::copy(root_ + "/registry", dir_ + "/registry", fs::copy_options::recursive);
-    fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/run");
-    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/home/Documents");
+    OwnStore();
+    MakeUserFolders();
     std::ofstream(dir_ + "/control.txt") << "";
     configFile_ = dir_ + "/config/JSC Kelmar-Osten/vandrel.cfg";
   }

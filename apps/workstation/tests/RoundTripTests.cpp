@@ -24,10 +24,7 @@ class WorkstationRoundTrip : public qortest::RoundTripSuite {
   void SetUp() override {
     RoundTripSuite::SetUp();
     if (HasFatalFailure()) return;
-    namespace fs = std::filesystem;
-    fs::create_directories(dir_ + "/run");
-    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/home/Documents");
+    MakeUserFolders();
     // The blocks of a Run come at once.
     Control("timescale = 0.01\n");
   }

@@ -40,9 +40,7 @@ class WorkstationRoad : public qortest::ProgramSuite {
   void SetUp() override {
     ProgramSuite::SetUp();
     if (HasFatalFailure()) return;
-    fs::create_directories(dir_ + "/run");
-    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/home/Documents");
+    MakeUserFolders();
     Control("timescale = 0.01\n");
   }
   // A configuration to start with.

@@ -33,11 +33,8 @@ class WorkstationMenus : public qortest::ProgramSuite {
   void SetUp() override {
     ProgramSuite::SetUp();
     if (HasFatalFailure()) return;
-    fs::copy(root_ + "/registry", dir_ + "/registry", fs::copy_options::recursive);
-    fs::permissions(dir_ + "/registry", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/run");
-    fs::permissions(dir_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ + "/home/Documents");
+    OwnStore();
+    MakeUserFolders();
     std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n";
   }
 
