@@ -83,6 +83,9 @@ struct WalkPlan {
   // Control-file keys the walk switches to between steps (an unplugged board, a failing call);
   // after each the board is plugged in again.
   std::vector<std::string> boardEvents;
+  // Windows that the board's events bring up on their own (a notice of a board unplugged): one
+  // that comes up during a step takes the step's place, which is then not checked.
+  std::vector<std::string> boardNotices;
   // Writes the files a person would choose in the program's open dialogs into `folder` and
   // returns their paths; `fifo`: the walk's outputs are FIFOs that nobody reads (fifoOutputs).
   std::function<std::vector<std::string>(const std::string& folder, bool fifo)> prepareFiles;
@@ -422,6 +425,11 @@ class ProgramWalk {
     std::vector<std::string> opened;
     for (const std::string& f : screen.forms)
       if (std::find(before.begin(), before.end(), f) == before.end()) opened.push_back(f);
+    for (const std::string& f : opened)
+      if (std::find(plan_.boardNotices.begin(), plan_.boardNotices.end(), f) != plan_.boardNotices.end()) {
+        record_ << "(" << f << " came up on its own)\n";
+        return {};
+      }
     // A drop-down button's menu opens from its arrow (pressed by `choose`), not by its click.
     if (const auto target = plan_.opensWindow.find(dropDownOf);
         !dropDownOf.empty() && target != plan_.opensWindow.end() && !screen.popped.count(target->second))

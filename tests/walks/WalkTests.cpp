@@ -246,6 +246,7 @@ qortest::WalkPlan Workstation(bool russian) {
   p.configText = std::string("[Application]\r\nLanguage=") + (russian ? "1" : "0") + "\r\n";
   p.boardKeys = "timescale = 0.01";
   p.boardEvents = {"present = 0", "fail = getdata"};
+  p.boardNotices = {"FormHotPlug"};  // the board gone, and back
   p.expectedBoxes = {
       // Multi-record ticked, or an edge button released, without a trigger edge
       "с выключенной синхронизацией не поддерживается", "because synhro off",
