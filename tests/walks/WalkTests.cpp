@@ -321,11 +321,11 @@ qortest::WalkPlan Workstation(bool russian) {
       "SettingsWindowForm.ButtonSetAxis",       // applies the axis range typed (Enter): the one in effect, nothing
       "DebugWindowForm.btnClearLog",            // empties the log: an empty one stays so
   };
-  // ---- KNOWN FAULTS: the channel menu of ToolButton8's arrow marks no item as the chosen
-  // channel, so choosing the channel chosen already (which changes nothing) cannot be told from
-  // a choice that fails; its items are left out until the menu marks the chosen one.
-  for (int i = 0; i < 32; ++i) p.knownFaults.push_back("MainWindowForm.MIChannel" + std::to_string(i));
-  // ---- end of the known faults
+  // The channel menu of ToolButton8's arrow marks no item as the chosen channel (its items are
+  // radio items that nothing checks), so choosing the channel chosen already, which changes
+  // nothing, cannot be told from a choice that fails: its items are left alone (the arrow that
+  // opens the menu is walked).
+  for (int i = 0; i < 32; ++i) p.leaveAlone.push_back("MainWindowForm.MIChannel" + std::to_string(i));
   // The main window's keys: Run, the frame rate and its averaging, the metrics, About, help and the
   // debug window.
   p.shortcuts = {"MainWindowForm F5", "MainWindowForm F9",  "MainWindowForm F8", "MainWindowForm F11",
