@@ -3,7 +3,7 @@
 // filled as scripts/install fills a user's, in Russian and in English where
 // the program speaks both. Each program walks with the fixed seed 1 and with
 // the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws three anew for each
-// run); QOR_WALK_SEED replays one seed in place of the fixed one.
+// run when it is "random"); QOR_WALK_SEED replays one seed in place of the fixed one.
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -405,6 +405,8 @@ qortest::WalkPlan Generator(bool russian) {
   p.boardEvents = {"present = 0", "power = 0"};
   p.expectedBoxes = {
       "Ошибка старта", "Start error",  // the output started on a board unplugged or without power
+      // The board unplugged while the output runs: the failed call's box names the board's error
+      "Устройство не найдено в системе", "The device was not found in the system",
       // The flash items ask first, and say that the board's flash is neither written nor erased.
       "записать во флэш", "write on flash", "стереть флэш", "erase flash", "Запись не выполнена", "Write error",
       "Ошибка при стирании", "Erase error",
