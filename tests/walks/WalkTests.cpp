@@ -3,7 +3,7 @@
 // filled as scripts/install fills a user's, in Russian and in English where
 // the program speaks both. Each program walks with the fixed seed 1 and with
 // the seeds of QOR_WALK_SEEDS (up to three; scripts/test draws three anew for each
-// run when it is "random"); QOR_WALK_SEED replays one seed in place of the fixed one.
+// run unless it is given); QOR_WALK_SEED replays one seed in place of the fixed one.
 // QOR_WALK_KNOWN_FAULTS=1 takes in the controls of the known faults.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -372,10 +372,12 @@ qortest::WalkPlan Recorder(bool russian) {
                    {"AdditionalModeWindow.WriteValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
                    {"AdditionalModeWindow.StopValueUnit", "AdditionalModeWindow.VoltageUnitPopup"},
                    {"AdditionalModeWindow.SynchroValueUnit", "AdditionalModeWindow.VoltageUnitPopup"}};
-  // The panels' shortcuts and the arrangement of the windows.
-  // The live view's modes: their menus mark no item, so choosing the mode shown changes nothing.
   p.noEffect = {"MainForm.StopButton",     // stops a recording: with none running, nothing
                 "MainForm.AddFreqButton",  // a step up the rates: at the greatest, nothing
+                // turn the chosen channels on or off: channels already so, nothing
+                "MainForm.ActivateChannelButton", "MainForm.DeactivateChannelButton",
+                // The live view's modes: their menus mark no item, so choosing the mode shown
+                // changes nothing ...
                 "ShowForm.DoNotFolowForData", "ShowForm.LoggerMode",           "ShowForm.LoggerModeWithZero",
                 "ShowForm.OnlyAnalogData",    "ShowForm.AnalogAndDigitalData", "ShowForm.OnlyDigitalData",
                 // ... and its button cycles the signal modes only while digital lines are recorded.
@@ -460,6 +462,7 @@ qortest::WalkPlan Converter() {
       "Не удалось прочитать информационный файл",  // an input file typed that has no description
       "Прерванная конвертация ещё не завершилась",  // Convert again while a stopped conversion ends
       "Не удалось открыть выходной файл",  // Convert with an output name typed empty
+      "Выходной файл совпадает с входным",  // the same name typed for the input and the output
   };
   p.noEffect = {
       "Form1.ChannelUpDown",  // the channel of a one-channel recording: nowhere to go
