@@ -263,6 +263,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "Включен режим мультизаписи", "Multirecord mode",
       // Help (F1, or About's button) where no help file lies beside the program
       "Файл справки не найден", "Help file not found",
+      // The open-data window's channel count typed as no number: the conversion's own box
+      "is not a valid integer value",
   };
   p.leaveAlone = {
       // The channel-pair check items: no control of the settings window carries their menu.
@@ -409,6 +411,8 @@ qortest::WalkPlan Generator(bool russian) {
       "Ошибка старта", "Start error",  // the output started on a board unplugged or without power
       // The board unplugged while the output runs: the failed call's box names the board's error
       "Устройство не найдено в системе", "The device was not found in the system",
+      // The flash item or a new block asked while the last look at the board found it unplugged
+      "Устройство не настроено, или не обнаружено", "Board not tuned or not found",
       // The flash items ask first, and say that the board's flash is neither written nor erased.
       "записать во флэш", "write on flash", "стереть флэш", "erase flash", "Запись не выполнена", "Write error",
       "Ошибка при стирании", "Erase error",
