@@ -417,8 +417,14 @@ class ProgramWalk {
       // opened (a person sees it greyed); anything else a person could do must work.
       const bool sharedCaption = step.rfind("choose ", 0) == 0 && (answer.find("is disabled") != std::string::npos ||
                                                                    answer.find("cannot be reached") != std::string::npos);
-      if (answer.find("has no item") == std::string::npos && !sharedCaption && !CameUpSince(answer))
+      const bool cameUp = CameUpSince(answer);
+      if (answer.find("has no item") == std::string::npos && !sharedCaption && !cameUp)
         return step + ": " + answer.substr(5);
+      if (cameUp) {
+        // The step never happened: there is nothing of it to check.
+        record_ << "(a modal window came up before the step)\n";
+        return List(screen);
+      }
       checkEffect = false;
     }
     if (!(failure = List(screen)).empty()) return failure;

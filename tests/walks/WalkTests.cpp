@@ -434,6 +434,9 @@ qortest::WalkPlan Generator(bool russian) {
   // The least and the greatest value of the parameter: where it stands there already, a click
   // changes nothing.
   p.noEffect = {"Form1.MinBar", "Form1.MaxBar",
+                // The slider's arrow keys move it one step of 2^31 over the parameter's range, which
+                // the parameter's last digit may not show (a block of a file of a few words).
+                "Form1.Bar",
                 "Form1.StartButton",  // a start while the output runs changes nothing
                 "Form5.ApplyButton",  // applies the preset chosen: with none chosen, nothing
                 "Form5.DeleteButton",  // deletes the preset chosen: with none chosen, nothing
