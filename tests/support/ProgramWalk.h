@@ -69,6 +69,9 @@ struct WalkPlan {
   // Controls whose step changes nothing a person sees or the board hears (the same form of
   // entries as leaveAlone), each with the reason in a comment where the table is written.
   std::vector<std::string> noEffect;
+  // Check boxes that act as radio buttons (a click on the one chosen keeps it): a click on a
+  // checked one asks for what is shown.
+  std::vector<std::string> radios;
   // Controls whose step may be refused with the text a line of the program shows ("Form.Name" ->
   // "Form.Line"): while that line says something, the step may only say it again.
   std::map<std::string, std::string> refusalShownIn;
@@ -373,7 +376,7 @@ class ProgramWalk {
         default: step = "rclick " + c.name; break;
       }
     } else {
-      if (c.kind == "radio") asksForShown = c.state == "checked";
+      if (c.kind == "radio" || Matches(plan_.radios, c)) asksForShown = c.state == "checked";
       if (c.kind == "button") asksForShown = c.state == "down";  // a button of a group already down
       if (c.kind == "item") asksForShown = c.state == "checked";
       step = "click " + c.name;
@@ -544,7 +547,11 @@ class ProgramWalk {
     for (std::string line; std::getline(log, line);) {
       if (log.eof()) break;  // a line not yet ended
       callsRead_ += line.size() + 1;
-      ++calls_[line.substr(0, line.find_first_of("(\t:"))];
+      // A call's kind; a Get's is its code (the one asked of the board now, the others polled).
+      std::size_t end = line.find_first_of("(\t:");
+      if (end != std::string::npos && end >= 3 && line.compare(end - 3, 4, "Get(") == 0)
+        end = line.find_first_of(",)", end);
+      ++calls_[line.substr(0, end)];
     }
     for (const auto& [call, count] : calls_) state["call:" + call] = std::to_string(count);
     namespace fs = std::filesystem;
@@ -630,14 +637,28 @@ class ProgramWalk {
     const auto button = plan_.closeWith.find(form);
     const std::string step = button == plan_.closeWith.end() ? "close " + form : "click " + button->second;
     std::string answer;
-    std::string failure = Step(step, &answer);
+    State before, after;
+    std::string failure = TakeState(before);
     if (!failure.empty()) return failure;
+    if (!(failure = Step(step, &answer)).empty()) return failure;
     if (answer.rfind("fail\t", 0) == 0) return step + ": " + answer.substr(5);
     // A window may take a moment to go (a thread to stop); a bound that holds under sanitizers.
+    // One that refuses and shows why (a field it set back) is closed again, as a person would.
     Screen screen;
+    bool again = false;
     for (int i = 0; i < 50; ++i) {
       if (!(failure = List(screen)).empty()) return failure;
       if (std::find(screen.forms.begin(), screen.forms.end(), form) == screen.forms.end()) return {};
+      if (i == 10 && !again) {
+        if (!(failure = TakeState(after)).empty()) return failure;
+        bool shown = false;
+        for (const std::string& k : Changes(before, after)) shown = shown || k.rfind(form + ".", 0) == 0;
+        if (shown) {
+          again = true;
+          if (!(failure = Step(step, &answer)).empty()) return failure;
+          if (answer.rfind("fail\t", 0) == 0) return step + " (again): " + answer.substr(5);
+        }
+      }
       if (!(failure = Step("wait 100")).empty()) return failure;
     }
     return "the window " + form + " cannot be closed";

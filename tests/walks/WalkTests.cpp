@@ -266,6 +266,9 @@ qortest::WalkPlan Workstation(bool russian) {
       // The open-data window's channel count typed as no number: the conversion's own box
       "is not a valid integer value",
   };
+  // The synchronisation sources: a click on the source chosen keeps it.
+  p.radios = {"SettingsWindowForm.cbSyncSourceExternal", "SettingsWindowForm.cbSyncSourceMaster"};
+  for (int i = 0; i < 4; ++i) p.radios.push_back("SettingsWindowForm.SyncSource" + std::to_string(i));
   p.leaveAlone = {
       // The channel-pair check items: no control of the settings window carries their menu.
       "SettingsWindowForm.PopupMenu1",
