@@ -645,16 +645,14 @@ class ProgramWalk {
     // A window may take a moment to go (a thread to stop); a bound that holds under sanitizers.
     // One that refuses and shows why (a field it set back) is closed again, as a person would.
     Screen screen;
-    bool again = false;
     for (int i = 0; i < 50; ++i) {
       if (!(failure = List(screen)).empty()) return failure;
       if (std::find(screen.forms.begin(), screen.forms.end(), form) == screen.forms.end()) return {};
-      if (i == 10 && !again) {
+      if (i == 10) {
         if (!(failure = TakeState(after)).empty()) return failure;
         bool shown = false;
         for (const std::string& k : Changes(before, after)) shown = shown || k.rfind(form + ".", 0) == 0;
         if (shown) {
-          again = true;
           if (!(failure = Step(step, &answer)).empty()) return failure;
           if (answer.rfind("fail\t", 0) == 0) return step + " (again): " + answer.substr(5);
         }
