@@ -370,7 +370,10 @@ void TForm3::VoltageKeyPress(TEdit* edit, WCHAR& Key, double& target) {
   double value = 0;
   if (!win32::TryStrToFloat(text, value)) return;
   target = value;
-  main_.ShowRealAmplitude(main_.realAmplitude);
+  // The output is checked against the new limits with the amplitude it plays:
+  // a file plays at its own amplitude, a synthesised signal at the one the
+  // last synthesis reached.
+  main_.ShowRealAmplitude(main_.settings.SignalType == kSignalFile ? main_.settings.Amplitude : main_.realAmplitude);
 }
 
 void TForm3::Edit1KeyPress(TObject*, WCHAR& Key) { VoltageKeyPress(Edit1, Key, main_.settings.MinVolts); }

@@ -155,6 +155,10 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     ReadFields(config, kOutputFields, s);
     // A load of 0 ohms or less is refused as when it is typed: the default load.
     if (!(std::isfinite(s.RLoad) && s.RLoad > 0)) s.RLoad = GeneratorSettings{}.RLoad;
+    // The played block as its setters keep it: from sample 0 on, an even
+    // number of samples and at least two.
+    s.BlockStart = std::max(s.BlockStart, 0);
+    s.BlockSize = std::max(s.BlockSize, 2) & ~1;
     ReadFields(config, kMainPlaceFields, s);
     if (host.moveMainWindow) host.moveMainWindow(s.Main_X, s.Main_Y);
     ReadFields(config, kWindowPlaceFields, s);
