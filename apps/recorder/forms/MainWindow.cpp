@@ -241,7 +241,7 @@ void T_MainForm::Construct() {
   ApplyInterfaceTexts();
   attentionBox->Start(150);
   // A board that did not connect keeps its reason on the line.
-  if (!ShowsConnectionReason()) attentionBox->SetText(nullptr);
+  if (!KeepsConnectionReason()) attentionBox->SetText(nullptr);
   AttentionEdit->SetCaption("");
   // Step 23: the track bars show no selection range.
   for (TTrackBar* bar : {FreqBar, PacketFreqBar, StopAfterBar, CutModeBar}) {

@@ -238,6 +238,8 @@ class T_MainForm : public TForm {
   void BaseBoxChange(TObject* Sender);
   // Whether the attention line holds the reason a board did not connect.
   bool ShowsConnectionReason() const;
+  // The reason is kept on the line while the board is not connected.
+  bool KeepsConnectionReason() const;
   void ShowBoardInfo();
   void DisableBoardControls();
   void EnableBoardControls();
@@ -447,9 +449,9 @@ class T_MainForm : public TForm {
   void DropGatheringThread();
   // The progress figures of the caption and the bar, at a limit reached.
   void ShowFullProgress();
-  // Closes the recording file; a failed final write or description shows
-  // text 498 with its reason.
-  void CloseRecordingFile();
+  // Closes the recording file and gives the bytes it holds; a failed final
+  // write or description shows text 498 with its reason.
+  std::uint64_t CloseRecordingFile();
   std::string DataWriteErrorText(DWORD error) const;
   // What a close that failed met, as the attention line and the logs give it.
   std::string CloseOutcomeText(const CloseOutcome& outcome) const;

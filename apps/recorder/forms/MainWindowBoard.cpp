@@ -199,6 +199,8 @@ bool T_MainForm::ShowsConnectionReason() const {
   return attentionBox && attentionBox->Text().rfind(kConnectionError, 0) == 0;
 }
 
+bool T_MainForm::KeepsConnectionReason() const { return !boardReady && ShowsConnectionReason(); }
+
 void T_MainForm::BaseBoxChange(TObject* Sender) {
   DebugPrint(__LINE__, "Base box change");
   if (attentionBox) attentionBox->SetText(nullptr);

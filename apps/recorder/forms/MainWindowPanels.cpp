@@ -636,8 +636,8 @@ void T_MainForm::CheckParameters() {
     }
   } else {
     if (HDDSpeedTestCheck->Checked()) HddSpeedLabelVar->Font()->SetColor(clBlue);
-    // A board that did not connect keeps its reason on the line.
-    if (attentionBox && attentionBox->HasText() && !ShowsConnectionReason()) {
+    // A board that is not connected keeps its reason on the line.
+    if (attentionBox && attentionBox->HasText() && !KeepsConnectionReason()) {
       attentionBox->SetText(nullptr);
       AttentionEdit->SetCaption("");
     }

@@ -379,9 +379,9 @@ std::string T_MainForm::DataWriteErrorText(DWORD error) const {
   return Filled(GetLanguageString(kTextFileWriteError), reason);
 }
 
-void T_MainForm::CloseRecordingFile() {
+std::uint64_t T_MainForm::CloseRecordingFile() {
   const CloseOutcome outcome = writer->CloseFiles();
-  if (outcome.Ok()) return;
+  if (outcome.Ok()) return outcome.fileBytes;
   const std::string text = CloseOutcomeText(outcome);
   if (attentionBox) attentionBox->SetText(text);
   DebugPrint(__LINE__, "Attention: %s", text.c_str());
@@ -389,6 +389,7 @@ void T_MainForm::CloseRecordingFile() {
   // Part of the recording or its description is missing: an unattended run
   // ends with the failure status.
   if (autoMode) services_.postQuit(kExitFailure);
+  return outcome.fileBytes;
 }
 
 std::string T_MainForm::CloseOutcomeText(const CloseOutcome& outcome) const {
@@ -731,9 +732,11 @@ void T_MainForm::RecorderThreadEnded() {
     KillTimer(nullptr, stopTimer);
     stopTimer = 0;
   }
+  // A recording that ends here shows what its file holds once closed.
+  std::optional<std::uint64_t> fileBytes;
   if (plan.closeNow) {
     DropGatheringThread();
-    CloseRecordingFile();
+    fileBytes = CloseRecordingFile();
   }
   if (plan.unlockSettings) SetSettingsEditable(true);
   if (plan.nextName) AdvanceFileName();
@@ -757,7 +760,7 @@ void T_MainForm::RecorderThreadEnded() {
     }
   }
   if (!restartPending) SetSettingsEditable(true);
-  ShowRecordedSize(static_cast<std::int64_t>(writer->BytesWritten()));
+  ShowRecordedSize(static_cast<std::int64_t>(fileBytes.value_or(writer->BytesWritten())));
 }
 
 // ---------------------------------------------------------------- the one-second timer
@@ -781,6 +784,11 @@ void T_MainForm::BoardTimerProc() {
     EnableBoardControls();
     if (gatheringThread) gatheringThread->exitCode = 0;
     SetBoardState(kStateWaiting);
+    // Why the board did not connect is no longer so.
+    if (ShowsConnectionReason()) {
+      attentionBox->SetText(nullptr);
+      AttentionEdit->SetCaption("");
+    }
   }
   // Step 2: the disk.
   DiskInfo disk;

@@ -70,7 +70,6 @@ int T_MainForm::LoadConfig() {
   // Step 9: the windows.
   SetLeft(v.mainFormLeft);
   SetTop(v.mainFormTop);
-  BringOntoScreen(this);
   if (showForm != nullptr) {
     showForm->SetBounds(place.left, place.top, place.width, place.height);
     BringOntoScreen(showForm);
@@ -80,6 +79,8 @@ int T_MainForm::LoadConfig() {
   for (TSpeedButton* b : {BoardSettingEnabDis, ShannelSettingEnabDis, MeasuringSettingEnabDis}) b->SetDown(false);
   BoardSettingEnabDis->SetDown(v.channelFormVisible);
   SetWindowVisible(BoardSettingEnabDis);
+  // A window kept off every screen comes back with the width its panel gives it.
+  BringOntoScreen(this);
   // Step 10: the board modes.
   const std::pair<TCheckBox*, bool> modes[] = {{DiffModeCheck, v.diffMode},
                                                {ExternalStartCheck, v.externalStart},

@@ -322,6 +322,7 @@ CloseOutcome T_MySwapClass::CloseFiles() {
   if (fill.load() != 0 && !writeHandles.empty() && Valid(writeHandles[currentFile])) {
     if (!Flush()) outcome.dataError = lastWriteError_.load();
   }
+  outcome.fileBytes = flushed.load();
   outcome.descriptionError = SaveDescription();
   CloseHandles();
   for (std::size_t i = 0; i < fileNames.size() && i < std::size(fileWritten); ++i) {

@@ -37,6 +37,7 @@ class T_Data;
 struct CloseOutcome {
   DWORD dataError = 0;                 // Windows error of the final write of the buffer
   std::uint32_t descriptionError = 0;  // settings library's error of the description's save
+  std::uint64_t fileBytes = 0;         // bytes the data file holds after the final write
   bool Ok() const { return dataError == 0 && descriptionError == 0; }
 };
 

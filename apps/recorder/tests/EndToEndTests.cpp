@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -394,6 +397,96 @@ TEST_F(RecorderProgram, WindowsKeptOffEveryScreenComeBackOntoTheScreenAndShownOn
   settings = Settings();
   EXPECT_EQ(value(settings, "MainFormLeft"), -150) << settings;
   EXPECT_EQ(value(settings, "MainFormTop"), 560) << settings;
+}
+
+// A control's or a window's place in a state listing of the run script:
+// left, top, width, height; nothing when the listing does not name it.
+std::optional<std::array<int, 4>> PlaceIn(const std::string& listing, const std::string& name) {
+  const std::string key = "state\t" + name + "\t";
+  const auto at = listing.rfind(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::istringstream line(listing.substr(at + key.size(), listing.find('\n', at) - at - key.size()));
+  std::array<int, 4> place{};
+  if (name.find('.') != std::string::npos) {
+    std::string shown, enabled;
+    line >> shown >> enabled;
+  }
+  line >> place[0] >> place[1] >> place[2] >> place[3];
+  if (!line) return std::nullopt;
+  return place;
+}
+
+// An X server of the test's own (Xvfb) with one screen; its display (":N"),
+// empty when it cannot be started.
+std::string StartXServer(qortest::ProgramRun& server, const std::string& dir, int width, int height) {
+  const std::string number = dir + "/display.txt";
+  fs::remove(number);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  if (!server.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, {}, number,
+                    dir + "/xvfb.txt"))
+    return {};
+  for (int i = 0; i < 500 && server.Running(); ++i) {
+    const std::string text = ReadFile(number);
+    if (!text.empty() && text.back() == '\n') return ":" + text.substr(0, text.size() - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+// A main window kept off every screen, closed with its board panel open,
+// comes back whole: onto the screen with the width the panel gives it.
+// Offscreen and under an X server, on two screen sizes.
+TEST_F(RecorderProgram, AWindowKeptOffEveryScreenWithItsPanelOpenComesBackWhole) {
+  struct Screen {
+    int width, height;
+  };
+  for (const bool x11 : {false, true}) {
+    for (const Screen screen : {Screen{1600, 1200}, Screen{1024, 768}}) {
+      SCOPED_TRACE(std::string(x11 ? "xcb " : "offscreen ") + std::to_string(screen.width));
+      fs::create_directories(fs::path(ConfigFile("Strommel2.cfg")).parent_path());
+      std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary)
+          << "[Strommel]\r\nMainFormLeft=5000\r\nMainFormTop=100\r\nChannelFormVisible=true\r\n";
+      std::map<std::string, std::string> environment;
+      qortest::ProgramRun server;
+      if (x11) {
+        const std::string display = StartXServer(server, dir_, screen.width, screen.height);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << ReadFile(dir_ + "/xvfb.txt");
+        environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
+        // The X11 keyboard library hands strndup names that end without a
+        // terminator: strict string checks would stop the program as it
+        // connects to the display.
+        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) {
+          std::string options = asan;
+          if (const auto at = options.find("strict_string_checks=1"); at != std::string::npos)
+            options.replace(at, std::strlen("strict_string_checks=1"), "strict_string_checks=0");
+          environment["ASAN_OPTIONS"] = options;
+        }
+      } else {
+        environment = {{"QT_QPA_PLATFORM", qortest::OffscreenWithScreens(dir_ + "/screens.json",
+                                                                         {{0, 0, screen.width, screen.height}})}};
+      }
+      Start("expect MainForm.BoardsPanel.Visible true\n"
+            "wait 300\n"
+            "state\n"
+            "close\n",
+            {}, environment);
+      ASSERT_EQ(Wait(), 0) << Stderr();
+      const std::string listing = Stderr();
+      const std::optional<std::array<int, 4>> window = PlaceIn(listing, "MainForm");
+      const std::optional<std::array<int, 4>> panel = PlaceIn(listing, "MainForm.BoardsPanel");
+      ASSERT_TRUE(window && panel) << listing.substr(0, 2000);
+      const auto [left, top, width, height] = *window;
+      // The panel shows whole within the window, and the window within the screen.
+      EXPECT_GE(width, (*panel)[0] + (*panel)[2]) << listing.substr(0, 2000);
+      EXPECT_GE(left, 0);
+      EXPECT_LE(left + width, screen.width) << left << " + " << width;
+      EXPECT_GE(top, 0);
+      EXPECT_LE(top + height, screen.height) << top << " + " << height;
+      // The place comes back so.
+      EXPECT_NE(Settings().find("\r\nMainFormLeft=" + std::to_string(left) + "\r\n"), std::string::npos)
+          << Settings();
+    }
+  }
 }
 
 TEST_F(RecorderProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {

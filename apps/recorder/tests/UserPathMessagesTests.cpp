@@ -1,7 +1,7 @@
 // The real Strommel2 program on the simulated boards, used as a person uses
 // it: channels switched on and off together, a time limit in cut mode, the
-// reason a board did not connect, the texts of both languages and an
-// unattended run without its log.
+// reason a board did not connect (kept while it is not), the texts of both
+// languages and an unattended run without its log.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -132,6 +132,35 @@ TEST_F(RecorderUserPath, TheReasonABoardDidNotConnectAtStartUpStaysOnTheAttentio
   Start("select MainForm.DriverBox QSB-1614U\n"
         "select MainForm.DriverBox QSB-0816H\n" + kReasonShown + "wait 1000\n" + kReasonShown + "close\n");
   ASSERT_EQ(Wait(), 0) << Stderr();
+}
+
+// The reason is kept only while the board is not connected: when the board
+// connects by itself (the one-second timer finds it) the line empties, and a
+// parameter check after that leaves it empty.
+TEST_F(RecorderUserPath, TheReasonABoardDidNotConnectGoesWhenItConnects) {
+  // The second board of the QSB-1614U, which the timer connects again.
+  Start("select MainForm.DriverBox QSB-1614U\n"
+        "select MainForm.BaseBox #1\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  Control("fail = connect\n");
+  Start(kReasonShown + "png " + dir_ + "/failed.png\n" +
+        "waitfor MainForm.LabelStart Ожидание 30000\n"
+        "expect MainForm.StartButton.Enabled true\n"
+        "expect MainForm.AttentionEdit \"\"\n"
+        "wait 1500\n"
+        "expect MainForm.AttentionEdit \"\"\n"
+        "click MainForm.MeasuringSettingEnabDis\n"
+        "text MainForm.FreqBox 5000\n"
+        "wait 300\n"
+        "expect MainForm.AttentionEdit \"\"\n"
+        "png " + dir_ + "/connected.png\n"
+        "close\n");
+  // The board comes once the reason has been seen.
+  EXPECT_TRUE(WaitForFile(dir_ + "/failed.png")) << Stderr();
+  Control();
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
 }
 
 // The part of `picture` that `area` covers.

@@ -1,7 +1,7 @@
 // The real Strommel2 program on the simulated boards, used as a person uses
 // it: recordings started and stopped in the window and unattended, the
 // additional mode chosen in its window and kept across a restart, and
-// recordings that end on a full disk.
+// recordings that end on a full disk or by another fault.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -438,6 +439,77 @@ TEST_F(RecorderUse, UnattendedRunsThatFailEndWithTheirStatus) {
 }
 
 // ---------------------------------------------------------------- the window
+
+// What "Записано" shows, "585.9 Kb", as bytes (nothing when it shows no
+// amount), from the state listing of the program's run.
+std::optional<double> RecordedShown(const std::string& listing) {
+  const std::string key = "state\tMainForm.SizeLabelVar\t";
+  const auto at = listing.rfind(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::istringstream line(listing.substr(at + key.size(), listing.find('\n', at) - at - key.size()));
+  std::string shown, enabled, number, unit;
+  int left = 0, top = 0, width = 0, height = 0;
+  line >> shown >> enabled >> left >> top >> width >> height >> number >> unit;
+  if (!number.empty() && number.front() == '"') number.erase(0, 1);
+  if (!unit.empty() && unit.back() == '"') unit.pop_back();
+  for (char& c : number)
+    if (c == ',') c = '.';
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0') return std::nullopt;
+  const std::map<std::string, double> units{{"b", 1.0}, {"Kb", 1024.0}, {"Mb", 1048576.0}, {"Gb", 1073741824.0}};
+  const auto u = units.find(unit);
+  if (u == units.end()) return std::nullopt;
+  return value * u->second;
+}
+
+// A recording in the window that a fault ends: "Записано" shows what the file
+// holds (to the label's four digits), not nothing.
+TEST_F(RecorderUse, ARecordingEndedByAFaultShowsWhatItsFileHolds) {
+  struct Case {
+    const char* name;
+    std::string control;
+    rlim_t fileSizeLimit;
+    const char* state;
+  } cases[] = {
+      // The writer's buffer (3 MB) does not fit: the write stops at the limit.
+      {"the disk is full", "timescale = 0.01\n", 600000, "Ошибка"},
+      {"the board is unplugged", "timescale = 0.1\npresent = 0@4\n", 0, "Отключено"},
+      {"no data comes", "timescale = 0.1\nfail = wait@4\n", 0, "Ошибка"},
+      {"GetData fails", "timescale = 0.1\nfail = getdata@4\n", 0, "Ошибка"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Data());
+    fs::remove(ConfigFile("Strommel2.cfg"));
+    Control(c.control);
+    fileSizeLimit_ = c.fileSizeLimit;
+    Start("select MainForm.DriverBox QSB-1614U\n"
+          "click MainForm.ShannelSettingEnabDis\n"
+          "click MainForm.ChannelButton0\n"
+          "click MainForm.ChannelButton1\n"
+          "click MainForm.ChannelButton2\n"
+          "click MainForm.MeasuringSettingEnabDis\n"
+          "text MainForm.FreqBox 10000\n"
+          "click MainForm.FileSettingsEnabDis\n"
+          "text MainForm.FileNameEdit " + Data() + "\n"
+          "click MainForm.StartButton\n"
+          "waitfor MainForm.LabelStart " + c.state + " 60000\n"
+          // The one-second timer has run since.
+          "wait 1500\n"
+          "state\n"
+          "close\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    fileSizeLimit_ = 0;
+    ASSERT_TRUE(fs::exists(Data()));
+    const auto size = static_cast<double>(fs::file_size(Data()));
+    EXPECT_GT(size, 0.0);
+    const std::optional<double> shown = RecordedShown(Stderr());
+    ASSERT_TRUE(shown) << Stderr().substr(0, 2000);
+    EXPECT_NEAR(*shown, size, size * 0.0005) << size;
+  }
+}
+
 
 TEST_F(RecorderUse, TheLanguageSwitchShowsTheBoardStateAndItsLabelsInTheNewLanguage) {
   Start("select MainForm.DriverBox QSB-1614U\n"
