@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -317,6 +320,52 @@ void ShowMessage(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
+// Qt's catalogue in use and its language (empty: English).
+QPointer<QTranslator>& InstalledCatalogue() {
+  static QPointer<QTranslator> catalogue;
+  return catalogue;
+}
+std::string& DialogLanguage() {
+  static std::string language;
+  return language;
+}
+
+// The layer's own texts, in the words of Qt's catalogue where it has them.
+struct LayerText {
+  const char* english;
+  const char* russian;
+};
+constexpr LayerText kSaveAsText{"Save As", "Сохранить как"};
+constexpr LayerText kOpenText{"Open", "Открыть"};
+constexpr LayerText kConfirmSaveAsText{"Confirm Save As", "Подтвердить сохранение в виде"};
+constexpr LayerText kReplaceText{" already exists.\nDo you want to replace it?", " уже существует.\nЗаменить его?"};
+
+std::string Text(const LayerText& text) { return DialogLanguage() == "ru" ? text.russian : text.english; }
+}  // namespace
+
+void SetDialogLanguage(const std::string& language) {
+  EnsureApplication();
+  if (!QCoreApplication::instance()) return;
+  QPointer<QTranslator>& installed = InstalledCatalogue();
+  if (installed && DialogLanguage() == language) return;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed.data();
+  }
+  DialogLanguage().clear();
+  if (language.empty() || language == "en") return;
+  // Without the catalogue the dialogs stay in English.
+  auto* catalogue = new QTranslator(QCoreApplication::instance());
+  if (!catalogue->load(Q("qtbase_" + language), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(catalogue)) {
+    delete catalogue;
+    return;
+  }
+  installed = catalogue;
+  DialogLanguage() = language;
+}
+
+namespace {
 // "Text (*.txt)|*.txt|All|*.*" -> "Text (*.txt) (*.txt);;All (*.*)" for Qt.
 QStringList QtFilters(const std::string& filter) {
   QStringList parts = Q(filter).split('|');
@@ -338,7 +387,7 @@ bool TOpenDialog::Run(bool save) {
   TDialogRecord rec;
   rec.Kind = save ? "SaveDialog" : "OpenDialog";
   rec.Text = title_;
-  rec.Caption = title_.empty() ? (save ? "Save As" : "Open") : title_;
+  rec.Caption = title_.empty() ? Text(save ? kSaveAsText : kOpenText) : title_;
   TDialogAnswer def{0};
   bool shown = false;  // the platform's own dialog asked the user (and any question with it)
   TDialogAnswer a = TDialogService::Instance().Run(rec, nullptr, def, [&] {
@@ -357,7 +406,9 @@ bool TOpenDialog::Run(bool save) {
     if (!initialDir_.empty()) dlg.setDirectory(Q(initialDir_));
     if (!fileName_.empty()) dlg.selectFile(Q(fileName_));
     if (!defaultExt_.empty()) dlg.setDefaultSuffix(Q(defaultExt_));
-    if (save && !options_.Contains(ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // A name the program makes of the choice is asked about after the dialog.
+    if (save && (!options_.Contains(ofOverwritePrompt) || writtenName_))
+      dlg.setOption(QFileDialog::DontConfirmOverwrite);
     TDialogAnswer r{0};
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
       r.Result = 1;
@@ -375,13 +426,15 @@ bool TOpenDialog::Run(bool save) {
     name += "." + ext;
   }
   // An answer that names a file which exists gets the question the dialog asks; No leaves the
-  // dialog cancelled.
-  if (save && !shown && options_.Contains(ofOverwritePrompt)) {
+  // dialog cancelled. A program that writes the choice under a name of its own is asked about
+  // the file it will write, whether the dialog was shown or not.
+  if (save && (!shown || writtenName_) && options_.Contains(ofOverwritePrompt)) {
+    const std::filesystem::path written(writtenName_ ? writtenName_(name) : name);
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(name), error)) {
-      const std::string text =
-          std::filesystem::path(name).filename().string() + " already exists.\nDo you want to replace it?";
-      if (MessageBox(nullptr, text.c_str(), "Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+    if (std::filesystem::exists(written, error)) {
+      const std::string text = written.filename().string() + Text(kReplaceText);
+      const std::string caption = Text(kConfirmSaveAsText);
+      if (MessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     }
   }

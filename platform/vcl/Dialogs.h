@@ -97,6 +97,13 @@ using TMsgDlgButtons = Set<TMsgDlgBtn>;
 QOR_PLATFORM_API int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 QOR_PLATFORM_API void ShowMessage(const std::string& text);
 
+// The language of the dialogs ("ru", "en", ...), set when a program chooses its interface
+// language and each time it switches it: Qt's own texts in the file dialogs and message boxes
+// come from its catalogue qtbase_<language> in Qt's translations folder, and the layer's own
+// texts (the file dialogs' captions, the question before a file is replaced) follow them. English,
+// or a language whose catalogue is not installed, shows them in English. Main thread.
+QOR_PLATFORM_API void SetDialogLanguage(const std::string& language);
+
 // File dialogs. Filter: "Text files (*.txt)|*.txt|All files|*.*".
 enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofAllowMultiSelect, ofPathMustExist,
                    ofFileMustExist, ofCreatePrompt, ofNoReadOnlyReturn, ofEnableSizing };
@@ -119,6 +126,9 @@ class QOR_PLATFORM_API TOpenDialog : public TComponent {
   void SetTitle(const std::string& title) { title_ = title; }
   TOpenOptions Options() const { return options_; }
   void SetOptions(TOpenOptions options) { options_ = options; }
+  // For a program that writes a save dialog's choice under a name of its own making (an extension
+  // added): the question before a file is replaced asks about that file, once, after the dialog.
+  void SetWrittenName(std::function<std::string(const std::string&)> name) { writtenName_ = std::move(name); }
   // Asks for a file; true with FileName set when one was chosen.
   virtual bool Execute();
 
@@ -127,6 +137,7 @@ class QOR_PLATFORM_API TOpenDialog : public TComponent {
   std::string fileName_, filter_, initialDir_, defaultExt_, title_;
   int filterIndex_ = 1;
   TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
+  std::function<std::string(const std::string&)> writtenName_;
 };
 
 class QOR_PLATFORM_API TSaveDialog : public TOpenDialog {

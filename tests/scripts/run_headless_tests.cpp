@@ -147,6 +147,70 @@ TEST_P(RunWithoutDisplay, SigtermToTheRunClosesTheProgramAndItsOwnMessagesComeTh
   EXPECT_EQ(Noise(), "");
 }
 
+// Ctrl-C while the run still sets up, at points from its first line to the last keys written:
+// the run ends by SIGINT and the program never starts. The set-up's steps here finish their work
+// rather than die of the Ctrl-C (as a registration that keeps the store whole does), so nothing
+// but the script itself can end the run.
+TEST(RunSettingUp, CtrlCBeforeTheProgramStartsEndsTheRunBySigint) {
+  const char* source = std::getenv("QOR_SOURCE_DIR");
+  const char* build = std::getenv("QOR_BUILD_DIR");
+  ASSERT_TRUE(source && build);
+  const std::string root = qortest::MakeScratchFolder("qor-run-setup");
+  ASSERT_FALSE(root.empty());
+  // A build folder of the program, three modules and the registry tools, each tool noting its
+  // step and then finishing it whatever comes.
+  const std::string folder = root + "/build";
+  fs::create_directories(folder + "/bin");
+  fs::create_directories(folder + "/modules");
+  fs::create_symlink(std::string(build) + "/bin/Krundle", folder + "/bin/Krundle");
+  for (const char* module : {"QorSettings.so", "LupexE.so", "simboard_trb16x.so"})
+    fs::create_symlink(std::string(build) + "/modules/" + module, folder + "/modules/" + module);
+  const std::string steps = root + "/steps.log";
+  for (const char* tool : {"qor-register", "qor-registry"}) {
+    const std::string path = folder + "/bin/" + tool;
+    std::ofstream(path) << "#!/bin/bash\ntrap '' INT\necho \"" << tool << " $1\" >> '" << steps << "'\nsleep 0.3\nexec '"
+                        << build << "/bin/" << tool << "' \"$@\"\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  struct Point {
+    const char* name;
+    std::string step;  // the step noted last before the Ctrl-C; empty: at once
+  } points[] = {
+      {"at the start", ""},
+      {"at the first module", "qor-register " + folder + "/modules/LupexE.so"},
+      {"at the last module", "qor-register " + folder + "/modules/simboard_trb16x.so"},
+      {"at the keys", "qor-registry batch"},
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
+    fs::remove_all(root + "/registry");
+    fs::create_directory(root + "/registry");
+    fs::permissions(root + "/registry", fs::perms::owner_all, fs::perm_options::replace);
+    fs::remove(steps);
+    qortest::ProgramRun run;
+    ASSERT_TRUE(run.Start({"/bin/bash", std::string(source) + "/scripts/run", "Krundle"},
+                          {{"QOR_REGISTRY_DIR", root + "/registry"},
+                           {"QOR_RUN_BUILD_DIR", folder},
+                           {"QOR_RUN_PICTURE_DIR", root},
+                           {"XDG_CONFIG_HOME", root + "/config"}},
+                          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}, root + "/stdout.txt",
+                          root + "/stderr.txt", true));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!point.step.empty() && ReadFile(steps).find(point.step) == std::string::npos &&
+           std::chrono::steady_clock::now() < end && run.Running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(ReadFile(steps).find(point.step), std::string::npos) << ReadFile(steps) << ReadFile(root + "/stderr.txt");
+    kill(-run.Pid(), SIGINT);
+    EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 128 + SIGINT) << ReadFile(root + "/stderr.txt");
+    EXPECT_FALSE(fs::exists(root + "/Krundle.png")) << "the program started";
+    EXPECT_EQ(ReadFile(root + "/stdout.txt"), "");
+    errno = 0;
+    EXPECT_EQ(kill(-run.Pid(), 0), -1);
+    EXPECT_EQ(errno, ESRCH) << "a process of the run is left behind";
+  }
+  qortest::RemoveScratch(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RunWithoutDisplay,
                          ::testing::Values(Program{"ViveRuraVizNX", 600, 318}, Program{"ConverterNX", 760, 574},
                                            Program{"Krundle", 460, 346}, Program{"Strommel2", 621, 521}),

@@ -31,8 +31,8 @@ inline std::string ReadFile(const std::string& path) {
 class ProgramRun {
  public:
   // Starts argv[0] with the test's environment, less `remove`, plus `set`. With `ownGroup` the
-  // process leads a process group of its own (Ctrl-C reaches it as a group). False when it
-  // cannot be started.
+  // process leads a process group of its own (Ctrl-C reaches it as a group) and starts with
+  // SIGINT and SIGTERM at their defaults. False when it cannot be started.
   bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
              const std::vector<std::string>& remove, const std::string& stdoutFile, const std::string& stderrFile,
              bool ownGroup = false) {
@@ -60,7 +60,14 @@ class ProgramRun {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     if (ownGroup) {
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      // As a terminal starts a command: Ctrl-C and SIGTERM at their defaults, whatever the test
+      // was started with (a background job of a shell ignores SIGINT).
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGINT);
+      sigaddset(&defaults, SIGTERM);
+      posix_spawnattr_setsigdefault(&attributes, &defaults);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
       posix_spawnattr_setpgroup(&attributes, 0);
     }
     const int r = posix_spawn(&pid_, argp[0], &files, &attributes, argp.data(), envp.data());

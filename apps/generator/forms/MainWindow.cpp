@@ -13,6 +13,7 @@
 #include "apps/generator/logic/GeneratorTexts.h"
 #include "apps/common/version/ProgramVersion.h"
 #include "libs/display/LupexTypes.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WinUser.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorErrors.h"
@@ -359,6 +360,7 @@ bool TForm1::Startup() {
   // Steps 2 and 3: the Russian texts serve until the settings are read; the
   // error box.
   languages::LoadLanguageStrings(languages::kLanguageRussian);
+  SetDialogLanguage("ru");
   ErrorBoxSink sink = services_.errorBoxes;
   const ErrorBoxSink shared = ApplicationErrorBoxes();
   if (!sink.show) sink.show = shared.show;
@@ -391,7 +393,10 @@ bool TForm1::Startup() {
   // Step 8: the settings, and the program's own version beside them.
   programVersion = appversion::ProgramVersionText(appversion::VersionKind::File);
   ConfigHost host;
-  host.loadLanguage = [](WORD language) { languages::LoadLanguageStrings(language); };
+  host.loadLanguage = [](WORD language) {
+    languages::LoadLanguageStrings(language);
+    SetDialogLanguage(language == languages::kLanguageRussian ? "ru" : "en");
+  };
   host.moveMainWindow = [this](int x, int y) {
     SetBounds(x, y, Width(), Height());
     BringOntoScreen(this);

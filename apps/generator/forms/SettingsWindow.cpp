@@ -7,6 +7,7 @@
 #include "apps/generator/forms/MainWindow.h"
 #include "apps/generator/logic/GeneratorParameters.h"
 #include "apps/generator/logic/GeneratorTexts.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/WinUser.h"
 #include "platform/win32/WinLocale.h"
@@ -344,6 +345,7 @@ void TForm3::ListBox2Click(TObject*) {
     languages::LoadLanguageStrings(languages::kLanguageEnglish);
     main_.settings.Language = 1;
   }
+  SetDialogLanguage(main_.settings.Language == 0 ? "ru" : "en");
   main_.LocalizeMainWindow();
   if (host_.localizeKeypad) host_.localizeKeypad();
   LocalizeSettingsWindow();

@@ -4,6 +4,7 @@
 #include "apps/recorder/logic/RecorderLogs.h"
 #include "apps/recorder/logic/RecorderTexts.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 
 namespace strommel {
@@ -207,6 +208,7 @@ void ApplyStateTexts(TComponent* form, bool setupDone, bool usbBoard) {
 void ChooseLanguage(bool russian, TMenuItem* russianItem, TMenuItem* englishItem) {
   DebugPrint(__LINE__, "%s", russian ? "Russian" : "English");
   languages::LoadLanguageStrings(russian ? languages::kLanguageRussian : languages::kLanguageEnglish);
+  SetDialogLanguage(russian ? "ru" : "en");
   if (russianItem != nullptr) russianItem->SetChecked(russian);
   if (englishItem != nullptr) englishItem->SetChecked(!russian);
 }

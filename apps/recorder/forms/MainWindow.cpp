@@ -19,6 +19,7 @@
 #include "apps/recorder/logic/RecorderTexts.h"
 #include "apps/recorder/logic/ViewRecords.h"
 #include "libs/display/LupexTypes.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinLocale.h"
 #include "sdk/IQorSimpleConfig.h"
@@ -120,6 +121,7 @@ void T_MainForm::Construct() {
   ProcessDebugLog().file.Close();
   languages::DetectDecimalSeparator(win32::FloatToStrGeneral(1.1, 15, win32::DecimalSeparator()));
   languages::LoadLanguageStrings(LOWORD(GetThreadLocale()));
+  SetDialogLanguage(languages::CurrentLanguage() == languages::kLanguageRussian ? "ru" : "en");
   // Step 5: the window ends below the board panel and the status bar.
   SetClientHeight(BoardsPanel->Top() + BoardsPanel->Height() + StatusBar1->Height());
   savedWindowProc = WindowProc;

@@ -241,6 +241,8 @@ void T_MainForm::ButtonSetFileNameClick(TObject*) {
   TSaveDialog dialog(nullptr);
   dialog.SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofNoReadOnlyReturn, ofEnableSizing});
   dialog.SetFileName(FileNameEdit->Text());
+  // The question before a file is replaced is about the file the recording goes to.
+  dialog.SetWrittenName(WithDataExtension);
   if (!dialog.Execute()) {
     DebugPrint(__LINE__, "ButtonSetFileNameClick Cancel");
     return;

@@ -592,17 +592,58 @@ TEST_F(RecorderProgram, ChoosingAFileThatExistsAsksBeforeItIsTaken) {
         "answer No\n"
         "click MainForm.ButtonSetFileName\n"
         "expect MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "click MainForm.English1\n"
         "answer OK " + there + "\n"
         "answer Yes\n"
         "click MainForm.ButtonSetFileName\n"
         "expect MainForm.FileNameEdit " + there + "\n"
         "close\n");
   EXPECT_EQ(Wait(), 0) << Stderr();
+  // The question speaks the program's language: Russian at the start, English once chosen.
+  const std::string log = DialogLog();
+  const std::string russian = "MessageBox\tПодтвердить сохранение в виде\tthere.dat уже существует.\\nЗаменить его?\t";
+  const std::string english = "MessageBox\tConfirm Save As\tthere.dat already exists.\\nDo you want to replace it?\t";
+  EXPECT_NE(log.find("SaveDialog\tСохранить как\t"), std::string::npos) << log;
+  EXPECT_NE(log.find(russian + "No\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("SaveDialog\tSave As\t"), std::string::npos) << log;
+  EXPECT_NE(log.find(english + "Yes\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(there), "kept");
+}
+
+// A name typed without an extension is recorded with ".dat" added: the question is about that
+// file, once, and comes only when that file exists, whatever else goes by the typed name.
+TEST_F(RecorderProgram, ChoosingANameAsksAboutTheFileItRecordsInto) {
+  const std::string there = dir_ + "/there";
+  const std::string alone = dir_ + "/alone";
+  std::ofstream(there + ".dat") << "kept";
+  std::ofstream(alone) << "another file";
+  Start("click MainForm.English1\n"
+        "click MainForm.FileSettingsEnabDis\n"
+        "text MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer No\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + dir_ + "/first.dat\n"
+        "answer OK " + there + "\n"
+        "answer Yes\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + there + ".dat\n"
+        "answer OK " + alone + "\n"
+        "click MainForm.ButtonSetFileName\n"
+        "expect MainForm.FileNameEdit " + alone + ".dat\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
   const std::string log = DialogLog();
   const std::string question = "MessageBox\tConfirm Save As\tthere.dat already exists.\\nDo you want to replace it?\t";
   EXPECT_NE(log.find(question + "No\n"), std::string::npos) << log;
   EXPECT_NE(log.find(question + "Yes\n"), std::string::npos) << log;
-  EXPECT_EQ(ReadFile(there), "kept");
+  std::size_t questions = 0;
+  for (auto at = log.find("MessageBox\tConfirm Save As"); at != std::string::npos;
+       at = log.find("MessageBox\tConfirm Save As", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 2u) << log;
+  EXPECT_EQ(ReadFile(there + ".dat"), "kept");
+  EXPECT_EQ(ReadFile(alone), "another file");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "apps/workstation/forms/OpenDataWindow.h"
 #include "apps/workstation/forms/ToolBarPictures.h"
 #include "apps/workstation/forms/ParamWindow.h"
+#include "apps/workstation/logic/Recordings.h"
 #include "apps/workstation/logic/WorkstationPaths.h"
 #include "platform/vcl/FormBuilder.h"
 #include "platform/vcl/MainThread.h"
@@ -172,12 +173,14 @@ void TMainWindowForm::BuildControls() {
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
   PutToolBarPictures();
-  // The block's own Save: an existing recording is replaced only when the user says so.
+  // The block's own Save: an existing recording is replaced only when the user says so, asked
+  // about the file the block goes to (".dat" added).
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->SetName("SaveDialog1");
   SaveDialog1->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofEnableSizing});
   SaveDialog1->SetFilter("RAW normalized (*.dat)|*.dat|");
   SaveDialog1->SetDefaultExt("dat");
+  SaveDialog1->SetWrittenName([](const std::string& chosen) { return DataFileName(chosen); });
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->SetName("SaveDialog2");
   SaveDialog2->SetFilter("Bitmap (*.bmp)|*.bmp");

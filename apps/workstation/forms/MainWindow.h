@@ -378,6 +378,10 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   // Puts the rate bar of a device with a rate list on the place of the double or quadruple mode
   // and the size bar on `size` in that mode's sizes (their handlers detached).
   void PlaceFrequencyMode(int mode, std::uint32_t size);
+  // A kept rate that the rate bar of a device without a rate list cannot hold (not a whole number
+  // of kHz) comes back as the rate typed into the rate box would: the box shows it and gives it,
+  // and the bar, hidden, waits at its nearest place.
+  void RestoreRateBetweenPlaces(float rate);
   void UpdateRateTrackBarRange(std::uint32_t selected);
   void RebuildViewChannelList();
   void RebuildChannelPairList();

@@ -454,6 +454,7 @@ void TMainWindowForm::ApplyConfiguration(const WorkstationConfiguration& v) {
   // the mode read puts the bar there and the size bar on the size in that mode's sizes.
   SetTrackBarsFromValues(Frequency, BufferSize);
   if (FrequencyMode != kModeNormal) PlaceFrequencyMode(FrequencyMode, BufferSize);
+  RestoreRateBetweenPlaces(Frequency);
   ApplyParameters(false);
 }
 

@@ -269,7 +269,10 @@ void TMainWindowForm::GroupBoxFreqDblClick(TObject*) {
 }
 
 void TMainWindowForm::ApplyTypedRate() {
-  TypedRate = static_cast<float>(ParseValueWithUnit(ComboBoxFreq->Text().c_str(), ValueKindFrequency));
+  // Blanks after the text count as little as those before it: "7 kHz " is 7 kHz.
+  std::string typed = ComboBoxFreq->Text();
+  typed.erase(typed.find_last_not_of(" \t") + 1);
+  TypedRate = static_cast<float>(ParseValueWithUnit(typed.c_str(), ValueKindFrequency));
   if (SettingsWindow->CBExtFreq->Checked()) {
     TrackBarFreqChange(nullptr);
     return;
@@ -328,6 +331,20 @@ void TMainWindowForm::SetTrackBarsFromValues(float rate, std::uint32_t size) {
     });
   });
   ShowSizeAndRate(size, rate);
+}
+
+void TMainWindowForm::RestoreRateBetweenPlaces(float rate) {
+  if (CurrentDevice == nullptr || DeviceInfo.frequencyList.Length() > 0 || !(rate > 0.0f)) return;
+  if (std::fmod(static_cast<double>(rate), 1000.0) == 0.0) return;
+  Quietly(TrackBarFreq->OnChange, [&] {
+    TrackBarFreq->SetPosition(static_cast<int>(std::lround(static_cast<double>(rate) * 0.001)));
+  });
+  if (TrackBarFreq->Visible()) {
+    TrackBarFreq->SetVisible(false);
+    ComboBoxFreq->SetVisible(true);
+  }
+  ComboBoxFreq->SetText(FormatWithSiPrefix(ValueKindFrequency, Language, "###0.######", rate));
+  TypedRate = rate;
 }
 
 void TMainWindowForm::PlaceFrequencyMode(int mode, std::uint32_t size) {

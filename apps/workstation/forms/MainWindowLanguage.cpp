@@ -7,6 +7,7 @@
 #include "apps/workstation/forms/MarkersWindow.h"
 #include "apps/workstation/forms/OpenDataWindow.h"
 #include "apps/workstation/forms/ParamWindow.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace vandrel {
 
@@ -109,6 +110,7 @@ void TMainWindowForm::RadioLanguage(TObject*) {
     ApplyLanguageColumn(1);
   }
   ButtonRun->SetCaption(RunButtonCaption(Running(), Language));
+  SetDialogLanguage(Language == 1 ? "ru" : "en");
   // The pair's settings, then every other window's own switch, whatever the buttons showed.
   // The trigger-source boxes keep their texts in both languages: re-applying the source would
   // run the parameters-changed path, emptying a stopped view and restarting a running board.

@@ -358,6 +358,7 @@ void TMainWindowForm::ShowBoardReleased() {
   ButtonRun->SetEnabled(false);
   TitleText = MessageBoxCaption;
   SetCaption(TitleText);
+  StatusBar1->Panels()->Items(1)->SetText("");
   StatusBar1->Panels()->Items(2)->SetText("");
   StatusPanels();
 }

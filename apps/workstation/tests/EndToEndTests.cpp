@@ -458,7 +458,7 @@ TEST_F(WorkstationProgram, AHugeRecordingIsRefusedAtOnce) {
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << Stderr();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
   const std::string dialogs = Dialogs();
-  EXPECT_NE(dialogs.find("OpenDialog\tOpen\t\taccepted " + huge), std::string::npos) << dialogs;
+  EXPECT_NE(dialogs.find("OpenDialog\tОткрыть\t\taccepted " + huge), std::string::npos) << dialogs;
   EXPECT_NE(dialogs.find("Файл слишком велик: показать можно не более 256 МБ данных"), std::string::npos) << dialogs;
 }
 

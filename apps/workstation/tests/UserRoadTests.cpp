@@ -90,6 +90,11 @@ TEST_F(WorkstationRoad, ARateTypedWithItsUnitIsTheRateUsedAndKept) {
       {"20 us", 50000, "Freq: 50 kHz"},
       {"0,04 ms", 25000, "Freq: 25 kHz"},
       {"0.0001 s", 10000, "Freq: 10 kHz"},
+      // Blanks around the text count for nothing.
+      {"7 kHz ", 7000, "Freq: 7 kHz"},
+      {"  25 kHz   ", 25000, "Freq: 25 kHz"},
+      {"0,2 MHz ", 200000, "Freq: 200 kHz"},
+      {"40000  ", 40000, "Freq: 40 kHz"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -130,6 +135,50 @@ TEST_F(WorkstationRoad, TheRateBoxOpenedWithoutTypingKeepsTheRate) {
   ASSERT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(InitRates(1), std::vector<double>{50000});
   EXPECT_EQ(std::stod(Key(Saved(), "Application", "Frequency")), 50000.0) << Saved();
+}
+
+// A typed rate between whole kHz, which the rate bar of a board without a rate list cannot hold,
+// comes back at the next start as it was typed: the box shows it and the board runs at it. The
+// bar, shown again, stands at its nearest place; a rate of whole kHz comes back on the bar.
+TEST_F(WorkstationRoad, ARateBetweenWholeKilohertzComesBackAsTyped) {
+  Config("[Application]\r\nLanguage=0\r\nFrequency=50000\r\n[Device]\r\nDeviceName=QSB-0816H\r\n");
+  Control("timescale = 0.01\ncalllog = " + dir_ + "/calls.log\n");
+  const std::string runAndStop = "click MainWindowForm.ButtonRun\n"
+                                 "waitfor MainWindowForm.ButtonRun Stop\n"
+                                 "wait 200\n"
+                                 "click MainWindowForm.ButtonRun\n"
+                                 "waitfor MainWindowForm.ButtonRun Run\n";
+  Start("dblclick MainWindowForm.GroupBoxFreq 2 10\n"
+        "text MainWindowForm.ComboBoxFreq \"12.7 kHz\"\n"
+        "key MainWindowForm.ComboBoxFreq Enter\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(std::stod(Key(Saved(), "Application", "Frequency")), 12700.0) << Saved();
+  fs::remove(dir_ + "/calls.log");
+  Start("expect MainWindowForm.GroupBoxFreq \"Freq: 12.7 kHz\"\n"
+        "expect MainWindowForm.ComboBoxFreq.Visible true\n"
+        "expect MainWindowForm.TrackBarFreq.Visible false\n"
+        "expect MainWindowForm.ComboBoxFreq \"12.7 kHz\"\n"
+        "png " + dir_ + "/restored.png\n" + runAndStop +
+        "expect MainWindowForm.GroupBoxFreq \"Freq: 12.7 kHz\"\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(InitRates(1), std::vector<double>{12700});
+  EXPECT_EQ(std::stod(Key(Saved(), "Application", "Frequency")), 12700.0) << Saved();
+  // Back on the bar: its nearest place, 13 kHz.
+  fs::remove(dir_ + "/calls.log");
+  Start("dblclick MainWindowForm.GroupBoxFreq 2 10\n"
+        "expect MainWindowForm.TrackBarFreq.Visible true\n" + runAndStop +
+        "expect MainWindowForm.GroupBoxFreq \"Freq: 13 kHz\"\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(InitRates(1), std::vector<double>{13000});
+  // A rate of whole kHz comes back on the bar.
+  fs::remove(dir_ + "/calls.log");
+  Start("expect MainWindowForm.TrackBarFreq.Visible true\n"
+        "expect MainWindowForm.ComboBoxFreq.Visible false\n" + runAndStop + "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(InitRates(1), std::vector<double>{13000});
 }
 
 // ----- single blocks and the spectrum while blocks arrive -----
@@ -220,8 +269,8 @@ void WriteRecording(const std::string& name, const std::string& device, const st
 }
 
 // The board let go for a recording: whether the Open Data window is closed without Ok or with
-// it, the lists, the title and Run say there is no board, and choosing the board again in the
-// list connects it.
+// it, the lists, the title, the status bar and Run say there is no board, and choosing the board
+// again in the list connects it.
 TEST_F(WorkstationRoad, AfterARecordingIsOpenedNoBoardIsNamedUntilOneIsChosen) {
   const std::string recording = dir_ + "/home/rec.dat";
   WriteRecording(recording, "QSB-9999 recorder", "2.048");
@@ -242,11 +291,12 @@ TEST_F(WorkstationRoad, AfterARecordingIsOpenedNoBoardIsNamedUntilOneIsChosen) {
         "expect SettingsWindowForm.ComboBoxDevice \"\"\n"
         "expect SettingsWindowForm.ComboBoxBase.Items \"\"\n"
         "expect SettingsWindowForm.ComboBoxBase.Enabled false\n"
-        "waitmatch MainWindowForm.StatusBar1 \".*[|] $\"\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* [|]  [|] $\"\n"
         "png " + dir_ + "/cancelled.png\n"
         // The board chosen again: connected, Run works.
         "select SettingsWindowForm.ComboBoxDevice QSB-0816H\n"
         "waitfor MainWindowForm.MainWindowForm " + board + "\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* [|] Device driver loaded successfully [|] .+\"\n"
         "expect MainWindowForm.ButtonRun.Enabled true\n"
         "expect SettingsWindowForm.ComboBoxBase.Items 0\n"
         "click MainWindowForm.ButtonRun\n"
@@ -271,6 +321,35 @@ TEST_F(WorkstationRoad, AfterARecordingIsOpenedNoBoardIsNamedUntilOneIsChosen) {
         "close\n");
   EXPECT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(Calls("Connect("), 3u);
+}
+
+// A file that cannot be read, or a recording that cannot be opened, lets the board go as well: no
+// driver is said to be loaded, and the board chosen again is connected and said so.
+TEST_F(WorkstationRoad, AFailedOpeningLeavesNoDriverInTheStatusBar) {
+  const std::string recording = dir_ + "/home/rec.dat";
+  const std::string empty = dir_ + "/home/empty.dat";
+  WriteRecording(recording, "QSB-9999 recorder", "2.048");
+  std::ofstream(empty, std::ios::binary) << "";
+  Config("[Application]\r\nLanguage=1\r\n[Device]\r\nDeviceName=QSB-0816H\r\n");
+  // A recording looked at and left, the board chosen again; then a file that cannot be read.
+  Start("click MainWindowForm.ButtonSetup\n"
+        "answer OK \"" + recording + "\"\n"
+        "click SettingsWindowForm.BitBtnOpen\n"
+        "waitfor OpenDataWindowForm.BitBtn2.Visible true\n"
+        "close OpenDataWindowForm\n"
+        "waitfor OpenDataWindowForm.OpenDataWindowForm.Visible false\n"
+        "select SettingsWindowForm.ComboBoxDevice QSB-0816H\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* [|] Драйвер настроен успешно [|] .+\"\n"
+        "answer OK \"" + empty + "\"\n"
+        "click SettingsWindowForm.BitBtnOpen\n"
+        "expect MainWindowForm.ButtonRun.Enabled false\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* [|]  [|] $\"\n"
+        "png " + dir_ + "/released.png\n"
+        "select SettingsWindowForm.ComboBoxDevice QSB-0816H\n"
+        "waitmatch MainWindowForm.StatusBar1 \".* [|] Драйвер настроен успешно [|] .+\"\n"
+        "close\n");
+  EXPECT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(DialogLog().find("\tНе удалось считать данные\tOK\n"), std::string::npos) << DialogLog();
 }
 
 // A recording shown and saved again keeps its own description's device and range (not the 10 V

@@ -224,4 +224,83 @@ TEST_F(WorkstationMenus, SavingOverARecordingAsksFirst) {
   EXPECT_EQ(fs::file_size(rec), size);
 }
 
+// The block goes to the chosen name with ".dat" added: the question is about that file, once,
+// and comes only when that file exists, whatever else goes by the chosen name. No leaves both
+// files as they were.
+TEST_F(WorkstationMenus, SavingAsksAboutTheFileTheBlockGoesTo) {
+  const std::string chosen = dir_ + "/UP.DAT";
+  const std::string written = chosen + ".dat";
+  const std::string acquire = "click MainWindowForm.ButtonRun\n"
+                              "waitfor MainWindowForm.ButtonRun Stop\n"
+                              "wait 300\n"
+                              "click MainWindowForm.ButtonRun\n"
+                              "waitfor MainWindowForm.ButtonRun Run\n"
+                              "click MainWindowForm.ButtonSetup\n"
+                              "select SettingsWindowForm.PageControl1 File\n";
+  const std::string question = "MessageBox\tConfirm Save As\tUP.DAT.dat already exists.\\nDo you want to replace it?\t";
+  const auto questions = [this] {
+    const std::string log = Dialogs();
+    std::size_t n = 0;
+    for (auto at = log.find("Confirm Save As"); at != std::string::npos; at = log.find("Confirm Save As", at + 1)) ++n;
+    return n;
+  };
+  std::ofstream(chosen, std::ios::binary) << "another file";
+  std::ofstream(written, std::ios::binary) << "kept";
+  EXPECT_EQ(Run(acquire + "answer OK " + chosen + "\nanswer No\nclick SettingsWindowForm.BitBtnSave\nclose\n"), 0)
+      << Errors();
+  EXPECT_NE(Dialogs().find(question + "No\n"), std::string::npos) << Dialogs();
+  EXPECT_EQ(questions(), 1u) << Dialogs();
+  EXPECT_EQ(ReadFile(written), "kept");
+  EXPECT_FALSE(fs::exists(written + ".txt"));
+  EXPECT_EQ(ReadFile(chosen), "another file");
+
+  fs::remove(dir_ + "/run.dialogs");
+  EXPECT_EQ(Run(acquire + "answer OK " + chosen + "\nanswer Yes\nclick SettingsWindowForm.BitBtnSave\nclose\n"), 0)
+      << Errors();
+  EXPECT_NE(Dialogs().find(question + "Yes\n"), std::string::npos) << Dialogs();
+  EXPECT_EQ(questions(), 1u) << Dialogs();
+  EXPECT_GT(fs::file_size(written), 4u);
+  EXPECT_TRUE(fs::exists(written + ".txt"));
+  EXPECT_EQ(ReadFile(chosen), "another file");
+
+  // The chosen name alone exists: nothing is asked, the block goes beside it.
+  fs::remove(written);
+  fs::remove(written + ".txt");
+  fs::remove(dir_ + "/run.dialogs");
+  EXPECT_EQ(Run(acquire + "answer OK " + chosen + "\nclick SettingsWindowForm.BitBtnSave\nclose\n"), 0) << Errors();
+  EXPECT_EQ(questions(), 0u) << Dialogs();
+  EXPECT_GT(fs::file_size(written), 4u);
+  EXPECT_EQ(ReadFile(chosen), "another file");
+}
+
+// The file dialogs and the question before a recording is replaced speak the program's language,
+// and switch with it.
+TEST_F(WorkstationMenus, TheFileDialogsSpeakTheProgramsLanguage) {
+  const std::string rec = dir_ + "/rec.dat";
+  std::ofstream(rec, std::ios::binary) << "kept";
+  fs::create_directories(dir_ + "/config/JSC Kelmar-Osten");
+  std::ofstream(dir_ + "/config/JSC Kelmar-Osten/vandrel.cfg", std::ios::binary)
+      << "[Application]\r\nLanguage=1\r\n[Device]\r\nDeviceName=QSB-1614U\r\n";
+  // Each language: a block, Save onto the recording (the question, No), Open cancelled.
+  const auto block = [&](const char* running, const char* stopped) {
+    return std::string("click MainWindowForm.ButtonRun\nwaitfor MainWindowForm.ButtonRun ") + running +
+           "\nwait 300\nclick MainWindowForm.ButtonRun\nwaitfor MainWindowForm.ButtonRun " + stopped + "\n" +
+           "answer OK " + rec + "\nanswer No\nclick SettingsWindowForm.BitBtnSave\n"
+           "answer Cancel\nclick SettingsWindowForm.BitBtnOpen\n";
+  };
+  EXPECT_EQ(Run("click MainWindowForm.ButtonSetup\n" + block("Выкл", "Вкл") +
+                "select SettingsWindowForm.PageControl1 Интерфейс\nclick SettingsWindowForm.RadioEnglish\n" +
+                block("Stop", "Run") + "close\n"),
+            0)
+      << Errors();
+  EXPECT_EQ(Dialogs(),
+            "SaveDialog\tСохранить как\t\taccepted " + rec + "\n"
+            "MessageBox\tПодтвердить сохранение в виде\trec.dat уже существует.\\nЗаменить его?\tNo\n"
+            "OpenDialog\tОткрыть\t\tcancelled\n"
+            "SaveDialog\tSave As\t\taccepted " + rec + "\n"
+            "MessageBox\tConfirm Save As\trec.dat already exists.\\nDo you want to replace it?\tNo\n"
+            "OpenDialog\tOpen\t\tcancelled\n");
+  EXPECT_EQ(ReadFile(rec), "kept");
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Run scripts driving forms in the test's own process.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -749,6 +751,55 @@ TEST_F(ScriptedForm, AnsweringASaveDialogWithAFileThatExistsAsksAsTheDialogDoes)
   EXPECT_EQ(result, there);
   EXPECT_EQ(TDialogService::Instance().Records().size(), 1u);
   EXPECT_EQ(qortest::ReadFile(there), "kept");
+}
+
+// The dialogs follow the language a program chooses: Qt's own texts from its catalogue, the
+// layer's captions and question with them; English, or a language without a catalogue, in
+// English.
+TEST_F(ScriptedForm, TheDialogsSpeakTheLanguageChosen) {
+  const qortest::ScratchFolder scratch("qor-dialog-language");
+  ASSERT_TRUE(scratch.Made());
+  const std::string there = scratch / "there.dat";
+  { std::ofstream(there) << "kept"; }
+  ASSERT_TRUE(std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString() +
+                                      "/qtbase_ru.qm"))
+      << "Qt's Russian catalogue is not installed";
+  auto* save = new TSaveDialog(form);
+  save->SetOptions(TOpenOptions{ofOverwritePrompt});
+  auto* open = new TOpenDialog(form);
+  auto* button = vcl::Make<TButton>(form, form, "Save", {8, 200, 80, 26}, "Сохранить");
+  button->OnClick = [&](TObject*) {
+    save->Execute();
+    open->Execute();
+  };
+  struct Case {
+    const char* language;
+    const char* lookIn;  // a text of Qt's own file dialog
+    const char* saveAs;
+    const char* open;
+    const char* confirm;
+    const char* question;
+  } cases[] = {
+      {"ru", "Перейти к:", "Сохранить как", "Открыть", "Подтвердить сохранение в виде",
+       "there.dat уже существует.\nЗаменить его?"},
+      {"en", "Look in:", "Save As", "Open", "Confirm Save As", "there.dat already exists.\nDo you want to replace it?"},
+      {"zz", "Look in:", "Save As", "Open", "Confirm Save As", "there.dat already exists.\nDo you want to replace it?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    SetDialogLanguage(c.language);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), c.lookIn);
+    TDialogService::Instance().ClearRecords();
+    EXPECT_EQ(Run("answer OK \"" + there + "\"\nanswer No\nclick Dlg.Save\n"), "");
+    const auto records = TDialogService::Instance().Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].Caption, c.saveAs);
+    EXPECT_EQ(records[1].Caption, c.confirm);
+    EXPECT_EQ(records[1].Text, c.question);
+    EXPECT_EQ(records[2].Caption, c.open);
+  }
+  EXPECT_EQ(qortest::ReadFile(there), "kept");
+  SetDialogLanguage("en");
 }
 
 TEST_F(HandForm, TheArrowOfADropDownToolButtonOpensItsMenuAndTheButtonClicks) {
