@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -20,7 +21,18 @@ class CellDelegate : public QStyledItemDelegate {
   CellDelegate(TStringGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!grid_->OnDrawCell) {
-      QStyledItemDelegate::paint(painter, option, index);
+      // A text wider than its cell shows as much of its beginning as the cell holds, then an
+      // ellipsis (the view's own shortening may cut a number at its full stop).
+      QStyleOptionViewItem opt = option;
+      initStyleOption(&opt, index);
+      QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+      const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+      const int width = textRect.width() - 2 * margin;
+      if (opt.fontMetrics.horizontalAdvance(opt.text) > width)
+        opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, std::max(0, width));
+      opt.textElideMode = Qt::ElideNone;
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
       return;
     }
     QImage img(option.rect.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);

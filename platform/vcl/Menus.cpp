@@ -98,8 +98,11 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
   action_ = new QAction(nullptr);
   QObject::connect(action_, &QAction::triggered, action_, [this](bool) {
     // The action's own check state is set from Checked; choosing the item runs Click.
-    QSignalBlocker b(action_);
-    action_->setChecked(checked_);
+    {
+      QSignalBlocker b(action_);
+      action_->setChecked(checked_);
+    }
+    ShowRadioChecks();
     Click();
   });
 }
@@ -158,6 +161,37 @@ void TMenuItem::SetVisible(bool v) {
 void TMenuItem::SetRadioItem(bool r) {
   radioItem_ = r;
   action_->setCheckable(checked_ || r || autoCheck_);
+  if (parentItem_) parentItem_->GroupRadios();
+}
+
+void TMenuItem::SetGroupIndex(BYTE g) {
+  groupIndex_ = g;
+  if (parentItem_) parentItem_->GroupRadios();
+}
+
+void TMenuItem::GroupRadios() {
+  // A group of actions that allows none checked draws its items as radio items; the checks
+  // themselves are set from the items (ShowRadioChecks), never by the group.
+  for (auto& [index, group] : radioGroups_)
+    for (QAction* a : group->actions()) group->removeAction(a);
+  for (TMenuItem* i : items_) {
+    if (!i->radioItem_) continue;
+    std::unique_ptr<QActionGroup>& group = radioGroups_[i->groupIndex_];
+    if (!group) {
+      group = std::make_unique<QActionGroup>(nullptr);
+      group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    }
+    group->addAction(i->action_);
+  }
+}
+
+void TMenuItem::ShowRadioChecks() {
+  if (!radioItem_ || !parentItem_) return;
+  for (TMenuItem* i : parentItem_->items_) {
+    if (!i->radioItem_ || i->groupIndex_ != groupIndex_) continue;
+    QSignalBlocker b(i->action_);
+    i->action_->setChecked(i->checked_);
+  }
 }
 
 void TMenuItem::SetShortCut(TShortCut s) {
@@ -202,6 +236,7 @@ QMenu* TMenuItem::SubMenu() {
 }
 
 void TMenuItem::Rebuild() {
+  GroupRadios();
   if (items_.empty()) {
     if (subMenu_) {
       action_->setMenu(nullptr);

@@ -1,6 +1,7 @@
 // Main menus, pop-up menus and menu items.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/vcl/Controls.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QMenuBar;
 class TImageList;
@@ -25,8 +27,9 @@ QOR_PLATFORM_API TShortCut TextToShortCut(const std::string& text);
 QOR_PLATFORM_API std::string ShortCutToText(TShortCut shortcut);
 
 // A menu item: a command, a sub-menu (with items), or a separator (caption "-"). Items with the
-// same GroupIndex and RadioItem on exclude each other when checked. Items may be created and
-// freed while the program runs.
+// same GroupIndex and RadioItem on exclude each other when checked, and show as radio items;
+// which of them is checked is the program's (Checked, AutoCheck). Items may be created and freed
+// while the program runs.
 class QOR_PLATFORM_API TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* AOwner);
@@ -43,7 +46,7 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   bool RadioItem() const { return radioItem_; }
   void SetRadioItem(bool r);
   BYTE GroupIndex() const { return groupIndex_; }
-  void SetGroupIndex(BYTE g) { groupIndex_ = g; }
+  void SetGroupIndex(BYTE g);
   bool AutoCheck() const { return autoCheck_; }
   void SetAutoCheck(bool a) { autoCheck_ = a; }
   TShortCut ShortCut() const { return shortCut_; }
@@ -84,6 +87,10 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   friend class TMenu;
   friend class TMainMenu;
   void Rebuild();
+  // Joins the radio items among the sub-items by their group index.
+  void GroupRadios();
+  // Shows the checks of the item's radio group as the items keep them.
+  void ShowRadioChecks();
   void ApplyCaption();
   void ApplyIcon();
   TImageList* Images() const;
@@ -92,6 +99,7 @@ class QOR_PLATFORM_API TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
   QAction* action_ = nullptr;
   std::unique_ptr<QMenu> subMenu_;
+  std::map<BYTE, std::unique_ptr<QActionGroup>> radioGroups_;  // of the sub-items
   std::unique_ptr<TBitmap> bitmap_;
   std::string caption_, hint_;
   bool checked_ = false, enabled_ = true, visible_ = true, radioItem_ = false, autoCheck_ = false;

@@ -1264,8 +1264,11 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     if (!form) return std::string("there is no main form");
     if (verb == "close") {
       // A person closes a window from its title bar or with Alt+F4: it is the active window
-      // first, and on closing hands the activation on.
-      if (named && form->Showing() && !BehindModal(form)) Activate(form);
+      // first, and on closing hands the activation on. Behind a modal window neither can be
+      // reached.
+      if (form->Showing())
+        if (auto e = BehindModal(form)) return e;
+      if (named && form->Showing()) Activate(form);
       form->Close();
       return std::nullopt;
     }
@@ -1276,6 +1279,8 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
   if (verb == "place") {
     TForm* form = FindForm(w[1]);
     if (!form) return "there is no form " + w[1];
+    if (form->Showing())
+      if (auto e = BehindModal(form)) return e;
     return Place(form, {w[2], w[3], w[4], w[5]});
   }
   if (verb == "answer") {

@@ -18,8 +18,8 @@
 // Form.Frame.Component (a frame within a frame adds its name in the same way). Components are found
 // without regard to case. A step acts only on a control that is shown and enabled, as a person
 // could; while a modal window is shown, a step that acts on another window (click, select, text,
-// key, press, move, release, dblclick, rclick, wheel, choose, chord) fails, naming the modal
-// window; steps that only look (expect, waitfor, waitmatch, png, list) work on every window.
+// key, press, move, release, dblclick, rclick, wheel, choose, chord, close, place) fails, naming
+// the modal window; steps that only look (expect, waitfor, waitmatch, png, list) work on every window.
 //
 //   click  Form.Component            clicks a button, speed button, tool button, check box,
 //                                    radio button or menu item (its OnClick runs)

@@ -888,25 +888,50 @@ int WindowReleaseDC(HWND hwnd, HDC dc) {
 }
 }  // namespace
 
+namespace {
+// The metrics that follow the primary screen. A maximised window covers the screen's available
+// area (less the panels) with its frame outside it, as on the platform the programs come from.
+void ScreenMetrics() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+  QRect avail = s ? s->availableGeometry() : g;
+  QRect virt = s ? s->virtualGeometry() : g;
+  const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  const std::pair<int, int> values[] = {
+      {SM_CXSCREEN, g.width()},          {SM_CYSCREEN, g.height()},
+      {SM_CXVIRTUALSCREEN, virt.width()}, {SM_CYVIRTUALSCREEN, virt.height()},
+      {SM_CXFULLSCREEN, avail.width()},  {SM_CYFULLSCREEN, avail.height() - GetSystemMetrics(SM_CYCAPTION)},
+      {SM_CXMAXIMIZED, avail.width() + 2 * frameX}, {SM_CYMAXIMIZED, avail.height() + 2 * frameY}};
+  for (auto [index, value] : values) QorSetSystemMetric(index, value);
+}
+
+// Follows the primary screen as it changes (a panel that comes up, a screen added or resized).
+void WatchScreen(QScreen* s) {
+  if (!s) return;
+  QObject::connect(s, &QScreen::geometryChanged, s, [] { ScreenMetrics(); });
+  QObject::connect(s, &QScreen::availableGeometryChanged, s, [] { ScreenMetrics(); });
+  QObject::connect(s, &QScreen::virtualGeometryChanged, s, [] { ScreenMetrics(); });
+}
+}  // namespace
+
 namespace vcl::detail {
 void InstallProviders() {
   static const QorWindowMetricsProvider metrics{WindowStyle, WindowParent, WindowClientRect};
   QorSetWindowMetricsProvider(&metrics);
   static const QorWindowDCProvider dcs{WindowGetDC, WindowReleaseDC};
   QorSetWindowDCProvider(&dcs);
-  QScreen* s = QGuiApplication::primaryScreen();
-  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
-  QRect avail = s ? s->availableGeometry() : g;
-  QRect virt = s ? s->virtualGeometry() : g;
   const std::pair<int, int> values[] = {
-      {SM_CXSCREEN, g.width()},          {SM_CYSCREEN, g.height()},           {SM_CXVIRTUALSCREEN, virt.width()},
-      {SM_CYVIRTUALSCREEN, virt.height()}, {SM_CXFULLSCREEN, avail.width()},  {SM_CYFULLSCREEN, avail.height() - 23},
-      {SM_CXVSCROLL, 17},                {SM_CYHSCROLL, 17},                  {SM_CYCAPTION, 23},
-      {SM_CXBORDER, 1},                  {SM_CYBORDER, 1},                    {SM_CXDLGFRAME, 3},
-      {SM_CYDLGFRAME, 3},                {SM_CXFRAME, 4},                     {SM_CYFRAME, 4},
-      {SM_CXEDGE, 2},                    {SM_CYEDGE, 2},                      {SM_CYMENU, 20},
-      {SM_CXICON, 32},                   {SM_CYICON, 32},                     {SM_CXSMICON, 16},
+      {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CYCAPTION, 23}, {SM_CXBORDER, 1},  {SM_CYBORDER, 1},
+      {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {SM_CXFRAME, 4},    {SM_CYFRAME, 4},   {SM_CXEDGE, 2},
+      {SM_CYEDGE, 2},     {SM_CYMENU, 20},    {SM_CXICON, 32},    {SM_CYICON, 32},   {SM_CXSMICON, 16},
       {SM_CYSMICON, 16}};
   for (auto [index, value] : values) QorSetSystemMetric(index, value);
+  ScreenMetrics();
+  WatchScreen(QGuiApplication::primaryScreen());
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [](QScreen* s) {
+      WatchScreen(s);
+      ScreenMetrics();
+    });
 }
 }  // namespace vcl::detail

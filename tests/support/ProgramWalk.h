@@ -7,7 +7,8 @@
 //   - a step on a control that opens a window ("..." in its caption) shows a
 //     platform window or a dialog at the first try;
 //   - every window that opened can be closed;
-//   - no box appears that the program's list of expected boxes does not name.
+//   - no box appears that the program's list of expected boxes does not name;
+//   - on a screen of a known size, a window the step placed lies on the screen.
 // Between steps it unplugs, replugs and fails the simulated board through the
 // control file. At the end SIGTERM must close the program with status 0, and
 // its configuration file must read back. A failure names the seed and the
@@ -97,6 +98,17 @@ struct WalkPlan {
   // The walk ends by closing the program and starting it again on the configuration it left: the
   // second start shows its main window with no box the plan does not expect.
   bool restart = true;
+  // The screen's size (0: not checked): a window a step placed or showed lies on the screen, by
+  // its bounds as the forms layer answers them, but where `overhangs` allows it.
+  int screenWidth = 0, screenHeight = 0;
+  // Windows a step may place partly off the screen: the form's Name, the edge ("left", "top",
+  // "right", "bottom") and by how many pixels at most (-1: any), each with the reason in a
+  // comment where the table is written.
+  struct Overhang {
+    std::string form, edge;
+    int most;
+  };
+  std::vector<Overhang> overhangs;
   int steps = 70;
   std::chrono::seconds timeLimit{150};
 };
@@ -289,7 +301,13 @@ class ProgramWalk {
     if (!closable.empty() && (choices.empty() || Pick(5) == 0)) return CloseForm(closable[Pick(closable.size())]);
     if (!shortcuts.empty() && Pick(12) == 0) {
       quiet_ = false;
-      return Act("chord " + shortcuts[Pick(shortcuts.size())]);
+      const std::string chord = "chord " + shortcuts[Pick(shortcuts.size())];
+      State before, after;
+      std::string failure = TakeState(before);
+      if (failure.empty()) failure = Act(chord);
+      if (failure.empty()) failure = TakeState(after);
+      if (failure.empty()) failure = OffScreen(chord, before, after);
+      return failure;
     }
     if (choices.empty()) return {};
     const Control c = *choices[Pick(choices.size())];  // the screen is listed again below
@@ -467,6 +485,7 @@ class ProgramWalk {
     // what the state lists.
     State stateAfter;
     if (!(failure = TakeState(stateAfter)).empty()) return failure;
+    if (!(failure = OffScreen(step, stateBefore, stateAfter)).empty()) return failure;
     const std::set<std::string> windowsBefore(before.begin(), before.end());
     if (const auto line = plan_.refusalShownIn.find(acted.name); line != plan_.refusalShownIn.end()) {
       const auto said = stateBefore.find(line->second);
@@ -585,6 +604,38 @@ class ProgramWalk {
     }
     return {};
   }
+  // A window the step placed or showed (its bounds changed, or it came up) that lies partly off
+  // the screen, unless the plan allows it that edge.
+  std::string OffScreen(const std::string& step, const State& before, const State& after) const {
+    if (plan_.screenWidth <= 0 || plan_.screenHeight <= 0) return {};
+    for (const auto& [form, value] : after) {
+      if (form.find('.') != std::string::npos || form.find(':') != std::string::npos) continue;
+      int left = 0, top = 0, width = 0, height = 0;
+      if (std::sscanf(value.c_str(), "%d %d %d %d", &left, &top, &width, &height) != 4) continue;
+      const auto was = before.find(form);
+      int l0 = 0, t0 = 0, w0 = 0, h0 = 0;
+      if (was != before.end() && std::sscanf(was->second.c_str(), "%d %d %d %d", &l0, &t0, &w0, &h0) == 4 &&
+          l0 == left && t0 == top && w0 == width && h0 == height)
+        continue;  // not placed by the step
+      const std::pair<const char*, int> beyond[] = {{"left", -left},
+                                                    {"top", -top},
+                                                    {"right", left + width - plan_.screenWidth},
+                                                    {"bottom", top + height - plan_.screenHeight}};
+      for (const auto& [edge, by] : beyond) {
+        if (by <= 0) continue;
+        bool allowed = false;
+        for (const WalkPlan::Overhang& o : plan_.overhangs)
+          allowed = allowed || (o.form == form && o.edge == edge && (o.most < 0 || by <= o.most));
+        if (!allowed)
+          return step + ": the window " + form + " (" + std::to_string(left) + " " + std::to_string(top) + " " +
+                 std::to_string(width) + " " + std::to_string(height) + ") lies " + std::to_string(by) +
+                 " pixels beyond the " + edge + " edge of the screen (" + std::to_string(plan_.screenWidth) + " x " +
+                 std::to_string(plan_.screenHeight) + ")";
+      }
+    }
+    return {};
+  }
+
   // The text in a control's state ("shown enabled L T W H TEXT STATE"), without the blanks at
   // its ends; empty for none.
   static std::string TextOf(const std::string& value) {

@@ -63,12 +63,14 @@ class ProgramWalks : public qortest::ProgramSuite {
     if (!failure.empty()) ADD_FAILURE() << failure;
   }
 
-  // A display server of the test's own (Xvfb) for the walks under the X11 platform; its display
-  // (":N"), empty when it cannot be started.
-  std::string StartDisplay() {
+  // A display server of the test's own (Xvfb) with a screen of the size for the walks under the X11
+  // platform; its display (":N"), empty when it cannot be started.
+  std::string StartDisplay(int width, int height) {
     const std::string number = dir_ + "/display.txt";
-    if (!display_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                        {}, number, dir_ + "/xvfb.txt"))
+    std::filesystem::remove(number);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    if (!display_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, {},
+                        number, dir_ + "/xvfb.txt"))
       return {};
     for (int i = 0; i < 500 && display_.Running(); ++i) {
       const std::string text = qortest::ReadFile(number);
@@ -576,19 +578,34 @@ TEST_F(ProgramWalks, TheSeedsThatFoundFaults) {
   }
 }
 
-// One walk of each program under a real display server and the X11 platform: pop-up menus
-// really shown, keyboard focus, real windows and their sizes.
+// One walk of each program under a real display server and the X11 platform, on a small screen
+// and on a large one: pop-up menus really shown, keyboard focus, real windows and their sizes; a
+// window a step places lies on the screen.
 class X11Walks : public ProgramWalks {
  protected:
-  void SetUp() override {
-    ProgramWalks::SetUp();
-    x11Display_ = StartDisplay();
-    ASSERT_FALSE(x11Display_.empty()) << "Xvfb did not start: " << qortest::ReadFile(dir_ + "/xvfb.txt");
+  // Walks the program on each screen, a display server of its own for each, from a fresh start.
+  void WalkOnScreens(const qortest::WalkPlan& plan) {
+    struct Size {
+      int width, height;
+    };
+    for (const Size size : {Size{1366, 768}, Size{2560, 1440}}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      std::filesystem::remove_all(dir_ + "/config");
+      x11Display_ = StartDisplay(size.width, size.height);
+      ASSERT_FALSE(x11Display_.empty()) << "Xvfb did not start: " << qortest::ReadFile(dir_ + "/xvfb.txt");
+      qortest::WalkPlan onScreen = plan;
+      onScreen.screenWidth = size.width;
+      onScreen.screenHeight = size.height;
+      onScreen.name += "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+      Walk(std::move(onScreen));
+      StopDisplay();
+    }
   }
-  void TearDown() override {
+  void StopDisplay() {
     if (display_.Running()) ::kill(display_.Pid(), SIGTERM);
     display_.Wait(std::chrono::seconds(10));
   }
+  void TearDown() override { StopDisplay(); }
 };
 
 // (Shorter than the others: a real display server draws every step.)
@@ -598,11 +615,26 @@ qortest::WalkPlan Short(qortest::WalkPlan plan) {
   return plan;
 }
 
-TEST_F(X11Walks, Workstation) { Walk(Short(Workstation(false))); }
-TEST_F(X11Walks, Recorder) { Walk(Short(Recorder(true))); }
-TEST_F(X11Walks, Generator) { Walk(Short(Generator(true))); }
-TEST_F(X11Walks, Converter) { Walk(Short(Converter())); }
-TEST_F(X11Walks, PortTester) { Walk(Short(PortTester())); }
-TEST_F(X11Walks, LineBoardUtility) { Walk(Short(LineBoardUtility())); }
+// The windows the workstation places partly off the screen itself.
+qortest::WalkPlan WithOverhangs(qortest::WalkPlan plan) {
+  plan.overhangs = {
+      // "Arrange" puts the settings window's bottom where a maximised window's is, with the
+      // maximised window's frame (2 x 4 pixels) below the screen's edge; the debug window takes
+      // its top and height.
+      {"SettingsWindowForm", "bottom", 8},
+      {"DebugWindowForm", "bottom", 8},
+      // The vertical slider opens above the point it is given, a button of the main window: over
+      // a main window at the screen's top it lies above the screen.
+      {"FormVerSlider", "top", -1},
+  };
+  return plan;
+}
+
+TEST_F(X11Walks, Workstation) { WalkOnScreens(Short(WithOverhangs(Workstation(false)))); }
+TEST_F(X11Walks, Recorder) { WalkOnScreens(Short(Recorder(true))); }
+TEST_F(X11Walks, Generator) { WalkOnScreens(Short(Generator(true))); }
+TEST_F(X11Walks, Converter) { WalkOnScreens(Short(Converter())); }
+TEST_F(X11Walks, PortTester) { WalkOnScreens(Short(PortTester())); }
+TEST_F(X11Walks, LineBoardUtility) { WalkOnScreens(Short(LineBoardUtility())); }
 
 }  // namespace

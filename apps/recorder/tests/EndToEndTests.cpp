@@ -23,6 +23,7 @@
 #include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -644,6 +645,46 @@ TEST_F(RecorderProgram, ChoosingANameAsksAboutTheFileItRecordsInto) {
   EXPECT_EQ(questions, 2u) << log;
   EXPECT_EQ(ReadFile(there + ".dat"), "kept");
   EXPECT_EQ(ReadFile(alone), "another file");
+}
+
+// On a real display server of each size (no window manager), "Расположить окна" puts the main
+// window at the screen's top left and the live view beside it, as high as the screen: every
+// bound lies on the screen, and the view's scroll bar can be reached.
+TEST_F(RecorderProgram, ArrangingTheWindowsFitsTheLiveViewToTheScreen) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1366, 768}, Size{1600, 1000}, Size{2560, 1440}}) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(name);
+    const qortest::XDisplay display(dir_, size.width, size.height);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start: " << display.Log();
+    fs::create_directories(fs::path(ConfigFile("Strommel2.cfg")).parent_path());
+    std::ofstream(ConfigFile("Strommel2.cfg"), std::ios::binary) << "[Strommel]\r\nShowFormVisible=true\r\n";
+    const std::string picture = dir_ + "/view-" + name + ".png";
+    Start("waitfor ShowForm.ShowForm.Visible true\n"
+          "place ShowForm 300 200 400 300\n"
+          "click MainForm.ProgramSettingEnabDis\n"
+          "click MainForm.SetWindowButton\n"
+          "wait 300\n"
+          "state\n"
+          "png ShowForm " + picture + "\n"
+          "close\n",
+          {}, display.Environment());
+    ASSERT_EQ(Wait(std::chrono::seconds(90)), 0) << Stderr();
+    const std::map<std::string, qortest::WindowPlace> places = qortest::StatedPlaces(Stderr());
+    ASSERT_TRUE(places.count("MainForm") && places.count("ShowForm")) << Stderr();
+    const qortest::WindowPlace main = places.at("MainForm"), view = places.at("ShowForm");
+    EXPECT_EQ(main.left, 0);
+    EXPECT_EQ(main.top, 0);
+    EXPECT_LE(main.Bottom(), size.height);
+    EXPECT_EQ(view.left, main.width);
+    EXPECT_EQ(view.top, 0);
+    EXPECT_EQ(view.Right(), size.width);
+    // A maximised window less its frame: the screen's height, whatever it is.
+    EXPECT_EQ(view.Bottom(), size.height);
+    qortest::KeepPicture(picture, "strommel2-arranged-" + name + ".png");
+  }
 }
 
 }  // namespace

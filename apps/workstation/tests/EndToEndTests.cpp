@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -63,22 +65,23 @@ class WorkstationProgram : public qortest::ProgramSuite {
                                              const std::string& program = QOR_MODULE_VANDREL) {
     std::ofstream(dir_ + "/" + name + ".script") << script;
     auto run = std::make_unique<qortest::ProgramRun>();
-    EXPECT_TRUE(run->Start({program},
-                           {{"QT_QPA_PLATFORM", platform_},
-                            {"QOR_UNATTENDED", "1"},
-                            {"QOR_REGISTRY_DIR", dir_ + "/registry"},
-                            {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
-                            {"QOR_RUN_SCRIPT", dir_ + "/" + name + ".script"},
-                            {"QOR_DIALOG_LOG", dir_ + "/" + name + ".dialogs"},
-                            {"HOME", dir_ + "/home"},
-                            {"XDG_CONFIG_HOME", dir_ + "/config"},
-                            {"XDG_STATE_HOME", dir_ + "/state"},
-                            {"XDG_RUNTIME_DIR", dir_ + "/run"}},
-                           {}, "/dev/null", dir_ + "/" + name + ".stderr"));
+    std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform_},
+                                                      {"QOR_UNATTENDED", "1"},
+                                                      {"QOR_REGISTRY_DIR", dir_ + "/registry"},
+                                                      {"QOR_SIMBOARD_CONTROL", dir_ + "/control.txt"},
+                                                      {"QOR_RUN_SCRIPT", dir_ + "/" + name + ".script"},
+                                                      {"QOR_DIALOG_LOG", dir_ + "/" + name + ".dialogs"},
+                                                      {"HOME", dir_ + "/home"},
+                                                      {"XDG_CONFIG_HOME", dir_ + "/config"},
+                                                      {"XDG_STATE_HOME", dir_ + "/state"},
+                                                      {"XDG_RUNTIME_DIR", dir_ + "/run"}};
+    for (const auto& [key, value] : display_) environment[key] = value;
+    EXPECT_TRUE(run->Start({program}, environment, {}, "/dev/null", dir_ + "/" + name + ".stderr"));
     return run;
   }
-  // The headless platform of the runs.
+  // The headless platform of the runs, or the display server's (display_).
   std::string platform_ = "offscreen";
+  std::map<std::string, std::string> display_;
   std::string Dialogs(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".dialogs"); }
   std::string Stderr(const std::string& name = "run") const { return ReadFile(dir_ + "/" + name + ".stderr"); }
   void RemoveKey(const std::string& key) {
@@ -475,6 +478,62 @@ TEST_F(WorkstationProgram, AChannelAddedWhileRunningNeverDrawsTheReplacedBuffer)
   EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
   EXPECT_EQ(Stderr().find("AddressSanitizer"), std::string::npos) << Stderr();
   EXPECT_TRUE(fs::exists(Picture("channels")));
+}
+
+// On a real display server of each size (no window manager), "A" and the satellite windows'
+// "Arrange" share the screen out: the main window and the parameter window at the top, the
+// settings window below them, its bottom where a maximised window's would be (its frame below the
+// screen's edge), every other bound on the screen.
+TEST_F(WorkstationProgram, ArrangingTheWindowsFitsThemToTheScreen) {
+  struct Size {
+    int width, height;
+  };
+  const int frame = 4;  // a maximised window's frame, outside the screen
+  for (const Size size : {Size{1366, 768}, Size{1600, 1000}, Size{2560, 1440}}) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(name);
+    const qortest::XDisplay display(dir_, size.width, size.height);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start: " << display.Log();
+    display_ = display.Environment();
+    platform_ = display_["QT_QPA_PLATFORM"];
+    auto run = Start("click MainWindowForm.ButtonArrange\n"
+                     "wait 300\n"
+                     "state\n"
+                     "png " + dir_ + "/main-" + name + ".png\n"
+                     "png SettingsWindowForm " + dir_ + "/settings-" + name + ".png\n"
+                     "place ParamForm 5 5 300 200\n"
+                     "choose ParamForm.PaintBox1 Arrange\n"
+                     "wait 300\n"
+                     "state\n"
+                     "close\n",
+                     name);
+    ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr(name);
+    const auto states = qortest::StatedPlacesEach(Stderr(name));
+    ASSERT_EQ(states.size(), 2u) << Stderr(name);
+    for (const auto& places : states) {
+      ASSERT_TRUE(places.count("MainWindowForm") && places.count("SettingsWindowForm") && places.count("ParamForm"))
+          << Stderr(name);
+      const qortest::WindowPlace main = places.at("MainWindowForm"), settings = places.at("SettingsWindowForm"),
+                                 param = places.at("ParamForm");
+      for (const auto& [form, p] : places) {
+        SCOPED_TRACE(form);
+        EXPECT_GE(p.left, 0);
+        EXPECT_GE(p.top, 0);
+        EXPECT_LE(p.Right(), size.width);
+        EXPECT_LE(p.Bottom(), size.height + (form == "SettingsWindowForm" ? 2 * frame : 0));
+      }
+      EXPECT_EQ(settings.Bottom(), size.height + 2 * frame) << "the settings window follows the screen's height";
+      EXPECT_EQ(settings.left, 0);
+      EXPECT_EQ(main.left, 0);
+      EXPECT_EQ(main.top, 0);
+      EXPECT_EQ(main.Bottom(), settings.top);
+      EXPECT_EQ(param.left, main.width);
+      EXPECT_EQ(param.top, 0);
+      EXPECT_EQ(param.Right(), size.width);
+    }
+    qortest::KeepPicture(dir_ + "/main-" + name + ".png", "vandrel-arranged-" + name + ".png");
+    qortest::KeepPicture(dir_ + "/settings-" + name + ".png", "vandrel-arranged-settings-" + name + ".png");
+  }
 }
 
 }  // namespace

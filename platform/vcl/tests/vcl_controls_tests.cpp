@@ -199,6 +199,45 @@ TEST_F(Controls, StringGridCellsFixedPartsAndRefusedSelection) {
   EXPECT_EQ(grid->Row(), 2);
 }
 
+// A cell's text too long for it shows its beginning as far as the cell goes and an ellipsis; one
+// that fits shows whole.
+TEST_F(Controls, StringGridCellTextTooLongForItsCellIsShortenedWithAnEllipsis) {
+  auto* grid = Add<TStringGrid>();
+  grid->SetBounds(10, 10, 300, 120);
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing});
+  grid->SetColWidths(1, 110);
+  grid->SetCells(1, 1, "10");
+  grid->SetCells(1, 2, "3.33333333333333");
+  form->Show();
+  Application->ProcessMessages();
+  QTableWidget* table = grid->Table();
+  const QImage picture = table->viewport()->grab().toImage();
+  // The rightmost column of the cell's row where the text has ink (-1: none).
+  const auto inkEnd = [&](int row) {
+    const QRect cell = table->visualRect(table->model()->index(row, 1)).adjusted(1, 2, -2, -2);
+    const QRgb background = picture.pixel(cell.left() + 1, cell.top() + 1);
+    int end = -1;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if (picture.pixel(x, y) != background) end = std::max(end, x - cell.left());
+    return std::make_pair(end, cell.width());
+  };
+  const QFontMetrics metrics(table->font());
+  const auto [shortEnd, width] = inkEnd(1);
+  EXPECT_GT(shortEnd, 0);
+  EXPECT_LT(shortEnd, width / 2) << "\"10\" shows whole";
+  const auto [longEnd, same] = inkEnd(2);
+  EXPECT_GT(longEnd, width - 3 * metrics.horizontalAdvance(QLatin1Char('3')))
+      << "as many digits as the cell holds before the ellipsis";
+  EXPECT_LT(longEnd, width - 1) << "no digit cut at the cell's edge";
+  if (const char* keep = std::getenv("QOR_KEEP_PICTURES"); keep && *keep)
+    picture.save(QString::fromStdString(std::string(keep) + "/vcl-grid-ellipsis.png"));
+}
+
 TEST_F(Controls, OwnerDrawnComboItemsDrawThroughTheCanvasContext) {
   auto* combo = Add<TComboBox>();
   combo->SetStyle(csOwnerDrawFixed);

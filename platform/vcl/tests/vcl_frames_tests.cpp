@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -229,8 +231,12 @@ TEST_F(Frames, TrackBarThumbStatusTextAndMaximisedMetrics) {
   EXPECT_GT(status->TextWidth("Частота 1000 Hz"), status->TextWidth("Частота"));
   EXPECT_EQ(status->TextWidth(""), 0);
 
-  EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), 1928);
-  EXPECT_EQ(GetSystemMetrics(SM_CYMAXIMIZED), 1048);
+  // A maximised window covers the primary screen's available area, its frame outside.
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), avail.width() + 2 * GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(GetSystemMetrics(SM_CYMAXIMIZED), avail.height() + 2 * GetSystemMetrics(SM_CYFRAME));
+  EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4);
+  EXPECT_EQ(GetSystemMetrics(SM_CYFRAME), 4);
 }
 
 }  // namespace

@@ -698,13 +698,18 @@ TEST_F(ScriptedForm, StepsOnAWindowBehindAModalWindowFail) {
   const std::vector<std::string> acting = {"select Dlg.Combo1 Beta", "text Dlg.Edit1 x",  "key Dlg.Edit1 A",
                                            "press Dlg.Check1 1 1",   "move Dlg.Check1 1 1", "release Dlg.Check1 1 1",
                                            "rclick Dlg.Check1",      "wheel Dlg.Check1 1", "choose Dlg.Combo1 Beta",
-                                           "chord Dlg Ctrl+A",       "dblclick Dlg.Check1"};
+                                           "chord Dlg Ctrl+A",       "dblclick Dlg.Check1",
+                                           "close Dlg",              "place Dlg 40 40 300 200"};
   for (const std::string& step : acting) {
     EXPECT_EQ(RunThenCloseModal("click Dlg.Open\n" + step + "\n"),
               "run script test:2: " + step + ": Dlg is behind the modal window Modal");
     EXPECT_EQ(answer->Caption(), "modal cancelled");
     answer->SetCaption("-");
   }
+  // The window behind stayed where it was, shown.
+  EXPECT_TRUE(form->Showing());
+  EXPECT_EQ(form->Left(), 20);
+  EXPECT_EQ(form->Width(), 360);
   EXPECT_EQ(Run("click Dlg.Open\nclick Modal.Ok\nexpect Dlg.Answer \"modal ok\"\nclick Dlg.Check1\n"), "");
   EXPECT_TRUE(check->Checked());
 }
