@@ -264,6 +264,7 @@ TEST_F(DesktopPrograms, RecorderChannelListKeepsItsSelectionUnderTheRightButton)
   TabRound("MainForm");
   // The channels' panel, and in its list the channels 0 and 2 chosen with the mouse.
   program_.Must("click MainForm.ShannelSettingEnabDis");
+  program_.Must("click MainForm.ExtendedChannelButton");
   program_.Must("waitfor MainForm.ChannelListBox.Visible true");
   ClickRow("MainForm.ChannelListBox", 0);
   ClickRow("MainForm.ChannelListBox", 2, 1, false, {XK_Control_L});
@@ -290,6 +291,8 @@ TEST_F(DesktopPrograms, RecorderPanelKeysAndTheHiddenMenusArrangeKey) {
     const std::string before = program_.Value(name + ".Down");
     input_.Key(key, {XK_Control_L});
     EXPECT_NE(program_.Value(name + ".Down"), before) << "Ctrl+" << static_cast<char>(key) << " on " << button;
+    // (The live view, once shown, is the active window.)
+    if (key == XK_y) break;
     input_.Key(key, {XK_Control_L});
     EXPECT_EQ(program_.Value(name + ".Down"), before) << "Ctrl+" << static_cast<char>(key) << " on " << button;
   }
@@ -323,13 +326,12 @@ TEST_F(DesktopPrograms, WorkstationEnterEscAndTheRateBox) {
   // A rate typed into the rate box is taken by a double click on its text.
   program_.Must("dblclick MainWindowForm.GroupBoxFreq 6 4");
   program_.Must("waitfor MainWindowForm.ComboBoxFreq.Visible true");
-  const std::string before = program_.Value("MainWindowForm.TrackBarFreq.Position");
   program_.Must("text MainWindowForm.ComboBoxFreq 1000");
+  program_.Must("wait 300");
+  const std::size_t before = Calls("Init(");
   ClickOn("MainWindowForm.ComboBoxFreq", 12, -1, 1, true);
   program_.Must("wait 300");
-  program_.Must("dblclick MainWindowForm.GroupBoxFreq 6 4");
-  program_.Must("waitfor MainWindowForm.TrackBarFreq.Visible true");
-  EXPECT_NE(program_.Value("MainWindowForm.TrackBarFreq.Position"), before);
+  EXPECT_GT(Calls("Init("), before) << "the rate typed was not taken";
 }
 
 TEST_F(DesktopPrograms, WorkstationOpenDataTakesEnter) {
@@ -347,8 +349,9 @@ TEST_F(DesktopPrograms, WorkstationOpenDataTakesEnter) {
   EXPECT_EQ(DialogButton("default"), "OpenDataWindowForm.BitBtn2");
   TabRound("OpenDataWindowForm");
   ClickOn("OpenDataWindowForm.Edit2");
+  ASSERT_EQ(program_.Focus(), "OpenDataWindowForm.Edit2");
   input_.Key(XK_Return);
-  program_.Must("waitfor OpenDataWindowForm.BitBtn2.Visible false");
+  program_.Must("waitfor OpenDataWindowForm.OpenDataWindowForm.Visible false");
   program_.Must("waitmatch MainWindowForm.StatusBar1 \".*Data has been read succesfully.*\"");
 }
 
@@ -366,17 +369,24 @@ TEST_F(DesktopPrograms, ConverterTabLeavesTheRangeTableAndAltTypesNothing) {
 TEST_F(DesktopPrograms, GeneratorPresetTakenByADoubleClickAnywhereInTheList) {
   ASSERT_TRUE(Start(QOR_MODULE_GENERATOR, "generator.cfg", "[Application]\r\nLanguage=0\r\n"));
   TabRound("Form1");
-  const std::string saved = program_.Value("Form1.SignalButton.ItemIndex");
   program_.Must("click Form1.N4");
   program_.Must("waitfor Form5.SaveList.Visible true");
-  program_.Must("text Form5.SaveName Проба");
+  TabRound("Form5");
+  // The signal shown saved as a preset.
   program_.Must("click Form5.SaveButton");
-  program_.Must("waitfor Form5.SaveList.Items Проба");
-  program_.Must("select Form1.SignalButton #" + std::string(saved == "1" ? "2" : "1"));
-  ASSERT_NE(program_.Value("Form1.SignalButton.ItemIndex"), saved);
-  // Below the one row of the list.
-  ClickOn("Form5.SaveList", 20, 120, 1, true);
-  program_.Must("waitfor Form1.SignalButton.ItemIndex " + saved + " 3000");
+  program_.Must("waitmatch Form5.SaveList.Items .+");
+  // A double click on the first preset applies it; another signal chosen, a double click below
+  // the presets applies the chosen one again.
+  ClickRow("Form5.SaveList", 0, 1, true);
+  program_.Must("wait 300");
+  const std::string preset = program_.Value("Form1.SignalButton.ItemIndex");
+  program_.Must("select Form1.SignalButton #" + std::string(preset == "1" ? "2" : "1"));
+  ASSERT_NE(program_.Value("Form1.SignalButton.ItemIndex"), preset);
+  const DesktopProgram::Rect rows = program_.Where("Form5.SaveList", "#0");
+  const DesktopProgram::Rect list = program_.Where("Form5.SaveList");
+  ASSERT_GT(list.top + list.height - (rows.top + rows.height), 30) << "no room below the presets";
+  input_.Click(list.X(20), list.top + list.height - 12, 1, true);
+  program_.Must("waitfor Form1.SignalButton.ItemIndex " + preset + " 3000");
 }
 
 TEST_F(DesktopPrograms, PortToolsKeyboardWalks) {
