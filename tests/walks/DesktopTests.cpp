@@ -75,6 +75,17 @@ class Desktop : public qortest::ProgramSuite {
   std::vector<std::string> TabRound(const std::string& window) {
     std::vector<std::string> stops;
     std::string start = program_.Focus(&stops);
+    if (start != window && start.rfind(window + ".", 0) != 0) {
+      // The window shown is not the active one yet: a click on it makes it so.
+      ClickOn(window + "." + window, 2, 2);
+      stops.clear();
+      start = program_.Focus(&stops);
+    }
+    if (start != window && start.rfind(window + ".", 0) != 0) {
+      ADD_FAILURE() << window << " does not take the keyboard (" << start << ")";
+      return {};
+    }
+    if (stops.empty()) return {};  // a window without tab stops: Tab has nowhere to go
     if (std::find(stops.begin(), stops.end(), start) == stops.end()) {
       input_.Tab();
       stops.clear();
@@ -88,11 +99,11 @@ class Desktop : public qortest::ProgramSuite {
     for (std::size_t i = 0; i <= stops.size(); ++i) {
       input_.Tab();
       const std::string now = program_.Focus();
+      if (now == start) break;
       if (now == way.back()) {
         ADD_FAILURE() << window << ": Tab stays in " << now;
         return {};
       }
-      if (now == start) break;
       way.push_back(now);
     }
     EXPECT_EQ(program_.Focus(), start) << window << ": Tab does not come back to " << start;
@@ -102,11 +113,11 @@ class Desktop : public qortest::ProgramSuite {
     for (std::size_t i = 0; i <= stops.size(); ++i) {
       input_.BackTab();
       const std::string now = program_.Focus();
+      if (now == start) break;
       if (now == back.back()) {
         ADD_FAILURE() << window << ": Shift+Tab stays in " << now;
         return {};
       }
-      if (now == start) break;
       back.push_back(now);
     }
     EXPECT_EQ(program_.Focus(), start) << window << ": Shift+Tab does not come back to " << start;
@@ -114,6 +125,18 @@ class Desktop : public qortest::ProgramSuite {
     reversed.insert(reversed.end(), way.rbegin(), way.rend() - 1);
     EXPECT_EQ(back, reversed) << window << ": Shift+Tab does not go the way of Tab backwards";
     return way;
+  }
+
+  // Opens each window with its opener (a run-script click), walks it with the keyboard and closes
+  // it again.
+  void WalkWindows(const std::vector<std::pair<std::string, std::string>>& windows) {
+    for (const auto& [opener, window] : windows) {
+      program_.Must("click " + opener);
+      program_.Must("waitfor " + window + "." + window + ".Visible true");
+      program_.Must("wait 200");
+      TabRound(window);
+      program_.Must("close " + window);
+    }
   }
 
   // What the focus listing says of the window's Enter and Esc buttons ("default", "cancel").
@@ -262,6 +285,7 @@ class DesktopPrograms : public Desktop {
 TEST_F(DesktopPrograms, RecorderChannelListKeepsItsSelectionUnderTheRightButton) {
   ASSERT_TRUE(Start(QOR_MODULE_STROMMEL2, "Strommel2.cfg", "[Strommel]\r\nLanguage=0\r\n"));
   TabRound("MainForm");
+  WalkWindows({{"MainForm.About1", "AboutForm"}});
   // The channels' panel, and in its list the channels 0 and 2 chosen with the mouse.
   program_.Must("click MainForm.ShannelSettingEnabDis");
   program_.Must("click MainForm.ExtendedChannelButton");
@@ -313,6 +337,11 @@ TEST_F(DesktopPrograms, RecorderPanelKeysAndTheHiddenMenusArrangeKey) {
 TEST_F(DesktopPrograms, WorkstationEnterEscAndTheRateBox) {
   ASSERT_TRUE(Start(QOR_MODULE_VANDREL, "vandrel.cfg", "[Application]\r\nLanguage=0\r\n"));
   TabRound("MainWindowForm");
+  WalkWindows({{"MainWindowForm.ButtonSetup", "SettingsWindowForm"},
+               {"MainWindowForm.SpeedButtonGains", "FormGains"},
+               {"MainWindowForm.spbChannels", "FormChannelSelection"},
+               {"MainWindowForm.ToolButtonAbout", "AboutWindow"}});
+  ClickOn("MainWindowForm.MainWindowForm", 2, 2);
   // F5 runs; while running, Run is the window's cancel button, and Esc stops it.
   input_.Key(XK_F5);
   program_.Must("waitfor MainWindowForm.ButtonRun Stop 10000");
@@ -359,6 +388,7 @@ TEST_F(DesktopPrograms, ConverterTabLeavesTheRangeTableAndAltTypesNothing) {
   ASSERT_TRUE(Start(QOR_MODULE_CONVERTERNX));
   const std::vector<std::string> way = TabRound("Form1");
   EXPECT_NE(std::find(way.begin(), way.end(), "Form1.RangeTable"), way.end());
+  WalkWindows({{"Form1.N5", "About"}});
   ClickOn("Form1.editInputFile");
   const std::string before = program_.Value("Form1.editInputFile");
   input_.Key(XK_f, {XK_Alt_L});
@@ -369,6 +399,7 @@ TEST_F(DesktopPrograms, ConverterTabLeavesTheRangeTableAndAltTypesNothing) {
 TEST_F(DesktopPrograms, GeneratorPresetTakenByADoubleClickAnywhereInTheList) {
   ASSERT_TRUE(Start(QOR_MODULE_GENERATOR, "generator.cfg", "[Application]\r\nLanguage=0\r\n"));
   TabRound("Form1");
+  WalkWindows({{"Form1.N1", "Form2"}});
   program_.Must("click Form1.N4");
   program_.Must("waitfor Form5.SaveList.Visible true");
   TabRound("Form5");
