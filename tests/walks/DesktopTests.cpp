@@ -352,6 +352,25 @@ TEST_F(DesktopPrograms, WorkstationEnterEscAndTheRateBox) {
   input_.Key(XK_Escape);
   program_.Must("wait 300");
   EXPECT_EQ(program_.Value("MainWindowForm.ButtonRun"), "Run");
+  // F9 runs and stops as F5 does; F2 shows About; F1 the help, which a build does not have;
+  // Ctrl+Shift+F1 the debug window.
+  input_.Key(XK_F9);
+  program_.Must("waitfor MainWindowForm.ButtonRun Stop 10000");
+  input_.Key(XK_F9);
+  program_.Must("waitfor MainWindowForm.ButtonRun Run 10000");
+  input_.Key(XK_F2);
+  program_.Must("waitfor AboutWindow.AboutWindow.Visible true");
+  program_.Must("close AboutWindow");
+  program_.Must("waitfor AboutWindow.AboutWindow.Visible false");
+  ClickOn("MainWindowForm.MainWindowForm", 2, 2);
+  input_.Key(XK_F1);
+  program_.Must("wait 500");
+  EXPECT_NE(qortest::ReadFile(dir_ + "/dialogs.log").find("Help file not found"), std::string::npos);
+  ClickOn("MainWindowForm.MainWindowForm", 2, 2);
+  input_.Key(XK_F1, {XK_Control_L, XK_Shift_L});
+  program_.Must("waitfor DebugWindowForm.DebugWindowForm.Visible true");
+  program_.Must("close DebugWindowForm");
+  ClickOn("MainWindowForm.MainWindowForm", 2, 2);
   // A rate typed into the rate box is taken by a double click on its text.
   program_.Must("dblclick MainWindowForm.GroupBoxFreq 6 4");
   program_.Must("waitfor MainWindowForm.ComboBoxFreq.Visible true");
