@@ -45,6 +45,10 @@ void TBitBtn::SetKind(TBitBtnKind k) {
   static const TModalResult results[] = {mrNone, mrOk, mrCancel, mrNone, mrYes, mrNo, mrNone, mrAbort, mrRetry, mrIgnore, mrAll};
   static const char* const captions[] = {"", "OK", "Cancel", "&Help", "&Yes", "&No", "&Close", "Abort", "&Retry", "&Ignore", "&All"};
   if (k != bkCustom) {
+    // An OK or Yes button is its form's default button, a Cancel or No button its cancel
+    // button; any other kind is neither.
+    SetDefault(k == bkOK || k == bkYes);
+    SetCancel(k == bkCancel || k == bkNo);
     SetModalResult(results[k]);
     if (Caption().empty()) SetCaption(captions[k]);
   }
@@ -56,6 +60,8 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TControl(AOwner), button_(new Q
   button_->setGeometry(0, 0, 23, 22);
   button_->setCheckable(false);
   button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // A speed button never takes the keyboard focus.
+  button_->setFocusPolicy(Qt::NoFocus);
   Attach(button_);
   QObject::connect(button_, &QToolButton::clicked, button_, [this] { Click(); });
 }

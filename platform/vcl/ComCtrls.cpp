@@ -131,9 +131,14 @@ TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
   down->setArrowType(Qt::DownArrow);
   up->setAutoRepeat(true);
   down->setAutoRepeat(true);
+  // An up-down is no tab stop, and its arrows never take the keyboard focus.
+  up->setFocusPolicy(Qt::NoFocus);
+  down->setFocusPolicy(Qt::NoFocus);
   up_ = up;
   down_ = down;
   Attach(w);
+  SetTabStop(false);
+  w->setFocusPolicy(Qt::NoFocus);
   QObject::connect(up, &QToolButton::clicked, up, [this] { ClickButton(btNext); });
   QObject::connect(down, &QToolButton::clicked, down, [this] { ClickButton(btPrev); });
   Layout();

@@ -147,6 +147,8 @@ TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner) {
   auto* b = new QToolButton;
   b->setAutoRaise(true);
   b->setGeometry(0, 0, 23, 22);
+  // A tool button never takes the keyboard focus.
+  b->setFocusPolicy(Qt::NoFocus);
   button_ = b;
   Attach(b);
   QObject::connect(b, &QToolButton::clicked, b, [this] { Click(); });

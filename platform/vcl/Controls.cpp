@@ -154,6 +154,10 @@ void TControl::Attach(QWidget* widget) {
   ApplyFont();
 }
 
+void TControl::WatchPart(QWidget* part) {
+  if (part && bridge_) part->installEventFilter(bridge_.get());
+}
+
 QWidget* TControl::Widget() const { return widget_; }
 
 TControl* TControl::FromWidget(const QWidget* widget) {

@@ -171,6 +171,8 @@ class QOR_PLATFORM_API TControl : public TComponent {
  protected:
   // Subclasses create their widget and attach it in their constructor.
   void Attach(QWidget* widget);
+  // Hands the events of an inner widget (a combo box's text field) to HandleEvent as well.
+  void WatchPart(QWidget* part);
   virtual std::string GetText() const { return text_; }
   // Shows a new text; returns whether the control's change handler runs.
   virtual void ApplyText(const std::string& text) { text_ = text; }

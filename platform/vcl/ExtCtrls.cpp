@@ -197,9 +197,12 @@ void TRadioGroup::Arrange() {
 }
 
 void TRadioGroup::ShowIndex() {
+  // Only the chosen button is a tab stop (the first one while none is chosen).
+  const int stop = itemIndex_ >= 0 ? itemIndex_ : 0;
   for (std::size_t i = 0; i < impl_->buttons.size(); ++i) {
     QSignalBlocker b(impl_->buttons[i]);
     impl_->buttons[i]->setChecked(static_cast<int>(i) == itemIndex_);
+    impl_->buttons[i]->setFocusPolicy(static_cast<int>(i) == stop && TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
   }
 }
 

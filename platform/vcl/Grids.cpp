@@ -19,7 +19,11 @@ namespace {
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(TStringGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const override {
+    // A fixed cell takes no focus (the view holds it as disabled) but is drawn as an enabled one.
+    QStyleOptionViewItem option(given);
+    if (grid_->Enabled() && (index.row() < grid_->FixedRows() || index.column() < grid_->FixedCols()))
+      option.state |= QStyle::State_Enabled;
     if (!grid_->OnDrawCell) {
       // A text wider than its cell shows as much of its beginning as the cell holds, then an
       // ellipsis (the view's own shortening may cut a number at its full stop).
@@ -79,8 +83,9 @@ void TStringGrid::StyleCell(int col, int row) {
     table_->setItem(row, col, it);
   }
   bool fixed = row < fixedRows_ || col < fixedCols_;
-  Qt::ItemFlags f = Qt::ItemIsEnabled;
-  if (!fixed) f |= Qt::ItemIsSelectable;
+  // A fixed cell never becomes the current cell: neither the mouse nor the keys reach it.
+  Qt::ItemFlags f;
+  if (!fixed) f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (!fixed && options_.Contains(goEditing)) f |= Qt::ItemIsEditable;
   it->setFlags(f);
   it->setBackground(fixed ? QBrush(ToQColor(clBtnFace)) : QBrush());
@@ -99,6 +104,8 @@ void TStringGrid::Reshape() {
                                                                : QAbstractItemView::SelectItems);
   table_->setEditTriggers(options_.Contains(goEditing) ? QAbstractItemView::AllEditTriggers
                                                         : QAbstractItemView::NoEditTriggers);
+  // Tab and Shift+Tab move from cell to cell only with goTabs; else they leave the grid.
+  table_->setTabKeyNavigation(options_.Contains(goTabs));
   loading_ = false;
 }
 

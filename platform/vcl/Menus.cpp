@@ -7,10 +7,13 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <cctype>
+#include <vector>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinString.h"
@@ -196,8 +199,10 @@ void TMenuItem::ShowRadioChecks() {
 
 void TMenuItem::SetShortCut(TShortCut s) {
   shortCut_ = s;
+  // The menu shows the key; the forms layer hears it (RunShortCut): the toolkit's own shortcut
+  // map would leave out hidden items and the pop-up menus, which no shown widget holds.
   action_->setShortcut(QtSequence(s));
-  action_->setShortcutContext(Qt::WindowShortcut);
+  action_->setShortcutContext(Qt::WidgetShortcut);
 }
 
 TImageList* TMenuItem::Images() const {
@@ -283,6 +288,50 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
   auto it = std::find(items_.begin(), items_.end(), item);
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
+
+namespace vcl::detail {
+namespace {
+// The first item of the menu (its hidden items included) with the shortcut.
+TMenuItem* FindShortCut(TMenuItem* menu, TShortCut shortCut) {
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    if (item->ShortCut() == shortCut && !item->IsLine()) return item;
+    if (TMenuItem* inner = FindShortCut(item, shortCut)) return inner;
+  }
+  return nullptr;
+}
+
+// Runs the item of the menu with the shortcut as choosing it does: the items above it open
+// first (their click handlers run). False when there is none or it or an item above is disabled.
+bool ClickShortCut(TMenu* menu, TShortCut shortCut) {
+  TMenuItem* item = menu ? FindShortCut(menu->Items(), shortCut) : nullptr;
+  if (!item) return false;
+  std::vector<TMenuItem*> way;
+  for (TMenuItem* p = item; p && p->Parent(); p = p->Parent()) way.insert(way.begin(), p);
+  for (TMenuItem* p : way)
+    if (!p->Enabled()) return false;
+  QPointer<QAction> alive(item->Action());
+  for (std::size_t i = 0; i + 1 < way.size(); ++i) {
+    way[i]->Opening();
+    if (!alive) return true;
+  }
+  if (item->Enabled()) item->Click();
+  return true;
+}
+}  // namespace
+
+bool RunShortCut(TControl* focused, WORD shortCut) {
+  if (!shortCut) return false;
+  TForm* form = focused ? focused->GetParentForm() : nullptr;
+  // The pop-up menus of the focused control and of its parents up to the form, then the form's
+  // main menu.
+  for (TControl* c = focused; c; c = c->Parent()) {
+    if (ClickShortCut(c->PopupMenu(), shortCut)) return true;
+    if (c == form) break;
+  }
+  return form && ClickShortCut(form->Menu(), shortCut);
+}
+}  // namespace vcl::detail
 
 void TMenuItem::Opening() {
   if (enabled_ && parentItem_) Fire(OnClick, this);

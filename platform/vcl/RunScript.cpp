@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"press", {3, 4, true}},   {"move", {3, 4, false}},   {"release", {3, 4, true}}, {"dblclick", {1, 3, true}},
       {"rclick", {1, 3, true}},  {"wheel", {2, 4, true}},   {"chord", {2, 2, true}},   {"choose", {2, 2, true}},
       {"box", {1, 1, false}},    {"list", {0, 0, false}},   {"state", {0, 0, false}},
+      {"focus", {0, 0, false}},  {"where", {1, 2, false}},
   };
   return verbs;
 }
@@ -263,6 +265,13 @@ std::optional<std::string> ValueOf(TComponent* c, const std::string& property, s
   } else if (p == "imageindex") {
     if (auto* x = dynamic_cast<TToolButton*>(c)) return std::to_string(x->ImageIndex());
     if (item) return std::to_string(item->ImageIndex());
+  } else if (p == "selected") {
+    if (auto* x = dynamic_cast<TListBox*>(c)) {
+      std::string out;
+      for (int i = 0; i < x->Items()->Count(); ++i)
+        if (x->Selected(i)) out += (out.empty() ? "" : ",") + std::to_string(i);
+      return out;
+    }
   } else if (p == "items") {
     if (TStrings* items = ItemsOf(c)) return Joined(items);
   } else if (p == "left" || p == "top" || p == "width" || p == "height") {
@@ -969,6 +978,99 @@ std::string StateListing() {
   return out;
 }
 
+// A component's name as the steps give it: Form.Name, through the frames that own it.
+std::string PathOf(TComponent* c) {
+  std::string path = c->Name();
+  for (TComponent* o = c->Owner(); o; o = o->Owner()) {
+    path = o->Name() + "." + path;
+    if (dynamic_cast<TForm*>(o)) break;
+  }
+  return path;
+}
+
+// Whether the keyboard's Tab can bring the focus to the shown, enabled control: its own widget or
+// an inner one of it takes the focus by Tab.
+bool TakesTab(TWinControl* control) {
+  QWidget* w = control->Widget();
+  if (!w || !control->Showing()) return false;
+  for (TControl* p = control; p; p = p->Parent())
+    if (!p->Enabled()) return false;
+  std::vector<QWidget*> widgets{w};
+  for (QWidget* inner : w->findChildren<QWidget*>()) widgets.push_back(inner);
+  for (QWidget* x : widgets)
+    if (TControl::FromWidget(x) == control && x->isVisibleTo(w->window()) && x->isEnabled() &&
+        (x->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+      return true;
+  return false;
+}
+
+// The button that Enter (default) or Esc (cancel) clicks in the form: shown and enabled, on the
+// shown page of a page control.
+TButton* DialogButton(TWinControl* parent, bool isDefault) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (isDefault ? b->Default() : b->Cancel()) return b;
+    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+      if (auto* sheet = dynamic_cast<TTabSheet*>(wc); sheet && sheet->PageControl() &&
+                                                      sheet->PageControl()->ActivePage() != sheet)
+        continue;
+      if (TButton* found = DialogButton(wc, isDefault)) return found;
+    }
+  }
+  return nullptr;
+}
+
+void ListTabStops(TComponent* owner, std::string& out) {
+  for (int k = 0; k < owner->ComponentCount(); ++k) {
+    TComponent* c = owner->Components(k);
+    if (auto* wc = dynamic_cast<TWinControl*>(c); wc && !c->Name().empty() && !dynamic_cast<TForm*>(c) &&
+                                                  TakesTab(wc))
+      out += "tabstop\t" + PathOf(c) + "\n";
+    if (dynamic_cast<TFrame*>(c)) ListTabStops(c, out);
+  }
+}
+
+// The control that has the keyboard focus and the tab stops of its window:
+//     focus<TAB>Form.Name (or Form when the form itself has it, - when no form of ours has it)
+//     tabstop<TAB>Form.Name   (one line each)
+std::string FocusListing() {
+  QWidget* f = QApplication::focusWidget();
+  TControl* c = f ? TControl::FromWidget(f) : nullptr;
+  while (c && !dynamic_cast<TWinControl*>(c)) c = c->Parent();
+  TForm* form = c ? c->GetParentForm() : nullptr;
+  if (!form) return "focus\t-\n";
+  std::string out = "focus\t" + (c == form ? form->Name() : PathOf(c)) + "\n";
+  ListTabStops(form, out);
+  if (TButton* b = DialogButton(form, true)) out += "default\t" + PathOf(b) + "\n";
+  if (TButton* b = DialogButton(form, false)) out += "cancel\t" + PathOf(b) + "\n";
+  return out;
+}
+
+// Where a control (or the row `item` of a list box, "#N") lies on the screen:
+// "where<TAB>Form.Name<TAB>left top width height".
+std::optional<std::string> WhereListing(TComponent* c, const std::string& item, std::string& out) {
+  auto* control = dynamic_cast<TControl*>(c);
+  QWidget* w = control ? control->Widget() : nullptr;
+  if (auto* form = dynamic_cast<TForm*>(c)) w = form->ClientWidget();
+  if (!w || !control->Showing()) return c->Name() + " is not shown";
+  QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+  if (!item.empty()) {
+    auto* list = dynamic_cast<TListBox*>(c);
+    long long n = -1;
+    if (!list || item.size() < 2 || item[0] != '#' || !ParseNumber(item.substr(1), n) || n < 0 ||
+        n >= list->Items()->Count())
+      return "no row " + item + " in " + c->Name();
+    QListWidget* view = list->List();
+    const QRect row = view->visualItemRect(view->item(static_cast<int>(n)));
+    r = QRect(view->viewport()->mapToGlobal(row.topLeft()), row.size());
+  }
+  out = "where\t" + PathOf(c) + "\t" + std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
+        std::to_string(r.width()) + " " + std::to_string(r.height()) + "\n";
+  return std::nullopt;
+}
+
 bool IsFifo(const char* path) {
   struct stat st {};
   return ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -1246,8 +1348,18 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     expectedBoxes_.push_back(w[1]);
     return std::nullopt;
   }
-  if (verb == "list" || verb == "state") {
-    const std::string text = verb == "list" ? Listing() : StateListing();
+  if (verb == "where") {
+    if (auto e = Resolve(w[1], false, target)) return e;
+    std::string text;
+    if (auto e = WhereListing(target.component, w.size() == 3 ? w[2] : std::string(), text)) return e;
+    if (interactive_)
+      listing_ = text;
+    else
+      std::fprintf(stderr, "%s", text.c_str());
+    return std::nullopt;
+  }
+  if (verb == "list" || verb == "state" || verb == "focus") {
+    const std::string text = verb == "list" ? Listing() : verb == "state" ? StateListing() : FocusListing();
     if (interactive_)
       listing_ = text;
     else

@@ -19,7 +19,8 @@
 // without regard to case. A step acts only on a control that is shown and enabled, as a person
 // could; while a modal window is shown, a step that acts on another window (click, select, text,
 // key, press, move, release, dblclick, rclick, wheel, choose, chord, close, place) fails, naming
-// the modal window; steps that only look (expect, waitfor, waitmatch, png, list) work on every window.
+// the modal window; steps that only look (expect, waitfor, waitmatch, png, list, focus, where) work on
+// every window.
 //
 //   click  Form.Component            clicks a button, speed button, tool button, check box,
 //                                    radio button or menu item (its OnClick runs)
@@ -86,6 +87,10 @@
 //                                    with, #RRGGBB); the script fails when another one appears
 //   list                             writes the shown forms and the controls a person can reach
 //                                    on them (see below)
+//   focus                            writes the control that has the keyboard focus and the
+//                                    controls of its window that Tab can reach (see below)
+//   where  Form.Component [#N]       writes where the control (of a form: its client area; of a
+//                                    list box with #N: its row N) lies on the screen (see below)
 //   state                            writes what the shown forms show (see below)
 //
 // Interactive mode: when QOR_RUN_SCRIPT names a pipe (a FIFO), its steps are read one at a time
@@ -108,6 +113,15 @@
 // then each pop-up menu of a shown form and whether a control (shown or not) or a form holds it, and the pop-up menus shown since the last `list`:
 //     popup<TAB>Form.Menu<TAB>held|unheld
 //     popped<TAB>Form.Menu
+// For `focus`, the control with the keyboard focus (the form's Name when the form itself has it,
+// - when no window of the program has it) and each shown, enabled control of its window that Tab
+// can reach:
+//     focus<TAB>Form.Name
+//     tabstop<TAB>Form.Name
+// and the buttons that Enter and Esc click there, when it has them:
+//     default<TAB>Form.Name
+//     cancel<TAB>Form.Name
+// For `where`: where<TAB>Form.Name<TAB>left top width height (screen pixels).
 // For `state`, each shown form's place, a digest of its picture and whether it stays on top of
 // the others, then every named control and menu item of it, reachable or not:
 //     state<TAB>Form<TAB>left top width height picture DIGEST [on-top]
@@ -118,7 +132,8 @@
 //
 // Properties for waitfor and expect: Text (the default: the caption or text; of a status bar the
 // line it shows, its simple text or its panels joined by " | "), Enabled, Visible,
-// Checked, Down, ReadOnly (true or false), ItemIndex, Position, Left, Top, Width, Height
+// Checked, Down, ReadOnly (true or false), ItemIndex, Selected (of a list box: the indexes of the
+// chosen items joined with ","), Position, Left, Top, Width, Height
 // (numbers; of a form its place and size on the screen), Items (the items, joined with "|"),
 // Color (#RRGGBB: a shape's fill, another control's background), FontColor (#RRGGBB: the colour
 // of the control's text), ImageIndex (the picture a tool

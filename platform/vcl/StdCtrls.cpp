@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -200,6 +202,8 @@ void TEdit::ApplyFont() {
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), edit_(new QPlainTextEdit) {
   edit_->setGeometry(0, 0, 185, 89);
+  // Tab and Shift+Tab move the focus on; a memo types no tab character.
+  edit_->setTabChangesFocus(true);
   Attach(edit_);
   SetColor(clWindow);
   lines_.onReset = [this] { Reload(); };
@@ -403,6 +407,8 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner), radio_(new
   radio_->setGeometry(0, 0, 113, 17);
   radio_->setAutoExclusive(false);
   Attach(radio_);
+  // Of a group of radio buttons only the checked one is a tab stop.
+  SetTabStop(false);
   QObject::connect(radio_, &QRadioButton::clicked, radio_, [this] {
     // A click on a checked radio button leaves it checked.
     if (!radio_->isChecked()) {
@@ -410,6 +416,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner), radio_(new
       radio_->setChecked(true);
       return;
     }
+    SetTabStop(true);
     UncheckSiblings();
     Fire(OnClick, this);
   });
@@ -423,6 +430,7 @@ void TRadioButton::SetChecked(bool c) {
     QSignalBlocker b(radio_);
     radio_->setChecked(c);
   }
+  SetTabStop(c);
   if (c) UncheckSiblings();
   Fire(OnClick, this);
 }
@@ -434,6 +442,7 @@ void TRadioButton::UncheckSiblings() {
     if (r && r != this && r->Checked()) {
       QSignalBlocker b(r->radio_);
       r->radio_->setChecked(false);
+      r->SetTabStop(false);
     }
   }
 }
@@ -495,6 +504,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComb
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   Attach(combo_);
+  WatchPart(combo_->lineEdit());
   SetColor(clWindow);
   items_.onReset = [this] { Reload(); };
   items_.onInsert = [this](int i) {
@@ -567,6 +577,7 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
   bool editable = style == csDropDown || style == csSimple;
   combo_->setEditable(editable);
   if (editable) combo_->setInsertPolicy(QComboBox::NoInsert);
+  WatchPart(combo_->lineEdit());
   combo_->setCurrentIndex(cur);
   if ((style == csOwnerDrawFixed || style == csOwnerDrawVariable) && !ownerDraw_) {
     ownerDraw_ = true;
@@ -651,6 +662,12 @@ void TComboBox::DrawItem(QImage& image, int index, const RECT& rect, TOwnerDrawS
 }
 
 bool TComboBox::HandleEvent(QObject* watched, QEvent* event) {
+  // A double click in the text field of an editable combo box is the control's double click.
+  if (combo_->lineEdit() && watched == combo_->lineEdit() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Fire(OnDblClick, this);
+    return false;
+  }
   if (watched == combo_ && event->type() == QEvent::Paint && ownerDraw_ && OnDrawItem && combo_->currentIndex() >= 0) {
     QStylePainter painter(combo_);
     QStyleOptionComboBox option;
@@ -694,8 +711,28 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), list_(new QListWid
     if (!loading_) Fire(OnChange, this);
   });
   QObject::connect(list_, &QListWidget::itemClicked, list_, [this](QListWidgetItem*) { Fire(OnClick, this); });
-  QObject::connect(list_, &QListWidget::itemDoubleClicked, list_, [this](QListWidgetItem*) { Fire(OnDblClick, this); });
   ApplySelectionMode();
+}
+
+bool TListBox::HandleEvent(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::RightButton) {
+        // The right button opens the list's menu and leaves its selection as it is.
+        if (type == QEvent::MouseButtonRelease) TWinControl::HandleEvent(watched, event);
+        return true;
+      }
+      if (me->button() == Qt::LeftButton && type == QEvent::MouseButtonDblClick) {
+        // A double click anywhere in the list, over an item or not, runs the handler once.
+        QPointer<QWidget> alive(list_->viewport());
+        Fire(OnDblClick, this);
+        if (!alive) return true;
+      }
+    }
+  }
+  return TWinControl::HandleEvent(watched, event);
 }
 
 void TListBox::Reload() {

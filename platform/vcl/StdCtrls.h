@@ -322,6 +322,7 @@ class QOR_PLATFORM_API TListBox : public TWinControl {
   void Clear() { items_.Clear(); }
   TNotifyEvent OnChange;  // the chosen items changed (by the user)
   QListWidget* List() const { return list_; }
+  bool HandleEvent(QObject* watched, QEvent* event) override;
 
  protected:
   void ApplyFont() override;

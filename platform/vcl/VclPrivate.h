@@ -69,6 +69,11 @@ LRESULT DeliverMessage(TWinControl* control, UINT msg, WPARAM wParam, LPARAM lPa
 // Runs the get-message hooks on a message; false when a hook changed it to WM_NULL.
 bool RunGetMessageHooks(MSG& msg);
 
+// Runs the menu item with the shortcut (Menus.h: virtual key and scShift, scCtrl, scAlt) that the
+// focused control's form hears: of the pop-up menu of the control or of a parent of it up to the
+// form, else of the form's main menu, hidden items included. False when no enabled item has it.
+bool RunShortCut(TControl* focused, WORD shortCut);
+
 // Tells the application and the status bars of a form about a hint.
 void HintChanged(TControl* control, const std::string& longHint);
 

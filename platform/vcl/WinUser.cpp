@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
@@ -28,6 +30,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MainThread.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclPrivate.h"
 #include "platform/win32/WinError.h"
@@ -301,6 +304,24 @@ TButton* FindDialogButton(TWinControl* parent, bool isDefault) {
   return nullptr;
 }
 
+// Puts the form's shown menu bar into its keyboard mode, as a press and release of Alt alone
+// does: its first menu is highlighted, and the arrows, Enter and the menus' letters act on it.
+// Opens the first menu of the form's shown menu bar for the keyboard: the arrows go through its
+// items and along the bar, Enter chooses, Esc closes it.
+bool SelectMenuBar(TForm* form) {
+  TMainMenu* menu = form->Menu();
+  QMenuBar* bar = menu ? menu->MenuBar() : nullptr;
+  if (!bar || !bar->isVisible()) return false;
+  for (QAction* action : bar->actions())
+    if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+      bar->setActiveAction(action);
+      return true;
+    }
+  return false;
+}
+
+bool gF10Down = false;  // F10 went down on a form with a menu bar: its release opens the bar's menu
+
 bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
   WORD vk = VirtualKeyFromQtKey(ke->key(), static_cast<unsigned>(ke->modifiers().toInt()));
   DWORD flags = KeyFlags(ke, release);
@@ -313,10 +334,24 @@ bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
     MSG msg{HwndOf(w), release ? WM_KEYUP : WM_KEYDOWN, vk, static_cast<LPARAM>(flags), GetTickCount(), CursorPoint()};
     if (!RunGetMessageHooks(msg)) return true;
   }
+  // While the menu bar is selected the keys move through it (Esc leaves it).
+  if (qobject_cast<QMenuBar*>(w)) return false;
   TWinControl* ctl = WinControlOf(w);
   if (!ctl) return false;
   TForm* form = ctl->GetParentForm();
   TShiftState shift = ShiftFromQt(ke->modifiers(), QApplication::mouseButtons());
+  const bool alt = (ke->modifiers() & Qt::AltModifier) && !(ke->modifiers() & Qt::ControlModifier);
+  // A key from the keyboard is first a shortcut of the menus the focused control's form hears
+  // (a key handed straight to a control by a run script's `key` step passes them by).
+  if (!release && vk && ke->spontaneous() && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
+    TShiftState keys;
+    if (ke->modifiers() & Qt::ShiftModifier) keys << ssShift;
+    if (ke->modifiers() & Qt::ControlModifier) keys << ssCtrl;
+    if (ke->modifiers() & Qt::AltModifier) keys << ssAlt;
+    QPointer<QWidget> alive(w);
+    if (RunShortCut(ctl, ShortCut(vk, keys))) return true;
+    if (!alive) return true;
+  }
   bool preview = form && form->KeyPreview() && form != ctl;
   if (vk) {
     WORD key = vk;
@@ -327,8 +362,23 @@ bool HandleKey(QWidget* w, QKeyEvent* ke, bool release) {
     Fire(release ? ctl->OnKeyUp : ctl->OnKeyDown, ctl, key, shift);
     if (key == 0) return true;
   }
+  // F10 opens the form's menu bar when it is let go.
+  if (vk == VK_F1 + 9 && ke->spontaneous() && !(ke->modifiers() & ~Qt::KeypadModifier) && form && form->Menu()) {
+    if (!release) {
+      gF10Down = true;
+      return true;
+    }
+    if (gF10Down && !ke->isAutoRepeat()) {
+      gF10Down = false;
+      SelectMenuBar(form);
+      return true;
+    }
+  }
   if (release) return false;
   QString text = ke->text();
+  // Alt with a character key that no accelerator took types nothing and is no key press
+  // (characters typed with AltGr come without Alt).
+  if (alt && !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F) return true;
   WCHAR ch = text.isEmpty() ? 0 : static_cast<WCHAR>(text.at(0).unicode());
   if (!ch) {
     switch (vk) {

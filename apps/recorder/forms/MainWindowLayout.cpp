@@ -114,6 +114,12 @@ void T_MainForm::BuildMenus() {
   TMenuItem* arrange = Item(this, HotKeyMenu->Items(), "ArrangeWindows");
   arrange->SetShortCut(ShortCut(VK_F1 + 1, {ssCtrl}));
   arrange->OnClick = [this](TObject* s) { SetWindowButtonClick(s); };
+  // No control holds the hot-key menu, so its keys are heard through a hidden item of the main
+  // menu that runs the hot-key item.
+  TMenuItem* arrangeKey = Item(this, MainMenu1->Items(), "ArrangeWindowsKey");
+  arrangeKey->SetVisible(false);
+  arrangeKey->SetShortCut(arrange->ShortCut());
+  arrangeKey->OnClick = [arrange](TObject*) { arrange->Click(); };
   Help2->SetShortCut(ShortCut(VK_F1, {}));
   Help2->OnClick = [this](TObject* s) { Help2Click(s); };
   About1->OnClick = [this](TObject* s) { About1Click(s); };

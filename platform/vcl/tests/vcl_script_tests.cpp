@@ -438,7 +438,8 @@ TEST_F(HandForm, ChooseOpensTheMenuAndTakesTheItemByItsCaption) {
 
 TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
   // A key sent straight to a control passes the shortcuts by; a chord on the active window
-  // reaches them, and Alt with a letter opens the menu whose next letter chooses the item.
+  // reaches them (the item's menu opens first, as choosing it does), and Alt with a letter opens
+  // the menu whose next letter chooses the item.
   EXPECT_EQ(Run("key Dlg.Edit1 F1\n"), "");
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(Run("chord Dlg.Edit1 Ctrl+Shift+F1\n"
@@ -447,7 +448,8 @@ TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
                 "chord Dlg Alt+H\n"
                 "chord Dlg A\n"),
             "");
-  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "FileMenu", "OpenItem", "HelpMenu", "AboutItem"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"FileMenu", "DebugItem", "FileMenu", "OpenItem", "HelpMenu", "AboutItem"}));
   EXPECT_EQ(Run("chord Dlg Hyper+A\n"), "run script test:1: chord Dlg Hyper+A: unknown key Hyper+A");
   // A window shown anew because it was put on top of the others takes its chords as before.
   events.clear();
@@ -455,7 +457,7 @@ TEST_F(HandForm, ChordsGoThroughTheShortcutsAndTheMenuAccelerators) {
   EXPECT_EQ(Run("chord Dlg Ctrl+Shift+F1\n"), "");
   form->SetFormStyle(fsNormal);
   EXPECT_EQ(Run("chord Dlg Ctrl+Shift+F1\n"), "");
-  EXPECT_EQ(events, (std::vector<std::string>{"DebugItem", "DebugItem"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"FileMenu", "DebugItem", "FileMenu", "DebugItem"}));
 }
 
 TEST_F(HandForm, ABoxOtherThanTheExpectedOneFailsTheScript) {
