@@ -167,7 +167,7 @@ class Store {
       result = ERROR_ACCESS_DENIED;
     } else if (!win32::ReadOpenedSmallFile(fd, text)) {
       const int error = errno;
-      t_problem = "cannot read the registry hive " + path + ": " + win32::FileProblemText(error);
+      t_problem = "cannot read the registry hive " + path + ": " + win32::ReadProblemText(error);
       const DWORD e = WinErrorFromErrno(error);
       result = static_cast<LSTATUS>(e == ERROR_SUCCESS ? ERROR_GEN_FAILURE : e);
     }

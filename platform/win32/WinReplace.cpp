@@ -243,9 +243,13 @@ bool ReadSmallFile(const char* path, std::string& out, std::size_t limit) {
   return ok;
 }
 
-std::string FileProblemText(int error) {
-  if (error == ESPIPE) return "it is a named pipe or a socket";
+std::string ReadProblemText(int error) {
   if (error == EFBIG) return "it is longer than 16 MiB";
+  return SaveProblemText(error);
+}
+
+std::string SaveProblemText(int error) {
+  if (error == ESPIPE) return "it is a named pipe or a socket";
   return std::strerror(error);
 }
 

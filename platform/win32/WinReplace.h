@@ -26,7 +26,7 @@
 // registry store does:
 //
 //   std::string text;
-//   if (!win32::ReadSmallFile(path, text)) report(win32::FileProblemText(errno));
+//   if (!win32::ReadSmallFile(path, text)) report(win32::ReadProblemText(errno));
 //
 // The open never waits (a named pipe or a socket is a file that cannot be
 // opened: ESPIPE), and at most kSmallFileLimit bytes are read (a longer file,
@@ -67,8 +67,11 @@ QOR_PLATFORM_API bool ReadOpenedSmallFile(int fd, std::string& out, std::size_t 
 // Both: the whole file; false with errno and `out` empty when it cannot be
 // opened or read.
 QOR_PLATFORM_API bool ReadSmallFile(const char* path, std::string& out, std::size_t limit = kSmallFileLimit);
-// Why a small file could not be opened, read or saved, after errno: "it is a
-// named pipe or a socket", "it is longer than 16 MiB", or the system's text.
-QOR_PLATFORM_API std::string FileProblemText(int error);
+// Why a small file could not be opened or read, after errno: "it is a named
+// pipe or a socket", "it is longer than 16 MiB", or the system's text.
+QOR_PLATFORM_API std::string ReadProblemText(int error);
+// Why a file could not be saved, after errno: "it is a named pipe or a
+// socket", or the system's text.
+QOR_PLATFORM_API std::string SaveProblemText(int error);
 
 }  // namespace win32

@@ -171,7 +171,7 @@ std::optional<RefusedFile> SetAsideIfRefused(const std::string& path, bool refus
     // Read again as the library read it: the reason is the same.
     if (!refused) return std::nullopt;
     result.fault = Fault::Unreadable;
-    result.name = win32::FileProblemText(errno);
+    result.name = win32::ReadProblemText(errno);
   } else if (!refused) {
     if (!HoldsSomething(text) || HoldsKeyOf(text, sections)) return std::nullopt;
     result.fault = Fault::NoneOfOurs;

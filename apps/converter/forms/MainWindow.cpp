@@ -387,7 +387,7 @@ void TForm1::SaveConfiguration() {
     const std::uint32_t result = rules.SaveConfiguration(settings, settingsPath);
     if (result == 0) return;
     if (errno != 0) {
-      reason = win32::FileProblemText(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));

@@ -299,7 +299,7 @@ TEST_F(ConverterProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWritte
   EXPECT_EQ(DialogLog(), "");
   EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
   EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // A file that reads as empty although it holds something (old CR line ends, a damaged section
@@ -354,25 +354,26 @@ TEST_F(ConverterProgram, ARefusedFileThatCannotBeSetAsideIsLeftAsItIs) {
   EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file, kind.reasonRussian, "Permission denied", false));
   EXPECT_EQ(ReadFile(file), kind.text);
   EXPECT_FALSE(fs::exists(file + ".bad"));
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // Settings that cannot be saved at the close are shown to the person who closed the window;
 // a close asked by a signal, and an unattended run, keep the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
 TEST_F(ConverterProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
   const std::string blocked = dir_ + "/not-a-folder";
   std::ofstream(blocked) << "x";
   const std::string file = blocked + "/JSC Kelmar-Osten/converter.cfg";
   const std::string reason = "the folder " + blocked + "/JSC Kelmar-Osten cannot be created: Not a directory";
   const std::string line = "ConverterNX: the settings were not saved to " + file + ": " + reason + "\n";
-  StartProgram({QOR_MODULE_CONVERTERNX}, "close\n", {}, {{"XDG_CONFIG_HOME", blocked}}, {"QOR_UNATTENDED"});
+  StartProgram({QOR_MODULE_CONVERTERNX}, "close\n", {}, {{"XDG_CONFIG_HOME", blocked}, {"QOR_UNATTENDED", ""}});
   ASSERT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(DialogLog(), qortest::NotSavedBox("Ошибка", file, reason, false));
   EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 
   fs::remove(dir_ + "/dialogs.log");
   StartProgram({QOR_MODULE_CONVERTERNX}, "png " + dir_ + "/shown.png\nwait 600000\n", {},
-               {{"XDG_CONFIG_HOME", blocked}}, {"QOR_UNATTENDED"});
+               {{"XDG_CONFIG_HOME", blocked}, {"QOR_UNATTENDED", ""}});
   ASSERT_TRUE(WaitForFile(dir_ + "/shown.png", std::chrono::seconds(60))) << Stderr();
   kill(run_->Pid(), SIGTERM);
   ASSERT_EQ(Wait(), 0) << Stderr();

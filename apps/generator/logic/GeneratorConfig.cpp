@@ -220,7 +220,7 @@ int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     const std::uint32_t result = config->Save(path.c_str());
     if (result == 0) return 0;
     if (errno != 0) {
-      reason = win32::FileProblemText(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));

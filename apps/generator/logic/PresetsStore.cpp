@@ -130,7 +130,7 @@ int PresetsStore::Save() {
                                                   out.size() * kPresetRecordSize),
                                  0666, win32::NotRegular::Keep)) {
     const int err = errno;
-    writeError_ = win32::FileProblemText(err != 0 ? err : EIO);
+    writeError_ = win32::SaveProblemText(err != 0 ? err : EIO);
     return kPresetFailed;
   }
   keepFile_ = false;

@@ -457,19 +457,20 @@ TEST_F(GeneratorProgram, ASettingsFileReadAsEmptyIsSetAsideAndOneThatCannotBeIsL
 
 // Settings that cannot be saved at the close are shown to the person who closed the window;
 // a close asked by SIGTERM keeps the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
 TEST_F(GeneratorProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
   fs::create_directories(dir_ + "/config");
   std::ofstream(dir_ + "/config/JSC Kelmar-Osten") << "x";  // a file where the folder belongs
   const std::string file = ConfigFile("generator.cfg");
   const std::string reason = "the folder " + dir_ + "/config/JSC Kelmar-Osten cannot be created: Not a directory";
   const std::string line = "generator: the settings were not saved to " + file + ": " + reason + "\n";
-  StartProgram({QOR_MODULE_GENERATOR}, "close\n", {}, {}, {"QOR_UNATTENDED"});
+  StartProgram({QOR_MODULE_GENERATOR}, "close\n", {}, {{"QOR_UNATTENDED", ""}});
   ASSERT_EQ(Wait(), 0) << Stderr();
   EXPECT_NE(DialogLog().find(qortest::NotSavedBox("Ошибка", file, reason, false)), std::string::npos) << DialogLog();
   EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 
   fs::remove(dir_ + "/dialogs.log");
-  StartProgram({QOR_MODULE_GENERATOR}, "png " + dir_ + "/shown.png\nwait 600000\n", {}, {}, {"QOR_UNATTENDED"});
+  StartProgram({QOR_MODULE_GENERATOR}, "png " + dir_ + "/shown.png\nwait 600000\n", {}, {{"QOR_UNATTENDED", ""}});
   ASSERT_TRUE(WaitForFile(dir_ + "/shown.png", std::chrono::seconds(60))) << Stderr();
   kill(run_->Pid(), SIGTERM);
   ASSERT_EQ(Wait(), 0) << Stderr();

@@ -77,7 +77,7 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
       const int probe = win32::OpenSmallFile(path);
       if (probe < 0) {
         if (errno == ESPIPE) {
-          ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::FileProblemText(ESPIPE).c_str());
+          ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::ReadProblemText(ESPIPE).c_str());
         } else {
           ConsoleLog("Config file \"%s\" not founded... Program aborted", path);
         }
@@ -96,7 +96,7 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
       // A file that cannot be read whole within the bound, or what turned
       // into a named pipe since the probe, says so.
       if (errno == EFBIG || errno == ESPIPE) {
-        ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::FileProblemText(errno).c_str());
+        ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::ReadProblemText(errno).c_str());
         return false;
       }
       ConsoleLog("Config file \"%s\" refused: it cannot be read as a settings file (error 0x%08X)... Program aborted",

@@ -266,7 +266,7 @@ ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path
     const std::uint32_t result = config->Save(path.c_str());
     if (result == 0) return ConfigSave::Saved;
     if (errno != 0) {
-      reason = win32::FileProblemText(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));

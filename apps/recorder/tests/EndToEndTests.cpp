@@ -523,7 +523,7 @@ TEST_F(RecorderProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWritten
   EXPECT_EQ(DialogLog(), "");
   EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
   EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // A file that reads as empty although it holds something (old CR line ends) is set aside and
@@ -553,19 +553,20 @@ TEST_F(RecorderProgram, ASettingsFileReadAsEmptyIsSetAsideAndOneThatCannotBeIsLe
   ASSERT_EQ(status, 0) << Stderr();
   EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file, kind.reasonRussian, "Permission denied", false));
   EXPECT_EQ(qortest::ReadFile(file), kind.text);
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // Settings that cannot be saved at the close are shown to the person who closed the window;
 // a close asked by SIGTERM keeps the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
 TEST_F(RecorderProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
   std::ofstream(dir_ + "/config/JSC Kelmar-Osten") << "x";  // a file where the folder belongs
   const std::string file = ConfigFile("Strommel2.cfg");
   const std::string reason = "the folder " + dir_ + "/config/JSC Kelmar-Osten cannot be created: Not a directory";
   const std::string line = "Strommel2: the settings were not saved to " + file + ": " + reason + "\n";
   const std::map<std::string, std::string> more = {
-      {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}};
-  const std::vector<std::string> without = {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "QOR_UNATTENDED"};
+      {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}, {"QOR_UNATTENDED", ""}};
+  const std::vector<std::string> without = {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"};
   StartProgram({QOR_MODULE_STROMMEL2}, "close\n", {}, more, without);
   ASSERT_EQ(Wait(), 0) << Stderr();
   EXPECT_EQ(DialogLog(), qortest::NotSavedBox("Error", file, reason, false));

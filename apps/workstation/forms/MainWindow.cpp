@@ -781,7 +781,7 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
     const int error = errno;
     char codeText[32];
     std::snprintf(codeText, sizeof codeText, "error 0x%X", static_cast<unsigned>(code));
-    const std::string reason = error != 0 ? win32::FileProblemText(error) : std::string(codeText);
+    const std::string reason = error != 0 ? win32::SaveProblemText(error) : std::string(codeText);
     const std::string path = win32::Utf16ToUtf8(ConfigPath);
     std::fprintf(stderr, "Vandrel: the settings were not saved to %s: %s\n", path.c_str(), reason.c_str());
     if (!Application->CloseAskedBySignal() && !kept::Unattended())

@@ -474,7 +474,7 @@ TEST_F(WorkstationProgram, AConfigurationThatIsNoPlainFileIsNeverWaitedForNorWri
   EXPECT_EQ(Dialogs(), "");
   EXPECT_TRUE(qortest::IsLinkTo(configFile_, dir_ + "/null"));
   EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // A named pipe chosen in "Restore Cfg", as the debug log's file or as the next automatic file
@@ -524,7 +524,7 @@ TEST_F(WorkstationProgram, ANamedPipeChosenForAFileNeverFreezesTheWindow) {
 // said; one that gives some of the program's keys is read as before.
 TEST_F(WorkstationProgram, AConfigurationThatHoldsNoneOfTheProgramsKeysIsSetAside) {
   fs::create_directories(fs::path(configFile_).parent_path());
-  const std::string kept = "[Application]\r\nLanguage=1\r\n[Grid]\r\nCellNumX=20\r\n";
+  const std::string kept = "[Application]\r\nLanguage=1\r\n[Grid]\r\nCellNumX=12\r\n";
   std::ofstream(configFile_, std::ios::binary) << qortest::WithCrLineEnds(kept);
   auto run = Start("expect MainWindowForm.ButtonRun Run\nclose\n");
   ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
@@ -538,7 +538,7 @@ TEST_F(WorkstationProgram, AConfigurationThatHoldsNoneOfTheProgramsKeysIsSetAsid
   run = Start("expect MainWindowForm.ButtonRun Вкл\nclose\n");
   ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
   EXPECT_EQ(Dialogs(), "");
-  EXPECT_EQ(Key(ReadFile(configFile_), "Grid", "CellNumX"), "20");
+  EXPECT_EQ(Key(ReadFile(configFile_), "Application", "Language"), "1");
   EXPECT_FALSE(fs::exists(configFile_ + ".bad.2"));
 }
 
@@ -555,7 +555,7 @@ TEST_F(WorkstationProgram, ARefusedConfigurationThatCannotBeSetAsideIsLeftAsItIs
   ASSERT_EQ(status, 0) << Stderr();
   EXPECT_EQ(Dialogs(), qortest::LeftAsItIsBox("Vandrel NX", configFile_, kind.reasonEnglish, "Permission denied", true));
   EXPECT_EQ(ReadFile(configFile_), kind.text);
-  EXPECT_EQ(Stderr().find("not saved"), std::string::npos) << Stderr();
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
 }
 
 // Settings that cannot be saved at the close are shown to the person who closed the window;

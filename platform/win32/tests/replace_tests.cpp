@@ -275,7 +275,8 @@ TEST_F(Replace, AKeptFileThatIsNoRegularFileIsNeverReplaced) {
   EXPECT_TRUE(fs::is_symlink(root_ / "settings.ini"));
   EXPECT_TRUE(fs::is_socket(root_ / "socket"));
   EXPECT_EQ(Names(root_), (std::set<std::string>{"pipe", "settings.ini", "socket"}));
-  EXPECT_EQ(win32::FileProblemText(ESPIPE), "it is a named pipe or a socket");
+  EXPECT_EQ(win32::SaveProblemText(ESPIPE), "it is a named pipe or a socket");
+  EXPECT_EQ(win32::SaveProblemText(EFBIG), std::strerror(EFBIG)) << "a size limit of the disk is no bound of a read";
 
   // A device node (one that takes what is written, as the null device does).
   if (::mknod((root_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no device node here";
@@ -340,7 +341,7 @@ TEST_F(Replace, ASmallFileIsReadWithoutWaitingAndWithinItsBound) {
   EXPECT_FALSE(win32::ReadSmallFile((root_ / "longer").c_str(), text));
   EXPECT_EQ(errno, EFBIG);
   EXPECT_TRUE(text.empty());
-  EXPECT_EQ(win32::FileProblemText(EFBIG), "it is longer than 16 MiB");
+  EXPECT_EQ(win32::ReadProblemText(EFBIG), "it is longer than 16 MiB");
 }
 
 }  // namespace
