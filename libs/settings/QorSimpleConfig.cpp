@@ -64,7 +64,9 @@ std::uint32_t QorSimpleConfig::Save(const char* fileName) {
   try {
     std::string text;
     if (!qor::settings::RenderIni(*tree_, text)) return QOR_API_FILE_CANTWRITE;
-    return win32::WriteFileReplacing(fileName, text) ? 0 : QOR_API_FILE_CANTWRITE;
+    // A device in the file's place is written where it stands; a named pipe
+    // or a socket is never replaced by a file.
+    return win32::WriteFileReplacing(fileName, text, 0666, win32::NotRegular::Keep) ? 0 : QOR_API_FILE_CANTWRITE;
   } catch (...) {
     return QOR_API_FILE_CANTWRITE;
   }

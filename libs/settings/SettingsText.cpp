@@ -1,12 +1,9 @@
 #include "libs/settings/SettingsText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <limits>
+
+#include "platform/win32/WinReplace.h"
 
 namespace qor::settings {
 
@@ -181,30 +178,6 @@ bool RenderIni(const Tree& tree, std::string& out) {
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    out.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  if (!ok) out.clear();
-  return ok;
-}
+bool ReadWholeFile(const char* path, std::string& out) { return win32::ReadSmallFile(path, out); }
 
 }  // namespace qor::settings

@@ -49,7 +49,9 @@ bool ParseIni(std::string_view text, Tree& out);
 // a name with white space at either end.
 bool RenderIni(const Tree& tree, std::string& out);
 
-// The whole file; false when it cannot be opened or read.
+// The whole file; false (errno tells why) when it cannot be opened or read:
+// it never waits for a named pipe or a device, refuses a named pipe or a
+// socket, and reads at most 16 MiB (win32::ReadSmallFile).
 bool ReadWholeFile(const char* path, std::string& out);
 
 }  // namespace qor::settings

@@ -589,7 +589,7 @@ void WatchCloseSignals() {
     char buffer[64];
     while (read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
     }
-    if (Application) Application->RequestClose();
+    if (Application) Application->RequestCloseOnSignal();
   });
 }
 
@@ -657,6 +657,11 @@ void TApplication::RequestClose() {
   else
     Terminate();
   closing_ = false;
+}
+
+void TApplication::RequestCloseOnSignal() {
+  closeAskedBySignal_ = true;
+  RequestClose();
 }
 
 void TApplication::SetTitle(const std::string& title) {

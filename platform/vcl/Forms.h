@@ -165,6 +165,11 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   // Closes the main form as a user closing its window would (ends the application when there is
   // none). A request made while one is still being handled is dropped.
   void RequestClose();
+  // Whether SIGTERM, SIGINT or SIGHUP asked the program to close (from the first such request
+  // on): nobody may be at the screen to read a box.
+  bool CloseAskedBySignal() const { return closeAskedBySignal_; }
+  // RequestClose for one of those signals.
+  void RequestCloseOnSignal();
   // Handles the events waiting now and returns.
   void ProcessMessages();
   // Runs the message loop until the condition holds or the time in milliseconds has passed
@@ -200,6 +205,7 @@ class QOR_PLATFORM_API TApplication : public TComponent {
   bool showHint_ = true;
   bool terminated_ = false;
   bool closing_ = false;
+  bool closeAskedBySignal_ = false;
   int exitCode_ = 0;
 };
 

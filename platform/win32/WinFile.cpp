@@ -80,10 +80,14 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD shareMode, DWORD di
   }
   if ((oflags & O_CREAT) && !writing && !reading) oflags = (oflags & ~O_ACCMODE) | O_RDONLY;
   if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
+  const bool noWait = (flags & FILE_FLAG_OPEN_NO_WAIT) != 0;
+  if (noWait) oflags |= O_NONBLOCK | O_NOCTTY;
   const int fd = ::open(path.c_str(), oflags, 0666);
   if (fd < 0) {
     if (errno == EEXIST && disposition == CREATE_NEW) {
       SetLastError(ERROR_FILE_EXISTS);
+    } else if (noWait && errno == ENXIO) {
+      SetLastError(ERROR_BAD_PIPE);  // a named pipe nobody reads, or a socket
     } else {
       FailFromErrno(path);
     }
@@ -93,6 +97,11 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD shareMode, DWORD di
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (noWait && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    ::close(fd);
+    SetLastError(ERROR_BAD_PIPE);
     return INVALID_HANDLE_VALUE;
   }
   // Sharing: nothing shared is an exclusive lock; the lock is taken before

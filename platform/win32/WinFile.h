@@ -40,6 +40,10 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;
 constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000u;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
+// Of this layer: the open never waits for a reader, a writer or a device; a
+// named pipe or a socket is refused (230, ERROR_BAD_PIPE), and the handle stays
+// non-blocking (a device that takes or gives nothing at once fails the call).
+constexpr DWORD FILE_FLAG_OPEN_NO_WAIT = 0x00010000u;
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;

@@ -144,11 +144,16 @@ class Store {
     root = Key{};
     if (missing_) return ERROR_SUCCESS;
     const std::string path = HiveFile(folder_, hive);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Never waits for a named pipe or a device in the hive's place.
+    const int fd = win32::OpenSmallFile(path.c_str(), O_NOFOLLOW);
     if (fd < 0) {
       if (errno == ENOENT) return ERROR_SUCCESS;
       if (errno == ELOOP) {
         t_problem = "the registry hive " + path + " is a symbolic link; it is not used";
+        return ERROR_ACCESS_DENIED;
+      }
+      if (errno == ESPIPE) {
+        t_problem = "the registry hive " + path + " is a named pipe or a socket; it is not used";
         return ERROR_ACCESS_DENIED;
       }
       return Fail(errno, "cannot open the registry hive " + path);
@@ -160,19 +165,11 @@ class Store {
       result = Fail(errno, "cannot read the registry hive " + path);
     } else if (!Trusted(st, path, "file")) {
       result = ERROR_ACCESS_DENIED;
-    } else {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-          text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-          break;
-        } else if (errno != EINTR) {
-          result = Fail(errno, "cannot read the registry hive " + path);
-          break;
-        }
-      }
+    } else if (!win32::ReadOpenedSmallFile(fd, text)) {
+      const int error = errno;
+      t_problem = "cannot read the registry hive " + path + ": " + win32::ReadProblemText(error);
+      const DWORD e = WinErrorFromErrno(error);
+      result = static_cast<LSTATUS>(e == ERROR_SUCCESS ? ERROR_GEN_FAILURE : e);
     }
     close(fd);
     if (result != ERROR_SUCCESS) return result;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -36,13 +38,30 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+bool IsPipeOrSocket(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+
 // Writes the file where it stands: truncated, written and flushed to disk.
-// Used where no replacement can be made beside it, and for a file with more
-// than one link, whose links would otherwise part.
+// Used where no replacement can be made beside it, for a file with more than
+// one link, whose links would otherwise part, and for a device kept as it is.
+// The open never waits: what turns out to be a named pipe or a socket is
+// refused (ESPIPE), and a device that takes nothing at once fails (EAGAIN).
 bool WriteInPlace(const fs::path& target, std::string_view data) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A named pipe nobody reads, or a socket: said as what it is.
+    struct stat named {};
+    if (errno == ENXIO && ::stat(target.c_str(), &named) == 0 && IsPipeOrSocket(named.st_mode)) errno = ESPIPE;
+    return false;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || IsPipeOrSocket(opened.st_mode)) {
+    const int error = IsPipeOrSocket(opened.st_mode) ? ESPIPE : errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  // A device has nothing to flush (and some refuse the call).
+  bool ok = WriteAll(fd, data) && (!S_ISREG(opened.st_mode) || ::fsync(fd) == 0);
   const int error = errno;
   if (::close(fd) != 0) {
     ok = false;
@@ -94,7 +113,7 @@ bool Fail(int error) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& path, std::string_view data, unsigned newFileMode) {
+bool WriteFileReplacing(const std::string& path, std::string_view data, unsigned newFileMode, NotRegular notRegular) {
   if (path.empty()) return Fail(ENOENT);
   std::error_code ec;
   fs::path target(path);
@@ -116,6 +135,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view data, unsigned
   // A file the user may not write stays as it is, although the folder would
   // let a new one take its place.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
+  if (exists && !S_ISREG(old.st_mode) && notRegular == NotRegular::Keep) {
+    if (IsPipeOrSocket(old.st_mode)) return Fail(ESPIPE);
+    return WriteInPlace(target, data) || Fail(errno);
+  }
   if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) {
     return WriteInPlace(target, data) || Fail(errno);
   }
@@ -152,6 +175,82 @@ bool WriteFileReplacing(const std::string& path, std::string_view data, unsigned
   ::unlink(temp.c_str());
   if (exists && PlainWriteMayWork(error, data.size(), old) && WriteInPlace(target, data)) return true;
   return Fail(error);
+}
+
+int OpenSmallFile(const char* path, int extraFlags) {
+  if (path == nullptr || *path == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
+  if (fd < 0) {
+    // A socket cannot be opened at all; said as what it is.
+    struct stat named {};
+    if (errno == ENXIO && ::stat(path, &named) == 0 && IsPipeOrSocket(named.st_mode)) errno = ESPIPE;
+    return -1;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || IsPipeOrSocket(opened.st_mode)) {
+    const int error = IsPipeOrSocket(opened.st_mode) ? ESPIPE : errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadOpenedSmallFile(int fd, std::string& out, std::size_t limit) {
+  out.clear();
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0) {
+    if (static_cast<std::uint64_t>(opened.st_size) > limit) {
+      errno = EFBIG;
+      return false;
+    }
+    out.reserve(static_cast<std::size_t>(opened.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    // One byte beyond the limit tells a file of exactly the limit from a longer one.
+    const std::size_t room = limit + 1 - out.size();
+    const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      if (out.size() > limit) {
+        out.clear();
+        errno = EFBIG;
+        return false;
+      }
+    } else if (n == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      out.clear();
+      errno = error;
+      return false;
+    }
+  }
+}
+
+bool ReadSmallFile(const char* path, std::string& out, std::size_t limit) {
+  out.clear();
+  const int fd = OpenSmallFile(path);
+  if (fd < 0) return false;
+  const bool ok = ReadOpenedSmallFile(fd, out, limit);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
+std::string ReadProblemText(int error) {
+  if (error == EFBIG) return "it is longer than 16 MiB";
+  return SaveProblemText(error);
+}
+
+std::string SaveProblemText(int error) {
+  if (error == ESPIPE) return "it is a named pipe or a socket";
+  return std::strerror(error);
 }
 
 }  // namespace win32

@@ -2,16 +2,18 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/win32/WinReplace.h"
 
 namespace kept {
 
@@ -111,28 +113,75 @@ std::optional<std::string> SetFileAside(const std::string& path, std::string& er
   return std::nullopt;
 }
 
-std::optional<RefusedFile> SetAsideIfRefused(const std::string& path, bool refused) {
-  if (!refused || path.empty()) return std::nullopt;
-  // Only a file is set aside: a folder or a device standing in the file's
-  // place, or a path through a file, stays as it is, and saving there fails
-  // as it always did.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  RefusedFile result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.fault = Fault::Unreadable;
-    result.name = ::strerror(errno);
-  } else {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      result.fault = Fault::Unreadable;
-    } else if (std::optional<RefusedFile> found = FindFault(text)) {
-      result = std::move(*found);
+namespace {
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+bool IsComment(std::string_view line) { return line[0] == ';' || line[0] == '#'; }
+
+}  // namespace
+
+bool HoldsKeyOf(std::string_view text, const std::vector<std::string>& sections) {
+  text = WithoutByteOrderMark(text);
+  bool ours = false;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(position, end - position));
+    position = end + 1;
+    if (line.empty() || IsComment(line)) continue;
+    if (line[0] == '[') {
+      const std::string_view name = Trim(line.substr(1, line.find(']') - 1));
+      ours = std::find(sections.begin(), sections.end(), name) != sections.end();
+      continue;
     }
+    if (ours && line.find('=') != std::string_view::npos) return true;
   }
-  in.close();
+  return false;
+}
+
+bool HoldsSomething(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(position, end - position));
+    position = end + 1;
+    if (!line.empty() && !IsComment(line)) return true;
+  }
+  return false;
+}
+
+std::optional<RefusedFile> SetAsideIfRefused(const std::string& path, bool refused,
+                                             const std::vector<std::string>& sections) {
+  if (path.empty() || (!refused && sections.empty())) return std::nullopt;
+  // A folder in the file's place, or a path through a file, is no file the
+  // user could have kept settings in: saving there fails as it always did.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  RefusedFile result;
+  result.regular = S_ISREG(info.st_mode);
+  std::string text;
+  if (!win32::ReadSmallFile(path.c_str(), text)) {
+    // Read again as the library read it: the reason is the same.
+    if (!refused) return std::nullopt;
+    result.fault = Fault::Unreadable;
+    result.name = win32::ReadProblemText(errno);
+  } else if (!refused) {
+    if (!HoldsSomething(text) || HoldsKeyOf(text, sections)) return std::nullopt;
+    result.fault = Fault::NoneOfOurs;
+  } else if (std::optional<RefusedFile> found = FindFault(text)) {
+    found->regular = result.regular;
+    result = std::move(*found);
+  }
   result.path = path;
+  // A named pipe, a socket or a device stays where it is.
+  if (!result.regular) return result;
   if (std::optional<std::string> aside = SetFileAside(path, result.moveError)) result.asidePath = std::move(*aside);
   return result;
 }
@@ -163,6 +212,10 @@ std::string RefusedFileText(const RefusedFile& f, bool english) {
       reason = english ? "it cannot be read" : "его не удалось прочитать";
       if (!f.name.empty()) reason += " (" + f.name + ")";
       break;
+    case Fault::NoneOfOurs:
+      reason = english ? "it holds none of the program's settings (its lines may end with CR alone)"
+                       : "в нём нет ни одной настройки программы (его строки, возможно, кончаются одним знаком CR)";
+      break;
     case Fault::Unknown:
       reason = english ? "it is not a settings file" : "это не файл настроек";
       break;
@@ -172,11 +225,26 @@ std::string RefusedFileText(const RefusedFile& f, bool english) {
   if (!f.asidePath.empty()) {
     text += english ? "It is kept as \"" + f.asidePath + "\". The program starts with its default settings."
                     : "Он сохранён как \"" + f.asidePath + "\". Программа запущена с настройками по умолчанию.";
-  } else {
-    text += english ? "It could not be kept aside (" + f.moveError + "). The program starts with its default settings."
-                    : "Отложить его не удалось (" + f.moveError + "). Программа запущена с настройками по умолчанию.";
+    return text;
   }
+  if (f.regular) {
+    text += english ? "It could not be kept aside (" + f.moveError + "). " : "Отложить его не удалось (" + f.moveError + "). ";
+  }
+  text += english ? "It is left as it is; the settings of this run are not saved. The program starts with its default "
+                    "settings."
+                  : "Он оставлен как есть; настройки этого запуска не будут сохранены. Программа запущена с "
+                    "настройками по умолчанию.";
   return text;
+}
+
+std::string NotSavedText(const std::string& path, const std::string& reason, bool english) {
+  return english ? "The settings were not saved to \"" + path + "\": " + reason + "."
+                 : "Настройки не сохранены в файл \"" + path + "\": " + reason + ".";
+}
+
+bool Unattended() {
+  const char* unattended = ::getenv("QOR_UNATTENDED");
+  return unattended != nullptr && *unattended != '\0' && std::string_view(unattended) != "0";
 }
 
 }  // namespace kept

@@ -14,6 +14,7 @@
 #include "platform/vcl/FormBuilder.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinLocale.h"
+#include "platform/win32/WinReplace.h"
 #include "sdk/IQorSimpleConfig.h"
 #include "sdk/QorInfoFile.h"
 
@@ -361,6 +362,7 @@ void TForm1::FormShow(TObject*) {
 void TForm1::LoadConfiguration() {
   if (settings == nullptr) return;
   const std::optional<kept::RefusedFile> refused = rules.LoadConfiguration(settings, settingsPath);
+  savesConfiguration = kept::SavesAtClose(refused);
   ShowFields();
   ShowRangeTable(FieldInteger(fields.channels, 1));
   RefreshFileInfo();
@@ -369,7 +371,8 @@ void TForm1::LoadConfiguration() {
 }
 
 void TForm1::SaveConfiguration() {
-  if (settings == nullptr) return;
+  // A refused file that stays where it was is not written over (the user was told at the start).
+  if (settings == nullptr || !savesConfiguration) return;
   // A configuration that cannot be written is said on stderr with its reason:
   // the session's settings are lost otherwise without a word.
   const std::string folder = ConfigurationFolder(services.appData);
@@ -384,7 +387,7 @@ void TForm1::SaveConfiguration() {
     const std::uint32_t result = rules.SaveConfiguration(settings, settingsPath);
     if (result == 0) return;
     if (errno != 0) {
-      reason = std::strerror(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));
@@ -393,6 +396,9 @@ void TForm1::SaveConfiguration() {
   }
   std::fprintf(stderr, "%s: the settings were not saved to %s: %s\n", kProgramName, settingsPath.c_str(),
                reason.c_str());
+  // A person who closed the window is told too.
+  if (!Application->CloseAskedBySignal() && !kept::Unattended())
+    ::MessageBox(Handle(), kept::NotSavedText(settingsPath, reason, false).c_str(), "Ошибка", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {

@@ -167,6 +167,7 @@ class TForm1 : public TForm {
   OptionRules rules;
   bool showing = false;  // the fields are being put into their controls
   bool configurationShown = false;  // loaded since the window was last hidden
+  bool savesConfiguration = true;   // false while a refused file stays where it was
   bool startupFailed = false;
   bool converting = false;  // between a start and the window's going idle: the button stops
   bool stopWaiting = false;  // a stop wait is under way

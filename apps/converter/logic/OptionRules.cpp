@@ -153,7 +153,10 @@ std::string OptionRules::ReadDivider(const std::string& stored) {
 std::optional<kept::RefusedFile> OptionRules::LoadConfiguration(IQorSimpleConfig* settings, const std::string& path) {
   if (settings == nullptr) return std::nullopt;
   settings->Clear();
-  std::optional<kept::RefusedFile> refused = kept::SetAsideIfRefused(path, settings->Load(path.c_str()) != 0);
+  std::optional<kept::RefusedFile> refused =
+      kept::SetAsideIfRefused(path, settings->Load(path.c_str()) != 0, {std::string(kGeneral)});
+  // What a file without any of the program's keys held is not written back.
+  if (refused) settings->Clear();
   SplitFilesChanged(settings->GetBool(kGeneral, "SplitFiles", false));
   const std::int32_t lines = settings->GetInt(kGeneral, "LinesInFile", 10000);
   linesValue_ = lines > 0 ? static_cast<std::uint64_t>(lines) : 1;

@@ -25,6 +25,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
 #include "tests/support/RecordingDescription.h"
+#include "tests/support/UnusualFiles.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -263,6 +264,121 @@ TEST_F(ConverterProgram, AConfigurationThatCannotBeWrittenIsSaidOnStderr) {
             std::string::npos)
       << Stderr();
   EXPECT_EQ(DialogLog(), "");
+}
+
+// A named pipe or an endless device in the settings file's place never keeps the program
+// waiting: it is refused at once, said, and left as it is; a device that ends at once reads as
+// an empty file and is written where it stands.
+TEST_F(ConverterProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
+  const std::string file = ConfigFile("converter.cfg");
+  fs::create_directories(fs::path(file).parent_path());
+  const auto run = [&] {
+    fs::remove(dir_ + "/dialogs.log");
+    Start("expect Form1.editChCnt 1\nclose\n");
+    return Wait();
+  };
+  ASSERT_TRUE(qortest::MakeFifo(file));
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
+                                                qortest::UnreadableReason("it is a named pipe or a socket", false), "",
+                                                false));
+  EXPECT_TRUE(fs::is_fifo(file));
+
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
+                                                qortest::UnreadableReason("it is longer than 16 MiB", false), "",
+                                                false));
+  EXPECT_TRUE(qortest::IsLinkTo(file, "/dev/zero"));
+
+  if (!qortest::MakeNullDevice(dir_ + "/null")) GTEST_SKIP() << "no device node can be made here";
+  fs::remove(file);
+  fs::create_symlink(dir_ + "/null", file);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
+  EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// A file that reads as empty although it holds something (old CR line ends, a damaged section
+// name) is set aside and said; one that gives some of the program's keys is read as before.
+TEST_F(ConverterProgram, ASettingsFileThatHoldsNoneOfTheProgramsKeysIsSetAside) {
+  const std::string file = ConfigFile("converter.cfg");
+  fs::create_directories(fs::path(file).parent_path());
+  const std::string kept = "[General]\r\nChannels=7\r\nFrequency=500\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {{"CR line ends", qortest::WithCrLineEnds(kept)},
+                        {"damaged section name", "[Gen\xC3\xA9ral]\r\nChannels=7\r\nFrequency=500\r\n"}};
+  std::string aside = file + ".bad";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << c.text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("expect Form1.editChCnt 1\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(DialogLog(),
+              qortest::SetAsideBox("Ошибка", file, qortest::NoneOfTheProgramsSettings(false), aside, false));
+    EXPECT_EQ(ReadFile(aside), c.text);
+    EXPECT_EQ(Config().rfind("[General]\r\nSplitFiles=false\r\n", 0), 0u) << Config();
+    aside = file + ".bad.2";
+  }
+  // Some of its keys, or comments alone: read as before, without a word.
+  for (const std::string& text : {kept + "[Gen\xC3\xA9ral]\r\nOther=1\r\n", std::string("; nothing yet\r\n\r\n")}) {
+    std::ofstream(file, std::ios::binary) << text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start(std::string("expect Form1.editChCnt ") + (text[0] == '[' ? "7" : "1") + "\nclose\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(DialogLog(), "");
+  }
+  EXPECT_FALSE(fs::exists(file + ".bad.3"));
+}
+
+// A refused file whose folder does not let it be moved aside is never written over: the box
+// says so, and the close leaves the file as it was.
+TEST_F(ConverterProgram, ARefusedFileThatCannotBeSetAsideIsLeftAsItIs) {
+  const std::string file = ConfigFile("converter.cfg");
+  const std::string folder = fs::path(file).parent_path().string();
+  fs::create_directories(folder);
+  const qortest::DamagedSettings kind = qortest::DamagedSettingsKinds("General", "Channels", "7").front();
+  std::ofstream(file, std::ios::binary) << kind.text;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  StartProgram(qortest::AsOrdinaryUser({QOR_MODULE_CONVERTERNX}), "expect Form1.editChCnt 1\nclose\n");
+  const int status = Wait();
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(status, 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file, kind.reasonRussian, "Permission denied", false));
+  EXPECT_EQ(ReadFile(file), kind.text);
+  EXPECT_FALSE(fs::exists(file + ".bad"));
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// Settings that cannot be saved at the close are shown to the person who closed the window;
+// a close asked by a signal, and an unattended run, keep the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
+TEST_F(ConverterProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
+  const std::string blocked = dir_ + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  const std::string file = blocked + "/JSC Kelmar-Osten/converter.cfg";
+  const std::string reason = "the folder " + blocked + "/JSC Kelmar-Osten cannot be created: Not a directory";
+  const std::string line = "ConverterNX: the settings were not saved to " + file + ": " + reason + "\n";
+  StartProgram({QOR_MODULE_CONVERTERNX}, "close\n", {}, {{"XDG_CONFIG_HOME", blocked}, {"QOR_UNATTENDED", ""}});
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::NotSavedBox("Ошибка", file, reason, false));
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
+
+  fs::remove(dir_ + "/dialogs.log");
+  StartProgram({QOR_MODULE_CONVERTERNX}, "png " + dir_ + "/shown.png\nwait 600000\n", {},
+               {{"XDG_CONFIG_HOME", blocked}, {"QOR_UNATTENDED", ""}});
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png", std::chrono::seconds(60))) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 }
 
 TEST_F(ConverterProgram, WithoutTheSettingsLibraryTheProgramSaysSoAndEnds) {

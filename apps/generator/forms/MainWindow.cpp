@@ -401,7 +401,9 @@ bool TForm1::Startup() {
     SetBounds(x, y, Width(), Height());
     BringOntoScreen(this);
   };
+  closeBoxes_ = boxes;
   host.refused = [this, &boxes](const kept::RefusedFile& file) {
+    savesConfig_ = kept::SavesAtClose(file);
     boxes.show(kept::RefusedFileText(file, settings.Language == 1), Text(kTextError), MB_OK | MB_ICONWARNING);
   };
   host.mainWindow = [this] { return WindowPlace{Left(), Top(), Width(), Height()}; };
@@ -564,8 +566,16 @@ TForm1::~TForm1() {
   FormDestroy(this);
   RemoveHooks();
   PresenceTimer->SetEnabled(false);
-  if (config != nullptr) {
-    SaveConfig(config, configPath, settings, loads, WindowPlace{Left(), Top(), Width(), Height()});
+  // A refused file that stays where it was is not written over (the user was told at the start).
+  if (config != nullptr && savesConfig_) {
+    std::string failure;
+    if (SaveConfig(config, configPath, settings, loads, WindowPlace{Left(), Top(), Width(), Height()}, &failure) ==
+            -7 &&
+        closeBoxes_.show && !Application->CloseAskedBySignal() && !kept::Unattended()) {
+      // A person who closed the window is told too.
+      closeBoxes_.show(kept::NotSavedText(configPath, failure, settings.Language == 1), Text(kTextError),
+                       MB_OK | MB_ICONWARNING);
+    }
   }
   device = nullptr;
   if (services_.drivers) services_.drivers->Unload();

@@ -227,6 +227,11 @@ class TForm1 : public TForm {
   std::unique_ptr<CNum> digitModel;
   std::unique_ptr<DigitRow> digitRow;
   std::string configPath;
+  // False when the settings file was refused and stays where it was: the
+  // close does not write over it.
+  bool savesConfig_ = true;
+  // Where the close tells that the settings were not saved.
+  ErrorBoxSink closeBoxes_;
   std::string programVersion;  // the program file's version, "a.b.c.d"; empty without one
   bool outputRunning = false;
   bool outputStopped = true;

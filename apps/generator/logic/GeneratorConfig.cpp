@@ -16,6 +16,7 @@
 #include "apps/generator/logic/C_Rezist.h"
 #include "apps/generator/logic/GeneratorConstants.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReplace.h"
 #include "sdk/IQorSimpleConfig.h"
 
 namespace generator {
@@ -143,7 +144,10 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
   if (config == nullptr) return -1;
   try {
     config->Clear();
-    const std::optional<kept::RefusedFile> refused = kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0);
+    const std::optional<kept::RefusedFile> refused =
+        kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0, {std::string(kSection)});
+    // What a file without any of the program's keys held is not written back.
+    if (refused) config->Clear();
     const auto i = [&](const char* key, int def) { return config->GetInt(kSection, key, def); };
     const auto d = [&](const char* key, double def) { return config->GetDouble(kSection, key, def); };
 
@@ -179,7 +183,7 @@ int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
 }
 
 int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& s, C_Rezist& loads,
-               const WindowPlace& mainWindow) {
+               const WindowPlace& mainWindow, std::string* failure) {
   if (config == nullptr) return -1;
   config->Clear();
   const auto i = [&](const char* key, int v) { config->SetInt(kSection, key, v); };
@@ -220,7 +224,7 @@ int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     const std::uint32_t result = config->Save(path.c_str());
     if (result == 0) return 0;
     if (errno != 0) {
-      reason = std::strerror(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));
@@ -228,6 +232,7 @@ int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSetti
     }
   }
   std::fprintf(stderr, "generator: the settings were not saved to %s: %s\n", path.c_str(), reason.c_str());
+  if (failure != nullptr) *failure = reason;
   return -7;
 }
 

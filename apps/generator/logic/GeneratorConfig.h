@@ -69,8 +69,9 @@ struct ConfigHost {
   std::function<void(WORD language)> loadLanguage;
   std::function<void(int left, int top)> moveMainWindow;
   std::function<WindowPlace()> mainWindow;
-  // The file exists but the settings library refused it: it was set aside
-  // (called once the language is loaded, before the other keys).
+  // The file exists but the settings library refused it, or it holds none of
+  // the program's keys: it was set aside, or left where it was (called once
+  // the language is loaded, before the other keys).
   std::function<void(const kept::RefusedFile& file)> refused;
 };
 
@@ -85,9 +86,9 @@ bool EnsureConfigFolder(const std::string& path);
 int LoadConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& settings, C_Rezist& loads,
                const ConfigHost& host);
 // 0 after writing, -1 without a settings object, -7 when the file or its
-// folder cannot be written (said on stderr with the path and the reason).
-// `mainWindow` gives "Main_X" and "Main_Y".
+// folder cannot be written (said on stderr with the path and the reason,
+// which `failure` also gets). `mainWindow` gives "Main_X" and "Main_Y".
 int SaveConfig(IQorSimpleConfig* config, const std::string& path, GeneratorSettings& settings, C_Rezist& loads,
-               const WindowPlace& mainWindow);
+               const WindowPlace& mainWindow, std::string* failure = nullptr);
 
 }  // namespace generator

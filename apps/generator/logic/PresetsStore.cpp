@@ -123,10 +123,14 @@ int PresetsStore::Save() {
     return kPresetFailed;
   }
   errno = 0;
-  if (!win32::WriteFileReplacing(path_, std::string_view(reinterpret_cast<const char*>(out.data()),
-                                                         out.size() * kPresetRecordSize))) {
+  // A device in the file's place is written where it stands; a named pipe
+  // or a socket is never replaced by a file.
+  if (!win32::WriteFileReplacing(path_,
+                                 std::string_view(reinterpret_cast<const char*>(out.data()),
+                                                  out.size() * kPresetRecordSize),
+                                 0666, win32::NotRegular::Keep)) {
     const int err = errno;
-    writeError_ = std::system_category().message(err != 0 ? err : EIO);
+    writeError_ = win32::SaveProblemText(err != 0 ? err : EIO);
     return kPresetFailed;
   }
   keepFile_ = false;

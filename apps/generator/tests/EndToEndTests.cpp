@@ -20,6 +20,7 @@
 #include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/UnusualFiles.h"
 
 namespace fs = std::filesystem;
 using qortest::ReadFile;
@@ -363,6 +364,118 @@ TEST_F(GeneratorProgram, APresetsFileThatCannotBeWrittenIsReported) {
             std::string::npos)
       << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// A presets file that is a named pipe is never replaced by a file: the save is refused and
+// said; one that is a device is written where it stands.
+TEST_F(GeneratorProgram, APresetsFileThatIsNoRegularFileIsNeverReplaced) {
+  const std::string file = ConfigFile("generator.sav");
+  fs::create_directories(fs::path(file).parent_path());
+  ASSERT_TRUE(qortest::MakeFifo(file));
+  Start("click Form1.N4\n"
+        "click Form5.SaveButton\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "MessageBox\tОшибка\tНе удалось записать файл сохранений \"" + file +
+                             "\":\\nit is a named pipe or a socket\tOK\n");
+  EXPECT_TRUE(fs::is_fifo(file));
+
+  if (!qortest::MakeNullDevice(dir_ + "/null")) GTEST_SKIP() << "no device node can be made here";
+  fs::remove(file);
+  fs::create_symlink(dir_ + "/null", file);
+  fs::remove(dir_ + "/dialogs.log");
+  Start("click Form1.N4\n"
+        "click Form5.SaveButton\n"
+        "close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
+  EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
+}
+
+// A named pipe or an endless device in the settings file's place is refused at once, said,
+// and left as it is.
+TEST_F(GeneratorProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
+  const std::string file = ConfigFile("generator.cfg");
+  fs::create_directories(fs::path(file).parent_path());
+  const auto run = [&] {
+    fs::remove(dir_ + "/dialogs.log");
+    Start("close\n");
+    return Wait();
+  };
+  ASSERT_TRUE(qortest::MakeFifo(file));
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
+                                                qortest::UnreadableReason("it is a named pipe or a socket", false), "",
+                                                false));
+  EXPECT_TRUE(fs::is_fifo(file));
+
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
+                                                qortest::UnreadableReason("it is longer than 16 MiB", false), "",
+                                                false));
+  EXPECT_TRUE(qortest::IsLinkTo(file, "/dev/zero"));
+}
+
+// A file that reads as empty although it holds something (old CR line ends, a damaged section
+// name) is set aside and said; a refused one whose folder does not let it be moved aside is
+// left as it is.
+TEST_F(GeneratorProgram, ASettingsFileReadAsEmptyIsSetAsideAndOneThatCannotBeIsLeftAsItIs) {
+  const std::string file = ConfigFile("generator.cfg");
+  const std::string folder = fs::path(file).parent_path().string();
+  fs::create_directories(folder);
+  const std::string texts[] = {qortest::WithCrLineEnds("[Application]\r\nRLoad=75\r\n"),
+                               "[Applic\x01tion]\r\nRLoad=75\r\n"};
+  std::string aside = file + ".bad";
+  for (const std::string& text : texts) {
+    std::ofstream(file, std::ios::binary) << text;
+    fs::remove(dir_ + "/dialogs.log");
+    Start("close\n");
+    ASSERT_EQ(Wait(), 0) << Stderr();
+    EXPECT_EQ(DialogLog(),
+              qortest::SetAsideBox("Ошибка", file, qortest::NoneOfTheProgramsSettings(false), aside, false));
+    EXPECT_EQ(ReadFile(aside), text);
+    EXPECT_NE(Settings().find("\r\nRLoad=50\r\n"), std::string::npos) << Settings();
+    EXPECT_EQ(Settings().find("Applic\x01tion"), std::string::npos) << Settings();
+    aside = file + ".bad.2";
+  }
+
+  const qortest::DamagedSettings kind = qortest::DamagedSettingsKinds("Application", "RLoad", "75").front();
+  std::ofstream(file, std::ios::binary) << kind.text;
+  fs::remove(dir_ + "/dialogs.log");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  StartProgram(qortest::AsOrdinaryUser({QOR_MODULE_GENERATOR}), "close\n");
+  const int status = Wait();
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(status, 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file, kind.reasonRussian, "Permission denied", false));
+  EXPECT_EQ(ReadFile(file), kind.text);
+  EXPECT_EQ(Stderr().find("generator: the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// Settings that cannot be saved at the close are shown to the person who closed the window;
+// a close asked by SIGTERM keeps the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
+TEST_F(GeneratorProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
+  fs::create_directories(dir_ + "/config");
+  std::ofstream(dir_ + "/config/JSC Kelmar-Osten") << "x";  // a file where the folder belongs
+  const std::string file = ConfigFile("generator.cfg");
+  const std::string reason = "the folder " + dir_ + "/config/JSC Kelmar-Osten cannot be created: Not a directory";
+  const std::string line = "generator: the settings were not saved to " + file + ": " + reason + "\n";
+  StartProgram({QOR_MODULE_GENERATOR}, "close\n", {}, {{"QOR_UNATTENDED", ""}});
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_NE(DialogLog().find(qortest::NotSavedBox("Ошибка", file, reason, false)), std::string::npos) << DialogLog();
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
+
+  fs::remove(dir_ + "/dialogs.log");
+  StartProgram({QOR_MODULE_GENERATOR}, "png " + dir_ + "/shown.png\nwait 600000\n", {}, {{"QOR_UNATTENDED", ""}});
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png", std::chrono::seconds(60))) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog().find("Настройки не сохранены"), std::string::npos) << DialogLog();
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 }
 
 TEST_F(GeneratorProgram, APresetsFileWithAPartOfARecordIsKeptAside) {

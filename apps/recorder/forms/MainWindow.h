@@ -477,6 +477,9 @@ class T_MainForm : public TForm {
 
   RecorderServices services_;
   bool constructed_ = false;
+  // False when the settings file was refused and stays where it was: the
+  // close does not write over it.
+  bool savesConfig_ = true;
   // The highest exit status asked for through services_.postQuit.
   int quitStatus_ = 0;
 };

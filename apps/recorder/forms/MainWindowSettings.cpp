@@ -48,6 +48,7 @@ int T_MainForm::LoadConfig() {
   ReadRecorderConfig(config, configPath, viewAvailable, v);
   ProcessDebugLog().enabled = v.debugMode;
   LanguageClick(v.language == 1 ? English1 : Russian1);
+  savesConfig_ = kept::SavesAtClose(v.refused);
   if (v.refused) Warning(kept::RefusedFileText(*v.refused, v.language == 1));
   autoStartOnRun = v.autoStartOnRun;
   chkUseAutoStartOnRun->SetChecked(v.autoStartOnRun);
@@ -149,6 +150,8 @@ int T_MainForm::LoadConfig() {
 }
 
 void T_MainForm::WriteConfig() {
+  // A refused file that stays where it was is not written over (the user was told at the start).
+  if (!savesConfig_) return;
   RecorderConfig v;
   v.language = languages::CurrentLanguage() == languages::kLanguageEnglish ? 1 : 0;
   v.driverName = DriverBox->Text();
@@ -218,7 +221,12 @@ void T_MainForm::WriteConfig() {
     v.showSignalMode = showForm->SignalMode();
   }
   v.debugMode = ProcessDebugLog().enabled;
-  WriteRecorderConfig(config, configPath, v, viewAvailable, autoMode, std::cerr);
+  std::string failure;
+  if (WriteRecorderConfig(config, configPath, v, viewAvailable, autoMode, std::cerr, &failure) == ConfigSave::Failed &&
+      !Application->CloseAskedBySignal() && !kept::Unattended()) {
+    // A person who closed the window is told too.
+    Warning(kept::NotSavedText(configPath, failure, v.language == 1));
+  }
 }
 
 // ---------------------------------------------------------------- panel commands

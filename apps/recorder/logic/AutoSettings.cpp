@@ -1,17 +1,20 @@
 #include "apps/recorder/logic/AutoSettings.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "apps/common/languages/LanguageStrings.h"
 #include "apps/recorder/logic/RecorderLogs.h"
 #include "apps/recorder/logic/StopLimits.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReplace.h"
 #include "sdk/IQorSimpleConfig.h"
 
 namespace strommel {
@@ -70,11 +73,17 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
       return false;
     }
     {
-      std::ifstream probe(path, std::ios::binary);
-      if (!probe.is_open()) {
-        ConsoleLog("Config file \"%s\" not founded... Program aborted", path);
+      // The probe never waits: a named pipe or a socket is refused at once.
+      const int probe = win32::OpenSmallFile(path);
+      if (probe < 0) {
+        if (errno == ESPIPE) {
+          ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::ReadProblemText(ESPIPE).c_str());
+        } else {
+          ConsoleLog("Config file \"%s\" not founded... Program aborted", path);
+        }
         return false;
       }
+      ::close(probe);
       block = 4;
     }
     block = 5;
@@ -82,7 +91,14 @@ bool LoadAutoSettings(IQorSimpleConfig* config, const char* path, const std::str
     config->Clear();
     // A file that the settings library refuses (no INI text) is said to be
     // refused: its keys would otherwise all read as absent.
+    errno = 0;
     if (const std::uint32_t loaded = config->Load(path); loaded != 0) {
+      // A file that cannot be read whole within the bound, or what turned
+      // into a named pipe since the probe, says so.
+      if (errno == EFBIG || errno == ESPIPE) {
+        ConsoleLog("Config file \"%s\" refused: %s... Program aborted", path, win32::ReadProblemText(errno).c_str());
+        return false;
+      }
       ConsoleLog("Config file \"%s\" refused: it cannot be read as a settings file (error 0x%08X)... Program aborted",
                  path, static_cast<unsigned>(loaded));
       return false;

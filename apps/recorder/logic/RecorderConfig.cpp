@@ -9,6 +9,7 @@
 #include "apps/common/languages/NumberTexts.h"
 #include "apps/recorder/logic/RecorderLogs.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinString.h"
 #include "sdk/IQorSimpleConfig.h"
@@ -105,7 +106,10 @@ std::string RecorderSettingsFile(const std::optional<std::string>& appData) {
 bool ReadRecorderConfig(IQorSimpleConfig* config, const std::string& path, bool liveView, RecorderConfig& v) {
   if (config == nullptr) return false;
   config->Clear();
-  v.refused = kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0);
+  v.refused = kept::SetAsideIfRefused(path, config->Load(path.c_str()) != 0,
+                                      {std::string(kMain), std::string(kChannels), std::string(kDigital)});
+  // What a file without any of the program's keys held is not written back.
+  if (v.refused) config->Clear();
   const Section s{config, kMain};
 
   s.Read("DebugMode", v.debugMode);
@@ -175,7 +179,7 @@ bool ReadRecorderConfig(IQorSimpleConfig* config, const std::string& path, bool 
 }
 
 ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path, const RecorderConfig& values,
-                               bool liveView, bool unattended, std::ostream& errors) {
+                               bool liveView, bool unattended, std::ostream& errors, std::string* failure) {
   if (unattended) {
     DebugPrint(__LINE__, "WriteConfig consolemode");
     return ConfigSave::Skipped;
@@ -262,7 +266,7 @@ ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path
     const std::uint32_t result = config->Save(path.c_str());
     if (result == 0) return ConfigSave::Saved;
     if (errno != 0) {
-      reason = std::strerror(errno);
+      reason = win32::SaveProblemText(errno);
     } else {
       char code[32];
       std::snprintf(code, sizeof code, "error 0x%X", static_cast<unsigned>(result));
@@ -271,6 +275,7 @@ ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path
   }
   errors << "Strommel2: the settings were not saved to " << path << ": " << reason << '\n';
   errors.flush();
+  if (failure != nullptr) *failure = reason;
   return ConfigSave::Failed;
 }
 

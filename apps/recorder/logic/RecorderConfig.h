@@ -142,9 +142,10 @@ enum class ConfigSave {
 // live view the live view's keys are written as "absent" ("FollowToData" 0,
 // "ShowFormVisible" and "IsUsePixelModeSave" false) or not at all (its place,
 // "ShowSignalMode", the "Digital" section). In the unattended mode nothing is
-// written. A failed save is reported with its reason on `errors`.
+// written. A failed save is reported with its reason on `errors` (and the
+// reason alone in `failure`).
 ConfigSave WriteRecorderConfig(IQorSimpleConfig* config, const std::string& path, const RecorderConfig& values,
-                               bool liveView, bool unattended, std::ostream& errors);
+                               bool liveView, bool unattended, std::ostream& errors, std::string* failure = nullptr);
 
 // Where the live view goes when the settings are read: beside the main
 // window, to the screen's right edge, top 0, 8 pixels short of a maximised

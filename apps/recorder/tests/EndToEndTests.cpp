@@ -23,6 +23,7 @@
 #include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/UnusualFiles.h"
 #include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
@@ -550,6 +551,128 @@ TEST_F(RecorderProgram, UnattendedSettingsWithAByteOrderMarkAreReadAndRefusedOne
     EXPECT_EQ(log.find("is absent"), std::string::npos) << log;
     EXPECT_FALSE(SettingsWritten());
   }
+}
+
+// An unattended settings file that is a named pipe or an endless device never keeps the
+// program waiting: refused in the log, and the run ends.
+TEST_F(RecorderProgram, UnattendedSettingsThatAreNoPlainFileAreRefusedAtOnce) {
+  const std::string path = dir_ + "/auto.cfg";
+  struct Case {
+    const char* name;
+    bool pipe;
+    std::string logged;
+  } cases[] = {
+      {"named pipe", true, "Config file \"" + path + "\" refused: it is a named pipe or a socket... Program aborted"},
+      {"link to an endless device", false,
+       "Config file \"" + path + "\" refused: it is longer than 16 MiB... Program aborted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ + "/state");
+    fs::remove(path);
+    if (c.pipe) {
+      ASSERT_TRUE(qortest::MakeFifo(path));
+    } else {
+      fs::create_symlink("/dev/zero", path);
+    }
+    Start("wait 60000\n", {"/c", path});
+    EXPECT_EQ(Wait(), 1) << Stderr();
+    const std::string log = AutoLog();
+    EXPECT_NE(log.find(c.logged + "\r\n"), std::string::npos) << log;
+    EXPECT_FALSE(SettingsWritten());
+    EXPECT_EQ(DialogLog().find("MessageBox"), std::string::npos) << DialogLog();
+  }
+}
+
+// A named pipe or an endless device in the settings file's place is refused at once, said,
+// and left as it is; a device that ends at once reads as an empty file and is written where it
+// stands.
+TEST_F(RecorderProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
+  const std::string file = ConfigFile("Strommel2.cfg");
+  fs::create_directories(fs::path(file).parent_path());
+  const auto run = [&] {
+    fs::remove(dir_ + "/dialogs.log");
+    Start("close\n");
+    return Wait();
+  };
+  ASSERT_TRUE(qortest::MakeFifo(file));
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file,
+                                                qortest::UnreadableReason("it is a named pipe or a socket", false), "",
+                                                false));
+  EXPECT_TRUE(fs::is_fifo(file));
+
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file,
+                                                qortest::UnreadableReason("it is longer than 16 MiB", false), "",
+                                                false));
+  EXPECT_TRUE(qortest::IsLinkTo(file, "/dev/zero"));
+
+  if (!qortest::MakeNullDevice(dir_ + "/null")) GTEST_SKIP() << "no device node can be made here";
+  fs::remove(file);
+  fs::create_symlink(dir_ + "/null", file);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
+  EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// A file that reads as empty although it holds something (old CR line ends) is set aside and
+// said; a refused one whose folder does not let it be moved aside is left as it is.
+TEST_F(RecorderProgram, ASettingsFileReadAsEmptyIsSetAsideAndOneThatCannotBeIsLeftAsItIs) {
+  const std::string file = ConfigFile("Strommel2.cfg");
+  const std::string folder = fs::path(file).parent_path().string();
+  fs::create_directories(folder);
+  const std::string crOnly = qortest::WithCrLineEnds("[Strommel]\r\nLanguage=1\r\nCutModeValue=7\r\n");
+  std::ofstream(file, std::ios::binary) << crOnly;
+  Start("close\n");
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::SetAsideBox("Error", file, qortest::NoneOfTheProgramsSettings(false),
+                                              file + ".bad", false));
+  EXPECT_EQ(qortest::ReadFile(file + ".bad"), crOnly);
+  EXPECT_EQ(Settings().rfind("[Strommel]\r\nLanguage=0\r\n", 0), 0u) << Settings();
+
+  const qortest::DamagedSettings kind = qortest::DamagedSettingsKinds("Strommel", "CutModeValue", "7").front();
+  std::ofstream(file, std::ios::binary) << kind.text;
+  fs::remove(dir_ + "/dialogs.log");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  StartProgram(qortest::AsOrdinaryUser({QOR_MODULE_STROMMEL2}), "close\n", {},
+               {{"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}},
+               {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"});
+  const int status = Wait();
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(status, 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file, kind.reasonRussian, "Permission denied", false));
+  EXPECT_EQ(qortest::ReadFile(file), kind.text);
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// Settings that cannot be saved at the close are shown to the person who closed the window;
+// a close asked by SIGTERM keeps the line on stderr alone.
+// (QOR_UNATTENDED empty: not unattended, and the boxes still answered on the headless screen)
+TEST_F(RecorderProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
+  std::ofstream(dir_ + "/config/JSC Kelmar-Osten") << "x";  // a file where the folder belongs
+  const std::string file = ConfigFile("Strommel2.cfg");
+  const std::string reason = "the folder " + dir_ + "/config/JSC Kelmar-Osten cannot be created: Not a directory";
+  const std::string line = "Strommel2: the settings were not saved to " + file + ": " + reason + "\n";
+  const std::map<std::string, std::string> more = {
+      {"LANG", "ru_RU.UTF-8"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_ + "/state"}, {"QOR_UNATTENDED", ""}};
+  const std::vector<std::string> without = {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC"};
+  StartProgram({QOR_MODULE_STROMMEL2}, "close\n", {}, more, without);
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), qortest::NotSavedBox("Error", file, reason, false));
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
+
+  fs::remove(dir_ + "/dialogs.log");
+  StartProgram({QOR_MODULE_STROMMEL2}, "png " + dir_ + "/shown.png\nwait 600000\n", {}, more, without);
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png", std::chrono::seconds(60))) << Stderr();
+  kill(run_->Pid(), SIGTERM);
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_EQ(DialogLog(), "");
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 }
 
 TEST_F(RecorderProgram, UnattendedRunsThatCannotStartEndWithTheirStatusAndLogLine) {

@@ -26,6 +26,7 @@
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinModule.h"
 #include "platform/win32/WinNamedObjects.h"
+#include "platform/win32/WinReplace.h"
 #include "platform/win32/WinResource.h"
 #include "platform/win32/WinString.h"
 #include "platform/win32/WinSync.h"
@@ -541,7 +542,10 @@ TMainWindowForm::TMainWindowForm(TComponent* AOwner, MainWindowServices services
   Config->Clear();
   const std::string configFile = win32::Utf16ToUtf8(ConfigPath);
   const std::optional<kept::RefusedFile> refused =
-      kept::SetAsideIfRefused(configFile, Config->Load(configFile.c_str()) != 0);
+      kept::SetAsideIfRefused(configFile, Config->Load(configFile.c_str()) != 0, ConfigurationSections());
+  savesConfiguration_ = kept::SavesAtClose(refused);
+  // What a file without any of the program's keys held is not written back.
+  if (refused) Config->Clear();
   Language = Config->GetInt("Application", "Language", 0);
   if (Language == 0) SettingsWindow->RadioEnglish->SetChecked(true);
   if (Language == 1) SettingsWindow->RadioRussian->SetChecked(true);
@@ -772,13 +776,19 @@ void TMainWindowForm::FormClose(TObject*, TCloseAction& Action) {
   // 2.
   closeSteps.push_back(2);
   errno = 0;
-  if (const std::uint32_t code = WriteConfiguration(); code != 0 && Config != nullptr) {
-    // The session's settings are lost: say so, with the file and the reason.
+  if (!savesConfiguration_) {
+    // The refused file stays as it is; the user was told at the start.
+  } else if (const std::uint32_t code = WriteConfiguration(); code != 0 && Config != nullptr) {
+    // The session's settings are lost: say so, with the file and the reason;
+    // to the user too when a person closed the window.
     const int error = errno;
-    char reason[32];
-    std::snprintf(reason, sizeof reason, "error 0x%X", static_cast<unsigned>(code));
-    std::fprintf(stderr, "Vandrel: the settings were not saved to %s: %s\n",
-                 win32::Utf16ToUtf8(ConfigPath).c_str(), error != 0 ? std::strerror(error) : reason);
+    char codeText[32];
+    std::snprintf(codeText, sizeof codeText, "error 0x%X", static_cast<unsigned>(code));
+    const std::string reason = error != 0 ? win32::SaveProblemText(error) : std::string(codeText);
+    const std::string path = win32::Utf16ToUtf8(ConfigPath);
+    std::fprintf(stderr, "Vandrel: the settings were not saved to %s: %s\n", path.c_str(), reason.c_str());
+    if (!Application->CloseAskedBySignal() && !kept::Unattended())
+      Box(kept::NotSavedText(path, reason, Language != 1), MB_OK | MB_ICONWARNING);
   }
   // 3-4. The display and spectrum objects, then their libraries.
   closeSteps.push_back(3);

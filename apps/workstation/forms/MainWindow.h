@@ -561,6 +561,9 @@ class TMainWindowForm : public TForm, private MainWindowSession, public Settings
   // Frees the window once no stop runs in it any more.
   void FreeAfterStop();
   bool closed_ = false;
+  // False when the configuration file was refused and stays where it was:
+  // the close does not write over it.
+  bool savesConfiguration_ = true;
   bool constructing_ = true;
 };
 

@@ -943,11 +943,18 @@ void TSettingsWindowForm::GetSaveTarget(SaveDataAsReadyStruct& out) const {
 
 void TSettingsWindowForm::CreateSaveFile(const std::string& path) {
   if (autoSaveHandle != INVALID_HANDLE_VALUE) CloseHandle(autoSaveHandle);
-  autoSaveHandle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The open never waits: a named pipe or a socket in the file's place is a
+  // file that cannot be created.
+  autoSaveHandle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_WAIT, nullptr);
   if (autoSaveHandle == INVALID_HANDLE_VALUE && autoSaveFailure.empty()) {
     const DWORD error = GetLastError();
     std::string reason;
-    if (!win32::SystemErrorText(error, reason)) reason = "error " + std::to_string(error);
+    if (error == ERROR_BAD_PIPE) {
+      reason = "it is a named pipe or a socket";
+    } else if (!win32::SystemErrorText(error, reason)) {
+      reason = "error " + std::to_string(error);
+    }
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     autoSaveFailure = "cannot create the file " + path + ": " + reason;
   }

@@ -191,6 +191,15 @@ std::uint32_t WriteConfigurationFile(IQorSimpleConfig* config, const std::string
   return config->Save(path.c_str());
 }
 
+std::vector<std::string> ConfigurationSections() {
+  std::vector<std::string> sections;
+  WorkstationConfiguration values;
+  VisitKeys(values, [&sections](const char* section, const char*, auto&, bool = false) {
+    if (std::find(sections.begin(), sections.end(), section) == sections.end()) sections.emplace_back(section);
+  });
+  return sections;
+}
+
 std::uint32_t ReadConfigurationFile(IQorSimpleConfig* config, const std::string& path,
                                     const WorkstationConfiguration& defaults, WorkstationConfiguration& values) {
   if (config == nullptr) return QOR_API_DLL_NOTLOADED;

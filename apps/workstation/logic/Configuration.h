@@ -141,6 +141,9 @@ struct WorkstationConfiguration {
 std::uint32_t WriteConfigurationFile(IQorSimpleConfig* config, const std::string& path,
                                      const WorkstationConfiguration& values);
 
+// The sections of the file, each once, in the file's order.
+std::vector<std::string> ConfigurationSections();
+
 // Loads `path` and reads every key into `values`, a missing or unreadable key
 // taking its value in `defaults`; the written-only keys keep the defaults'
 // values, and a Resist or Input other than 0 or 1 reads as 0.

@@ -1,6 +1,7 @@
 #include "apps/workstation/logic/DebugLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,8 +65,15 @@ std::string LogFilePath(const std::string& name) {
 }
 
 bool AppendLogLine(const std::string& path, const std::string& line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  // The open never waits: a named pipe or a socket in the log's place loses
+  // the line, and so does a device that takes nothing at once.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) return false;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   const char* data = line.data();
   std::size_t left = line.size();
   while (left > 0) {

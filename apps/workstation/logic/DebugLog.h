@@ -50,7 +50,7 @@ std::string LogFileName(int year, int month, int day);
 // (made private to the user when missing); an absolute one stays.
 std::string LogFilePath(const std::string& name);
 // Appends one line to the file, created when missing; false (and nothing
-// written) when it cannot be opened.
+// written) when it cannot be opened at once or is a named pipe or a socket.
 bool AppendLogLine(const std::string& path, const std::string& line);
 // The message a kind box queues: "AllowDebugMessages is now ON" and its kin.
 std::u16string KindSwitchText(std::uint32_t kind, bool on);

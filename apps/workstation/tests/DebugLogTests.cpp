@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -129,7 +131,11 @@ TEST_F(DebugLogTest, UnwritableFileLosesTheLineQuietly) {
   std::ofstream(File("ro.txt")) << "kept\n";
   fs::permissions(File("ro.txt"), fs::perms::owner_read);
   fs::create_directory(File("folder.txt"));
-  std::vector<std::string> refused = {File("folder.txt")};
+  // A named pipe, here with a reader (held by the test, so that nothing waits): no line goes
+  // into it either.
+  ASSERT_EQ(::mkfifo(File("pipe.txt").c_str(), 0600), 0);
+  const int reader = ::open(File("pipe.txt").c_str(), O_RDWR | O_NONBLOCK);
+  std::vector<std::string> refused = {File("folder.txt"), File("pipe.txt")};
   if (::access(File("ro.txt").c_str(), W_OK) != 0) refused.push_back(File("ro.txt"));
   for (const std::string& path : refused) {
     SCOPED_TRACE(path);
@@ -142,6 +148,9 @@ TEST_F(DebugLogTest, UnwritableFileLosesTheLineQuietly) {
     EXPECT_FALSE(AppendLogLine(path, "x\n"));
   }
   EXPECT_EQ(Lines("ro.txt"), (std::vector<std::string>{"kept"}));
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), -1) << "a line went into the pipe";
+  ::close(reader);
 }
 
 TEST_F(DebugLogTest, OverflowDumpsToTheFileWithOneNotice) {

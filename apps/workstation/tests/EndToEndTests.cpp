@@ -28,6 +28,7 @@
 #include "tests/support/OffscreenScreens.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramSuite.h"
+#include "tests/support/UnusualFiles.h"
 #include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,8 @@ class WorkstationProgram : public qortest::ProgramSuite {
                                              const std::string& program = QOR_MODULE_VANDREL) {
     std::ofstream(dir_ + "/" + name + ".script") << script;
     auto run = std::make_unique<qortest::ProgramRun>();
+    std::vector<std::string> argv = argvBefore_;
+    argv.push_back(program);
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform_},
                                                       {"QOR_UNATTENDED", "1"},
                                                       {"QOR_REGISTRY_DIR", dir_ + "/registry"},
@@ -76,9 +79,13 @@ class WorkstationProgram : public qortest::ProgramSuite {
                                                       {"XDG_STATE_HOME", dir_ + "/state"},
                                                       {"XDG_RUNTIME_DIR", dir_ + "/run"}};
     for (const auto& [key, value] : display_) environment[key] = value;
-    EXPECT_TRUE(run->Start({program}, environment, {}, "/dev/null", dir_ + "/" + name + ".stderr"));
+    for (const std::string& variable : withoutVariables_) environment.erase(variable);
+    EXPECT_TRUE(run->Start(argv, environment, withoutVariables_, "/dev/null", dir_ + "/" + name + ".stderr"));
     return run;
   }
+  // What runs the program (before its path), and the variables its runs go without.
+  std::vector<std::string> argvBefore_;
+  std::vector<std::string> withoutVariables_;
   // The headless platform of the runs, or the display server's (display_).
   std::string platform_ = "offscreen";
   std::map<std::string, std::string> display_;
@@ -438,6 +445,142 @@ TEST_F(WorkstationProgram, ARefusedSettingsFileIsKeptAsideAndTheUserIsTold) {
   auto run = Start("close\n");
   EXPECT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
   EXPECT_EQ(Dialogs(), "");
+}
+
+// A named pipe or an endless device in the configuration's place never keeps the program
+// waiting: it is refused at once, said, and left as it is; a device that ends at once reads as
+// an empty file and is written where it stands.
+TEST_F(WorkstationProgram, AConfigurationThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
+  fs::create_directories(fs::path(configFile_).parent_path());
+  const auto run = [this] {
+    fs::remove(dir_ + "/run.dialogs");
+    return Start("expect MainWindowForm.ButtonRun Run\nclose\n")->Wait(std::chrono::seconds(90));
+  };
+  ASSERT_TRUE(qortest::MakeFifo(configFile_));
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), qortest::LeftAsItIsBox("Vandrel NX", configFile_,
+                                              qortest::UnreadableReason("it is a named pipe or a socket", true), "",
+                                              true));
+  EXPECT_TRUE(fs::is_fifo(configFile_));
+
+  fs::remove(configFile_);
+  fs::create_symlink("/dev/zero", configFile_);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), qortest::LeftAsItIsBox("Vandrel NX", configFile_,
+                                              qortest::UnreadableReason("it is longer than 16 MiB", true), "", true));
+  EXPECT_TRUE(qortest::IsLinkTo(configFile_, "/dev/zero"));
+
+  if (!qortest::MakeNullDevice(dir_ + "/null")) GTEST_SKIP() << "no device node can be made here";
+  fs::remove(configFile_);
+  fs::create_symlink(dir_ + "/null", configFile_);
+  ASSERT_EQ(run(), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  EXPECT_TRUE(qortest::IsLinkTo(configFile_, dir_ + "/null"));
+  EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// A named pipe chosen in "Restore Cfg", as the debug log's file or as the next automatic file
+// never freezes the window: the restore fails with its box, the log loses its lines, the
+// automatic saving says its failure in the status bar, and the close ends the program.
+TEST_F(WorkstationProgram, ANamedPipeChosenForAFileNeverFreezesTheWindow) {
+  std::ofstream(dir_ + "/control.txt") << "timescale = 0.01\n";
+  std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  char dated[16];
+  std::strftime(dated, sizeof dated, "%Y_%m_%d", &day);
+  const std::string folder = dir_ + "/home/Documents/Data/" + dated;
+  fs::create_directories(folder);
+  ASSERT_TRUE(qortest::MakeFifo(folder + "/data_000000.dat"));
+  ASSERT_TRUE(qortest::MakeFifo(dir_ + "/pipe.cfg"));
+  ASSERT_TRUE(qortest::MakeFifo(dir_ + "/pipe.log"));
+  auto run = Start("waitmatch MainWindowForm.MainWindowForm \"Vandrel NX .*QSB.*\" 30000\n"
+                   "click MainWindowForm.ButtonSetup\n"
+                   "select SettingsWindowForm.PageControl1 File\n"
+                   "answer OK \"" + dir_ + "/pipe.cfg\"\n"
+                   "click SettingsWindowForm.BitBtnLoadCfg\n"
+                   "chord MainWindowForm Ctrl+Shift+F1\n"
+                   "text DebugWindowForm.edFileName \"" + dir_ + "/pipe.log\"\n"
+                   "click DebugWindowForm.cbWriteFile\n"
+                   "click DebugWindowForm.cbDebugInfo\n"
+                   "click DebugWindowForm.cbDebugInfo\n"
+                   "click SettingsWindowForm.CheckBox6\n"
+                   "key MainWindowForm.ButtonRun F5\n"
+                   "waitmatch MainWindowForm.StatusBar1 \".*data_000000.dat.*it is a named pipe or a socket.*\" 60000\n"
+                   "png " + dir_ + "/pipe.png\n"
+                   "key MainWindowForm.ButtonRun F5\n"
+                   "waitfor MainWindowForm.ButtonRun Run\n"
+                   "close\n");
+  ASSERT_EQ(run->Wait(std::chrono::seconds(120)), 0) << Stderr();
+  const std::string dialogs = Dialogs();
+  EXPECT_EQ(dialogs.rfind("OpenDialog\t", 0), 0u) << dialogs;
+  const std::size_t box = dialogs.find("\nMessageBox\tVandrel NX\t");
+  ASSERT_NE(box, std::string::npos) << dialogs;
+  EXPECT_EQ(dialogs.find("restored"), std::string::npos) << dialogs;
+  EXPECT_EQ(dialogs.find('\n', box + 1), dialogs.size() - 1) << "one box: " << dialogs;
+  for (const char* pipe : {"/pipe.cfg", "/pipe.log"}) EXPECT_TRUE(fs::is_fifo(dir_ + pipe)) << pipe;
+  EXPECT_TRUE(fs::is_fifo(folder + "/data_000000.dat"));
+}
+
+// A file that reads as empty although it holds something (old CR line ends) is set aside and
+// said; one that gives some of the program's keys is read as before.
+TEST_F(WorkstationProgram, AConfigurationThatHoldsNoneOfTheProgramsKeysIsSetAside) {
+  fs::create_directories(fs::path(configFile_).parent_path());
+  const std::string kept = "[Application]\r\nLanguage=1\r\n[Grid]\r\nCellNumX=12\r\n";
+  std::ofstream(configFile_, std::ios::binary) << qortest::WithCrLineEnds(kept);
+  auto run = Start("expect MainWindowForm.ButtonRun Run\nclose\n");
+  ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), qortest::SetAsideBox("Vandrel NX", configFile_, qortest::NoneOfTheProgramsSettings(true),
+                                            configFile_ + ".bad", true));
+  EXPECT_EQ(ReadFile(configFile_ + ".bad"), qortest::WithCrLineEnds(kept));
+  EXPECT_EQ(Key(ReadFile(configFile_), "Grid", "CellNumX"), "10");
+  // With some of its keys (a section of another name beside them): read as before.
+  std::ofstream(configFile_, std::ios::binary) << kept << "[Gr\xFFid]\r\nCellNumX=30\r\n";
+  fs::remove(dir_ + "/run.dialogs");
+  run = Start("expect MainWindowForm.ButtonRun Вкл\nclose\n");
+  ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  EXPECT_EQ(Key(ReadFile(configFile_), "Application", "Language"), "1");
+  EXPECT_FALSE(fs::exists(configFile_ + ".bad.2"));
+}
+
+// A refused configuration whose folder does not let it be moved aside is never written over.
+TEST_F(WorkstationProgram, ARefusedConfigurationThatCannotBeSetAsideIsLeftAsItIs) {
+  const std::string folder = fs::path(configFile_).parent_path().string();
+  fs::create_directories(folder);
+  const qortest::DamagedSettings kind = qortest::DamagedSettingsKinds("Grid", "CellNumX", "20").front();
+  std::ofstream(configFile_, std::ios::binary) << kind.text;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  argvBefore_ = qortest::AsOrdinaryUser({});
+  const int status = Start("expect MainWindowForm.ButtonRun Run\nclose\n")->Wait(std::chrono::seconds(90));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(status, 0) << Stderr();
+  EXPECT_EQ(Dialogs(), qortest::LeftAsItIsBox("Vandrel NX", configFile_, kind.reasonEnglish, "Permission denied", true));
+  EXPECT_EQ(ReadFile(configFile_), kind.text);
+  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+}
+
+// Settings that cannot be saved at the close are shown to the person who closed the window;
+// a close asked by SIGTERM keeps the line on stderr alone.
+TEST_F(WorkstationProgram, SettingsNotSavedAtTheCloseAreShownToWhoClosedTheWindow) {
+  fs::create_directories(dir_ + "/config");
+  std::ofstream(dir_ + "/config/JSC Kelmar-Osten") << "x";  // a file where the folder belongs
+  const std::string reason = "Not a directory";
+  const std::string line = "Vandrel: the settings were not saved to " + configFile_ + ": " + reason + "\n";
+  withoutVariables_ = {"QOR_UNATTENDED"};
+  auto run = Start("expect MainWindowForm.ButtonRun Run\nclose\n");
+  ASSERT_EQ(run->Wait(std::chrono::seconds(90)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), qortest::NotSavedBox("Vandrel NX", configFile_, reason, true));
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
+
+  fs::remove(dir_ + "/run.dialogs");
+  run = Start("png " + dir_ + "/shown.png\nwait 600000\n");
+  ASSERT_TRUE(WaitForFile(dir_ + "/shown.png")) << Stderr();
+  kill(run->Pid(), SIGTERM);
+  ASSERT_EQ(run->Wait(std::chrono::seconds(60)), 0) << Stderr();
+  EXPECT_EQ(Dialogs(), "");
+  EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
 }
 
 // A recording far larger than the view takes: refused at once in the interface language, and

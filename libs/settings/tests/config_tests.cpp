@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "libs/settings/QorSimpleConfig.h"
 #include "libs/settings/tests/SettingsTestUtil.h"
@@ -288,6 +291,53 @@ TEST_F(ConfigTest, SaveFailsWithoutTouchingAnything) {
   EXPECT_EQ(config.Save(folder.File("").c_str()), QOR_API_FILE_CANTWRITE) << "a folder";
   EXPECT_EQ(config.Save(""), QOR_API_FILE_CANTWRITE);
   EXPECT_TRUE(folder.Names().empty());
+}
+
+// The exit code of `call` run in a child process; -1 when it had not ended after 20 s (it is
+// killed): a call that waits fails the test instead of hanging the suite.
+int InChild(const std::function<int()>& call) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A named pipe is never waited for and never replaced; an endless device is read to the
+// bound and refused; a device that ends at once loads as an empty file.
+TEST_F(ConfigTest, LoadAndSaveNeverWaitForAPipeNorReadWithoutEnd) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const std::string zero = folder.File("zero.ini");
+  const std::string null = folder.File("null.ini");
+  std::filesystem::create_symlink("/dev/zero", zero);
+  std::filesystem::create_symlink("/dev/null", null);
+  struct Row {
+    const std::string* path;
+    std::uint32_t loaded;
+  };
+  for (const Row& row : {Row{&file, QOR_API_FILE_CANTREAD}, Row{&zero, QOR_API_FILE_CANTREAD}, Row{&null, 0u}}) {
+    SCOPED_TRACE(*row.path);
+    EXPECT_EQ(InChild([this, &row] {
+                config.SetInt("S", "K", 1);
+                return config.Load(row.path->c_str()) == row.loaded && config.GetInt("S", "K", 7) == 7 ? 0 : 1;
+              }),
+              0);
+  }
+  EXPECT_EQ(InChild([this] {
+              config.SetInt("S", "K", 1);
+              errno = 0;
+              return config.Save(file.c_str()) == QOR_API_FILE_CANTWRITE && errno == ESPIPE ? 0 : 1;
+            }),
+            0);
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(ConfigTest, SaveKeepsTheModeOfTheFileItReplaces) {

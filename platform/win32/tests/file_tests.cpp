@@ -118,6 +118,38 @@ TEST_F(Files, OpenDispositionsAndErrors) {
   CloseHandle(file);
 }
 
+// An open that must not wait refuses a named pipe, with or without a reader (here the reader
+// is held by the test, so that an open that did not refuse it would not wait either), and
+// opens a file as any open does.
+TEST_F(Files, AnOpenThatMustNotWaitRefusesANamedPipe) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "with a reader" : "without a reader");
+    const int held = reader ? ::open(Path("pipe").c_str(), O_RDWR | O_NONBLOCK) : -1;
+    // In a child that an alarm ends: an open that waited would fail the test, not hang it.
+    EXPECT_EQ(InChild([this] {
+                ::alarm(20);
+                SetLastError(0);
+                HANDLE h = CreateFileA(Path("pipe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_WAIT, nullptr);
+                return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_BAD_PIPE ? 0 : 1;
+              }),
+              0);
+    if (held >= 0) ::close(held);
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+  HANDLE h = CreateFileA(Path("file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_WAIT, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
+  CloseHandle(h);
+  std::ifstream in(Path("file"));
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "abc");
+}
+
 TEST_F(Files, NotSharedLocksOutOtherHandlesAndSharedReadHandleSeesWrites) {
   const std::string path = Path("rec.dat");
   HANDLE lone = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

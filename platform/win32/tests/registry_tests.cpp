@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/WinFolders.h"
@@ -380,6 +383,50 @@ TEST_F(Registry, NewStoreFolderIsPrivateAndABrokenHiveIsReported) {
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\P", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
   EXPECT_NE(win32::RegistryStoreProblem().find("line "), std::string::npos) << win32::RegistryStoreProblem();
+}
+
+// A hive that is a named pipe, or longer than any store, is never waited for nor read
+// without end: the store is refused and why is told.
+TEST_F(Registry, AHiveThatIsAPipeOrTooLongIsRefusedAtOnce) {
+  RegCloseKey(Create("SOFTWARE\\P"));
+  const std::string hive = store_ + "/HKEY_LOCAL_MACHINE.reg";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"named pipe", [&hive] { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }, "is a named pipe or a socket; it is not used"},
+      {"longer than 16 MiB",
+       [&hive] {
+         std::ofstream out(hive, std::ios::binary);
+         out << "; Qor registry: HKEY_LOCAL_MACHINE\n" << std::string(std::size_t{16} << 20, ';') << "\n";
+       },
+       "it is longer than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(hive);
+    c.make();
+    const pid_t child = fork();
+    if (child == 0) {
+      HKEY key = nullptr;
+      const LSTATUS status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\P", 0, KEY_READ, &key);
+      _exit(status != ERROR_SUCCESS && win32::RegistryStoreProblem().find(c.words) != std::string::npos ? 0 : 1);
+    }
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the registry waited on the hive";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
 }
 
 TEST_F(Registry, DefaultStoreLiesUnderXdgDataHome) {

@@ -1,13 +1,21 @@
 // Replacing a file whole: a table of the cases a writer meets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -216,6 +224,124 @@ TEST_F(Replace, ANewPrivateFileGetsTheModeAsked) {
   ::umask(mask);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0600));
   EXPECT_EQ(ReadBytes(file), kNew);
+}
+
+// Runs `call` in a child process and gives its exit code; a child still
+// running after 20 s is killed (-1): a call that waits fails its test rather
+// than hanging the suite.
+int InChild(const std::function<int()>& call) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A socket file bound at `path`; the descriptor (the caller closes it).
+int BindSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  return fd;
+}
+
+// A kept file (a user's settings) is never replaced by what is no regular
+// file: a device is written where it stands, a named pipe or a socket is
+// refused without waiting and stays; a document keeps being replaced.
+TEST_F(Replace, AKeptFileThatIsNoRegularFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(root_ / "pipe", root_ / "settings.ini");
+  const int socket = BindSocket(root_ / "socket");
+  for (const char* name : {"settings.ini", "pipe", "socket"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (root_ / name).string();
+    EXPECT_EQ(InChild([&path] {
+                return win32::WriteFileReplacing(path, kNew, 0666, win32::NotRegular::Keep) ? 0 : errno;
+              }),
+              ESPIPE);
+  }
+  ::close(socket);
+  EXPECT_TRUE(fs::is_fifo(root_ / "pipe"));
+  EXPECT_TRUE(fs::is_symlink(root_ / "settings.ini"));
+  EXPECT_TRUE(fs::is_socket(root_ / "socket"));
+  EXPECT_EQ(Names(root_), (std::set<std::string>{"pipe", "settings.ini", "socket"}));
+  EXPECT_EQ(win32::SaveProblemText(ESPIPE), "it is a named pipe or a socket");
+  EXPECT_EQ(win32::SaveProblemText(EFBIG), std::strerror(EFBIG)) << "a size limit of the disk is no bound of a read";
+
+  // A device node (one that takes what is written, as the null device does).
+  if (::mknod((root_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no device node here";
+  fs::remove(root_ / "settings.ini");
+  fs::create_symlink(root_ / "null", root_ / "settings.ini");
+  EXPECT_EQ(InChild([this] {
+              return win32::WriteFileReplacing((root_ / "settings.ini").string(), kNew, 0666, win32::NotRegular::Keep)
+                         ? 0
+                         : errno;
+            }),
+            0);
+  EXPECT_TRUE(fs::is_character_file(root_ / "null"));
+  EXPECT_TRUE(fs::is_symlink(root_ / "settings.ini"));
+  // A document in a device's place is replaced, as before.
+  EXPECT_TRUE(win32::WriteFileReplacing((root_ / "null").string(), kNew));
+  EXPECT_EQ(ReadBytes(root_ / "null"), kNew);
+}
+
+// Reading a small file whole never waits and never reads without end.
+TEST_F(Replace, ASmallFileIsReadWithoutWaitingAndWithinItsBound) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+  WriteBytes(root_ / "exact", std::string(100, 'x'));
+  WriteBytes(root_ / "longer", std::string(101, 'x'));
+  fs::create_symlink("/dev/zero", root_ / "zero");
+  fs::create_symlink("/dev/null", root_ / "null");
+  const int socket = BindSocket(root_ / "socket");
+  struct Row {
+    const char* name;
+    int error;  // 0: read
+    std::size_t size;
+  };
+  const Row rows[] = {{"pipe", ESPIPE, 0},     {"socket", ESPIPE, 0},  {"zero", EFBIG, 0}, {"null", 0, 0},
+                      {"exact", 0, 100},       {"longer", EFBIG, 0},  {"missing", ENOENT, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = (root_ / row.name).string();
+    EXPECT_EQ(InChild([&path, &row] {
+                std::string text;
+                errno = 0;
+                if (!win32::ReadSmallFile(path.c_str(), text, 100)) return text.empty() ? errno : 255;
+                return text.size() == row.size ? 0 : 254;
+              }),
+              row.error);
+  }
+  // A named pipe with a writer that never ends is refused the same way.
+  const int writer = ::open((root_ / "pipe").c_str(), O_RDWR);
+  EXPECT_EQ(InChild([this] {
+              std::string text;
+              return win32::ReadSmallFile((root_ / "pipe").c_str(), text) ? 0 : errno;
+            }),
+            ESPIPE);
+  ::close(writer);
+  ::close(socket);
+  // The bound of the programs' files: 16 MiB and not a byte more.
+  EXPECT_EQ(win32::kSmallFileLimit, std::size_t{16} << 20);
+  WriteBytes(root_ / "exact", std::string(win32::kSmallFileLimit, 'x'));
+  std::string text;
+  EXPECT_TRUE(win32::ReadSmallFile((root_ / "exact").c_str(), text));
+  EXPECT_EQ(text.size(), win32::kSmallFileLimit);
+  WriteBytes(root_ / "longer", std::string(win32::kSmallFileLimit + 1, 'x'));
+  errno = 0;
+  EXPECT_FALSE(win32::ReadSmallFile((root_ / "longer").c_str(), text));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(win32::ReadProblemText(EFBIG), "it is longer than 16 MiB");
 }
 
 }  // namespace
