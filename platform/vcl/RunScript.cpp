@@ -1004,24 +1004,6 @@ bool TakesTab(TWinControl* control) {
   return false;
 }
 
-// The button that Enter (default) or Esc (cancel) clicks in the form: shown and enabled, on the
-// shown page of a page control.
-TButton* DialogButton(TWinControl* parent, bool isDefault) {
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl* c = parent->Controls(i);
-    if (!c->Visible() || !c->Enabled()) continue;
-    if (auto* b = dynamic_cast<TButton*>(c)) {
-      if (isDefault ? b->Default() : b->Cancel()) return b;
-    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
-      if (auto* sheet = dynamic_cast<TTabSheet*>(wc); sheet && sheet->PageControl() &&
-                                                      sheet->PageControl()->ActivePage() != sheet)
-        continue;
-      if (TButton* found = DialogButton(wc, isDefault)) return found;
-    }
-  }
-  return nullptr;
-}
-
 void ListTabStops(TComponent* owner, std::string& out) {
   for (int k = 0; k < owner->ComponentCount(); ++k) {
     TComponent* c = owner->Components(k);
@@ -1043,8 +1025,8 @@ std::string FocusListing() {
   if (!form) return "focus\t-\n";
   std::string out = "focus\t" + (c == form ? form->Name() : PathOf(c)) + "\n";
   ListTabStops(form, out);
-  if (TButton* b = DialogButton(form, true)) out += "default\t" + PathOf(b) + "\n";
-  if (TButton* b = DialogButton(form, false)) out += "cancel\t" + PathOf(b) + "\n";
+  if (TButton* b = FindDialogButton(form, true)) out += "default\t" + PathOf(b) + "\n";
+  if (TButton* b = FindDialogButton(form, false)) out += "cancel\t" + PathOf(b) + "\n";
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/vcl/WinUser.h"
 
 class QToolButton;
+class TButton;
 
 namespace vcl::detail {
 
@@ -81,5 +82,9 @@ TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 
 // Whether a point of a tool button with a menu arrow (its drop-down part) lies on the arrow.
 bool OnMenuArrow(QToolButton* button, int x, int y);
+
+// The button that Enter (default) or Esc (cancel) clicks in a form: shown and enabled, on the
+// shown page of a page control.
+TButton* FindDialogButton(TWinControl* parent, bool isDefault);
 
 }  // namespace vcl::detail

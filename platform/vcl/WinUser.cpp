@@ -287,23 +287,6 @@ WPARAM MouseKeys(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
   return k;
 }
 
-TButton* FindDialogButton(TWinControl* parent, bool isDefault) {
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl* c = parent->Controls(i);
-    if (!c->Visible() || !c->Enabled()) continue;
-    if (auto* b = dynamic_cast<TButton*>(c)) {
-      if (isDefault ? b->Default() : b->Cancel()) return b;
-    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
-      // Only the shown page of a page control counts.
-      if (auto* sheet = dynamic_cast<TTabSheet*>(wc); sheet && sheet->PageControl() &&
-                                                      sheet->PageControl()->ActivePage() != sheet)
-        continue;
-      if (TButton* found = FindDialogButton(wc, isDefault)) return found;
-    }
-  }
-  return nullptr;
-}
-
 // Puts the form's shown menu bar into its keyboard mode, as a press and release of Alt alone
 // does: its first menu is highlighted, and the arrows, Enter and the menus' letters act on it.
 // Opens the first menu of the form's shown menu bar for the keyboard: the arrows go through its
@@ -984,4 +967,22 @@ void InstallProviders() {
       ScreenMetrics();
     });
 }
+
+TButton* FindDialogButton(TWinControl* parent, bool isDefault) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (isDefault ? b->Default() : b->Cancel()) return b;
+    } else if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+      // Only the shown page of a page control counts.
+      if (auto* sheet = dynamic_cast<TTabSheet*>(wc); sheet && sheet->PageControl() &&
+                                                      sheet->PageControl()->ActivePage() != sheet)
+        continue;
+      if (TButton* found = FindDialogButton(wc, isDefault)) return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace vcl::detail

@@ -7,7 +7,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,43 @@ inline std::string WithCrLineEnds(const std::string& text) {
     out += text[i] == '\n' ? '\r' : text[i];
   }
   return out;
+}
+
+// Puts a named pipe and a link to an endless device in a program's settings
+// file's place (`file`), and with `device` also a link to a device that ends
+// at once, runs the program on each (`run` gives its exit status) and checks
+// that it never waits, says the first two in its refused-file box (`caption`,
+// in the language `english` says) and leaves each as it is; the device reads
+// as an empty file and is written where it stands. `scratch` is a folder of
+// the test's own; `dialogs` and `stderrText` read what the run said.
+inline void ExpectNoPlainSettingsFileLeftAsItIs(const std::string& file, const std::string& caption, bool english,
+                                                const std::string& scratch, bool device,
+                                                const std::function<int()>& run,
+                                                const std::function<std::string()>& dialogs,
+                                                const std::function<std::string()>& stderrText) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  ASSERT_TRUE(MakeFifo(file));
+  ASSERT_EQ(run(), 0) << stderrText();
+  EXPECT_EQ(dialogs(), LeftAsItIsBox(caption, file, UnreadableReason("it is a named pipe or a socket", english), "",
+                                     english));
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
+
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("/dev/zero", file);
+  ASSERT_EQ(run(), 0) << stderrText();
+  EXPECT_EQ(dialogs(),
+            LeftAsItIsBox(caption, file, UnreadableReason("it is longer than 16 MiB", english), "", english));
+  EXPECT_TRUE(IsLinkTo(file, "/dev/zero"));
+  if (!device) return;
+
+  if (!MakeNullDevice(scratch + "/null")) GTEST_SKIP() << "no device node can be made here";
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(scratch + "/null", file);
+  ASSERT_EQ(run(), 0) << stderrText();
+  EXPECT_EQ(dialogs(), "");
+  EXPECT_TRUE(IsLinkTo(file, scratch + "/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file(scratch + "/null"));
+  EXPECT_EQ(stderrText().find("the settings were not saved"), std::string::npos) << stderrText();
 }
 
 }  // namespace qortest

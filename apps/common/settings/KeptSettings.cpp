@@ -30,6 +30,33 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+bool IsComment(std::string_view line) { return line[0] == ';' || line[0] == '#'; }
+
+// Hands out the lines of a text one at a time, trimmed; a line ends at any
+// character of `ends` (the library's LF, or CR as well).
+class Lines {
+ public:
+  explicit Lines(std::string_view text, const char* ends = "\n") : text_(WithoutByteOrderMark(text)), ends_(ends) {}
+  bool Next(std::string_view& line) {
+    if (position_ >= text_.size()) return false;
+    std::size_t end = text_.find_first_of(ends_, position_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = Trim(text_.substr(position_, end - position_));
+    position_ = end + 1;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  const char* ends_;
+  std::size_t position_ = 0;
+};
+
 RefusedFile Found(Fault fault, int line, std::string name = {}) {
   RefusedFile f;
   f.fault = fault;
@@ -43,8 +70,6 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0 
 }  // namespace
 
 std::optional<RefusedFile> FindFault(const std::string& whole) {
-  std::string_view text = whole;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   // Names at the top: the sections and the keys before the first section;
   // the keys of the section being read. A section without keys is dropped
   // when the next one begins, as the library drops it.
@@ -58,14 +83,10 @@ std::optional<RefusedFile> FindFault(const std::string& whole) {
     keys.clear();
   };
   int number = 0;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(position, end - position));
-    position = end + 1;
+  Lines lines(whole);
+  for (std::string_view line; lines.Next(line);) {
     ++number;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.empty() || IsComment(line)) continue;
     if (line[0] == '[') {
       endSection();
       const std::size_t close = line.find(']');
@@ -113,26 +134,10 @@ std::optional<std::string> SetFileAside(const std::string& path, std::string& er
   return std::nullopt;
 }
 
-namespace {
-
-std::string_view WithoutByteOrderMark(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
-
-bool IsComment(std::string_view line) { return line[0] == ';' || line[0] == '#'; }
-
-}  // namespace
-
 bool HoldsKeyOf(std::string_view text, const std::vector<std::string>& sections) {
-  text = WithoutByteOrderMark(text);
   bool ours = false;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(position, end - position));
-    position = end + 1;
+  Lines lines(text);
+  for (std::string_view line; lines.Next(line);) {
     if (line.empty() || IsComment(line)) continue;
     if (line[0] == '[') {
       const std::string_view name = Trim(line.substr(1, line.find(']') - 1));
@@ -145,13 +150,8 @@ bool HoldsKeyOf(std::string_view text, const std::vector<std::string>& sections)
 }
 
 bool HoldsSomething(std::string_view text) {
-  text = WithoutByteOrderMark(text);
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(position, end - position));
-    position = end + 1;
+  Lines lines(text, "\r\n");
+  for (std::string_view line; lines.Next(line);) {
     if (!line.empty() && !IsComment(line)) return true;
   }
   return false;

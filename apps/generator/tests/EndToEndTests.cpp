@@ -397,26 +397,13 @@ TEST_F(GeneratorProgram, APresetsFileThatIsNoRegularFileIsNeverReplaced) {
 // and left as it is.
 TEST_F(GeneratorProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
   const std::string file = ConfigFile("generator.cfg");
-  fs::create_directories(fs::path(file).parent_path());
   const auto run = [&] {
     fs::remove(dir_ + "/dialogs.log");
     Start("close\n");
     return Wait();
   };
-  ASSERT_TRUE(qortest::MakeFifo(file));
-  ASSERT_EQ(run(), 0) << Stderr();
-  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
-                                                qortest::UnreadableReason("it is a named pipe or a socket", false), "",
-                                                false));
-  EXPECT_TRUE(fs::is_fifo(file));
-
-  fs::remove(file);
-  fs::create_symlink("/dev/zero", file);
-  ASSERT_EQ(run(), 0) << Stderr();
-  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Ошибка", file,
-                                                qortest::UnreadableReason("it is longer than 16 MiB", false), "",
-                                                false));
-  EXPECT_TRUE(qortest::IsLinkTo(file, "/dev/zero"));
+  qortest::ExpectNoPlainSettingsFileLeftAsItIs(file, "Ошибка", false, dir_, false, run, [&] { return DialogLog(); },
+                                             [&] { return Stderr(); });
 }
 
 // A file that reads as empty although it holds something (old CR line ends, a damaged section

@@ -589,35 +589,13 @@ TEST_F(RecorderProgram, UnattendedSettingsThatAreNoPlainFileAreRefusedAtOnce) {
 // stands.
 TEST_F(RecorderProgram, ASettingsFileThatIsNoPlainFileIsNeverWaitedForNorWrittenOver) {
   const std::string file = ConfigFile("Strommel2.cfg");
-  fs::create_directories(fs::path(file).parent_path());
   const auto run = [&] {
     fs::remove(dir_ + "/dialogs.log");
     Start("close\n");
     return Wait();
   };
-  ASSERT_TRUE(qortest::MakeFifo(file));
-  ASSERT_EQ(run(), 0) << Stderr();
-  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file,
-                                                qortest::UnreadableReason("it is a named pipe or a socket", false), "",
-                                                false));
-  EXPECT_TRUE(fs::is_fifo(file));
-
-  fs::remove(file);
-  fs::create_symlink("/dev/zero", file);
-  ASSERT_EQ(run(), 0) << Stderr();
-  EXPECT_EQ(DialogLog(), qortest::LeftAsItIsBox("Error", file,
-                                                qortest::UnreadableReason("it is longer than 16 MiB", false), "",
-                                                false));
-  EXPECT_TRUE(qortest::IsLinkTo(file, "/dev/zero"));
-
-  if (!qortest::MakeNullDevice(dir_ + "/null")) GTEST_SKIP() << "no device node can be made here";
-  fs::remove(file);
-  fs::create_symlink(dir_ + "/null", file);
-  ASSERT_EQ(run(), 0) << Stderr();
-  EXPECT_EQ(DialogLog(), "");
-  EXPECT_TRUE(qortest::IsLinkTo(file, dir_ + "/null"));
-  EXPECT_TRUE(fs::is_character_file(dir_ + "/null"));
-  EXPECT_EQ(Stderr().find("the settings were not saved"), std::string::npos) << Stderr();
+  qortest::ExpectNoPlainSettingsFileLeftAsItIs(file, "Error", false, dir_, true, run, [&] { return DialogLog(); },
+                                             [&] { return Stderr(); });
 }
 
 // A file that reads as empty although it holds something (old CR line ends) is set aside and

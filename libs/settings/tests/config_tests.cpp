@@ -18,6 +18,7 @@
 #include "libs/settings/QorSimpleConfig.h"
 #include "libs/settings/tests/SettingsTestUtil.h"
 #include "sdk/QorErrors.h"
+#include "tests/support/ChildCall.h"
 
 using settings_test::ReadBytes;
 using settings_test::ScratchFolder;
@@ -293,24 +294,6 @@ TEST_F(ConfigTest, SaveFailsWithoutTouchingAnything) {
   EXPECT_TRUE(folder.Names().empty());
 }
 
-// The exit code of `call` run in a child process; -1 when it had not ended after 20 s (it is
-// killed): a call that waits fails the test instead of hanging the suite.
-int InChild(const std::function<int()>& call) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(call());
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A named pipe is never waited for and never replaced; an endless device is read to the
 // bound and refused; a device that ends at once loads as an empty file.
 TEST_F(ConfigTest, LoadAndSaveNeverWaitForAPipeNorReadWithoutEnd) {
@@ -325,13 +308,13 @@ TEST_F(ConfigTest, LoadAndSaveNeverWaitForAPipeNorReadWithoutEnd) {
   };
   for (const Row& row : {Row{&file, QOR_API_FILE_CANTREAD}, Row{&zero, QOR_API_FILE_CANTREAD}, Row{&null, 0u}}) {
     SCOPED_TRACE(*row.path);
-    EXPECT_EQ(InChild([this, &row] {
+    EXPECT_EQ(qortest::InChild([this, &row] {
                 config.SetInt("S", "K", 1);
                 return config.Load(row.path->c_str()) == row.loaded && config.GetInt("S", "K", 7) == 7 ? 0 : 1;
               }),
               0);
   }
-  EXPECT_EQ(InChild([this] {
+  EXPECT_EQ(qortest::InChild([this] {
               config.SetInt("S", "K", 1);
               errno = 0;
               return config.Save(file.c_str()) == QOR_API_FILE_CANTWRITE && errno == ESPIPE ? 0 : 1;

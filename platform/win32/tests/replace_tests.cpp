@@ -23,6 +23,7 @@
 
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinReplace.h"
+#include "tests/support/ChildCall.h"
 
 namespace fs = std::filesystem;
 
@@ -226,25 +227,6 @@ TEST_F(Replace, ANewPrivateFileGetsTheModeAsked) {
   EXPECT_EQ(ReadBytes(file), kNew);
 }
 
-// Runs `call` in a child process and gives its exit code; a child still
-// running after 20 s is killed (-1): a call that waits fails its test rather
-// than hanging the suite.
-int InChild(const std::function<int()>& call) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(call());
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A socket file bound at `path`; the descriptor (the caller closes it).
 int BindSocket(const fs::path& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -265,7 +247,7 @@ TEST_F(Replace, AKeptFileThatIsNoRegularFileIsNeverReplaced) {
   for (const char* name : {"settings.ini", "pipe", "socket"}) {
     SCOPED_TRACE(name);
     const std::string path = (root_ / name).string();
-    EXPECT_EQ(InChild([&path] {
+    EXPECT_EQ(qortest::InChild([&path] {
                 return win32::WriteFileReplacing(path, kNew, 0666, win32::NotRegular::Keep) ? 0 : errno;
               }),
               ESPIPE);
@@ -282,7 +264,7 @@ TEST_F(Replace, AKeptFileThatIsNoRegularFileIsNeverReplaced) {
   if (::mknod((root_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no device node here";
   fs::remove(root_ / "settings.ini");
   fs::create_symlink(root_ / "null", root_ / "settings.ini");
-  EXPECT_EQ(InChild([this] {
+  EXPECT_EQ(qortest::InChild([this] {
               return win32::WriteFileReplacing((root_ / "settings.ini").string(), kNew, 0666, win32::NotRegular::Keep)
                          ? 0
                          : errno;
@@ -313,7 +295,7 @@ TEST_F(Replace, ASmallFileIsReadWithoutWaitingAndWithinItsBound) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = (root_ / row.name).string();
-    EXPECT_EQ(InChild([&path, &row] {
+    EXPECT_EQ(qortest::InChild([&path, &row] {
                 std::string text;
                 errno = 0;
                 if (!win32::ReadSmallFile(path.c_str(), text, 100)) return text.empty() ? errno : 255;
@@ -323,7 +305,7 @@ TEST_F(Replace, ASmallFileIsReadWithoutWaitingAndWithinItsBound) {
   }
   // A named pipe with a writer that never ends is refused the same way.
   const int writer = ::open((root_ / "pipe").c_str(), O_RDWR);
-  EXPECT_EQ(InChild([this] {
+  EXPECT_EQ(qortest::InChild([this] {
               std::string text;
               return win32::ReadSmallFile((root_ / "pipe").c_str(), text) ? 0 : errno;
             }),
