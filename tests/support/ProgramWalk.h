@@ -598,7 +598,7 @@ class ProgramWalk {
     quiet_ = true;
     // A window that opened stays for a few steps; then it may be closed (the end closes what is
     // left).
-    for (const std::string& f : opened) young_[f] = 3 + static_cast<int>(Pick(3));
+    for (const std::string& f : opened) young_[f] = 2 + static_cast<int>(Pick(2));
     return {};
   }
 
