@@ -7,10 +7,19 @@
 //   - a step on a control that opens a window ("..." in its caption) shows a
 //     platform window or a dialog at the first try;
 //   - every window that opened can be closed;
-//   - no box appears that the program's list of expected boxes does not name.
+//   - no box appears that the program's list of expected boxes does not name;
+//   - the step changed something a person sees or the board hears, and the
+//     change is the step's own (a quiet time with no step does not bring it);
+//   - the first time a window or control the plan names as a menu's holder is
+//     shown, a right click on it shows that menu.
+// It draws a shown window first, then one of its controls (a control that
+// opens a window not yet shown in the walk more often than another), and lets
+// a window a step opened stay for a few steps before it may close it.
 // Between steps it unplugs, replugs and fails the simulated board through the
 // control file. At the end SIGTERM must close the program with status 0, and
-// its configuration file must read back. A failure names the seed and the
+// its configuration file must read back; started again, the program must show
+// in every window it keeps what it showed before the end, and send the board
+// the same settings when its work starts. A failure names the seed and the
 // step; the record of the steps is kept (QOR_WALK_RECORDS, else the build's
 // Testing/walks folder).
 // File dialogs: a step seen to open one is, when taken again, answered as the
@@ -332,7 +341,7 @@ class ProgramWalk {
     for (const std::string& f : screen.forms)
       if (f != mainForm && reachable.count(f) && !LeftForm(f) && (!young_.count(f) || choices.empty()))
         closable.push_back(f);
-    if (!closable.empty() && (choices.empty() || Pick(5) == 0)) return CloseForm(closable[Pick(closable.size())]);
+    if (!closable.empty() && (choices.empty() || Pick(4) == 0)) return CloseForm(closable[Pick(closable.size())]);
     if (!shortcuts.empty() && Pick(12) == 0) {
       quiet_ = false;
       return Act("chord " + shortcuts[Pick(shortcuts.size())]);
