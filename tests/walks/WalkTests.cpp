@@ -368,6 +368,8 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.ToolButtonCursorOnOff",  // the plot's pointer mode of the moment
       "FormChannelSelection.*",                // shows the channels chosen as it opens
       "DebugWindowForm.*",                     // the debug log and its switches are the session's
+      // What the info view shows (all of it at each start) is not kept.
+      "SettingsWindowForm.InfoParameter*", "SettingsWindowForm.InfoChannel*",
       // The settings window's menus and channel-pair list take the language's captions as the
       // window shows (after a restart it has not been shown yet).
       "SettingsWindowForm.PMMarker*", "SettingsWindowForm.cbChannelPairSelect",
@@ -524,7 +526,7 @@ qortest::WalkPlan Generator(bool russian) {
   p.restartDiffers = {
       // The parameter chosen for the slider and the keypad is the one of the moment (amplitude at
       // the start), and the slider's limits, units and digits show that parameter.
-      "Form1.Is*", "Form1.BlockStart", "Form1.BlockSize", "Form1.MaxBar", "Form1.MinBar", "Form1.UnitName",
+      "Form1.Is*", "Form1.BlockStart", "Form1.BlockSize", "Form1.Bar", "Form1.MaxBar", "Form1.MinBar", "Form1.UnitName",
       "Form1.Num*", "Form2.Key*",
       // The settings pages fill their fields as they open, on the page of the moment.
       "Form3.*",
@@ -578,7 +580,10 @@ qortest::WalkPlan Converter() {
   };
   p.opensWindow = {{"Form1.N5", "About"}};  // About
   // The input file, its output and what is shown of it are the session's: none at the start.
-  p.restartDiffers = {"Form1.editInputFile", "Form1.editOutputFile", "Form1.lblFile*", "Form1.memoInfo"};
+  p.restartDiffers = {"Form1.editInputFile", "Form1.editOutputFile", "Form1.lblFile*", "Form1.memoInfo",
+                      "Form1.btnConvert",  // a running conversion is not started again
+                      // A count of lines typed beyond its range is not taken: the count kept comes back.
+                      "Form1.editFileLines"};
   p.knownFaults = {};
   // A recording; in the FIFO walks its default output is a FIFO that nobody reads, as are the
   // names given in the save dialog.
