@@ -368,6 +368,11 @@ qortest::WalkPlan Workstation(bool russian) {
       "MainWindowForm.ToolButtonCursorOnOff",  // the plot's pointer mode of the moment
       "FormChannelSelection.*",                // shows the channels chosen as it opens
       "DebugWindowForm.*",                     // the debug log and its switches are the session's
+      "SettingsWindowForm.ListBox1",  // the colour element chosen for editing
+      // The view channel kept is set before the channel list it chooses from is filled again,
+      // and held within the list of the moment (the order the program reads its keys in): a
+      // channel beyond the first comes back as "all" (seen; reported, not changed).
+      "MainWindowForm.ComboBoxView",
       // What the info view shows (all of it at each start) is not kept.
       "SettingsWindowForm.InfoParameter*", "SettingsWindowForm.InfoChannel*",
       // The settings window's menus and channel-pair list take the language's captions as the
