@@ -677,6 +677,10 @@ class ProgramWalk {
     for (std::size_t i = 2; i < 6 && geometry; ++i)
       geometry = !words[i].empty() && words[i].find_first_not_of("-0123456789") == std::string::npos;
     if (geometry) skip = 6;
+    // With no item chosen, the length of a list is what it offers (a history of what was typed),
+    // not a value.
+    if (words.size() >= skip + 4 && words[words.size() - 4] == "item" && words[words.size() - 3] == "-1")
+      words.resize(words.size() - 2);
     std::string out;
     for (std::size_t i = skip; i < words.size(); ++i) out += (out.empty() ? "" : " ") + words[i];
     return out;

@@ -373,6 +373,8 @@ qortest::WalkPlan Workstation(bool russian) {
       // and held within the list of the moment (the order the program reads its keys in): a
       // channel beyond the first comes back as "all" (seen; reported, not changed).
       "MainWindowForm.ComboBoxView",
+      // Whether the markers snap to a channel is not kept (they do at each start).
+      "SettingsWindowForm.CheckBoxSnapToChannel*",
       // What the info view shows (all of it at each start) is not kept.
       "SettingsWindowForm.InfoParameter*", "SettingsWindowForm.InfoChannel*",
       // The settings window's menus and channel-pair list take the language's captions as the
@@ -471,6 +473,9 @@ qortest::WalkPlan Recorder(bool russian) {
       // The disk's state of the moment, shown for the folder chosen.
       "MainForm.FreeDiskSpace*", "MainForm.TypeFileSystem*",
       "MainForm.FileNameEdit",  // a name typed names the next recording only
+      "MainForm.HddSpeed*",     // the disk's speed, measured anew
+      "MainForm.AttentionEdit",  // says what happened last in the session
+      "MainForm.AxisXEdit",     // an empty text typed is no length: the length kept comes back
       // The additional mode's channel boxes list the channels in use as its window opens.
       "AdditionalModeWindow.*ChannelBox",
   };
