@@ -681,6 +681,10 @@ class ProgramWalk {
     // not a value.
     if (words.size() >= skip + 4 && words[words.size() - 4] == "item" && words[words.size() - 3] == "-1")
       words.resize(words.size() - 2);
+    // A slider's or a spin edit's limits follow the board and the mode; its position is the value.
+    if (words.size() >= skip + 5 && (words[words.size() - 5] == "position" || words[words.size() - 5] == "value") &&
+        words[words.size() - 3] == "in")
+      words.resize(words.size() - 3);
     std::string out;
     for (std::size_t i = skip; i < words.size(); ++i) out += (out.empty() ? "" : " ") + words[i];
     return out;

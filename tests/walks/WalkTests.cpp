@@ -541,6 +541,7 @@ qortest::WalkPlan Generator(bool russian) {
       // The settings pages fill their fields as they open, on the page of the moment.
       "Form3.*",
       "Form4.ParamList",  // the parameter chosen in the parameters window
+      "Form5.SaveName",   // the name typed for a preset to save, until it is saved
       "Form1.*Rez",       // the values the board produces: written as the output starts
       "Form1.StartButton",  // a running output is not started again
       "Form4.Real*",        // the values the board produces, as in the main window
