@@ -373,8 +373,12 @@ qortest::WalkPlan Workstation(bool russian) {
       // and held within the list of the moment (the order the program reads its keys in): a
       // channel beyond the first comes back as "all" (seen; reported, not changed).
       "MainWindowForm.ComboBoxView",
-      // Whether the markers snap to a channel is not kept (they do at each start).
-      "SettingsWindowForm.CheckBoxSnapToChannel*",
+      // Whether the markers snap to a channel, and to which, is not kept (to one at each start).
+      "SettingsWindowForm.CheckBoxSnapToChannel*", "SettingsWindowForm.CBSnapMkr*",
+      // The automatic saving of blocks (to one file or not) is the session's.
+      "SettingsWindowForm.CheckBox6", "SettingsWindowForm.CheckBox7",
+      // Marks whether the window the menu last opened over stays on top (that window's own state).
+      "MainWindowForm.Satyontop1",
       // What the info view shows (all of it at each start) is not kept.
       "SettingsWindowForm.InfoParameter*", "SettingsWindowForm.InfoChannel*",
       // The settings window's menus and channel-pair list take the language's captions as the
@@ -474,6 +478,8 @@ qortest::WalkPlan Recorder(bool russian) {
       "MainForm.FreeDiskSpace*", "MainForm.TypeFileSystem*",
       "MainForm.FileNameEdit",  // a name typed names the next recording only
       "MainForm.HddSpeed*",     // the disk's speed, measured anew
+      // The last recording's file, length and size.
+      "MainForm.CurrentFileWrite", "MainForm.CurTimeLabelVar", "MainForm.SizeLabelVar",
       "MainForm.AttentionEdit",  // says what happened last in the session
       "MainForm.AxisXEdit",     // an empty text typed is no length: the length kept comes back
       // The additional mode's channel boxes list the channels in use as its window opens.
