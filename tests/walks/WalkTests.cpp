@@ -473,7 +473,7 @@ qortest::WalkPlan Recorder(bool russian) {
       // A channel's gain item is marked as its menu opens; the gain button names the chosen
       // channel's gain, and no channel is chosen at the start.
       "MainForm.GainItem*", "MainForm.SetPowerButton",
-      "MainForm.LabelStart",  // the board's state of the moment
+      "MainForm.LabelStart", "MainForm.ErrorLabel",  // the board's state of the moment
       // The disk's state of the moment, shown for the folder chosen.
       "MainForm.FreeDiskSpace*", "MainForm.TypeFileSystem*",
       "MainForm.FileNameEdit",  // a name typed names the next recording only
