@@ -482,6 +482,7 @@ qortest::WalkPlan Recorder(bool russian) {
       "MainForm.CurrentFileWrite", "MainForm.CurTimeLabelVar", "MainForm.SizeLabelVar",
       "MainForm.AttentionEdit",  // says what happened last in the session
       "MainForm.AxisXEdit",     // an empty text typed is no length: the length kept comes back
+      "ShowForm.ScrollBar*",  // where the live view is scrolled to
       // The additional mode's channel boxes list the channels in use as its window opens.
       "AdditionalModeWindow.*ChannelBox",
   };
