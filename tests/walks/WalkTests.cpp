@@ -483,6 +483,7 @@ qortest::WalkPlan Recorder(bool russian) {
       "MainForm.AttentionEdit",  // says what happened last in the session
       "MainForm.AxisXEdit",     // an empty text typed is no length: the length kept comes back
       "ShowForm.ScrollBar*",  // where the live view is scrolled to
+      "MainForm.ShowSettingsBox",  // whether the settings show beside the window: not among the kept keys
       // The additional mode's channel boxes list the channels in use as its window opens.
       "AdditionalModeWindow.*ChannelBox",
   };
