@@ -384,6 +384,13 @@ qortest::WalkPlan Workstation(bool russian) {
       // The settings window's menus and channel-pair list take the language's captions as the
       // window shows (after a restart it has not been shown yet).
       "SettingsWindowForm.PMMarker*", "SettingsWindowForm.cbChannelPairSelect",
+      // The hot-plug notice tells of the board's last unplugging or plugging in the session.
+      "FormHotPlug.*",
+      // The software synchronisation mode is not kept (a single channel at each start).
+      "MainWindowForm.MISync*",
+      // The synchronisation gain list is filled by a board that has one and left as it is by a
+      // board that has none: it holds the list of an earlier board of the session.
+      "SettingsWindowForm.ComboBoxExtSyncGain",
   };
   // The settings, parameter and markers windows each hold the windows' menu of the main window.
   p.menuHolders = {{"SettingsWindowForm", "MainWindowForm.PopupMenu1"},
