@@ -463,6 +463,9 @@ qortest::WalkPlan Recorder(bool russian) {
                 "MainForm.PacketModeDisable"};  // moves the pointer onto the packet mode's box (not listed)
   // A channel's gain shows in its menu, the next time the menu opens.
   for (int i = 0; i < 32; ++i) p.noEffect.push_back("MainForm.GainItem" + std::to_string(i));
+  // A channel's button clicked while a recording runs turns back at once: the channels of a
+  // running recording are not changed.
+  for (int i = 0; i < 32; ++i) p.noEffect.push_back("MainForm.ChannelButton" + std::to_string(i));
   // The View menu's items and the panels' keys press the panels' buttons: a disabled one, nothing.
   for (const char* panel : {"BoardSetting", "MeasuringSetting", "ShannelSetting", "ProgramSetting", "ShowWindow"})
     p.actsThrough["MainForm." + std::string(panel) + "Menu"] = "MainForm." + std::string(panel) + "EnabDis";
