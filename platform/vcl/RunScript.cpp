@@ -58,7 +58,7 @@ const std::map<std::string, Verb>& Verbs() {
       // The hand: the mouse, the keyboard's chords, menus, boxes; what is on screen.
       {"press", {3, 4, true}},   {"move", {3, 4, false}},   {"release", {3, 4, true}}, {"dblclick", {1, 3, true}},
       {"rclick", {1, 3, true}},  {"wheel", {2, 4, true}},   {"chord", {2, 2, true}},   {"choose", {2, 2, true}},
-      {"box", {1, 1, false}},    {"list", {0, 0, false}},   {"state", {0, 0, false}},
+      {"box", {1, 1, false}},    {"list", {0, 0, false}},   {"state", {0, 1, false}},
       {"focus", {0, 0, false}},  {"where", {1, 2, false}},
   };
   return verbs;
@@ -837,9 +837,13 @@ void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std
       ListControls(form, c, prefix + "." + c->Name(), out);
       continue;
     }
+    // A button's drop-down menu (its arrow) is its menu when it has no pop-up menu (the right
+    // button's); with both, the pop-up menu is, and the drop-down follows in a field of its own.
     TPopupMenu* popup = control->PopupMenu();
-    if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) popup = tool->DropdownMenu();
-    if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu()) popup = speed->DropdownMenu();
+    TPopupMenu* dropDown = nullptr;
+    if (auto* tool = dynamic_cast<TToolButton*>(c); tool && tool->DropdownMenu()) dropDown = tool->DropdownMenu();
+    if (auto* speed = dynamic_cast<TSpeedButton*>(c); speed && speed->DropdownMenu()) dropDown = speed->DropdownMenu();
+    if (!popup) popup = dropDown;
     const char* kind = KindOf(c);
     if (!kind && popup) kind = "other";  // reached by its pop-up menu alone
     // A drawing that answers the mouse: pressed, dragged, the wheel turned.
@@ -857,7 +861,7 @@ void ListControls(TForm* form, TComponent* owner, const std::string& prefix, std
           menuName = Field(inherited->Owner()->Name()) + "." + menuName;
       }
     out += "control\t" + prefix + "." + c->Name() + "\t" + kind + "\t" + Field(control->Text()) + "\t" + menuName +
-           "\t" + StateOf(c) + "\n";
+           "\t" + StateOf(c) + (dropDown ? "\t" + MenuName(dropDown) : std::string()) + "\n";
   }
 }
 
@@ -956,11 +960,18 @@ void StateOfControls(TComponent* owner, const std::string& prefix, std::string& 
 
 // What the shown forms show: each form's place and a digest of its picture, and the state of its
 // controls (StateOfControls).
-std::string StateListing() {
+// `all`: the forms not shown too, each as its name alone.
+std::string StateListing(bool all) {
   std::string out;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* form = Screen->Forms(i);
-    if (!OnScreen(form)) continue;
+    if (!OnScreen(form)) {
+      if (all && !form->Name().empty()) {
+        out += "state\t" + Field(form->Name()) + "\thidden\n";
+        StateOfControls(form, form->Name(), out);
+      }
+      continue;
+    }
     QWidget* w = form->Widget();
     const QImage picture = w->grab().toImage();
     std::uint64_t digest = 1469598103934665603ull;
@@ -1341,7 +1352,9 @@ std::optional<std::string> TRunScript::Perform(const Step& step, bool& scheduled
     return std::nullopt;
   }
   if (verb == "list" || verb == "state" || verb == "focus") {
-    const std::string text = verb == "list" ? Listing() : verb == "state" ? StateListing() : FocusListing();
+    const std::string text = verb == "list"    ? Listing()
+                             : verb == "state" ? StateListing(w.size() == 2 && w[1] == "all")
+                                               : FocusListing();
     if (interactive_)
       listing_ = text;
     else

@@ -91,7 +91,8 @@
 //                                    controls of its window that Tab can reach (see below)
 //   where  Form.Component [#N]       writes where the control (of a form: its client area; of a
 //                                    list box with #N: its row N) lies on the screen (see below)
-//   state                            writes what the shown forms show (see below)
+//   state [all]                      writes what the shown forms show (see below); with all,
+//                                    the forms not shown too
 //
 // Interactive mode: when QOR_RUN_SCRIPT names a pipe (a FIFO), its steps are read one at a time
 // as they come, and each is answered in the file QOR_RUN_ANSWERS (appended, one line each):
@@ -99,7 +100,9 @@
 //     box<TAB>kind<TAB>caption<TAB>text<TAB>answer
 // then for `list` the forms whose platform window is on screen and their reachable controls,
 //     form<TAB>Name<TAB>caption<TAB>modal|modeless
-//     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)<TAB>state
+//     control<TAB>Form.Name<TAB>kind<TAB>caption<TAB>pop-up menu (or -)<TAB>state[<TAB>drop-down menu]
+// (the pop-up menu of a tool or speed button without one is its drop-down menu; a button with
+// both names its drop-down menu last)
 // (a control of a frame as Form.Frame.Name; state: checked or unchecked, down or up (a speed or
 // tool button), "item I of N",
 // "position P in MIN MAX", "value V in MIN MAX", or -)
@@ -124,7 +127,7 @@
 // For `where`: where<TAB>Form.Name<TAB>left top width height (screen pixels).
 // For `state`, each shown form's place, a digest of its picture and whether it stays on top of
 // the others, then every named control and menu item of it, reachable or not:
-//     state<TAB>Form<TAB>left top width height picture DIGEST [on-top]
+//     state<TAB>Form<TAB>left top width height picture DIGEST [on-top]   (or hidden: `state all`)
 //     state<TAB>Form.Name<TAB>shown|hidden enabled|disabled [left top width height] text state
 // and last "ok" or "fail<TAB>reason". A failed step does not end the program: the next one is
 // read. A step that opens a modal form is answered once the form is shown. The end of the pipe

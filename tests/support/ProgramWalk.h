@@ -8,10 +8,19 @@
 //     platform window or a dialog at the first try;
 //   - every window that opened can be closed;
 //   - no box appears that the program's list of expected boxes does not name;
-//   - on a screen of a known size, a window the step placed lies on the screen.
+//   - on a screen of a known size, a window the step placed lies on the screen;
+//   - the step changed something a person sees or the board hears, and the
+//     change is the step's own (a quiet time with no step does not bring it);
+//   - the first time a window or control the plan names as a menu's holder is
+//     shown, a right click on it shows that menu.
+// It draws a shown window first, then one of its controls (a control that
+// opens a window not yet shown in the walk more often than another), and lets
+// a window a step opened stay for a few steps before it may close it.
 // Between steps it unplugs, replugs and fails the simulated board through the
 // control file. At the end SIGTERM must close the program with status 0, and
-// its configuration file must read back. A failure names the seed and the
+// its configuration file must read back; started again, the program must show
+// in every window it keeps what it showed before the end, and send the board
+// the same settings when its work starts. A failure names the seed and the
 // step; the record of the steps is kept (QOR_WALK_RECORDS, else the build's
 // Testing/walks folder).
 // File dialogs: a step seen to open one is, when taken again, answered as the
@@ -95,9 +104,29 @@ struct WalkPlan {
   std::function<std::vector<std::string>(const std::string& folder, bool fifo)> prepareFiles;
   // In the walks of even seeds, save dialogs are answered with a FIFO that nobody reads.
   bool fifoOutputs = false;
+  // The windows and controls that hold a pop-up menu ("Form" for a window, or "Form.Name") and
+  // the menu ("Form.Menu", as the listing names a menu shown): the first time each is shown in a
+  // walk, a right click on it must show that menu.
+  std::vector<std::pair<std::string, std::string>> menuHolders;
+  // A quiet time with no step, at least two periods of the program's slowest timer: taken at the
+  // start, and after a step whose effect showed only on a second look, for as long as the step
+  // was looked at; a change that the quiet time brings too is not the step's effect.
+  std::chrono::milliseconds quietTime{2000};
   // The walk ends by closing the program and starting it again on the configuration it left: the
-  // second start shows its main window with no box the plan does not expect.
+  // second start shows its main window with no box the plan does not expect, and every named
+  // control of every window the program keeps, shown or not, shows the same text and state as
+  // before the end (places, sizes and pictures aside; what changes with no step aside), except
+  // `restartDiffers` ("Form.Name"; a * stands for any part of a name), each with its reason in a comment where the
+  // table is written.
   bool restart = true;
+  std::vector<std::string> restartDiffers;
+  // The step that starts the board's work ("click Form.Name", "chord Form KEYS"), taken before the
+  // end and after the restart, and the call that carries the settings (as the board's call log
+  // names it: "Init"): the first such call after each start carries the same fields, except
+  // `callDiffers` (field names; "name.*" for a family), each with its reason where the table is
+  // written. `stopStep` ends the work before the end.
+  std::string startStep, settingsCall, stopStep;
+  std::vector<std::string> callDiffers;
   // The screen's size (0: not checked): a window a step placed or showed lies on the screen, by
   // its bounds as the forms layer answers them, but where `overhangs` allows it.
   int screenWidth = 0, screenHeight = 0;
@@ -145,6 +174,7 @@ class ProgramWalk {
     std::string caption;
     std::string menu;     // its pop-up menu, or the pop-up menu of a popupitem
     std::string state;    // checked, "item I of N", ... (RunScript.h)
+    std::string dropDown; // the drop-down menu of a button that has a pop-up menu too
     std::string Form() const { return name.substr(0, name.find('.')); }
   };
   struct Screen {
@@ -154,6 +184,7 @@ class ProgramWalk {
     std::vector<std::string> unheld;  // pop-up menus ("Form.Menu") that no control holds
     std::set<std::string> popped;     // pop-up menus shown since the last listing
   };
+  using State = std::map<std::string, std::string>;
 
  private:
   std::string Walk() {
@@ -194,7 +225,7 @@ class ProgramWalk {
     const std::string mainForm = screen.forms.empty() ? std::string() : screen.forms.front();
     // What changes with no step at all (clocks, live data).
     if (!(failure = TakeState(lastState_)).empty()) return failure;
-    if (!(failure = Step("wait 300")).empty()) return failure;
+    if (!(failure = Step("wait " + std::to_string(plan_.quietTime.count()))).empty()) return failure;
     quiet_ = true;
     if (!(failure = TakeState(lastState_)).empty()) return failure;
     for (int n = 0; n < plan_.steps && Clock::now() < end; ++n) {
@@ -208,6 +239,7 @@ class ProgramWalk {
       }
       if (!(failure = List(screen)).empty()) return failure;
       if (!(failure = Unreachable(screen)).empty()) return failure;
+      if (!(failure = HoldersHoldTheirMenus(screen)).empty()) return failure;
       if (!(failure = OneStep(screen, mainForm)).empty()) return failure;
     }
     // Every window opened on the way closes again.
@@ -222,6 +254,16 @@ class ProgramWalk {
       for (const std::string& f : others)
         if (screen.modal.count(f)) form = f;
       if (!(failure = CloseForm(form)).empty()) return failure;
+    }
+    record_ << "windows shown in the walk:";
+    for (const std::string& f : shownEver_) record_ << " " << f;
+    record_ << "\n";
+    // What the program keeps, and the settings it sends when its work starts.
+    Kept keptBefore;
+    std::string callBefore;
+    if (plan_.restart) {
+      if (!(failure = TakeKept(keptBefore)).empty()) return failure;
+      if (!(failure = TakeStart(callBefore, true)).empty()) return failure;
     }
     ::close(pipe_);
     pipe_ = -1;
@@ -250,6 +292,13 @@ class ProgramWalk {
       return "after the restart, the main window " + mainForm + " is not shown";
     if (!(failure = Step("wait 300")).empty()) return failure;
     if (!(failure = List(screen)).empty()) return failure;
+    Kept keptAfter;
+    if (!(failure = TakeKept(keptAfter)).empty()) return failure;
+    std::string differences = CompareKept(keptBefore, keptAfter);
+    std::string callAfter;
+    if (!(failure = TakeStart(callAfter, false)).empty()) return failure;
+    differences += CompareCalls(callBefore, callAfter);
+    if (!differences.empty()) return "the restart did not bring back what the program kept:" + differences;
     ::close(pipe_);
     pipe_ = -1;
     return Terminate(run_, "after the restart");
@@ -295,10 +344,16 @@ class ProgramWalk {
     std::vector<std::string> shortcuts;
     for (const std::string& s : plan_.shortcuts)
       if (reachable.count(s.substr(0, s.find(' ')))) shortcuts.push_back(s);
+    // A window a step opened stays for a few steps before it may be closed.
+    for (auto i = young_.begin(); i != young_.end();)
+      i = --i->second <= 0 || std::find(screen.forms.begin(), screen.forms.end(), i->first) == screen.forms.end()
+              ? young_.erase(i)
+              : std::next(i);
     std::vector<std::string> closable;
     for (const std::string& f : screen.forms)
-      if (f != mainForm && reachable.count(f) && !LeftForm(f)) closable.push_back(f);
-    if (!closable.empty() && (choices.empty() || Pick(5) == 0)) return CloseForm(closable[Pick(closable.size())]);
+      if (f != mainForm && reachable.count(f) && !LeftForm(f) && (!young_.count(f) || choices.empty()))
+        closable.push_back(f);
+    if (!closable.empty() && (choices.empty() || Pick(4) == 0)) return CloseForm(closable[Pick(closable.size())]);
     if (!shortcuts.empty() && Pick(12) == 0) {
       quiet_ = false;
       const std::string chord = "chord " + shortcuts[Pick(shortcuts.size())];
@@ -310,7 +365,12 @@ class ProgramWalk {
       return failure;
     }
     if (choices.empty()) return {};
-    const Control c = *choices[Pick(choices.size())];  // the screen is listed again below
+    // The window first, then the control: a small window gets its share beside a big one.
+    std::map<std::string, std::vector<const Control*>> byForm;
+    for (const Control* c : choices) byForm[c->Form()].push_back(c);
+    auto window = byForm.begin();
+    std::advance(window, static_cast<std::ptrdiff_t>(Pick(byForm.size())));
+    const Control c = *PickWeighted(window->second);  // the screen is listed again below
     std::string failure;
     // What the step asks for may be what is shown already: it need not change anything.
     bool asksForShown = false;
@@ -331,8 +391,11 @@ class ProgramWalk {
       const Control* holderControl = Holder(screen, c);
       const std::string holder = holderControl ? holderControl->name : std::string();  // (the screen changes)
       const std::string opener = !holder.empty() ? "rclick " + holder : "click " + ShownBy(screen, c)->name;
-      // (A button's menu is its drop-down: `choose` opens it below.)
-      const bool dropDown = holderControl && holderControl->kind == "button";
+      // A button's menu is its drop-down (`choose` opens it below by the arrow), unless the button
+      // has a pop-up menu too: that one the right button opens, and the item is clicked in it.
+      const bool popupBeside = holderControl && !holderControl->dropDown.empty();
+      const bool dropDown = holderControl && holderControl->kind == "button" &&
+                            (!popupBeside || holderControl->dropDown == c.menu);
       if (!dropDown) {
         std::string answer;
         if (!(failure = Step(opener, &answer)).empty()) return failure;
@@ -351,11 +414,12 @@ class ProgramWalk {
       for (const Control& i : screen.controls)
         if (i.kind == "popupitem" && i.menu == c.menu && i.Form() == c.Form() && !Left(i)) items.push_back(&i);
       if (items.empty()) return {};
-      const Control& item = *items[Pick(items.size())];
+      const Control& item = *PickWeighted(items);
       acted = item;
       checkEffect = !Matches(plan_.noEffect, item);
       asksForShown = item.state == "checked";  // a choice among items, the one already chosen
-      step = !holder.empty() ? "choose " + holder + " " + Quoted(item.caption) : "click " + item.name;
+      step = !holder.empty() && (dropDown || !popupBeside) ? "choose " + holder + " " + Quoted(item.caption)
+                                                           : "click " + item.name;
       if (dropDown) dropDownOf = holder;
     } else if (c.kind == "edit") {
       // What a person types: a number, a negative one, a large one, a word, nothing. (A text
@@ -406,6 +470,7 @@ class ProgramWalk {
     const std::size_t boxesBefore = boxes_;
     State stateBefore;
     if (!(failure = TakeState(stateBefore)).empty()) return failure;
+    const auto stepStarted = Clock::now();
     // A step that works through a disabled control does nothing.
     bool inert = false;
     if (const auto other = plan_.actsThrough.find(acted.name); other != plan_.actsThrough.end()) {
@@ -449,6 +514,33 @@ class ProgramWalk {
       checkEffect = false;
     }
     if (!(failure = List(screen)).empty()) return failure;
+    std::set<std::string> popped = screen.popped;  // (each listing names the menus shown since the last)
+    // What a step opens may be shown but not yet on the screen (exposed) when listed first: the
+    // walker looks again before it says a window did not open.
+    const auto lookAgain = [&](const std::function<bool()>& done) -> std::string {
+      for (int look = 0; look < 10 && !done(); ++look) {
+        std::string f = Step("wait 100");
+        if (f.empty()) f = List(screen);
+        if (!f.empty()) return f;
+        popped.insert(screen.popped.begin(), screen.popped.end());
+      }
+      return {};
+    };
+    const auto isShown = [&](const std::string& what) {
+      return what.find('.') != std::string::npos
+                 ? popped.count(what) > 0
+                 : std::find(screen.forms.begin(), screen.forms.end(), what) != screen.forms.end();
+    };
+    if (const auto target = plan_.opensWindow.find(acted.name);
+        target != plan_.opensWindow.end() && !isShown(target->second) && boxes_ == boxesBefore && !inert &&
+        std::find(before.begin(), before.end(), target->second) == before.end() &&
+        !(acted.kind == "button" && (target->second == acted.Form() + "." + acted.menu ||
+                                     target->second == acted.Form() + "." + acted.dropDown)))
+      if (!(failure = lookAgain([&] { return isShown(target->second) || boxes_ != boxesBefore; })).empty())
+        return failure;
+    if (OpensWindow(acted.caption) && before.size() == 1 && screen.forms.size() == 1 && boxes_ == boxesBefore)
+      if (!(failure = lookAgain([&] { return screen.forms.size() > 1 || boxes_ != boxesBefore; })).empty())
+        return failure;
     std::vector<std::string> opened;
     for (const std::string& f : screen.forms)
       if (std::find(before.begin(), before.end(), f) == before.end()) opened.push_back(f);
@@ -459,18 +551,18 @@ class ProgramWalk {
       }
     // A drop-down button's menu opens from its arrow (pressed by `choose`), not by its click.
     if (const auto target = plan_.opensWindow.find(dropDownOf);
-        !dropDownOf.empty() && target != plan_.opensWindow.end() && !screen.popped.count(target->second))
+        !dropDownOf.empty() && target != plan_.opensWindow.end() && !popped.count(target->second))
       return step + ": the arrow of " + dropDownOf + " did not show the menu " + target->second;
     const auto target = plan_.opensWindow.find(acted.name);
     const bool ownDropDown = target != plan_.opensWindow.end() && acted.kind == "button" &&
-                             target->second == acted.Form() + "." + acted.menu;
+                             (target->second == acted.Form() + "." + acted.menu ||
+                              target->second == acted.Form() + "." + acted.dropDown);
     // What the control opens is shown now (unless it was shown before: the step may close it).
     if (target != plan_.opensWindow.end() && !ownDropDown) {
       const std::string& what = target->second;
       const bool menu = what.find('.') != std::string::npos;
       const bool wasShown = !menu && std::find(before.begin(), before.end(), what) != before.end();
-      const bool shown = menu ? screen.popped.count(what) > 0
-                              : std::find(screen.forms.begin(), screen.forms.end(), what) != screen.forms.end();
+      const bool shown = isShown(what);
       if (!wasShown && !shown && boxes_ == boxesBefore && !inert)
         return step + ": \"" + acted.caption + "\" did not show " + (menu ? "the menu " : "the window ") + what;
       if (wasShown || menu) checkEffect = false;  // showing again what is shown changes nothing
@@ -508,14 +600,210 @@ class ProgramWalk {
         return step + ": the step on " + acted.name + " (\"" + acted.caption + "\") changed nothing a person sees or the "
                "board hears" + (shown != stateBefore.end() ? " (it shows " + shown->second + ")" : std::string());
       }
+      // Each effect is the step's own: a timer's tick or a polled call may have come in the
+      // meantime. A quiet time as long as the step was looked at (at least two periods of the
+      // slowest timer), with no step, must not bring it all too.
+      const double took = std::chrono::duration<double>(Clock::now() - stepStarted).count();
+      const auto quiet = std::max(plan_.quietTime, std::chrono::milliseconds(static_cast<long>(took * 1000)));
+      const bool windowsOrBoxes =
+          boxes_ != boxesBefore || std::set<std::string>(screen.forms.begin(), screen.forms.end()) != windowsBefore;
+      if (!windowsOrBoxes) {
+        record_ << "(looked at for " << took << " s: a quiet time of " << quiet.count() << " ms follows)\n";
+        if (!(failure = Step("wait " + std::to_string(quiet.count()))).empty()) return failure;
+        State quietState;
+        if (!(failure = TakeState(quietState)).empty()) return failure;
+        const double quietFor = std::chrono::duration<double>(quiet).count();
+        if (OwnChanges(stateBefore, stateAfter, quietState, took, quietFor).empty()) {
+          std::string which;
+          for (const std::string& k : Changes(stateBefore, stateAfter)) which += " " + k;
+          return step + ": the step on " + acted.name + " (\"" + acted.caption + "\") changed only what changes with "
+                 "no step too:" + which;
+        }
+        stateAfter = std::move(quietState);
+      }
     }
     lastState_ = std::move(stateAfter);
     quiet_ = true;
-    // A window that opened is closed now or later (the end closes what is left).
-    for (const std::string& f : opened)
-      if (Pick(2) == 0 && !LeftForm(f))
-        if (!(failure = CloseForm(f)).empty()) return failure;
+    // A window that opened stays for a few steps; then it may be closed (the end closes what is
+    // left).
+    for (const std::string& f : opened) young_[f] = 2 + static_cast<int>(Pick(2));
     return {};
+  }
+
+  // The first time a holder the plan names is shown (and not behind a modal window), a right click
+  // on it shows its menu: a menu lost by one holder is not hidden by another that holds it still.
+  std::string HoldersHoldTheirMenus(Screen& screen) {
+    for (const auto& [holder, menu] : plan_.menuHolders) {
+      if (heldChecked_.count(holder)) continue;
+      const std::string form = holder.substr(0, holder.find('.'));
+      if (std::find(screen.forms.begin(), screen.forms.end(), form) == screen.forms.end()) continue;
+      if (!screen.modal.empty() && !screen.modal.count(form)) continue;
+      const bool window = holder.find('.') == std::string::npos;
+      heldChecked_.insert(holder);
+      quiet_ = false;
+      // A window is clicked near its corner, where its own controls seldom lie.
+      const std::string step = window ? "rclick " + form + "." + form + " 3 3" : "rclick " + holder;
+      std::string answer;
+      std::string failure = Step(step, &answer);
+      if (!failure.empty()) return failure;
+      if (answer.rfind("fail\t", 0) == 0) {
+        if (CameUpSince(answer)) return List(screen);
+        return step + ": " + answer.substr(5);
+      }
+      if (!(failure = List(screen)).empty()) return failure;
+      if (!screen.popped.count(menu))
+        return step + ": the right button on " + holder + " did not show its menu " + menu;
+    }
+    return {};
+  }
+
+  // What the program keeps: the text and state of every named control and menu item of every
+  // window it has, shown or not ("state all"), by name; what changes with no step is left out.
+  using Kept = std::map<std::string, std::string>;
+  std::string TakeKept(Kept& kept) {
+    std::string answer;
+    std::string failure = Step("state all", &answer);
+    if (!failure.empty()) return failure;
+    std::istringstream in(answer);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f = Fields(line);
+      if (f.size() < 3 || f[0] != "state" || f[1].find('.') == std::string::npos) continue;
+      if (noise_.count(f[1]) || turning_.count(f[1]) || RestartDiffers(f[1])) continue;
+      kept[f[1]] = KeptValue(f[2]);
+    }
+    return {};
+  }
+  // (A * in an entry stands for any part of a name.)
+  bool RestartDiffers(const std::string& name) const {
+    for (const std::string& e : plan_.restartDiffers) {
+      const std::size_t star = e.find('*');
+      if (star == std::string::npos ? e == name
+                                    : name.size() + 1 >= e.size() && name.compare(0, star, e, 0, star) == 0 &&
+                                          name.compare(name.size() - (e.size() - star - 1), std::string::npos, e,
+                                                       star + 1) == 0)
+        return true;
+    }
+    return false;
+  }
+  // A control's "shown enabled L T W H TEXT STATE" (a menu item's "shown enabled CAPTION STATE")
+  // without what is not kept: whether it is shown or enabled, its place and size.
+  static std::string KeptValue(const std::string& value) {
+    std::vector<std::string> words;
+    std::istringstream in(value);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::size_t skip = 2;
+    bool geometry = words.size() >= 6;
+    for (std::size_t i = 2; i < 6 && geometry; ++i)
+      geometry = !words[i].empty() && words[i].find_first_not_of("-0123456789") == std::string::npos;
+    if (geometry) skip = 6;
+    // With no item chosen, the length of a list is what it offers (a history of what was typed),
+    // not a value.
+    if (words.size() >= skip + 4 && words[words.size() - 4] == "item" && words[words.size() - 3] == "-1")
+      words.resize(words.size() - 2);
+    // A slider's or a spin edit's limits follow the board and the mode; its position is the value.
+    if (words.size() >= skip + 5 && (words[words.size() - 5] == "position" || words[words.size() - 5] == "value") &&
+        words[words.size() - 3] == "in")
+      words.resize(words.size() - 3);
+    std::string out;
+    for (std::size_t i = skip; i < words.size(); ++i) out += (out.empty() ? "" : " ") + words[i];
+    return out;
+  }
+  static std::string CompareKept(const Kept& before, const Kept& after) {
+    std::string out;
+    for (const auto& [name, value] : before) {
+      const auto a = after.find(name);
+      if (a == after.end())
+        out += "\n  " + name + " is gone (before the end it showed \"" + value + "\")";
+      else if (a->second != value)
+        out += "\n  " + name + " shows \"" + a->second + "\" (before the end \"" + value + "\")";
+    }
+    for (const auto& [name, value] : after)
+      if (!before.count(name)) out += "\n  " + name + " is new (\"" + value + "\")";
+    return out;
+  }
+
+  // Takes the plan's start step and notes the first call that carries the settings after it (the
+  // line of the board's call log; "none" when the board heard none in 5 s); `stop` (before the
+  // end): the plan's stop step follows.
+  std::string TakeStart(std::string& call, bool stop) {
+    if (plan_.startStep.empty()) return {};
+    quiet_ = false;
+    std::error_code ec;
+    const std::string log = dir_ + "/calls.log";
+    call = "none";
+    // Before the end the work may be running already: a start step that stops it is taken again.
+    for (int attempt = 0; attempt < (stop ? 2 : 1) && call == "none"; ++attempt) {
+      const auto from = std::filesystem::exists(log, ec) ? std::filesystem::file_size(log, ec) : 0;
+      std::string failure = Act(plan_.startStep);
+      if (!failure.empty()) return failure;
+      for (int look = 0; look < (stop && attempt == 0 ? 10 : 25) && call == "none"; ++look) {
+        std::ifstream in(log, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        for (std::string line; std::getline(in, line) && !in.eof();)
+          if (line.find(" " + plan_.settingsCall + "(") != std::string::npos) {
+            call = line;
+            break;
+          }
+        if (call == "none" && !(failure = Step("wait 200")).empty()) return failure;
+      }
+    }
+    record_ << "settings sent: " << call << "\n";
+    if (stop && !plan_.stopStep.empty()) return Act(plan_.stopStep);
+    return {};
+  }
+  // The call's fields ("name=value"; the call itself under "call"), less those the plan lists.
+  std::map<std::string, std::string> CallFields(const std::string& line) const {
+    std::map<std::string, std::string> fields;
+    const std::size_t close = line.find(')');
+    fields["call"] = line.substr(0, close == std::string::npos ? line.size() : close + 1);
+    std::istringstream in(close == std::string::npos ? std::string() : line.substr(close + 1));
+    for (std::string w; in >> w;) {
+      const std::size_t eq = w.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = w.substr(0, eq);
+      bool left = false;
+      for (const std::string& e : plan_.callDiffers)
+        left = left || e == key ||
+               (e.size() > 2 && e.compare(e.size() - 2, 2, ".*") == 0 && key.rfind(e.substr(0, e.size() - 1), 0) == 0);
+      if (!left) fields[key] = w.substr(eq + 1);
+    }
+    return fields;
+  }
+  std::string CompareCalls(const std::string& before, const std::string& after) const {
+    if (plan_.startStep.empty()) return {};
+    const auto b = CallFields(before), a = CallFields(after);
+    std::string out;
+    for (const auto& [key, value] : b) {
+      const auto i = a.find(key);
+      const std::string now = i == a.end() ? std::string("(none)") : i->second;
+      if (now != value) out += "\n  " + plan_.settingsCall + " " + key + " is " + now + " (before the end " + value + ")";
+    }
+    for (const auto& [key, value] : a)
+      if (!b.count(key)) out += "\n  " + plan_.settingsCall + " " + key + " is " + value + " (before the end none)";
+    return out;
+  }
+
+  // Which of the changes from `before` to `after` (`took` apart) are the step's own: not brought
+  // too by the quiet time from `after` to `quiet` (`quietFor` long). A call the board hears counts
+  // by its rate: more of it than the quiet time's rate explains.
+  std::vector<std::string> OwnChanges(const State& before, const State& after, const State& quiet,
+                                      double took, double quietFor) const {
+    std::vector<std::string> own;
+    const std::vector<std::string> again = Changes(after, quiet);
+    const auto count = [](const State& s, const std::string& k) {
+      const auto i = s.find(k);
+      return i == s.end() ? 0.0 : std::atof(i->second.c_str());
+    };
+    for (const std::string& k : Changes(before, after)) {
+      if (k.rfind("call:", 0) == 0) {
+        const double stepped = count(after, k) - count(before, k);
+        const double alone = count(quiet, k) - count(after, k);
+        if (alone <= 0 ? stepped > 0 : stepped > 1.5 * alone * took / std::max(quietFor, 0.001) + 1) own.push_back(k);
+      } else if (std::find(again.begin(), again.end(), k) == again.end()) {
+        own.push_back(k);
+      }
+    }
+    return own;
   }
 
   // A step whose answer must not fail.
@@ -550,7 +838,6 @@ class ProgramWalk {
   // ("state" of RunScript.h), the calls in the board's log by name, the files the program
   // writes. Changes seen between two states with no step between are the program's own (live
   // data, clocks): they are learned and count no more.
-  using State = std::map<std::string, std::string>;
   std::string TakeState(State& state) {
     std::string answer;
     std::string failure = Step("state", &answer);
@@ -748,8 +1035,8 @@ class ProgramWalk {
   // The control shown on the same window whose pop-up menu holds the item.
   const Control* Holder(const Screen& screen, const Control& item) const {
     for (const Control& c : screen.controls)
-      if (c.kind != "popupitem" && c.kind != "item" && c.kind != "menu" && c.menu == item.menu &&
-          c.Form() == item.Form() && !Left(c))
+      if (c.kind != "popupitem" && c.kind != "item" && c.kind != "menu" &&
+          (c.menu == item.menu || c.dropDown == item.menu) && c.Form() == item.Form() && !Left(c))
         return &c;
     return nullptr;
   }
@@ -780,13 +1067,18 @@ class ProgramWalk {
     if (!failure.empty()) return failure;
     screen = Screen{};
     std::istringstream in(answer);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("form\t", 0) == 0) shownEver_.insert(Fields(line)[1]);
+    in.clear();
+    in.str(answer);
     for (std::string line; std::getline(in, line);) {
       std::vector<std::string> f = Fields(line);
       if (f.size() >= 4 && f[0] == "form") {
         screen.forms.push_back(f[1]);
         if (f[3] == "modal") screen.modal.insert(f[1]);
       } else if (f.size() >= 5 && f[0] == "control") {
-        screen.controls.push_back({f[1], f[2], f[3], f[4], f.size() >= 6 ? f[5] : std::string()});
+        screen.controls.push_back(
+            {f[1], f[2], f[3], f[4], f.size() >= 6 ? f[5] : std::string(), f.size() >= 7 ? f[6] : std::string()});
       } else if (f.size() >= 3 && f[0] == "popup" && f[2] == "unheld") {
         screen.unheld.push_back(f[1]);
       } else if (f.size() >= 2 && f[0] == "popped") {
@@ -914,6 +1206,26 @@ class ProgramWalk {
     }
     return out + "\"";
   }
+  // One of the controls, a control that opens a window not yet shown in this walk four times as
+  // likely as another.
+  const Control* PickWeighted(const std::vector<const Control*>& controls) {
+    std::vector<std::size_t> weights;
+    for (const Control* c : controls) {
+      const auto target = plan_.opensWindow.find(c->name);
+      weights.push_back(target != plan_.opensWindow.end() && target->second.find('.') == std::string::npos &&
+                                !shownEver_.count(target->second)
+                            ? 4
+                            : 1);
+    }
+    std::size_t total = 0;
+    for (std::size_t w : weights) total += w;
+    std::size_t at = Pick(total);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (at < weights[i]) return controls[i];
+      at -= weights[i];
+    }
+    return controls.back();
+  }
   std::size_t Pick(std::size_t n) { return n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(random_) : 0; }
 
   using Clock = std::chrono::steady_clock;
@@ -943,6 +1255,9 @@ class ProgramWalk {
   std::set<std::string> turning_;                 // ... by turning round what it shows
   std::map<std::string, int> calls_;              // the board's calls so far, by name
   std::size_t callsRead_ = 0;
+  std::set<std::string> shownEver_;               // the windows shown so far in the walk
+  std::set<std::string> heldChecked_;             // the menu holders whose menu a right click showed
+  std::map<std::string, int> young_;              // windows a step opened: steps before they may close
   std::ostringstream record_;
 };
 

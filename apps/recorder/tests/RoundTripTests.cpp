@@ -644,7 +644,8 @@ TEST_F(RecorderDigitalRoundTrip, TheLineAnalysisSurvivesARestartAndDecidesTheRec
   Run({}, RecordUntilItEnds(data));
   const std::vector<std::int16_t> words = Words(data);
   ASSERT_GE(words.size(), 1u) << data;
-  EXPECT_LE(words.size(), 128u);
+  // A recording longer than the lines allow is wrong as a whole: its frames need no look each.
+  ASSERT_LE(words.size(), 128u);
   for (std::size_t f = 0; f < words.size(); ++f) {
     EXPECT_TRUE(words[f] & 8) << "frame " << f;
     EXPECT_FALSE(words[f] & 2) << "frame " << f;

@@ -658,6 +658,53 @@ TEST_F(HandForm, ARightClickGoesUpToTheFirstParentWithAPopUpMenu) {
   EXPECT_NE(listing.find("control\tDlg.Edit1\tedit\t-\t-\t-\n"), std::string::npos) << listing;
 }
 
+// A button with a drop-down menu (its arrow) and a pop-up menu (the right button) lists the
+// pop-up menu in the menu field and the drop-down in a field of its own after the state; one with
+// a drop-down menu alone names it in the menu field as before.
+TEST_F(ScriptedForm, AButtonListsItsPopUpMenuAndItsDropDownMenu) {
+  const auto menu = [this](const char* name) {
+    auto* m = new TPopupMenu(form);
+    m->SetName(name);
+    auto* item = new TMenuItem(form);
+    item->SetName(std::string(name) + "Item");
+    item->SetCaption("Пункт");
+    m->Items()->Add(item);
+    return m;
+  };
+  auto* both = vcl::Make<TSpeedButton>(form, form, "Both", {8, 200, 60, 26}, "Оба");
+  both->SetDropdownMenu(menu("DropMenu"));
+  both->SetPopupMenu(menu("PopMenu"));
+  auto* drop = vcl::Make<TSpeedButton>(form, form, "DropOnly", {80, 200, 60, 26}, "Стрелка");
+  drop->SetDropdownMenu(menu("OnlyDropMenu"));
+  EXPECT_EQ(Run("wait 100\n"), "");  // the window comes on the screen
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("list\n"), "");
+  const std::string listing = testing::internal::GetCapturedStderr();
+  EXPECT_NE(listing.find("control\tDlg.Both\tbutton\tОба\tPopMenu\tup\tDropMenu\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("control\tDlg.DropOnly\tbutton\tСтрелка\tOnlyDropMenu\tup\tOnlyDropMenu\n"),
+            std::string::npos)
+      << listing;
+}
+
+// `state all` lists the forms not shown and their controls too; `state` the shown ones alone.
+TEST_F(ScriptedForm, StateAllListsTheFormsNotShown) {
+  TForm hidden(nullptr);
+  hidden.SetName("Kept");
+  vcl::Make<TCheckBox>(&hidden, &hidden, "Option", {8, 8, 100, 20}, "Параметр")->SetChecked(true);
+  EXPECT_EQ(Run("wait 100\n"), "");  // the window comes on the screen
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("state\n"), "");
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown.find("Kept"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("state\tDlg.Check1\t"), std::string::npos) << shown;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("state all\n"), "");
+  const std::string all = testing::internal::GetCapturedStderr();
+  EXPECT_NE(all.find("state\tKept\thidden\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("state\tKept.Option\thidden enabled 8 8 100 20 Параметр checked\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("state\tDlg.Check1\t"), std::string::npos) << all;
+}
+
 TEST_F(ScriptedForm, EnterPressesTheFocusedButtonAndEscTheCancelButton) {
   std::vector<std::string> clicks;
   auto* other = vcl::Make<TButton>(form, form, "Other", {8, 200, 80, 26}, "Другая");
