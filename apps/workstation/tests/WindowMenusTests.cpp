@@ -64,6 +64,14 @@ class WorkstationMenus : public qortest::ProgramSuite {
         << "[Application]\r\nLanguage=0\r\n[Device]\r\nDeviceName=QSB-1614U\r\n";
   }
   std::string Dialogs() const { return ReadFile(dir_ + "/run.dialogs"); }
+  // Steps that acquire a block, stop, and open the settings window on its File page.
+  static constexpr const char* kAcquireThenFilePage = "click MainWindowForm.ButtonRun\n"
+                                                      "waitfor MainWindowForm.ButtonRun Stop\n"
+                                                      "wait 300\n"
+                                                      "click MainWindowForm.ButtonRun\n"
+                                                      "waitfor MainWindowForm.ButtonRun Run\n"
+                                                      "click MainWindowForm.ButtonSetup\n"
+                                                      "select SettingsWindowForm.PageControl1 File\n";
   std::string Errors() const { return ReadFile(dir_ + "/run.stderr"); }
   void Keep(const std::string& picture, const std::string& name) const {
     if (const char* keep = std::getenv("QOR_KEEP_PICTURES"))
@@ -199,13 +207,7 @@ TEST_F(WorkstationMenus, TheSatelliteWindowsMenuActsOnTheWindowItOpenedOver) {
 
 TEST_F(WorkstationMenus, SavingOverARecordingAsksFirst) {
   const std::string rec = dir_ + "/rec.dat";
-  const std::string acquire = "click MainWindowForm.ButtonRun\n"
-                              "waitfor MainWindowForm.ButtonRun Stop\n"
-                              "wait 300\n"
-                              "click MainWindowForm.ButtonRun\n"
-                              "waitfor MainWindowForm.ButtonRun Run\n"
-                              "click MainWindowForm.ButtonSetup\n"
-                              "select SettingsWindowForm.PageControl1 File\n";
+  const std::string acquire = kAcquireThenFilePage;
   EXPECT_EQ(Run(acquire + "answer OK " + rec + "\nclick SettingsWindowForm.BitBtnSave\nclose\n"), 0) << Errors();
   ASSERT_TRUE(fs::exists(rec));
   EXPECT_EQ(Dialogs().find("Confirm Save As"), std::string::npos) << Dialogs();
@@ -230,13 +232,7 @@ TEST_F(WorkstationMenus, SavingOverARecordingAsksFirst) {
 TEST_F(WorkstationMenus, SavingAsksAboutTheFileTheBlockGoesTo) {
   const std::string chosen = dir_ + "/UP.DAT";
   const std::string written = chosen + ".dat";
-  const std::string acquire = "click MainWindowForm.ButtonRun\n"
-                              "waitfor MainWindowForm.ButtonRun Stop\n"
-                              "wait 300\n"
-                              "click MainWindowForm.ButtonRun\n"
-                              "waitfor MainWindowForm.ButtonRun Run\n"
-                              "click MainWindowForm.ButtonSetup\n"
-                              "select SettingsWindowForm.PageControl1 File\n";
+  const std::string acquire = kAcquireThenFilePage;
   const std::string question = "MessageBox\tConfirm Save As\tUP.DAT.dat already exists.\\nDo you want to replace it?\t";
   const auto questions = [this] {
     const std::string log = Dialogs();
